@@ -1,0 +1,44 @@
+# make run   - install what is missing, build, start the IDE
+# make test  - install what is missing, build, run every test (window tests under Xvfb),
+#              then the headless libraries again under ASan/UBSan with their fuzz targets
+# make bench - build and run the benchmarks
+BUILD     ?= build
+SAN_BUILD ?= build-san
+JOBS      ?= $(shell nproc)
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+XVFB      := xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp"
+export NO_AT_BRIDGE := 1
+export GDK_BACKEND  := x11
+
+.PHONY: all deps build run test test-main test-san bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/quobin
+
+test: test-main test-san
+
+test-main: build
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-san: deps
+	[ -f $(SAN_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) \
+	    -DCMAKE_BUILD_TYPE=Debug -DQUOBIN_GUI=OFF -DQUOBIN_BENCH=OFF -DQUOBIN_SANITIZE=ON -DQUOBIN_FUZZ=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $(XVFB) $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -1,0 +1,59 @@
+#include "platform/core/gbk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kZhongGbk = "\xD6\xD0"; // 中
+const std::string kZhongUtf8 = "\xE4\xB8\xAD";
+
+TEST(Gbk, RoundTripsTable) {
+    struct Case {
+        std::string gbk, utf8;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {kZhongGbk, kZhongUtf8},
+        {"\xBD\xC5\xB1\xBE", "\xE8\x84\x9A\xE6\x9C\xAC"}, // 脚本
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\x80", "\xE2\x82\xAC"}, // code page 936's euro sign
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+        EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk);
+    }
+}
+
+TEST(Gbk, UnmappableBecomesQuestionMark) {
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b"); // emoji
+    EXPECT_EQ(Utf8ToGbk("a\xFF" "b"), "a?b");              // malformed UTF-8
+    EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a?b");              // not GBK
+    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?");                   // lead byte cut off
+    std::string out;
+    EXPECT_FALSE(Utf8ToGbkStrict("\xF0\x9F\x98\x80", &out));
+    EXPECT_TRUE(Utf8ToGbkStrict(kZhongUtf8, &out));
+    EXPECT_EQ(out, kZhongGbk);
+}
+
+TEST(Gbk, LosslessKeepsInvalidBytes) {
+    const std::string samples[] = {"a\xFF" "b", "\xD6", "\xD6\xD0\xFF\xFE\x80\x81", "x\x81\x20y",
+                                   std::string("\0\xFF", 2)};
+    for (const auto& gbk : samples) {
+        std::string utf8 = GbkToUtf8Lossless(gbk);
+        EXPECT_TRUE(IsValidUtf8(utf8));
+        EXPECT_EQ(Utf8ToGbkLossless(utf8), gbk);
+    }
+}
+
+TEST(Gbk, EveryDoubleByteCharacterRoundTrips) {
+    std::string all;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) {
+                all.push_back(static_cast<char>(lead));
+                all.push_back(static_cast<char>(trail));
+            }
+    EXPECT_EQ(Utf8ToGbkLossless(GbkToUtf8Lossless(all)), all);
+}
+
+} // namespace
