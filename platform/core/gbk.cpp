@@ -1,6 +1,7 @@
 #include "platform/core/gbk.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr char32_t kRawBytePlane = 0xF700; // U+F700..U+F7FF carry undecodable bytes
+constexpr size_t kMaxStep = size_t(1) << 20;  // output bytes converted per iconv call
 
 // One converter per direction and thread; iconv_open is far too slow to call per string.
 class Converter {
@@ -26,13 +28,17 @@ public:
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.data()) + *in_pos;
         size_t src_left = in.size() - *in_pos;
-        char buffer[4096];
         bool ok = true;
         while (src_left > 0) {
-            char* dst = buffer;
-            size_t dst_left = sizeof buffer;
+            // Convert straight into the output: glibc's multi-step converters are several
+            // times slower when fed small output buffers.
+            size_t used = out->size();
+            size_t room = std::min(src_left * 2 + 16, kMaxStep);
+            out->resize(used + room);
+            char* dst = out->data() + used;
+            size_t dst_left = room;
             size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-            out->append(buffer, static_cast<size_t>(dst - buffer));
+            out->resize(used + room - dst_left);
             if (r == static_cast<size_t>(-1) && errno != E2BIG) {
                 ok = false;
                 break;

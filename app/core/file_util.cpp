@@ -1,0 +1,361 @@
+#include "app/core/file_util.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/core/path_parts.h"
+#include "app/core/text_util.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
+
+std::string NameOf(const std::string& path) {
+    size_t cut = LastSeparator(path);
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes every byte, retrying short writes and interruptions.
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The process's umask without changing it (umask() would race with other threads).
+mode_t CurrentUmask() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    mode_t mask = 022;
+    if (!status)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned value;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+// The file a write to path lands in: a link is written through, not replaced.
+std::string WriteTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved))
+            return resolved;
+    }
+    return path;
+}
+
+// Removes everything inside the open directory; links are removed, never followed.
+void RemoveContents(int dirFd) {
+    int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (struct dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            Fd sub(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.get() >= 0)
+                RemoveContents(sub.get());
+            ::unlinkat(dirFd, name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(dirFd, name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool IsForbiddenNameChar(unsigned char c) {
+    return c < 0x20 || c == 0x7F || std::strchr("\\/:,;*?\"<>|.", c) != nullptr;
+}
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CompareText(a, b, true, 0) == 0;
+}
+
+} // namespace
+
+std::string GetFolderOfPath(const std::string& path) {
+    size_t cut = LastSeparator(path);
+    return cut == std::string::npos ? path : path.substr(0, cut + 1);
+}
+
+std::string GetFileNameOfPath(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::string();
+    return NameOf(path);
+}
+
+std::string GetFileTitleOfPath(const std::string& path) {
+    std::string name = GetFileNameOfPath(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string GetFileExtension(const std::string& path) {
+    // Only a dot of the last name counts: "a.d/Makefile" has no extension.
+    size_t dot = path.rfind('.');
+    size_t cut = LastSeparator(path);
+    if (dot == std::string::npos || (cut != std::string::npos && dot < cut))
+        return path;
+    return path.substr(dot + 1);
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* extension,
+               std::string* name) {
+    size_t cut = LastSeparator(path);
+    std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    std::string file = cut == std::string::npos ? path : path.substr(cut + 1);
+    size_t dot = file.rfind('.');
+    if (extension)
+        *extension = dot == std::string::npos ? std::string() : file.substr(dot);
+    if (name)
+        *name = dot == std::string::npos ? file : file.substr(0, dot);
+    if (folder) {
+        if (dir.size() > 1 && IsSeparator(dir.back()))
+            dir.pop_back();
+        struct stat st;
+        bool exists = !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        *folder = exists ? dir : std::string();
+    }
+}
+
+bool IsDirectory(const std::string& path) {
+    std::string p = path;
+    if (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    struct stat st;
+    return !p.empty() && ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateNewFile(const std::string& path) {
+    if (path.empty())
+        return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    return ::close(fd) == 0;
+}
+
+bool EnsureSubfolder(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return false;
+    std::string path = folder;
+    if (!IsSeparator(path.back()))
+        path.push_back('/');
+    path += name;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool CanDeleteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    PathParts parts(folder);
+    if (parts.Text().empty())
+        return false; // the root
+    std::string path = parts.Native();
+    std::string home = GetHomeFolder();
+    return !SameFile(path, "/") &&
+           (home.empty() || (PathParts(home) != parts && !SameFile(path, home)));
+}
+
+bool DeleteFolder(const std::string& folder) {
+    if (!CanDeleteFolder(folder))
+        return false;
+    std::string path = PathParts(folder).Native();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return false;
+    RemoveContents(dir.get());
+    return ::rmdir(path.c_str()) == 0;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes))
+        return std::string();
+    size_t nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    return bytes;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    if (path.empty())
+        return false;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    std::string data;
+    if (st.st_size > 0)
+        data.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    if (data.empty())
+        return false;
+    *bytes = std::move(data);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+    if (path.empty() || IsSeparator(path.back()))
+        return false;
+    std::string target = WriteTarget(path);
+    std::string temp = target + ".tmpXXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    struct stat old;
+    mode_t mode =
+        ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    bool ok =
+        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fdatasync(fd.get()) == 0;
+    ok = (::close(fd.release()) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    return WriteWholeFile(path, text);
+}
+
+bool WriteUtf8File(const std::string& path, const std::string& ansiText) {
+    return WriteWholeFile(path, AnsiToUtf8(ansiText));
+}
+
+bool ValidateFileName(std::string& name, const std::string& extension) {
+    size_t start = name.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) {
+        name.clear();
+        return false;
+    }
+    name = name.substr(start, name.find_last_not_of(" \t\r\n") - start + 1);
+    size_t cut = LastSeparator(name);
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last.empty())
+        return false;
+    for (unsigned char c : last) {
+        if (IsForbiddenNameChar(c))
+            return false;
+    }
+    if (cut == std::string::npos)
+        return true; // a bare name: the caller adds its own extension
+    bool hasExtension =
+        name.size() >= extension.size() &&
+        EqualsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+    if (!EqualsIgnoringAsciiCase(extension, "*") && !hasExtension)
+        name += extension;
+    return true;
+}
+
+std::string GetHomeFolder() {
+    const char* home = std::getenv("HOME");
+    std::string folder;
+    if (home && home[0] == '/') {
+        folder = home;
+    } else if (struct passwd* pw = ::getpwuid(::getuid())) {
+        folder = pw->pw_dir ? pw->pw_dir : "";
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string GetLocalAppDataPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data && data[0] == '/')
+        folder = data;
+    else
+        folder = GetHomeFolder() + "/.local/share";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}

@@ -1,0 +1,106 @@
+#include "app/core/shell_util.h"
+
+#include <climits>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/run_command.h"
+
+namespace {
+
+constexpr unsigned kDbusTimeLimitMs = 5000;
+
+std::mutex g_runnerLock;
+ShellRunner g_runner;
+
+bool RealRunner(const std::vector<std::string>& argv, bool wait) {
+    std::vector<std::string> args(argv.begin() + 1, argv.end());
+    if (!wait)
+        return SpawnDetached(argv[0], args);
+    int code = -1;
+    std::string output;
+    return RunCommandCapture(&code, args, argv[0], &output, kDbusTimeLimitMs) != 0 && code == 0;
+}
+
+bool Run(const std::vector<std::string>& argv, bool wait) {
+    ShellRunner runner;
+    {
+        std::lock_guard<std::mutex> guard(g_runnerLock);
+        runner = g_runner;
+    }
+    return runner ? runner(argv, wait) : RealRunner(argv, wait);
+}
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string FileUri(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        }
+    }
+    return uri;
+}
+
+bool ShowInExplorer(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    if (path.empty() || cut == std::string::npos)
+        return false;
+    std::string item = Absolute(path);
+    std::string uri = FileUri(item);
+    // The percent-encoding leaves no quote or comma that could break either argument syntax.
+    if (Run({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1",
+             "--object-path", "/org/freedesktop/FileManager1", "--method",
+             "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""},
+            true))
+        return true;
+    if (Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+             "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+             "array:string:" + uri, "string:"},
+            true))
+        return true;
+    std::string folder = item.substr(0, item.find_last_of('/') + 1);
+    return Run({"xdg-open", folder}, false);
+}
+
+int OpenUrlInBrowser(const std::string& url) {
+    if (!url.empty())
+        Run({"xdg-open", url}, false);
+    return 0;
+}
+
+bool OpenHelpFile() {
+    std::string help = GetProgramPath() + "help.html";
+    if (!Exists(help))
+        help = GetProgramPath() + "help.chm";
+    return Run({"xdg-open", help}, false);
+}
+
+void SetShellRunnerForTesting(ShellRunner runner) {
+    std::lock_guard<std::mutex> guard(g_runnerLock);
+    g_runner = std::move(runner);
+}

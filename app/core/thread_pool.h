@@ -1,0 +1,72 @@
+#pragma once
+
+// A pool of five workers fed from a task queue by a dispatcher that looks at the queue every
+// 100 ms. Start-up makes one and keeps it; idle, its workers only wait.
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CThread {
+public:
+    using Function = void (*)(void*);
+
+    CThread();
+    virtual ~CThread(); // asks the thread to quit and waits for it
+    CThread(const CThread&) = delete;
+    CThread& operator=(const CThread&) = delete;
+
+    bool IsBusy();
+    // Hands a task to an idle worker; false (nothing changed) when it is busy.
+    bool Start(Function function, void* argument);
+
+private:
+    void Run();
+
+    Function function_ = nullptr;
+    void* argument_ = nullptr;
+    bool busy_ = false;
+    bool work_ = false; // the work event
+    bool quit_ = false; // the quit event
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+class CThreadPoolEx {
+public:
+    static constexpr int kWorkers = 5;
+    static constexpr int kPollMs = 100;
+
+    struct Task {
+        CThread::Function function;
+        void* argument;
+    };
+
+    CThreadPoolEx();
+    virtual ~CThreadPoolEx(); // stops the dispatcher, then every worker
+    CThreadPoolEx(const CThreadPoolEx&) = delete;
+    CThreadPoolEx& operator=(const CThreadPoolEx&) = delete;
+
+    // Queues a task (first in, first out). A task without a function is dropped by the
+    // dispatcher without waking a worker.
+    void AddTask(CThread::Function function, void* argument);
+    size_t QueuedTasks();
+    // Number of dispatcher passes so far (each wake-up), for watching an idle pool.
+    unsigned long DispatcherPasses();
+
+private:
+    void Dispatch();
+    void HandOut();
+
+    std::thread dispatcher_;
+    bool quit_ = false;
+    std::mutex lock_; // guards the queue and quit_
+    std::condition_variable quitEvent_;
+    std::vector<std::unique_ptr<CThread>> workers_;
+    std::deque<Task> queue_;
+    unsigned long passes_ = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// One running program per user. The first start takes a lock file and listens on a local socket;
+// a later start finds the lock taken, asks the first (over the socket) to raise its window, and
+// its caller then exits with status 0.
+//
+// Both live in a per-user folder: $XDG_RUNTIME_DIR, else /tmp/quobin-<uid> (created 0700, must
+// be ours).
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class SingleInstance {
+public:
+    enum class Result {
+        First,        // this is the only instance; it now listens for "raise"
+        OtherRaised,  // another instance runs and was asked to raise its window: exit 0
+        OtherRunning, // another instance holds the lock but did not answer: exit 0 as well
+        Error,        // the check could not be made (folder unusable); carry on as First
+    };
+
+    // name: the lock's and socket's base name; folder: empty for the per-user folder.
+    explicit SingleInstance(std::string name = "quobin", std::string folder = std::string());
+    ~SingleInstance(); // Release()
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Result Acquire();
+    // Called on the listener thread for each "raise" request; the GUI marshals it to its own
+    // thread. A request that came before a callback was set is delivered when it is set.
+    void SetRaiseCallback(std::function<void()> callback);
+    // Stops listening and gives up the lock (before restarting the program).
+    void Release();
+
+    const std::string& Folder() const { return folder_; }
+    std::string LockPath() const;
+    std::string SocketPath() const;
+
+private:
+    bool AskFirstToRaise();
+    void Listen();
+    void Raise();
+
+    std::string name_;
+    std::string folder_;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    int wakeFd_[2] = {-1, -1};
+    std::thread listener_;
+    std::mutex callbackLock_;
+    std::function<void()> callback_;
+    int pendingRaises_ = 0;
+};
+
+// The per-user folder for the lock and the socket ("" when none can be made).
+std::string SingleInstanceFolder();
