@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "tests/zip/zip_test_util.h"
+
+using namespace ziptest;
+
+namespace {
+
+void ExpectRoundTrip(const std::string& in, const std::string& what) {
+    std::string packed = Deflate(in);
+    ASSERT_NE(packed, "<failed>") << what;
+    std::string back = Inflate(packed, in.size());
+    ASSERT_EQ(back.size(), in.size()) << what << ": " << back.substr(0, 40);
+    EXPECT_TRUE(back == in) << what;
+}
+
+} // namespace
+
+TEST(Deflate, EmptyInputIsOneFixedBlockWithOnlyEndOfBlock) {
+    EXPECT_EQ(Deflate(""), std::string("\x03\x00", 2));
+}
+
+TEST(Deflate, RoundTripsAcrossSizesAndShapes) {
+    struct Case {
+        std::string what;
+        std::string data;
+    };
+    std::vector<Case> cases = {
+        {"one byte", "a"},
+        {"two bytes", "ab"},
+        {"three equal", "aaa"},
+        {"run of 259", std::string(259, 'z')},
+        {"zeros 1 MB", std::string(1 << 20, '\0')},
+        {"random 1 MB", RandomBytes(1 << 20, 1)},
+        {"text 3 MB", TextCorpus(3 << 20)},
+        {"random then zeros", RandomBytes(70000, 2) + std::string(100000, '\0')},
+        {"zeros then random", std::string(100000, '\0') + RandomBytes(70000, 3)},
+        {"period 32768",
+         [] {
+             std::string block = RandomBytes(32768, 4);
+             return block + block + block;
+         }()},
+    };
+    // Sizes around the window, slide point, look-ahead and block limits.
+    for (size_t n :
+         {261u,   262u,   263u,   4095u,  4096u,  4097u,  32505u, 32506u, 32507u, 32767u,
+          32768u, 32769u, 65273u, 65274u, 65275u, 65535u, 65536u, 65537u, 98304u, 131072u + 1}) {
+        cases.push_back({"text " + std::to_string(n), TextCorpus(n, static_cast<unsigned>(n))});
+        cases.push_back({"random " + std::to_string(n), RandomBytes(n, static_cast<unsigned>(n))});
+    }
+    for (const Case& c : cases)
+        ExpectRoundTrip(c.data, c.what);
+}
+
+TEST(Deflate, ShortReadsGiveTheSameStream) {
+    std::string in = TextCorpus(300000, 11);
+    EXPECT_EQ(Deflate(in, 1000), Deflate(in));
+    EXPECT_EQ(Inflate(Deflate(in, 7), in.size()), in);
+}
+
+TEST(Deflate, IncompressibleInputComesOutAsStoredBlocks) {
+    std::string in = RandomBytes(100000, 5);
+    std::string packed = Deflate(in);
+    ASSERT_EQ(Inflate(packed, in.size()), in);
+    // First block header: bit 0 final, bits 1-2 type 00 (stored).
+    EXPECT_EQ((static_cast<uint8_t>(packed[0]) >> 1) & 3, 0);
+    EXPECT_LT(packed.size(), in.size() + 64);
+}
+
+TEST(Deflate, SingleBlockOutputIsByteIdenticalToZlibLevel8) {
+    // Same match finder limits, lazy rule, "too far" rule and block-type choice as zlib at
+    // level 8, so while the input fits one block the streams agree byte for byte.
+    std::string filler = RandomBytes(5000, 6);
+    for (auto& c : filler)
+        c = static_cast<char>('A' + (static_cast<uint8_t>(c) % 20));
+    std::vector<std::string> inputs = {
+        "a",
+        "xyz" + filler + "xyz", // a length-3 match 5000 bytes back must go out as literals
+        "xyz" + filler.substr(0, 1000) + "xyz",
+        std::string(3000, 'q'),
+        RandomBytes(3000, 8),
+        TextCorpus(10000, 9),
+        TextCorpus(60000, 10),
+    };
+    for (const std::string& in : inputs)
+        EXPECT_TRUE(Deflate(in) == ZlibDeflate8(in)) << in.size();
+}
+
+TEST(Deflate, TwentyMegabytesOfTextMatchZlibLevel8Size) {
+    std::string in = ScriptCorpus(20 << 20);
+    std::string ours = Deflate(in);
+    ASSERT_EQ(Inflate(ours, in.size()), in);
+    std::string zlib8 = ZlibDeflate8(in);
+    double ratio = static_cast<double>(ours.size()) / static_cast<double>(zlib8.size());
+    EXPECT_NEAR(ratio, 1.0, 0.01) << ours.size() << " vs zlib " << zlib8.size();
+}
+
+TEST(Deflate, SizesStayWithinOnePercentOfZlibLevel8) {
+    for (const std::string& in :
+         {TextCorpus(1 << 20, 21), std::string(1 << 20, '\0'), RandomBytes(1 << 20, 22)}) {
+        std::string ours = Deflate(in);
+        std::string zlib8 = ZlibDeflate8(in);
+        double ratio = static_cast<double>(ours.size()) / static_cast<double>(zlib8.size());
+        EXPECT_NEAR(ratio, 1.0, 0.01) << ours.size() << " vs zlib " << zlib8.size();
+    }
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/core/gbk.h"
+#include "tests/support/test_support.h"
+#include "tests/zip/zip_test_util.h"
+#include "zip/zip.h"
+#include "zip/zip_routines.h"
+
+using namespace ziptest;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZipRoutinesTest : public ::testing::Test {
+protected:
+    // Writes an archive of (name, data) pairs; a name ending in "/" is a folder entry.
+    void MakeArchive(const fs::path& path,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+        ZipHandle* h = ZipCreateFile(path.string());
+        ASSERT_NE(h, nullptr);
+        for (const auto& [name, data] : entries) {
+            if (!name.empty() && name.back() == '/')
+                ASSERT_EQ(ZipAddDirectory(h, name), ZipOk);
+            else
+                ASSERT_EQ(ZipAddBuffer(h, name, data.data(), static_cast<uint32_t>(data.size())),
+                          ZipOk);
+        }
+        ASSERT_EQ(ZipClose(h), ZipOk);
+    }
+
+    // Names and contents of an archive, in order.
+    static std::vector<std::pair<std::string, std::string>> Contents(const fs::path& path) {
+        std::vector<std::pair<std::string, std::string>> out;
+        ZipHandle* h = UnzipOpen(path.string());
+        EXPECT_NE(h, nullptr);
+        if (!h)
+            return out;
+        ZipEntry e;
+        UnzipGetItem(h, -1, &e);
+        int count = e.index;
+        for (int i = 0; i < count; i++) {
+            EXPECT_EQ(UnzipGetItem(h, i, &e), ZipOk);
+            std::string data(e.unc_size, '\0');
+            EXPECT_EQ(UnzipItem(h, i, data.data(), e.unc_size), ZipOk);
+            out.emplace_back(e.name, data);
+        }
+        UnzipClose(h);
+        return out;
+    }
+
+    static std::vector<std::string> Names(const fs::path& path) {
+        std::vector<std::string> names;
+        for (const auto& entry : Contents(path))
+            names.push_back(entry.first);
+        return names;
+    }
+
+    size_t FilesIn(const fs::path& folder) {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+    }
+
+    TempDir dir;
+    const std::string gbkName = Utf8ToGbk("脚本/主程序.lua");
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+} // namespace
+
+TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
+    EXPECT_EQ(ZipPath("   ", "x"), 0);
+    EXPECT_EQ(ZipPath((dir / "no" / "such" / "a.zip").string(), "x"), 0);
+    EXPECT_EQ(ZipPath(" " + (dir / "empty.zip").string() + "\t", ""), 1);
+    EXPECT_EQ(fs::file_size(dir / "empty.zip"), 22u);
+    EXPECT_EQ(ZipPath((dir / "res.zip").string(), "资源"), 1);
+    EXPECT_EQ(Names(dir / "res.zip"), std::vector<std::string>{Utf8ToGbk("资源") + "/"});
+    EXPECT_EQ(FilesIn(dir.path()), 2u); // no temporary files left
+}
+
+TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
+    MakeArchive(
+        dir / "a.zip",
+        {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}, {gbkName, "GBK"}});
+    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "some").string(), "a.txt||sub/b.txt|"), 1);
+    EXPECT_EQ(ReadFileBytes(dir / "some" / "a.txt"), "A");
+    EXPECT_EQ(ReadFileBytes(dir / "some" / "sub" / "b.txt"), "B");
+    EXPECT_FALSE(fs::exists(dir / "some" / "c.txt"));
+
+    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "case").string(), "A.TXT"), 1);
+    EXPECT_FALSE(fs::exists(dir / "case" / "a.txt"));
+
+    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "all").string(), ""), 1);
+    EXPECT_EQ(ReadFileBytes(dir / "all" / "c.txt"), "C");
+    EXPECT_EQ(ReadFileBytes(dir / "all" / "脚本" / "主程序.lua"), "GBK");
+
+    EXPECT_EQ(UnzipAll((dir / "missing.zip").string(), (dir / "x").string(), ""), 0);
+}
+
+TEST_F(ZipRoutinesTest, UnzipAllStopsAtTheFirstFailingEntry) {
+    MakeArchive(dir / "bad.zip",
+                {{"first.txt", "1"}, {"a/../../escape.txt", "2"}, {"last.txt", "3"}});
+    EXPECT_EQ(UnzipAll((dir / "bad.zip").string(), (dir / "out").string(), ""), 0);
+    EXPECT_TRUE(fs::exists(dir / "out" / "first.txt"));
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "last.txt"));
+}
+
+TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
+    WriteFileBytes(dir / "new.lua", "new content");
+    fs::path zip = dir / "pkg.zip";
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.lua").string(), "脚本/主程序.lua"),
+              ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{gbkName, "new content"}}));
+
+    MakeArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.lua").string(), "main.lua"), ZipOk);
+    EXPECT_EQ(
+        Contents(zip),
+        (Pairs{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
+
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), "", "OTHER.txt"), ZipOk);
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"empty", "dir/", "main.lua"}));
+
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), "", "😀.txt"), ZipErrArgs); // not in GBK
+    EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+TEST_F(ZipRoutinesTest, FailedRewriteLeavesTheArchiveAsItWas) {
+    fs::path zip = dir / "pkg.zip";
+    MakeArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
+    std::string bytes = ReadFileBytes(zip);
+    std::string damaged = bytes;
+    damaged[30 + 5 + 17 + 3] ^= 0x40; // a.txt's data no longer matches its CRC
+    WriteFileBytes(zip, damaged);
+    EXPECT_NE(ZipDeleteItems(zip.string(), {"b.txt"}), ZipOk);
+    EXPECT_EQ(ReadFileBytes(zip), damaged);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "missing").string(), "m"), ZipErrOpenFile);
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+TEST_F(ZipRoutinesTest, DeleteItemsIgnoresCaseButNotDoubleByteCharacters) {
+    // GBK 0x81 0x41 and 0x81 0x61 are different characters whose second bytes are "A" and "a".
+    std::string upper = "\x81\x41.txt", lower = "\x81\x61.txt";
+    fs::path zip = dir / "pkg.zip";
+    MakeArchive(zip,
+                {{"One.txt", "1"}, {upper, "U"}, {"two.TXT", "2"}, {lower, "L"}, {"three", "3"}});
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"one.TXT", "TWO.txt", GbkToUtf8(upper)}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{lower, "L"}, {"three", "3"}}));
+}
+
+TEST_F(ZipRoutinesTest, ConvertNamesToUtf8DropsFoldersAndRenamesFiles) {
+    fs::path src = dir / "src.zip";
+    std::string big = RandomBytes(3000, 4); // stays the same size when re-deflated
+    std::string longName = Utf8ToGbk(std::string(60, 'x') + "汉字汉字汉字汉字汉字汉字汉字汉字.bin");
+    MakeArchive(src, {{Utf8ToGbk("目录/"), ""}, {"empty", ""}, {gbkName, "lua"}, {longName, big}});
+    EXPECT_EQ(ZipConvertNamesToUtf8(src.string(), (dir / "out.zip").string()), 1);
+    EXPECT_EQ(Contents(dir / "out.zip"),
+              (Pairs{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
+    EXPECT_EQ(ZipConvertNamesToUtf8((dir / "none.zip").string(), (dir / "x.zip").string()), 0);
+    EXPECT_FALSE(fs::exists(dir / "x.zip"));
+}
+
+TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
+    fs::path zip = dir / "py.zip";
+    ASSERT_EQ(
+        std::system(("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                     "z.writestr('资源/图.txt','pic'); z.writestr('keep.txt','k'); z.close()\" " +
+                     zip.string())
+                        .c_str()),
+        0);
+    EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), "资源/图.txt"), 1);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "资源" / "图.txt"), "pic");
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"keep.TXT"}), ZipOk);
+    // The rewritten package keeps its names in GBK, like every resource package.
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("资源/图.txt"), "pic"}}));
+}

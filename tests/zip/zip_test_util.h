@@ -1,0 +1,149 @@
+#pragma once
+
+// Helpers for the zip tests: our encoder over strings, zlib as the oracle, small byte readers.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <zlib.h>
+
+#include "zip/deflate.h"
+
+namespace ziptest {
+
+struct StringSource {
+    const std::string* in;
+    size_t pos = 0;
+    std::string out;
+    size_t maxRead = SIZE_MAX; // to exercise short reads
+};
+
+inline long ReadString(void* ctx, uint8_t* buffer, size_t n) {
+    auto* s = static_cast<StringSource*>(ctx);
+    size_t take = std::min({n, s->in->size() - s->pos, s->maxRead});
+    std::copy(s->in->data() + s->pos, s->in->data() + s->pos + take, buffer);
+    s->pos += take;
+    return static_cast<long>(take);
+}
+
+inline bool AppendString(void* ctx, const uint8_t* data, size_t n) {
+    static_cast<StringSource*>(ctx)->out.append(reinterpret_cast<const char*>(data), n);
+    return true;
+}
+
+// Our encoder's raw deflate output for `in`.
+inline std::string Deflate(const std::string& in, size_t maxRead = SIZE_MAX) {
+    static ZipDeflateState state;
+    StringSource s{&in, 0, {}};
+    s.maxRead = maxRead;
+    uint8_t out[0x4000];
+    if (!state.Compress(ReadString, AppendString, &s, out, sizeof out))
+        return "<failed>";
+    return s.out;
+}
+
+// zlib's raw inflate; "<error N>" when the stream is bad or does not end.
+inline std::string Inflate(const std::string& in, size_t expected) {
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    std::string out(expected + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int r = inflate(&z, Z_FINISH);
+    size_t produced = out.size() - z.avail_out;
+    size_t leftover = z.avail_in;
+    inflateEnd(&z);
+    if (r != Z_STREAM_END)
+        return "<error " + std::to_string(r) + ">";
+    if (leftover != 0)
+        return "<trailing bytes>";
+    out.resize(produced);
+    return out;
+}
+
+// zlib's own raw deflate at level 8, the peer our sizes are held against.
+inline std::string ZlibDeflate8(const std::string& in) {
+    z_stream z{};
+    deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, in.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+inline std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng());
+    return s;
+}
+
+// Text-like input: words from a small vocabulary with some structure, deterministic.
+inline std::string TextCorpus(size_t n, unsigned seed = 7) {
+    static const char* words[] = {"local",  "function",  "end",       "if",  "then", "else",
+                                  "return", "touchDown", "mSleep",    "for", "do",   "while",
+                                  "nil",    "true",      "false",     "x",   "y",    "i",
+                                  "=",      "==",        "(",         ")",   ",",    "\n",
+                                  "\t",     "sysLog",    "\"hello\"", "100", "2000", "table.insert",
+                                  "--"};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n + 32);
+    while (s.size() < n) {
+        s += words[rng() % (sizeof words / sizeof *words)];
+        s += rng() % 4 ? " " : "";
+        if (rng() % 97 == 0)
+            s += std::to_string(rng());
+    }
+    s.resize(n);
+    return s;
+}
+
+// Script-like lines (touch coordinates, sleeps, colour searches) with varying numbers.
+inline std::string ScriptCorpus(size_t n, unsigned seed = 3) {
+    static const char* lines[] = {
+        "touchDown(%d, %d, %d)\n",
+        "mSleep(%d)\n",
+        "touchUp(%d, %d, %d)\n",
+        "local x, y = findColorInRegionFuzzy(0x%06x, %d, 0, 0, 1080, 1920)\n",
+        "if x > -1 then\n",
+        "end\n",
+        "sysLog(\"step %d done\")\n",
+        "for i = 1, %d do\n",
+        "    touchMove(1, %d, %d)\n",
+        "-- retry %d\n"};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n + 128);
+    char buf[128];
+    while (s.size() < n) {
+        const char* format = lines[rng() % (sizeof lines / sizeof *lines)];
+        int a = static_cast<int>(rng() % 1080), b = static_cast<int>(rng() % 1920);
+        int c = static_cast<int>(rng() % 100);
+        snprintf(buf, sizeof buf, format, a, b, c);
+        s += buf;
+    }
+    s.resize(n);
+    return s;
+}
+
+inline uint16_t Get16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1])
+                                                                   << 8);
+}
+inline uint32_t Get32(const std::string& s, size_t at) {
+    return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16;
+}
+
+} // namespace ziptest

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/test_support.h"
+#include "tests/zip/zip_test_util.h"
+#include "zip/zip.h"
+#include "zip/zip_time.h"
+
+using namespace ziptest;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// DOS times are local; every test here runs at UTC+8 without daylight saving.
+class ZipWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "CST-8", 1);
+        tzset();
+    }
+
+    // A memory archive of the entries `fill` adds, as bytes.
+    template <typename Fill> std::string MemoryArchive(Fill fill, uint32_t size = 1 << 22) {
+        ZipHandle* h = ZipCreateBuffer(nullptr, size);
+        EXPECT_NE(h, nullptr);
+        fill(h);
+        void* data = nullptr;
+        uint32_t length = 0;
+        EXPECT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
+        std::string bytes(static_cast<const char*>(data), length);
+        EXPECT_EQ(ZipClose(h), ZipOk);
+        return bytes;
+    }
+
+    TempDir dir;
+};
+
+// Fields of the first local header and the first central header of an archive.
+struct Headers {
+    uint16_t localFlags, localMethod, centralFlags, centralMethod, madeBy;
+    uint32_t dos, crc, comp, unc, external;
+    std::string name;
+    uint16_t localExtra, centralExtra;
+};
+
+Headers FirstEntry(const std::string& zip) {
+    Headers h{};
+    h.localFlags = Get16(zip, 6);
+    h.localMethod = Get16(zip, 8);
+    h.name = zip.substr(30, Get16(zip, 26));
+    h.localExtra = Get16(zip, 28);
+    size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    size_t cd = Get32(zip, end + 16);
+    h.madeBy = Get16(zip, cd + 4);
+    h.centralFlags = Get16(zip, cd + 8);
+    h.centralMethod = Get16(zip, cd + 10);
+    h.dos = Get32(zip, cd + 12);
+    h.crc = Get32(zip, cd + 16);
+    h.comp = Get32(zip, cd + 20);
+    h.unc = Get32(zip, cd + 24);
+    h.centralExtra = Get16(zip, cd + 30);
+    h.external = Get32(zip, cd + 38);
+    return h;
+}
+
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+} // namespace
+
+TEST_F(ZipWriterTest, FileEntryHeadersFollowTheLayout) {
+    std::string content = TextCorpus(5000);
+    WriteFileBytes(dir / "a.txt", content);
+    std::string zip = MemoryArchive([&](ZipHandle* h) {
+        EXPECT_EQ(ZipAddFile(h, "dir\\sub\\a.txt", (dir / "a.txt").string()), ZipOk);
+    });
+    ASSERT_EQ(zip.substr(0, 4), std::string("PK\x03\x04", 4));
+    Headers e = FirstEntry(zip);
+    EXPECT_EQ(e.name, "dir/sub/a.txt");
+    EXPECT_EQ(e.localFlags, 0x0002);
+    EXPECT_EQ(e.centralFlags, 0x0002);
+    EXPECT_EQ(e.localMethod, 8);
+    EXPECT_EQ(e.centralMethod, 8);
+    EXPECT_EQ(e.madeBy, 0x0B17);
+    EXPECT_EQ(e.localExtra, 17);
+    EXPECT_EQ(e.centralExtra, 9);
+    EXPECT_EQ(e.unc, content.size());
+    EXPECT_EQ(e.crc, crc32(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+    EXPECT_EQ(e.external, (0x8000u | 0x0100 | 0x0080) << 16 | 0x20);
+    // Local "UT" block: flags 7 and three times; the data is our encoder's output.
+    size_t extra = 30 + e.name.size();
+    EXPECT_EQ(zip.substr(extra, 5), std::string("UT\x0d\x00\x07", 5));
+    struct stat st {};
+    stat((dir / "a.txt").c_str(), &st);
+    EXPECT_EQ(Get32(zip, extra + 5), static_cast<uint32_t>(st.st_mtim.tv_sec));
+    EXPECT_EQ(zip.substr(extra + 17, e.comp), Deflate(content));
+    // End record: one entry, central directory right after the data.
+    size_t end = zip.size() - 22;
+    EXPECT_EQ(zip.substr(end, 4), std::string("PK\x05\x06", 4));
+    EXPECT_EQ(Get16(zip, end + 8), 1);
+    EXPECT_EQ(Get16(zip, end + 10), 1);
+    EXPECT_EQ(Get32(zip, end + 16), extra + 17 + e.comp);
+    EXPECT_EQ(Get32(zip, end + 12), 46 + e.name.size() + 9);
+}
+
+TEST_F(ZipWriterTest, StoredSuffixesDecideTheMethod) {
+    struct Case {
+        const char* name;
+        uint16_t method;
+    } cases[] = {{"A.ZIP", 0}, {"b.tgz", 0},  {"c.gz", 0},        {"d.Z", 0},   {"e.z", 0},
+                 {"f.LzH", 0}, {"g.arj", 0},  {"h.zoo", 0},       {"i.arc", 0}, {"j.zip.txt", 8},
+                 {"noext", 8}, {"k.zip2", 8}, {"dir.zip/file", 8}};
+    for (const Case& c : cases) {
+        std::string zip = MemoryArchive(
+            [&](ZipHandle* h) { EXPECT_EQ(ZipAddBuffer(h, c.name, "data", 4), ZipOk); });
+        Headers e = FirstEntry(zip);
+        EXPECT_EQ(e.centralMethod, c.method) << c.name;
+        EXPECT_EQ(e.centralFlags, c.method == 8 ? 0x0002 : 0x0000) << c.name;
+        EXPECT_EQ(e.unc, 4u);
+        EXPECT_EQ(e.external, 0x80000000u) << c.name;
+    }
+}
+
+TEST_F(ZipWriterTest, DirectoryEntryGetsSlashAndFolderAttributes) {
+    std::string zip =
+        MemoryArchive([](ZipHandle* h) { EXPECT_EQ(ZipAddDirectory(h, "folder"), ZipOk); });
+    Headers e = FirstEntry(zip);
+    EXPECT_EQ(e.name, "folder/");
+    EXPECT_EQ(e.centralMethod, 0);
+    EXPECT_EQ(e.comp, 0u);
+    EXPECT_EQ(e.unc, 0u);
+    EXPECT_EQ(e.centralFlags, 0);
+    EXPECT_EQ(e.external, 0x41C00010u);
+}
+
+TEST_F(ZipWriterTest, DosTimeIsLocalAndUtTimesAreUtc) {
+    // 2024-05-06 10:20:31 at UTC+8 is 02:20:31 UTC.
+    WriteFileBytes(dir / "t.txt", "x");
+    timespec times[2] = {{1714962031, 0}, {1714962031, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "t.txt").c_str(), times, 0), 0);
+    std::string zip =
+        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "t.txt", (dir / "t.txt").string()); });
+    Headers e = FirstEntry(zip);
+    EXPECT_EQ(e.dos & 0xFFFF, 10u << 11 | 20u << 5 | 15u);
+    EXPECT_EQ(e.dos >> 16, (2024u - 1980) << 9 | 5u << 5 | 6u);
+    EXPECT_EQ(Get32(zip, 30 + 5 + 5), 1714962031u);
+}
+
+TEST_F(ZipWriterTest, DosDatesAreClampedToTheFormatsYears) {
+    EXPECT_EQ(ZipDosDateTimeFromUnix(0), (1u << 5 | 1u) << 16); // 1970 -> 1980-01-01
+    EXPECT_EQ(ZipDosDateTimeFromUnix(7258118400LL) >> 16, 127u << 9 | 12u << 5 | 31u); // 2200
+}
+
+TEST_F(ZipWriterTest, ReadOnlyFileHasNoWriteBit) {
+    WriteFileBytes(dir / "ro.txt", "read only");
+    chmod((dir / "ro.txt").c_str(), 0444);
+    std::string zip =
+        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "ro.txt", (dir / "ro.txt").string()); });
+    EXPECT_EQ(FirstEntry(zip).external >> 16, 0x8100u);
+    EXPECT_EQ(FirstEntry(zip).external & 0xFF, 0x21u);
+}
+
+TEST_F(ZipWriterTest, EmptyBufferIsADeflatedEmptyEntry) {
+    std::string zip =
+        MemoryArchive([](ZipHandle* h) { EXPECT_EQ(ZipAddBuffer(h, "empty", "", 0), ZipOk); });
+    Headers e = FirstEntry(zip);
+    EXPECT_EQ(e.centralMethod, 8);
+    EXPECT_EQ(e.unc, 0u);
+    EXPECT_EQ(e.comp, 2u);
+    EXPECT_EQ(e.crc, 0u);
+}
+
+TEST_F(ZipWriterTest, MemoryArchiveThatFitsExactlyIsAccepted) {
+    auto fill = [](ZipHandle* h) { EXPECT_EQ(ZipAddBuffer(h, "a.txt", "hello hello", 11), ZipOk); };
+    std::string reference = MemoryArchive(fill);
+    std::string exact = MemoryArchive(fill, static_cast<uint32_t>(reference.size()));
+    EXPECT_EQ(exact.size(), reference.size());
+
+    std::string mem(reference.size() - 1, '\0');
+    ZipHandle* h = ZipCreateBuffer(mem.data(), static_cast<uint32_t>(mem.size()));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ZipAddBuffer(h, "a.txt", "hello hello", 11), ZipOk);
+    EXPECT_EQ(ZipClose(h), ZipErrMemSize);
+
+    h = ZipCreateBuffer(nullptr, 40);
+    EXPECT_EQ(ZipAddBuffer(h, "a.txt", "hello hello", 11), ZipErrMemSize);
+    EXPECT_EQ(ZipAddBuffer(h, "b.txt", "x", 1), ZipErrFailed);
+    ZipClose(h);
+}
+
+TEST_F(ZipWriterTest, MisuseGivesTheCallerCodes) {
+    EXPECT_EQ(ZipCreateBuffer(nullptr, 0), nullptr);
+    EXPECT_EQ(ZipCreate(nullptr, 10, 9), nullptr);
+    EXPECT_EQ(ZipCreateFile((dir / "missing" / "x.zip").string()), nullptr);
+    EXPECT_EQ(ZipAddFile(nullptr, "a", "b"), ZipErrArgs);
+    EXPECT_EQ(ZipAddBuffer(nullptr, "a", "b", 1), ZipErrArgs);
+
+    std::string zip = MemoryArchive([](ZipHandle* h) { ZipAddBuffer(h, "a", "b", 1); });
+    ZipHandle* reader = UnzipOpenBuffer(zip.data(), zip.size());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(ZipAddFile(reader, "a", "b"), ZipErrMode);
+    EXPECT_EQ(ZipGetMemory(reader, nullptr, nullptr), ZipErrMode);
+    EXPECT_EQ(ZipClose(reader), ZipErrMode);
+    ZipHandle* writer = ZipCreateBuffer(nullptr, 1000);
+    ZipEntry e;
+    EXPECT_EQ(UnzipGetItem(writer, 0, &e), ZipErrMode);
+    EXPECT_EQ(ZipAddBuffer(writer, "", "x", 1), ZipErrArgs);
+    EXPECT_EQ(ZipAddBuffer(writer, "a", nullptr, 1), ZipErrArgs);
+    EXPECT_EQ(ZipAddFile(writer, "a", (dir / "none").string()), ZipErrOpenFile);
+    EXPECT_EQ(ZipCloseHandle(writer), ZipOk);
+    EXPECT_EQ(ZipCloseHandle(reader), ZipOk);
+
+    ZipHandle* file = ZipCreateFile((dir / "f.zip").string());
+    EXPECT_EQ(ZipGetMemory(file, nullptr, nullptr), ZipErrNotMemory);
+    EXPECT_EQ(ZipClose(file), ZipOk);
+}
+
+TEST_F(ZipWriterTest, NothingCanBeAddedAfterGetMemory) {
+    ZipHandle* h = ZipCreateBuffer(nullptr, 1000);
+    void* data;
+    uint32_t length;
+    EXPECT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
+    EXPECT_EQ(length, 22u);
+    EXPECT_EQ(ZipAddBuffer(h, "a", "b", 1), ZipErrEnded);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+}
+
+TEST_F(ZipWriterTest, OverlongNamesAreRefusedNotCut) {
+    ZipHandle* h = ZipCreateBuffer(nullptr, 1 << 16);
+    EXPECT_EQ(ZipAddBuffer(h, std::string(259, 'n'), "x", 1), ZipOk);
+    EXPECT_EQ(ZipAddBuffer(h, std::string(260, 'n'), "x", 1), ZipErrArgs);
+    EXPECT_EQ(ZipAddDirectory(h, std::string(259, 'd')), ZipErrArgs); // 260 with the "/"
+    EXPECT_EQ(ZipAddDirectory(h, std::string(258, 'd')), ZipOk);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+}
+
+TEST_F(ZipWriterTest, EntryCountAndFileSizeBeyondTheFormatAreRefused) {
+    ZipHandle* h = ZipCreateBuffer(nullptr, 16u << 20);
+    for (int i = 0; i < 65535; i++)
+        ASSERT_EQ(ZipAddDirectory(h, std::to_string(i)), ZipOk) << i;
+    EXPECT_EQ(ZipAddDirectory(h, "one-too-many"), ZipErrTooLarge);
+    void* data;
+    uint32_t length;
+    ASSERT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
+    std::string zip(static_cast<const char*>(data), length);
+    EXPECT_EQ(Get16(zip, zip.size() - 22 + 10), 65535);
+    ZipClose(h);
+
+    // A sparse file of 4 GiB is refused before anything is written.
+    int fd = open((dir / "big").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, 0x100000000LL), 0);
+    close(fd);
+    h = ZipCreateBuffer(nullptr, 1 << 16);
+    EXPECT_EQ(ZipAddFile(h, "big", (dir / "big").string()), ZipErrTooLarge);
+    EXPECT_EQ(ZipAddBuffer(h, "small", "x", 1), ZipOk);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+}
+
+TEST_F(ZipWriterTest, UnseekableTargetGetsDataDescriptors) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string out;
+    std::thread drain([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
+    });
+    std::string text = TextCorpus(100000);
+    ZipHandle* h = ZipCreateHandle(fds[1]);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ZipAddBuffer(h, "t.txt", text.data(), static_cast<uint32_t>(text.size())), ZipOk);
+    EXPECT_EQ(ZipAddBuffer(h, "s.zip", "stored", 6), ZipOk);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+    close(fds[1]);
+    drain.join();
+    close(fds[0]);
+    Headers e = FirstEntry(out);
+    EXPECT_EQ(e.localFlags, 0x0008);
+    EXPECT_EQ(e.centralFlags, 0x0008);
+    EXPECT_EQ(Get32(out, 22), text.size()); // a memory source's size is known up front
+    size_t descriptor = 30 + 5 + 17 + e.comp;
+    EXPECT_EQ(out.substr(descriptor, 4), std::string("PK\x07\x08", 4));
+    EXPECT_EQ(Get32(out, descriptor + 4), e.crc);
+
+    ZipHandle* r = UnzipOpenBuffer(out.data(), out.size());
+    ASSERT_NE(r, nullptr);
+    std::string back(text.size(), '\0');
+    EXPECT_EQ(UnzipItem(r, 0, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
+    EXPECT_TRUE(back == text);
+    char stored[6];
+    EXPECT_EQ(UnzipItem(r, 1, stored, 6), ZipOk);
+    EXPECT_EQ(std::string(stored, 6), "stored");
+    UnzipClose(r);
+}
+
+TEST_F(ZipWriterTest, ArchivesPassUnzipAndPythonChecks) {
+    WriteFileBytes(dir / "src" / "text.lua", TextCorpus(200000));
+    WriteFileBytes(dir / "src" / "random.bin", RandomBytes(300000, 9));
+    WriteFileBytes(dir / "src" / "empty", "");
+    std::string zipPath = (dir / "out.zip").string();
+    ZipHandle* h = ZipCreateFile(zipPath);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ZipAddDirectory(h, "res"), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "res\\text.lua", (dir / "src" / "text.lua").string()), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "random.bin", (dir / "src" / "random.bin").string()), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "empty", (dir / "src" / "empty").string()), ZipOk);
+    EXPECT_EQ(ZipAddBuffer(h, "inner.zip", "PK not really", 13), ZipOk);
+    std::string zeros(1 << 20, '\0');
+    EXPECT_EQ(ZipAddBuffer(h, "zeros", zeros.data(), static_cast<uint32_t>(zeros.size())), ZipOk);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+
+    EXPECT_EQ(Shell("unzip -t " + zipPath), 0);
+    EXPECT_EQ(Shell("python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                    "sys.exit(0 if z.testzip() is None and len(z.namelist())==6 else 1)\" " +
+                    zipPath),
+              0);
+    EXPECT_EQ(Shell("cd " + dir.str() +
+                    " && mkdir x && cd x && unzip -q ../out.zip && cmp "
+                    "res/text.lua ../src/text.lua && cmp random.bin ../src/random.bin"),
+              0);
+}
+
+TEST_F(ZipWriterTest, HandleSourcesAreReadFromTheirPosition) {
+    WriteFileBytes(dir / "src.txt", "skip-this|keep this part");
+    int fd = open((dir / "src.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(lseek(fd, 10, SEEK_SET), 10);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "from a pipe", 11), 11);
+    close(fds[1]);
+    std::string zip = MemoryArchive([&](ZipHandle* h) {
+        EXPECT_EQ(ZipAddHandle(h, "file.txt", fd), ZipOk);
+        EXPECT_EQ(ZipAddHandle(h, "pipe.gz", fds[0]), ZipOk); // stored, size counted
+    });
+    close(fd);
+    close(fds[0]);
+    Headers e = FirstEntry(zip);
+    EXPECT_EQ(e.unc, 14u);
+    EXPECT_EQ(e.external >> 16, 0x8180u);
+
+    WriteFileBytes(dir / "a.zip", zip);
+    ZipHandle* r = UnzipOpen((dir / "a.zip").string());
+    ASSERT_NE(r, nullptr);
+    int out = open((dir / "out.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(UnzipItemToHandle(r, 0, out), ZipOk);
+    EXPECT_EQ(UnzipItemToHandle(r, 1, out), ZipOk);
+    close(out);
+    UnzipClose(r);
+    EXPECT_EQ(ReadFileBytes(dir / "out.bin"), "keep this partfrom a pipe");
+
+    // A stored entry of unknown size cannot go to a target that cannot seek.
+    int src[2], dst[2];
+    ASSERT_EQ(pipe(src), 0);
+    ASSERT_EQ(pipe(dst), 0);
+    ASSERT_EQ(write(src[1], "abc", 3), 3);
+    close(src[1]);
+    ZipHandle* h = ZipCreateHandle(dst[1]);
+    EXPECT_EQ(ZipAddHandle(h, "x.zip", src[0]), ZipErrNoChange);
+    ZipClose(h);
+    close(src[0]);
+    close(dst[0]);
+    close(dst[1]);
+}

@@ -1,0 +1,760 @@
+#include "zip/deflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Window and match finder.
+constexpr unsigned kWSize = 32768;
+constexpr unsigned kWMask = kWSize - 1;
+constexpr unsigned kHashSize = 32768;
+constexpr unsigned kHashMask = kHashSize - 1;
+constexpr unsigned kHashShift = 5;
+constexpr unsigned kMinMatch = 3;
+constexpr unsigned kMaxMatch = 258;
+constexpr unsigned kMinLookahead = kMaxMatch + kMinMatch + 1;
+constexpr unsigned kMaxDist = kWSize - kMinLookahead;
+constexpr unsigned kTooFar = 4096;
+constexpr unsigned kWindowPad = 512; // the 8-byte compare may read past the look-ahead
+
+// Level 8.
+constexpr unsigned kGoodLength = 32;
+constexpr unsigned kMaxLazy = 128;
+constexpr unsigned kNiceLength = 258;
+constexpr unsigned kMaxChain = 1024;
+
+// Block buffers.
+constexpr unsigned kLitBufSize = 32768;
+constexpr unsigned kDistBufSize = 32768;
+
+// Codes.
+constexpr int kMaxBits = 15;
+constexpr int kMaxBlBits = 7;
+constexpr int kLengthCodes = 29;
+constexpr int kLiterals = 256;
+constexpr int kEndBlock = 256;
+constexpr int kLCodes = kLiterals + 1 + kLengthCodes;
+constexpr int kDCodes = 30;
+constexpr int kBlCodes = 19;
+constexpr int kHeapSize = 2 * kLCodes + 1;
+constexpr int kRep3To6 = 16;
+constexpr int kRepZ3To10 = 17;
+constexpr int kRepZ11To138 = 18;
+
+constexpr uint8_t kExtraLBits[kLengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint8_t kExtraDBits[kDCodes] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kExtraBlBits[kBlCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 2, 3, 7};
+constexpr uint8_t kBlOrder[kBlCodes] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+unsigned ReverseBits(unsigned code, int len) {
+    unsigned res = 0;
+    do {
+        res |= code & 1;
+        code >>= 1;
+        res <<= 1;
+    } while (--len > 0);
+    return res >> 1;
+}
+
+// Canonical codes from code lengths (RFC 1951 3.2.2), bit-reversed for LSB-first output.
+bool GenCodes(uint16_t* codes, const uint16_t* lens, int maxCode, const uint16_t* blCount) {
+    uint16_t nextCode[kMaxBits + 1];
+    unsigned code = 0;
+    for (int bits = 1; bits <= kMaxBits; bits++) {
+        code = (code + blCount[bits - 1]) << 1;
+        nextCode[bits] = static_cast<uint16_t>(code);
+    }
+    if (code + blCount[kMaxBits] - 1 != (1u << kMaxBits) - 1)
+        return false;
+    for (int n = 0; n <= maxCode; n++) {
+        int len = lens[n];
+        if (len != 0)
+            codes[n] = static_cast<uint16_t>(ReverseBits(nextCode[len]++, len));
+    }
+    return true;
+}
+
+} // namespace
+
+// Tables shared by every encoder, built once.
+struct ZipDeflateTables {
+    uint8_t lengthCode[256];
+    uint8_t distCode[512];
+    int baseLength[kLengthCodes];
+    int baseDist[kDCodes];
+    uint16_t staticLCode[kLCodes + 2], staticLLen[kLCodes + 2];
+    uint16_t staticDCode[kDCodes], staticDLen[kDCodes];
+    const char* error = "";
+
+    ZipDeflateTables() {
+        int length = 0, code = 0;
+        for (code = 0; code < kLengthCodes - 1; code++) {
+            baseLength[code] = length;
+            for (int n = 0; n < (1 << kExtraLBits[code]); n++)
+                lengthCode[length++] = static_cast<uint8_t>(code);
+        }
+        if (length != 256)
+            error = "ct_init: length != 256";
+        // Length 258 has a code of its own; it overwrites the last entry of code 27.
+        lengthCode[length - 1] = static_cast<uint8_t>(code);
+        baseLength[kLengthCodes - 1] = 255;
+        int dist = 0;
+        for (code = 0; code < 16; code++) {
+            baseDist[code] = dist;
+            for (int n = 0; n < (1 << kExtraDBits[code]); n++)
+                distCode[dist++] = static_cast<uint8_t>(code);
+        }
+        if (dist != 256)
+            error = "ct_init: dist != 256";
+        dist >>= 7;
+        for (; code < kDCodes; code++) {
+            baseDist[code] = dist << 7;
+            for (int n = 0; n < (1 << (kExtraDBits[code] - 7)); n++)
+                distCode[256 + dist++] = static_cast<uint8_t>(code);
+        }
+        if (dist != 256)
+            error = "ct_init: 256+dist != 512";
+        uint16_t blCount[kMaxBits + 1] = {};
+        int n = 0;
+        while (n <= 143)
+            staticLLen[n++] = 8, blCount[8]++;
+        while (n <= 255)
+            staticLLen[n++] = 9, blCount[9]++;
+        while (n <= 279)
+            staticLLen[n++] = 7, blCount[7]++;
+        while (n <= 287)
+            staticLLen[n++] = 8, blCount[8]++;
+        GenCodes(staticLCode, staticLLen, kLCodes + 1, blCount);
+        for (n = 0; n < kDCodes; n++) {
+            staticDLen[n] = 5;
+            staticDCode[n] = static_cast<uint16_t>(ReverseBits(n, 5));
+        }
+    }
+
+    unsigned DCode(unsigned dist) const {
+        return dist < 256 ? distCode[dist] : distCode[256 + (dist >> 7)];
+    }
+};
+
+namespace {
+
+const ZipDeflateTables& Tables() {
+    static const ZipDeflateTables tables;
+    return tables;
+}
+
+struct Tree {
+    uint32_t freq[kHeapSize];
+    uint16_t len[kHeapSize];
+    uint16_t code[kHeapSize];
+    uint16_t dad[kHeapSize];
+};
+
+struct TreeDesc {
+    Tree* tree;
+    const uint16_t* staticLen; // null for the code-length tree
+    const uint8_t* extraBits;
+    int extraBase;
+    int elems;
+    int maxLength;
+    int maxCode;
+};
+
+inline uint16_t Load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+} // namespace
+
+struct ZipDeflateState::Impl {
+    const ZipDeflateTables& t = Tables();
+
+    // Callbacks and output.
+    ReadFn read = nullptr;
+    FlushFn flush = nullptr;
+    void* context = nullptr;
+    uint8_t* out = nullptr;
+    size_t outSize = 0;
+    size_t outPos = 0;
+    uint64_t written = 0;
+    uint64_t bitBuf = 0;
+    int bitCount = 0;
+    bool flushFailed = false;
+    bool readFailed = false;
+    const char* error = "";
+
+    // Window and match finder.
+    std::vector<uint8_t> window = std::vector<uint8_t>(2 * kWSize + kWindowPad);
+    std::vector<uint16_t> head = std::vector<uint16_t>(kHashSize);
+    std::vector<uint16_t> prev = std::vector<uint16_t>(kWSize);
+    unsigned insH = 0;
+    unsigned strstart = 0;
+    long blockStart = 0;
+    unsigned matchStart = 0;
+    unsigned lookahead = 0;
+    bool eofile = false;
+    unsigned prevLength = 0;
+    unsigned niceMatch = kNiceLength;
+
+    // Block symbols: a literal has distance 0, a match its length - 3 and distance.
+    std::vector<uint8_t> lbuf = std::vector<uint8_t>(kLitBufSize);
+    std::vector<uint16_t> dbuf = std::vector<uint16_t>(kLitBufSize);
+    unsigned lastLit = 0;
+    unsigned lastDist = 0;
+
+    // Trees.
+    Tree ltree{}, dtree{}, bltree{};
+    TreeDesc lDesc{&ltree, t.staticLLen, kExtraLBits, kLiterals + 1, kLCodes, kMaxBits, 0};
+    TreeDesc dDesc{&dtree, t.staticDLen, kExtraDBits, 0, kDCodes, kMaxBits, 0};
+    TreeDesc blDesc{&bltree, nullptr, kExtraBlBits, 0, kBlCodes, kMaxBlBits, 0};
+    int heap[kHeapSize];
+    int heapLen = 0;
+    int heapMax = 0;
+    uint8_t depth[kHeapSize];
+    uint16_t blCount[kMaxBits + 1];
+    uint64_t optLen = 0;
+    uint64_t staticLen = 0;
+
+    // --- bit output ---
+
+    void FlushOut() {
+        if (outPos == 0)
+            return;
+        if (!flushFailed && !flush(context, out, outPos))
+            flushFailed = true;
+        written += outPos;
+        outPos = 0;
+    }
+
+    void PutByte(uint8_t b) {
+        if (outPos == outSize)
+            FlushOut();
+        out[outPos++] = b;
+    }
+
+    void SendBits(unsigned value, int length) {
+        bitBuf |= static_cast<uint64_t>(value) << bitCount;
+        bitCount += length;
+        if (bitCount >= 32) {
+            if (outPos + 4 > outSize)
+                FlushOut();
+            uint32_t word = static_cast<uint32_t>(bitBuf);
+            uint8_t* p = out + outPos;
+            p[0] = static_cast<uint8_t>(word);
+            p[1] = static_cast<uint8_t>(word >> 8);
+            p[2] = static_cast<uint8_t>(word >> 16);
+            p[3] = static_cast<uint8_t>(word >> 24);
+            outPos += 4;
+            bitBuf >>= 32;
+            bitCount -= 32;
+        }
+    }
+
+    void WindUp() {
+        while (bitCount > 0) {
+            PutByte(static_cast<uint8_t>(bitBuf));
+            bitBuf >>= 8;
+            bitCount -= 8;
+        }
+        bitBuf = 0;
+        bitCount = 0;
+    }
+
+    // --- trees ---
+
+    void InitBlock() {
+        for (int n = 0; n < kLCodes; n++)
+            ltree.freq[n] = 0;
+        for (int n = 0; n < kDCodes; n++)
+            dtree.freq[n] = 0;
+        for (int n = 0; n < kBlCodes; n++)
+            bltree.freq[n] = 0;
+        ltree.freq[kEndBlock] = 1;
+        optLen = staticLen = 0;
+        lastLit = lastDist = 0;
+    }
+
+    bool Smaller(const Tree& tr, int n, int m) const {
+        return tr.freq[n] < tr.freq[m] || (tr.freq[n] == tr.freq[m] && depth[n] <= depth[m]);
+    }
+
+    void DownHeap(const Tree& tr, int k) {
+        int v = heap[k];
+        int j = k << 1;
+        while (j <= heapLen) {
+            if (j < heapLen && Smaller(tr, heap[j + 1], heap[j]))
+                j++;
+            if (Smaller(tr, v, heap[j]))
+                break;
+            heap[k] = heap[j];
+            k = j;
+            j <<= 1;
+        }
+        heap[k] = v;
+    }
+
+    // Code lengths from the tree shape, limited to the descriptor's maximum by moving leaves
+    // down the overflowing levels; also adds the block's cost to optLen and staticLen.
+    void GenBitLen(TreeDesc& desc) {
+        Tree& tr = *desc.tree;
+        for (int bits = 0; bits <= kMaxBits; bits++)
+            blCount[bits] = 0;
+        tr.len[heap[heapMax]] = 0;
+        int overflow = 0;
+        int h;
+        for (h = heapMax + 1; h < kHeapSize; h++) {
+            int n = heap[h];
+            int bits = tr.len[tr.dad[n]] + 1;
+            if (bits > desc.maxLength)
+                bits = desc.maxLength, overflow++;
+            tr.len[n] = static_cast<uint16_t>(bits);
+            if (n > desc.maxCode)
+                continue; // an inner node
+            blCount[bits]++;
+            int xbits = n >= desc.extraBase ? desc.extraBits[n - desc.extraBase] : 0;
+            uint64_t f = tr.freq[n];
+            optLen += f * (bits + xbits);
+            if (desc.staticLen)
+                staticLen += f * (desc.staticLen[n] + xbits);
+        }
+        if (overflow == 0)
+            return;
+        do {
+            int bits = desc.maxLength - 1;
+            while (blCount[bits] == 0)
+                bits--;
+            blCount[bits]--;
+            blCount[bits + 1] += 2;
+            blCount[desc.maxLength]--;
+            overflow -= 2;
+        } while (overflow > 0);
+        h = kHeapSize;
+        for (int bits = desc.maxLength; bits != 0; bits--) {
+            int n = blCount[bits];
+            while (n != 0) {
+                int m = heap[--h];
+                if (m > desc.maxCode)
+                    continue;
+                if (tr.len[m] != bits) {
+                    optLen += (static_cast<int64_t>(bits) - tr.len[m]) * tr.freq[m];
+                    tr.len[m] = static_cast<uint16_t>(bits);
+                }
+                n--;
+            }
+        }
+    }
+
+    void BuildTree(TreeDesc& desc) {
+        Tree& tr = *desc.tree;
+        int maxCode = -1;
+        heapLen = 0;
+        heapMax = kHeapSize;
+        for (int n = 0; n < desc.elems; n++) {
+            if (tr.freq[n] != 0) {
+                heap[++heapLen] = maxCode = n;
+                depth[n] = 0;
+            } else {
+                tr.len[n] = 0;
+            }
+        }
+        // A valid code needs two codes at least; give unused ones a frequency of 1.
+        while (heapLen < 2) {
+            int node = heap[++heapLen] = maxCode < 2 ? ++maxCode : 0;
+            tr.freq[node] = 1;
+            depth[node] = 0;
+            optLen--;
+            if (desc.staticLen)
+                staticLen -= desc.staticLen[node];
+        }
+        desc.maxCode = maxCode;
+        for (int n = heapLen / 2; n >= 1; n--)
+            DownHeap(tr, n);
+        int node = desc.elems;
+        do {
+            int n = heap[1];
+            heap[1] = heap[heapLen--];
+            DownHeap(tr, 1);
+            int m = heap[1];
+            heap[--heapMax] = n;
+            heap[--heapMax] = m;
+            tr.freq[node] = tr.freq[n] + tr.freq[m];
+            depth[node] = static_cast<uint8_t>(std::max(depth[n], depth[m]) + 1);
+            tr.dad[n] = tr.dad[m] = static_cast<uint16_t>(node);
+            heap[1] = node++;
+            DownHeap(tr, 1);
+        } while (heapLen >= 2);
+        heap[--heapMax] = heap[1];
+        GenBitLen(desc);
+        if (!GenCodes(tr.code, tr.len, maxCode, blCount))
+            error = "inconsistent bit counts";
+    }
+
+    // Walks the run-length coding of a tree's code lengths; `emit` gets (symbol, repeat count).
+    template <typename Emit> void RunLengths(const Tree& tr, int maxCode, Emit emit) {
+        int prevlen = -1;
+        int nextlen = tr.len[0];
+        int count = 0;
+        int maxCount = 7, minCount = 4;
+        if (nextlen == 0)
+            maxCount = 138, minCount = 3;
+        for (int n = 0; n <= maxCode; n++) {
+            int curlen = nextlen;
+            nextlen = n + 1 <= maxCode ? tr.len[n + 1] : -1;
+            if (++count < maxCount && curlen == nextlen)
+                continue;
+            if (count < minCount) {
+                for (int i = 0; i < count; i++)
+                    emit(curlen, 0);
+            } else if (curlen != 0) {
+                if (curlen != prevlen) {
+                    emit(curlen, 0);
+                    count--;
+                }
+                emit(kRep3To6, count);
+            } else if (count <= 10) {
+                emit(kRepZ3To10, count);
+            } else {
+                emit(kRepZ11To138, count);
+            }
+            count = 0;
+            prevlen = curlen;
+            if (nextlen == 0)
+                maxCount = 138, minCount = 3;
+            else if (curlen == nextlen)
+                maxCount = 6, minCount = 3;
+            else
+                maxCount = 7, minCount = 4;
+        }
+    }
+
+    int BuildBlTree() {
+        auto count = [this](int sym, int) { bltree.freq[sym]++; };
+        RunLengths(ltree, lDesc.maxCode, count);
+        RunLengths(dtree, dDesc.maxCode, count);
+        BuildTree(blDesc);
+        int maxIndex;
+        for (maxIndex = kBlCodes - 1; maxIndex >= 3; maxIndex--) {
+            if (bltree.len[kBlOrder[maxIndex]] != 0)
+                break;
+        }
+        optLen += 3 * (maxIndex + 1) + 5 + 5 + 4;
+        return maxIndex;
+    }
+
+    void SendTree(const Tree& tr, int maxCode) {
+        RunLengths(tr, maxCode, [this](int sym, int count) {
+            SendBits(bltree.code[sym], bltree.len[sym]);
+            if (sym == kRep3To6)
+                SendBits(count - 3, 2);
+            else if (sym == kRepZ3To10)
+                SendBits(count - 3, 3);
+            else if (sym == kRepZ11To138)
+                SendBits(count - 11, 7);
+        });
+    }
+
+    void SendAllTrees(int lcodes, int dcodes, int blcodes) {
+        SendBits(lcodes - 257, 5);
+        SendBits(dcodes - 1, 5);
+        SendBits(blcodes - 4, 4);
+        for (int rank = 0; rank < blcodes; rank++)
+            SendBits(bltree.len[kBlOrder[rank]], 3);
+        SendTree(ltree, lcodes - 1);
+        SendTree(dtree, dcodes - 1);
+    }
+
+    void CompressBlock(const uint16_t* lcode, const uint16_t* llen, const uint16_t* dcode,
+                       const uint16_t* dlen) {
+        for (unsigned i = 0; i < lastLit; i++) {
+            unsigned dist = dbuf[i];
+            unsigned lc = lbuf[i];
+            if (dist == 0) {
+                SendBits(lcode[lc], llen[lc]);
+                continue;
+            }
+            unsigned code = t.lengthCode[lc];
+            SendBits(lcode[code + kLiterals + 1], llen[code + kLiterals + 1]);
+            if (int extra = kExtraLBits[code])
+                SendBits(lc - t.baseLength[code], extra);
+            dist--;
+            code = t.DCode(dist);
+            SendBits(dcode[code], dlen[code]);
+            if (int extra = kExtraDBits[code])
+                SendBits(dist - t.baseDist[code], extra);
+        }
+        SendBits(lcode[kEndBlock], llen[kEndBlock]);
+    }
+
+    void StoredBlocks(const uint8_t* data, uint64_t length, bool eof) {
+        // LEN is 16 bits; a longer run goes out as several stored blocks.
+        do {
+            unsigned part = static_cast<unsigned>(std::min<uint64_t>(length, 65535));
+            length -= part;
+            SendBits(eof && length == 0 ? 1 : 0, 3);
+            WindUp();
+            PutByte(static_cast<uint8_t>(part));
+            PutByte(static_cast<uint8_t>(part >> 8));
+            PutByte(static_cast<uint8_t>(~part));
+            PutByte(static_cast<uint8_t>(~part >> 8));
+            FlushOut();
+            if (part != 0 && !flushFailed && !flush(context, data, part))
+                flushFailed = true;
+            written += part;
+            data += part;
+        } while (length != 0);
+    }
+
+    void FlushBlock(bool eof) {
+        uint64_t storedLen = strstart - blockStart;
+        BuildTree(lDesc);
+        BuildTree(dDesc);
+        int maxBlIndex = BuildBlTree();
+        uint64_t optBytes = (optLen + 3 + 7) >> 3;
+        uint64_t staticBytes = (staticLen + 3 + 7) >> 3;
+        if (staticBytes <= optBytes)
+            optBytes = staticBytes;
+        if (storedLen + 4 <= optBytes && blockStart >= 0) {
+            StoredBlocks(window.data() + blockStart, storedLen, eof);
+        } else if (staticBytes == optBytes) {
+            SendBits((1 << 1) + (eof ? 1 : 0), 3);
+            CompressBlock(t.staticLCode, t.staticLLen, t.staticDCode, t.staticDLen);
+        } else {
+            SendBits((2 << 1) + (eof ? 1 : 0), 3);
+            SendAllTrees(lDesc.maxCode + 1, dDesc.maxCode + 1, maxBlIndex + 1);
+            CompressBlock(ltree.code, ltree.len, dtree.code, dtree.len);
+        }
+        InitBlock();
+        if (eof)
+            WindUp();
+    }
+
+    // --- tally ---
+
+    bool BlockFull() {
+        if ((lastLit & 0xfff) == 0) {
+            uint64_t outLength = static_cast<uint64_t>(lastLit) * 8;
+            uint64_t inLength = strstart - blockStart;
+            for (int d = 0; d < kDCodes; d++)
+                outLength += static_cast<uint64_t>(dtree.freq[d]) * (5 + kExtraDBits[d]);
+            outLength >>= 3;
+            if (lastDist < lastLit / 2 && outLength < inLength / 2)
+                return true;
+        }
+        return lastLit == kLitBufSize - 1 || lastDist == kDistBufSize;
+    }
+
+    bool TallyLiteral(uint8_t c) {
+        dbuf[lastLit] = 0;
+        lbuf[lastLit++] = c;
+        ltree.freq[c]++;
+        return BlockFull();
+    }
+
+    bool TallyMatch(unsigned dist, unsigned lc) {
+        dbuf[lastLit] = static_cast<uint16_t>(dist);
+        lbuf[lastLit++] = static_cast<uint8_t>(lc);
+        ltree.freq[t.lengthCode[lc] + kLiterals + 1]++;
+        dtree.freq[t.DCode(dist - 1)]++;
+        lastDist++;
+        return BlockFull();
+    }
+
+    // --- match finder ---
+
+    unsigned Insert(unsigned pos) {
+        insH = ((insH << kHashShift) ^ window[pos + kMinMatch - 1]) & kHashMask;
+        unsigned headPos = head[insH];
+        prev[pos & kWMask] = static_cast<uint16_t>(headPos);
+        head[insH] = static_cast<uint16_t>(pos);
+        return headPos;
+    }
+
+    void Slide() {
+        std::memcpy(window.data(), window.data() + kWSize, kWSize);
+        matchStart -= kWSize;
+        strstart -= kWSize;
+        blockStart -= kWSize;
+        for (auto& h : head)
+            h = static_cast<uint16_t>(h > kWSize ? h - kWSize : 0);
+        for (auto& p : prev)
+            p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
+    }
+
+    void FillWindow() {
+        if (strstart >= kWSize + kMaxDist)
+            Slide();
+        unsigned more = 2 * kWSize - lookahead - strstart;
+        long n = read(context, window.data() + strstart + lookahead, more);
+        if (n <= 0) {
+            if (n < 0)
+                readFailed = true;
+            eofile = true;
+        } else {
+            lookahead += static_cast<unsigned>(n);
+        }
+    }
+
+    static unsigned MatchLength(const uint8_t* scan, const uint8_t* match) {
+        unsigned len = 2;
+        while (len < kMaxMatch) {
+            uint64_t diff = Load64(scan + len) ^ Load64(match + len);
+            if (diff != 0) {
+                len += static_cast<unsigned>(__builtin_ctzll(diff)) >> 3;
+                break;
+            }
+            len += 8;
+        }
+        return std::min(len, kMaxMatch);
+    }
+
+    // Kept out of line so the chain walk gets the registers to itself.
+    __attribute__((noinline)) unsigned LongestMatch(unsigned cur) {
+        unsigned chain = prevLength >= kGoodLength ? kMaxChain >> 2 : kMaxChain;
+        const uint8_t* const base = window.data();
+        const uint16_t* const links = prev.data();
+        const uint8_t* const scan = base + strstart;
+        const unsigned limit = strstart > kMaxDist ? strstart - kMaxDist : 0;
+        const unsigned nice = niceMatch;
+        unsigned best = prevLength;
+        unsigned bestStart = matchStart;
+        const uint16_t scanStart = Load16(scan);
+        uint16_t scanEnd = Load16(scan + best - 1);
+        do {
+            const uint8_t* match = base + cur;
+            if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+                unsigned len = MatchLength(scan, match);
+                if (len > best) {
+                    bestStart = cur;
+                    best = len;
+                    if (len >= nice)
+                        break;
+                    scanEnd = Load16(scan + best - 1);
+                }
+            }
+            cur = links[cur & kWMask];
+        } while (cur > limit && --chain != 0);
+        matchStart = bestStart;
+        return best;
+    }
+
+    // --- driver ---
+
+    void Start() {
+        std::fill(head.begin(), head.end(), 0);
+        strstart = 0;
+        blockStart = 0;
+        matchStart = 0;
+        niceMatch = kNiceLength;
+        eofile = false;
+        lookahead = 0;
+        long n = read(context, window.data(), 2 * kWSize);
+        if (n <= 0) {
+            if (n < 0)
+                readFailed = true;
+            eofile = true;
+            return;
+        }
+        lookahead = static_cast<unsigned>(n);
+        while (lookahead < kMinLookahead && !eofile)
+            FillWindow();
+        insH = ((window[0] << kHashShift) ^ window[1]) & kHashMask;
+    }
+
+    void Run() {
+        unsigned matchLength = kMinMatch - 1;
+        bool matchAvailable = false;
+        while (lookahead != 0) {
+            unsigned hashHead = 0;
+            if (lookahead >= kMinMatch)
+                hashHead = Insert(strstart);
+            prevLength = matchLength;
+            unsigned prevMatch = matchStart;
+            matchLength = kMinMatch - 1;
+            if (hashHead != 0 && prevLength < kMaxLazy && strstart - hashHead <= kMaxDist) {
+                if (niceMatch > lookahead)
+                    niceMatch = lookahead;
+                matchLength = std::min(LongestMatch(hashHead), lookahead);
+                if (matchLength == kMinMatch && strstart - matchStart > kTooFar)
+                    matchLength = kMinMatch - 1;
+            }
+            if (prevLength >= kMinMatch && matchLength <= prevLength) {
+                bool full = TallyMatch(strstart - 1 - prevMatch, prevLength - kMinMatch);
+                lookahead -= prevLength - 1;
+                unsigned left = prevLength - 2;
+                do {
+                    strstart++;
+                    Insert(strstart);
+                } while (--left != 0);
+                matchAvailable = false;
+                matchLength = kMinMatch - 1;
+                strstart++;
+                if (full) {
+                    FlushBlock(false);
+                    blockStart = strstart;
+                }
+            } else if (matchAvailable) {
+                if (TallyLiteral(window[strstart - 1])) {
+                    FlushBlock(false);
+                    blockStart = strstart;
+                }
+                strstart++;
+                lookahead--;
+            } else {
+                matchAvailable = true;
+                strstart++;
+                lookahead--;
+            }
+            while (lookahead < kMinLookahead && !eofile)
+                FillWindow();
+            if (flushFailed)
+                return;
+        }
+        if (matchAvailable)
+            TallyLiteral(window[strstart - 1]);
+        FlushBlock(true);
+    }
+};
+
+ZipDeflateState::ZipDeflateState() : impl_(std::make_unique<Impl>()) {}
+ZipDeflateState::~ZipDeflateState() = default;
+
+bool ZipDeflateState::Compress(ReadFn read, FlushFn flush, void* context, uint8_t* output,
+                               size_t outputSize) {
+    Impl& s = *impl_;
+    s.read = read;
+    s.flush = flush;
+    s.context = context;
+    s.out = output;
+    s.outSize = outputSize;
+    s.outPos = 0;
+    s.written = 0;
+    s.bitBuf = 0;
+    s.bitCount = 0;
+    s.flushFailed = false;
+    s.readFailed = false;
+    s.error = s.t.error;
+    s.prevLength = kMinMatch - 1;
+    s.InitBlock();
+    s.Start();
+    if (!s.readFailed)
+        s.Run();
+    s.FlushOut();
+    compressed_ = s.written;
+    readFailed_ = s.readFailed;
+    error_ = s.error;
+    return !s.flushFailed && !s.readFailed && *s.error == '\0';
+}

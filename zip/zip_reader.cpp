@@ -1,0 +1,577 @@
+#include "zip/zip_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "zip/crc32.h"
+#include "zip/zip_names.h"
+#include "zip/zip_time.h"
+
+namespace {
+
+constexpr size_t kChunk = 0x4000;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kMaxCommentLength = 65535;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kMaxNameLength = 259;
+// Deflate cannot expand more than about 1032:1; a larger declared size is a lie.
+constexpr uint64_t kMaxInflateRatio = 1040;
+
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool WriteAllFd(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        ssize_t done = ::write(fd, data, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates base + each level of `relative` (a folder path with "/" separators).
+bool MakeFolders(const std::string& base, const std::string& relative) {
+    std::string path = base;
+    if (!path.empty() && !IsDirectory(path)) {
+        std::string partial;
+        for (size_t i = 0; i < path.size(); i++) {
+            partial += path[i];
+            if ((path[i] == '/' && i > 0) || i + 1 == path.size())
+                mkdir(partial.c_str(), 0777);
+        }
+    }
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        path += relative.substr(start, end - start);
+        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (!IsDirectory(path))
+            return false;
+        path += '/';
+        start = end + 1;
+    }
+    return path.empty() || IsDirectory(path);
+}
+
+} // namespace
+
+struct ZipReader::Central {
+    uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0;
+    uint32_t dosDateTime = 0, crc = 0, compSize = 0, uncSize = 0;
+    uint16_t nameLength = 0, extraLength = 0, commentLength = 0;
+    uint32_t externalAttr = 0, localOffset = 0;
+    std::string name;
+};
+
+struct ZipReader::Item {
+    ZipEntry entry;
+    uint64_t dataOffset = 0;
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    uint32_t crc = 0;
+    uint32_t compSize = 0;
+    uint32_t uncSize = 0;
+    bool executable = false;
+};
+
+struct ZipReader::ReadState {
+    z_stream z{};
+    bool inflating = false;
+    std::vector<uint8_t> input = std::vector<uint8_t>(kChunk);
+    uint64_t dataPos = 0;
+    uint64_t compLeft = 0;
+    uint64_t uncLeft = 0;
+    uint32_t crc = 0;
+    uint32_t expectedCrc = 0;
+    uint16_t method = 0;
+    bool streamEnded = false;
+
+    ~ReadState() {
+        if (inflating)
+            inflateEnd(&z);
+    }
+};
+
+ZipReader::ZipReader() = default;
+
+ZipReader::~ZipReader() {
+    Close();
+}
+
+bool ZipReader::ReadAt(uint64_t offset, void* buffer, size_t n) const {
+    if (offset > size_ || n > size_ - offset)
+        return false;
+    if (n == 0)
+        return true;
+    if (mem_) {
+        std::memcpy(buffer, mem_ + offset, n);
+        return true;
+    }
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (n > 0) {
+        ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+ZipResult ZipReader::Open(const std::string& path) {
+    if (open_)
+        return ZipErrNotInit;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return ZipErrOpenFile;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return ZipErrOpenFile;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    ZipResult r = OpenArchive();
+    if (r != ZipOk) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return r;
+}
+
+ZipResult ZipReader::OpenMemory(const void* data, size_t length) {
+    if (open_)
+        return ZipErrNotInit;
+    if (!data && length != 0)
+        return ZipErrArgs;
+    static const uint8_t kEmpty = 0;
+    mem_ = data ? static_cast<const uint8_t*>(data) : &kEmpty;
+    size_ = length;
+    ZipResult r = OpenArchive();
+    if (r != ZipOk)
+        mem_ = nullptr;
+    return r;
+}
+
+ZipResult ZipReader::OpenArchive() {
+    char cwd[4096];
+    baseDir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    if (baseDir_.back() != '/')
+        baseDir_ += '/';
+    if (size_ < kEndRecordSize)
+        return ZipErrOpenFile;
+    // The end record is within the last 22 + 65535 bytes; the one nearest the end wins.
+    size_t tailLength =
+        static_cast<size_t>(std::min<uint64_t>(size_, kEndRecordSize + kMaxCommentLength));
+    std::vector<uint8_t> tail(tailLength);
+    uint64_t tailStart = size_ - tailLength;
+    if (!ReadAt(tailStart, tail.data(), tailLength))
+        return ZipErrOpenFile;
+    size_t found = SIZE_MAX;
+    for (size_t i = tailLength - kEndRecordSize + 1; i-- > 0;) {
+        if (tail[i] == 'P' && tail[i + 1] == 'K' && tail[i + 2] == 5 && tail[i + 3] == 6) {
+            found = i;
+            break;
+        }
+    }
+    if (found == SIZE_MAX)
+        return ZipErrOpenFile;
+    const uint8_t* e = tail.data() + found;
+    uint16_t disk = Get16(e + 4), cdDisk = Get16(e + 6);
+    uint16_t here = Get16(e + 8), total = Get16(e + 10);
+    cdSize_ = Get32(e + 12);
+    cdOffset_ = Get32(e + 16);
+    endPos_ = tailStart + found;
+    if (here != total || disk != 0 || cdDisk != 0 || endPos_ < cdOffset_ + cdSize_)
+        return ZipErrOpenFile;
+    count_ = total;
+    bytesBefore_ = endPos_ - cdOffset_ - cdSize_;
+    positions_.assign(1, cdOffset_ + bytesBefore_);
+    open_ = true;
+    return ZipOk;
+}
+
+void ZipReader::SetBaseDir(const std::string& folder) {
+    baseDir_ = folder;
+    if (baseDir_.empty() || (baseDir_.back() != '/' && baseDir_.back() != '\\'))
+        baseDir_ += '/';
+}
+
+ZipResult ZipReader::ReadCentral(int index, Central& c) {
+    uint8_t h[kCentralSize];
+    while (positions_.size() <= static_cast<size_t>(index)) {
+        uint64_t pos = positions_.back();
+        if (!ReadAt(pos, h, kCentralSize) || Get32(h) != 0x02014b50)
+            return ZipErrCorrupt;
+        uint64_t next = pos + kCentralSize + Get16(h + 28) + Get16(h + 30) + Get16(h + 32);
+        if (next > endPos_)
+            return ZipErrCorrupt;
+        positions_.push_back(next);
+    }
+    uint64_t pos = positions_[static_cast<size_t>(index)];
+    if (!ReadAt(pos, h, kCentralSize) || Get32(h) != 0x02014b50)
+        return ZipErrCorrupt;
+    c.versionMadeBy = Get16(h + 4);
+    c.versionNeeded = Get16(h + 6);
+    c.flags = Get16(h + 8);
+    c.method = Get16(h + 10);
+    c.dosDateTime = Get32(h + 12);
+    c.crc = Get32(h + 16);
+    c.compSize = Get32(h + 20);
+    c.uncSize = Get32(h + 24);
+    c.nameLength = Get16(h + 28);
+    c.extraLength = Get16(h + 30);
+    c.commentLength = Get16(h + 32);
+    c.externalAttr = Get32(h + 38);
+    c.localOffset = Get32(h + 42);
+    if (pos + kCentralSize + c.nameLength + c.extraLength + c.commentLength > endPos_)
+        return ZipErrCorrupt;
+    if (c.nameLength > kMaxNameLength)
+        return ZipErrArgs;
+    c.name.resize(c.nameLength);
+    if (!ReadAt(pos + kCentralSize, c.name.data(), c.nameLength))
+        return ZipErrCorrupt;
+    return ZipOk;
+}
+
+ZipResult ZipReader::Describe(int index) {
+    Central c;
+    if (ZipResult r = ReadCentral(index, c); r != ZipOk)
+        return r;
+    uint8_t lh[kLocalSize];
+    uint64_t local = uint64_t(c.localOffset) + bytesBefore_;
+    if (!ReadAt(local, lh, kLocalSize) || Get32(lh) != 0x04034b50)
+        return ZipErrCorrupt;
+    uint16_t localFlags = Get16(lh + 6);
+    uint16_t localMethod = Get16(lh + 8);
+    if (localMethod != c.method || (c.method != 0 && c.method != 8))
+        return ZipErrCorrupt;
+    if (((localFlags | c.flags) & 0x0008) == 0 &&
+        (Get32(lh + 14) != c.crc || Get32(lh + 18) != c.compSize || Get32(lh + 22) != c.uncSize))
+        return ZipErrCorrupt;
+    if (Get16(lh + 26) != c.nameLength)
+        return ZipErrCorrupt;
+    uint16_t localExtraLength = Get16(lh + 28);
+    std::vector<uint8_t> extra(localExtraLength);
+    if (!ReadAt(local + kLocalSize + c.nameLength, extra.data(), extra.size()))
+        return ZipErrRead;
+
+    auto item = std::make_unique<Item>();
+    item->dataOffset = local + kLocalSize + c.nameLength + localExtraLength;
+    item->method = c.method;
+    item->flags = c.flags | localFlags;
+    item->crc = c.crc;
+    item->compSize = c.compSize;
+    item->uncSize = c.uncSize;
+    if (item->dataOffset + c.compSize > size_)
+        return ZipErrCorrupt;
+    if (c.method == 8 && c.uncSize > uint64_t(c.compSize) * kMaxInflateRatio + 1024)
+        return ZipErrCorrupt;
+
+    ZipEntry& e = item->entry;
+    e.index = index;
+    std::string clean = CleanEntryName(c.name);
+    std::memcpy(e.name, clean.data(), clean.size());
+    e.name[clean.size()] = '\0';
+    unsigned host = c.versionMadeBy >> 8;
+    if (host == 0 || host == 7 || host == 11 || host == 14) {
+        e.attr = c.externalAttr & (ZipAttrReadOnly | ZipAttrHidden | ZipAttrSystem |
+                                   ZipAttrDirectory | ZipAttrArchive);
+    } else {
+        e.attr = ZipAttrArchive;
+        if (c.externalAttr & 0x40000000)
+            e.attr |= ZipAttrDirectory;
+        if ((c.externalAttr & 0x00800000) == 0)
+            e.attr |= ZipAttrReadOnly;
+    }
+    uint32_t unixMode = c.externalAttr >> 16;
+    item->executable = (unixMode & 0xF000) == 0x8000 && (unixMode & 0x0040) != 0;
+    e.atime = e.ctime = e.mtime = ZipFileTimeFromDos(c.dosDateTime);
+    // The first "UT" block of the local extra field overrides the DOS time.
+    size_t off = 0;
+    while (off + 4 <= extra.size()) {
+        uint16_t id = Get16(&extra[off]);
+        size_t blockSize = Get16(&extra[off + 2]);
+        if (off + 4 + blockSize > extra.size())
+            break;
+        if (id == 0x5455 && blockSize >= 1) {
+            const uint8_t* d = &extra[off + 4];
+            uint8_t flags = d[0];
+            size_t p = 1;
+            ZipFileTime* fields[3] = {&e.mtime, &e.atime, &e.ctime};
+            for (int bit = 0; bit < 3; bit++) {
+                if ((flags & (1 << bit)) == 0)
+                    continue;
+                if (p + 4 > blockSize)
+                    break;
+                *fields[bit] = ZipFileTimeFromUnix(Get32(d + p));
+                p += 4;
+            }
+            break;
+        }
+        off += 4 + blockSize;
+    }
+    e.comp_size = c.compSize;
+    e.unc_size = c.uncSize;
+    e.utf8 = (c.flags & 0x0800) != 0;
+    cached_ = std::move(item);
+    cachedIndex_ = index;
+    return ZipOk;
+}
+
+ZipResult ZipReader::GetItem(int index, ZipEntry* entry) {
+    if (!open_ || !entry || index < -1 || index >= count_)
+        return ZipErrArgs;
+    if (currentIndex_ != -1) {
+        CloseEntry();
+        currentIndex_ = -1;
+    }
+    if (index == -1) {
+        *entry = ZipEntry{};
+        entry->index = count_;
+        return ZipOk;
+    }
+    if (index != cachedIndex_) {
+        cachedIndex_ = -1;
+        if (ZipResult r = Describe(index); r != ZipOk)
+            return r;
+    }
+    *entry = cached_->entry;
+    return ZipOk;
+}
+
+ZipResult ZipReader::OpenEntry(int index) {
+    CloseEntry();
+    ZipEntry scratch;
+    if (ZipResult r = GetItem(index, &scratch); r != ZipOk)
+        return r;
+    const Item& item = *cached_;
+    if (item.flags & 0x0001)
+        return ZipErrPassword; // no password can be set
+    auto rs = std::make_unique<ReadState>();
+    rs->dataPos = item.dataOffset;
+    rs->compLeft = item.compSize;
+    rs->uncLeft = item.uncSize;
+    rs->expectedCrc = item.crc;
+    rs->method = item.method;
+    if (item.method == 8) {
+        if (inflateInit2(&rs->z, -MAX_WBITS) != Z_OK)
+            return ZipErrAlloc;
+        rs->inflating = true;
+    }
+    read_ = std::move(rs);
+    return ZipOk;
+}
+
+void ZipReader::CloseEntry() {
+    read_.reset();
+}
+
+ZipResult ZipReader::ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* done) {
+    ReadState& rs = *read_;
+    *got = 0;
+    *done = false;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(n, rs.uncLeft));
+    if (rs.method == 0) {
+        size_t take = static_cast<size_t>(std::min<uint64_t>(want, rs.compLeft));
+        if (take > 0 && !ReadAt(rs.dataPos, buffer, take))
+            return ZipErrTruncated;
+        rs.dataPos += take;
+        rs.compLeft -= take;
+        *got = take;
+        if (take < want)
+            return ZipErrTruncated;
+    } else {
+        z_stream& z = rs.z;
+        z.next_out = buffer;
+        z.avail_out = static_cast<uInt>(want);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0 && rs.compLeft > 0) {
+                size_t take = static_cast<size_t>(std::min<uint64_t>(kChunk, rs.compLeft));
+                if (!ReadAt(rs.dataPos, rs.input.data(), take))
+                    return ZipErrTruncated;
+                rs.dataPos += take;
+                rs.compLeft -= take;
+                z.next_in = rs.input.data();
+                z.avail_in = static_cast<uInt>(take);
+            }
+            if (rs.streamEnded)
+                break;
+            uInt inBefore = z.avail_in, outBefore = z.avail_out;
+            int ret = inflate(&z, Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) {
+                rs.streamEnded = true;
+                break;
+            }
+            bool progress = z.avail_in != inBefore || z.avail_out != outBefore;
+            if (ret == Z_OK && progress)
+                continue;
+            if ((ret == Z_BUF_ERROR || (ret == Z_OK && !progress)) && z.avail_in == 0 &&
+                rs.compLeft == 0) {
+                *got = want - z.avail_out;
+                rs.crc = ZipCrc32(rs.crc, buffer, *got);
+                rs.uncLeft -= *got;
+                return ZipErrTruncated;
+            }
+            *got = want - z.avail_out;
+            return ZipErrFlate;
+        }
+        *got = want - z.avail_out;
+        if (*got < want) {
+            rs.crc = ZipCrc32(rs.crc, buffer, *got);
+            rs.uncLeft -= *got;
+            return ZipErrTruncated; // the stream ended before the declared size
+        }
+    }
+    rs.crc = ZipCrc32(rs.crc, buffer, *got);
+    rs.uncLeft -= *got;
+    if (rs.uncLeft == 0) {
+        *done = true;
+        if (rs.crc != rs.expectedCrc)
+            return ZipErrCrc;
+    }
+    return ZipOk;
+}
+
+ZipResult ZipReader::CopyEntryToFd(int fd) {
+    if (extractBuffer_.empty())
+        extractBuffer_.resize(kChunk);
+    for (;;) {
+        size_t got = 0;
+        bool done = false;
+        ZipResult r = ReadEntry(extractBuffer_.data(), extractBuffer_.size(), &got, &done);
+        if (r != ZipOk)
+            return r;
+        if (got > 0 && !WriteAllFd(fd, extractBuffer_.data(), got))
+            return ZipErrWrite;
+        if (done)
+            return ZipOk;
+    }
+}
+
+ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
+    CloseEntry();
+    currentIndex_ = -1;
+    if (!open_ || index < 0 || index >= count_)
+        return ZipErrArgs;
+    ZipEntry entry;
+    if (ZipResult r = GetItem(index, &entry); r != ZipOk)
+        return r;
+    if (!IsSafeRelativePath(targetPath))
+        return targetPath.empty() ? ZipErrArgs : ZipErrUnsafePath;
+    std::string target = targetPath;
+    std::replace(target.begin(), target.end(), '\\', '/');
+    if ((entry.attr & ZipAttrDirectory) || target.back() == '/')
+        return MakeFolders(baseDir_, target) ? ZipOk : ZipErrOpenFile;
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    if (!MakeFolders(baseDir_, folder))
+        return ZipErrOpenFile;
+    std::string full = baseDir_ + target;
+    int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return ZipErrOpenFile;
+    ZipResult r = OpenEntry(index);
+    if (r == ZipOk)
+        r = CopyEntryToFd(fd);
+    CloseEntry();
+    const Item& item = *cached_;
+    if (r == ZipOk) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0) {
+            mode_t mode = st.st_mode & 07777;
+            if (entry.attr & ZipAttrReadOnly)
+                mode &= ~0222;
+            if (item.executable)
+                mode |= (mode & 0444) >> 2;
+            if (mode != (st.st_mode & 07777))
+                fchmod(fd, mode);
+        }
+        timespec times[2] = {ZipUnixFromFileTime(entry.atime), ZipUnixFromFileTime(entry.mtime)};
+        futimens(fd, times);
+    }
+    if (::close(fd) != 0 && r == ZipOk)
+        r = ZipErrWrite;
+    if (r != ZipOk)
+        unlink(full.c_str()); // never leave a partial file behind
+    return r;
+}
+
+ZipResult ZipReader::UnzipToHandle(int index, int fd) {
+    CloseEntry();
+    currentIndex_ = -1;
+    if (!open_ || index < 0 || index >= count_)
+        return ZipErrArgs;
+    ZipResult r = OpenEntry(index);
+    if (r == ZipOk)
+        r = CopyEntryToFd(fd);
+    CloseEntry();
+    return r;
+}
+
+ZipResult ZipReader::UnzipToMemory(int index, void* buffer, uint32_t length) {
+    if (!open_ || index < 0 || index >= count_ || (!buffer && length != 0))
+        return ZipErrArgs;
+    if (index != currentIndex_ || !read_) {
+        currentIndex_ = -1;
+        if (ZipResult r = OpenEntry(index); r != ZipOk)
+            return r;
+        currentIndex_ = index;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t filled = 0;
+    for (;;) {
+        size_t got = 0;
+        bool done = false;
+        ZipResult r = ReadEntry(out + filled, length - filled, &got, &done);
+        filled += got;
+        if (r != ZipOk) {
+            CloseEntry();
+            currentIndex_ = -1;
+            return r;
+        }
+        if (done || read_->uncLeft == 0)
+            return ZipOk;
+        if (filled == length)
+            return ZipErrMoreData;
+    }
+}
+
+ZipResult ZipReader::Close() {
+    CloseEntry();
+    currentIndex_ = -1;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    mem_ = nullptr;
+    open_ = false;
+    cached_.reset();
+    cachedIndex_ = -1;
+    positions_.clear();
+    return ZipOk;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The object behind a reader handle: finds the end record, walks the central directory, describes
+// entries and extracts them (raw inflate by zlib) to files below a base folder, to a descriptor
+// or into memory.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/zip.h"
+
+class ZipReader {
+public:
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    ZipResult Open(const std::string& path);
+    ZipResult OpenMemory(const void* data, size_t length);
+    void SetBaseDir(const std::string& folder);
+    ZipResult GetItem(int index, ZipEntry* entry);
+    ZipResult UnzipToFile(int index, const std::string& targetPath);
+    ZipResult UnzipToMemory(int index, void* buffer, uint32_t length);
+    ZipResult UnzipToHandle(int index, int fd);
+    ZipResult Close();
+
+private:
+    struct Central;
+    struct Item;
+    struct ReadState;
+
+    ZipResult OpenArchive();
+    bool ReadAt(uint64_t offset, void* buffer, size_t n) const;
+    ZipResult ReadCentral(int index, Central& central);
+    ZipResult Describe(int index);
+    ZipResult OpenEntry(int index);
+    // Delivers up to n bytes of the open entry; *done is set once every byte was delivered.
+    ZipResult ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* done);
+    void CloseEntry();
+    ZipResult CopyEntryToFd(int fd);
+
+    int fd_ = -1;
+    const uint8_t* mem_ = nullptr;
+    uint64_t size_ = 0;
+    bool open_ = false;
+    int count_ = 0;
+    uint64_t endPos_ = 0;
+    uint64_t cdOffset_ = 0;
+    uint64_t cdSize_ = 0;
+    uint64_t bytesBefore_ = 0;
+    std::vector<uint64_t> positions_; // positions of central headers found so far
+    std::unique_ptr<Item> cached_;
+    int cachedIndex_ = -1;
+    std::unique_ptr<ReadState> read_;
+    int currentIndex_ = -1; // the entry open for memory extraction
+    std::string baseDir_;
+    std::vector<uint8_t> extractBuffer_;
+};

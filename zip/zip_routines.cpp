@@ -1,0 +1,291 @@
+#include "zip/zip_routines.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/gbk.h"
+#include "zip/zip_names.h"
+
+namespace {
+
+// The routines' only trace of a failure, for a developer watching the program's error output.
+void DebugText(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::string Trim(const std::string& s) {
+    const char* space = " \t\r\n\v\f";
+    size_t first = s.find_first_not_of(space);
+    if (first == std::string::npos)
+        return "";
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool Readable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+// The entry's name in UTF-8: archives keep GBK names unless they mark them as UTF-8.
+std::string Utf8Name(const ZipEntry& e) {
+    return e.utf8 ? e.name : GbkToUtf8(e.name);
+}
+
+// A new archive written beside `target` and renamed over it only when complete, so a failure
+// leaves the old file untouched.
+class ArchiveRewrite {
+public:
+    explicit ArchiveRewrite(const std::string& target) : target_(target) {
+        static std::atomic<unsigned> counter{0};
+        size_t slash = target.rfind('/');
+        std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        for (int attempt = 0; attempt < 100 && fd_ < 0; attempt++) {
+            temp_ = folder + "." + base + ".tmp" + std::to_string(getpid()) + "_" +
+                    std::to_string(counter++);
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            return;
+        struct stat st {};
+        if (stat(target.c_str(), &st) == 0)
+            fchmod(fd_, st.st_mode & 07777);
+        writer_ = ZipCreateHandle(fd_);
+    }
+
+    ~ArchiveRewrite() { Abort(); }
+
+    ZipHandle* writer() const { return writer_; }
+
+    ZipResult Commit() {
+        ZipResult r = ZipClose(writer_);
+        writer_ = nullptr;
+        if (r == ZipOk && (fsync(fd_) != 0 || ::close(fd_) != 0))
+            r = ZipErrWrite;
+        else if (r != ZipOk)
+            ::close(fd_);
+        fd_ = -1;
+        if (r == ZipOk && rename(temp_.c_str(), target_.c_str()) != 0)
+            r = ZipErrWrite;
+        if (r != ZipOk)
+            unlink(temp_.c_str());
+        temp_.clear();
+        return r;
+    }
+
+    void Abort() {
+        if (writer_)
+            ZipClose(writer_);
+        writer_ = nullptr;
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty())
+            unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    ZipHandle* writer_ = nullptr;
+};
+
+// Copies every entry of `reader` that `keep` accepts into `writer`, re-compressed; folder entries
+// with a name are copied unless `dropFolders`. `rename` gives the name to write.
+template <typename Keep, typename Rename>
+ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Keep keep,
+                      Rename rename) {
+    ZipEntry e;
+    if (ZipResult r = UnzipGetItem(reader, -1, &e); r != ZipOk)
+        return r;
+    int count = e.index;
+    std::vector<uint8_t> buffer;
+    for (int i = 0; i < count; i++) {
+        if (ZipResult r = UnzipGetItem(reader, i, &e); r != ZipOk)
+            return r;
+        if (!keep(e))
+            continue;
+        if (e.attr & ZipAttrDirectory) {
+            if (dropFolders || e.name[0] == '\0')
+                continue;
+            if (ZipResult r = ZipAddDirectory(writer, rename(e)); r != ZipOk)
+                return r;
+            continue;
+        }
+        if (buffer.size() < e.unc_size) {
+            try {
+                buffer.resize(e.unc_size);
+            } catch (const std::bad_alloc&) {
+                return ZipErrAlloc;
+            }
+        }
+        // An empty entry still hands over a valid pointer.
+        static const uint8_t kNothing = 0;
+        const uint8_t* data = buffer.empty() ? &kNothing : buffer.data();
+        if (ZipResult r = UnzipItem(reader, i, buffer.data(), e.unc_size); r != ZipOk)
+            return r;
+        if (ZipResult r = ZipAddBuffer(writer, rename(e), data, e.unc_size); r != ZipOk)
+            return r;
+    }
+    return ZipOk;
+}
+
+// The entry's name in GBK, as resource packages keep it.
+std::string GbkName(const ZipEntry& e) {
+    return e.utf8 ? Utf8ToGbk(e.name) : e.name;
+}
+
+// Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any).
+ZipResult RewriteArchive(const std::string& archive, const std::vector<std::string>& drop,
+                         const std::string& file, const std::string& entryName) {
+    if (!Exists(archive)) {
+        if (ZipHandle* h = ZipCreateFile(archive))
+            ZipClose(h);
+    }
+    if (!Readable(archive) || (!file.empty() && !Readable(file)))
+        return ZipErrOpenFile;
+    ZipHandle* reader = UnzipOpen(archive);
+    if (!reader)
+        return ZipErrRead;
+    ArchiveRewrite out(archive);
+    if (!out.writer()) {
+        UnzipClose(reader);
+        return ZipErrWrite;
+    }
+    auto keep = [&drop](const ZipEntry& e) {
+        std::string name = GbkName(e);
+        for (const std::string& dropped : drop) {
+            if (ZipNameEqualsNoCase(name, dropped))
+                return false;
+        }
+        return true;
+    };
+    ZipResult r = CopyEntries(reader, out.writer(), false, keep, GbkName);
+    if (r == ZipOk && !file.empty())
+        r = ZipAddFile(out.writer(), entryName, file);
+    ZipResult closed = UnzipClose(reader);
+    if (r == ZipOk)
+        r = closed;
+    if (r != ZipOk)
+        return r;
+    return out.Commit();
+}
+
+} // namespace
+
+int ZipPath(const std::string& path, const std::string& folderName) {
+    std::string target = Trim(path);
+    if (target.empty()) {
+        DebugText("文件路径为空");
+        return 0;
+    }
+    std::string folder;
+    if (!Utf8ToGbkStrict(folderName, &folder))
+        return 0;
+    ArchiveRewrite out(target);
+    if (!out.writer()) {
+        DebugText("创建压缩文件失败");
+        return 0;
+    }
+    if (!folder.empty() && ZipAddDirectory(out.writer(), folder) != ZipOk)
+        return 0;
+    return out.Commit() == ZipOk ? 1 : 0;
+}
+
+int UnzipAll(const std::string& archive, const std::string& folder, const std::string& names) {
+    std::set<std::string> wanted;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t bar = names.find('|', start);
+        if (bar == std::string::npos)
+            bar = names.size();
+        if (bar > start)
+            wanted.insert(names.substr(start, bar - start));
+        start = bar + 1;
+    }
+    ZipHandle* reader = UnzipOpen(archive);
+    if (!reader) {
+        DebugText("打开Zip文件失败！");
+        return 0;
+    }
+    UnzipSetBaseDir(reader, folder);
+    ZipEntry e;
+    if (UnzipGetItem(reader, -1, &e) != ZipOk) {
+        UnzipClose(reader);
+        return 0;
+    }
+    int count = e.index;
+    for (int i = 0; i < count; i++) {
+        if (UnzipGetItem(reader, i, &e) != ZipOk) {
+            UnzipClose(reader);
+            return 0;
+        }
+        std::string name = Utf8Name(e);
+        if (!wanted.empty() && wanted.count(name) == 0)
+            continue;
+        if (ZipResult r = UnzipItem(reader, i, name); r != ZipOk) {
+            DebugText("UnzipItem " + name + " error: " + FormatZipMessage(r));
+            UnzipClose(reader);
+            return 0;
+        }
+    }
+    UnzipClose(reader);
+    return 1;
+}
+
+int ZipConvertNamesToUtf8(const std::string& source, const std::string& target) {
+    if (!Readable(source))
+        return 0;
+    ZipHandle* reader = UnzipOpen(source);
+    if (!reader)
+        return 0;
+    ArchiveRewrite out(target);
+    if (!out.writer()) {
+        UnzipClose(reader);
+        return 0;
+    }
+    auto all = [](const ZipEntry&) { return true; };
+    ZipResult r = CopyEntries(reader, out.writer(), true, all, Utf8Name);
+    ZipResult closed = UnzipClose(reader);
+    if (r != ZipOk || closed != ZipOk)
+        return 0;
+    return out.Commit() == ZipOk ? 1 : 0;
+}
+
+ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
+                              const std::string& entryName) {
+    std::string name;
+    if (entryName.empty() || !Utf8ToGbkStrict(entryName, &name))
+        return ZipErrArgs;
+    return RewriteArchive(archive, {name}, file, name);
+}
+
+ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names) {
+    std::vector<std::string> drop;
+    for (const std::string& n : names) {
+        std::string gbk;
+        if (Utf8ToGbkStrict(n, &gbk))
+            drop.push_back(gbk);
+    }
+    return RewriteArchive(archive, drop, "", "");
+}

@@ -1,0 +1,492 @@
+#include "zip/zip_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zip/crc32.h"
+#include "zip/deflate.h"
+#include "zip/zip_names.h"
+#include "zip/zip_time.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 0x4000;
+constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+constexpr size_t kMaxEntries = 0xFFFF;
+constexpr size_t kMaxNameLength = 259;
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+
+constexpr uint32_t kUnixFile = 0x8000;
+constexpr uint32_t kOwnerRead = 0x0100;
+constexpr uint32_t kOwnerWrite = 0x0080;
+constexpr uint32_t kOwnerExec = 0x0040;
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void Set32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool WriteAllFd(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        ssize_t done = ::write(fd, data, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// A Windows executable: "MZ", and a new header at e_lfanew with a known signature.
+bool IsExecutableImage(int fd, uint64_t size) {
+    if (size <= 40)
+        return false;
+    uint8_t head[0x40] = {};
+    if (pread(fd, head, sizeof head, 0) < 0x40)
+        return false;
+    if (head[0] != 'M' || head[1] != 'Z')
+        return false;
+    uint32_t offset = head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | uint32_t(head[0x3F]) << 24;
+    if (uint64_t(offset) + 52 >= size)
+        return false;
+    uint8_t sig[4];
+    if (pread(fd, sig, 4, offset) != 4)
+        return false;
+    uint32_t v = sig[0] | sig[1] << 8 | sig[2] << 16 | uint32_t(sig[3]) << 24;
+    return v == 0x00004550 || v == 0x0000454E || v == 0x0000454C || v == 0x00005A4D;
+}
+
+} // namespace
+
+struct ZipWriter::OpenSource {
+    ZipSource::Kind kind = ZipSource::Memory;
+    int fd = -1;
+    bool closeFd = false;
+    const uint8_t* data = nullptr;
+    uint64_t length = 0;
+    uint64_t position = 0;
+    bool seekable = false;
+    uint32_t externalAttr = 0x80000000;
+    ZipFileTime mtime = 0, atime = 0, ctime = 0;
+    uint32_t announcedSize = kUnknownSize;
+    uint64_t bytesRead = 0;
+    uint32_t crc = 0;
+    bool readError = false;
+    bool tooLarge = false;
+
+    ~OpenSource() {
+        if (closeFd && fd >= 0)
+            ::close(fd);
+    }
+};
+
+ZipWriter::ZipWriter() = default;
+
+ZipWriter::~ZipWriter() {
+    if (mapped_ && memBase_)
+        munmap(memBase_, memSize_);
+    if (closeOutput_ && fd_ >= 0)
+        ::close(fd_);
+}
+
+ZipResult ZipWriter::Create(const void* target, uint32_t length, int kind) {
+    if (inUse_)
+        return ZipErrNotInit;
+    if (kind == ZipTargetHandle) {
+        if (!target)
+            return ZipErrArgs;
+        fd_ = *static_cast<const int*>(target);
+        off_t pos = lseek(fd_, 0, SEEK_CUR);
+        canSeek_ = pos >= 0;
+        baseOffset_ = canSeek_ ? static_cast<uint64_t>(pos) : 0;
+    } else if (kind == ZipTargetFile) {
+        if (!target)
+            return ZipErrArgs;
+        fd_ = ::open(static_cast<const char*>(target), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                     0666);
+        if (fd_ < 0)
+            return ZipErrOpenFile;
+        closeOutput_ = true;
+        canSeek_ = true;
+    } else if (kind == ZipTargetMemory) {
+        if (length == 0)
+            return ZipErrMemSize;
+        if (target) {
+            memBase_ = static_cast<uint8_t*>(const_cast<void*>(target));
+        } else {
+            void* p =
+                mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return ZipErrAlloc;
+            memBase_ = static_cast<uint8_t*>(p);
+            mapped_ = true;
+        }
+        memSize_ = length;
+        canSeek_ = true;
+    } else {
+        return ZipErrArgs;
+    }
+    inUse_ = true;
+    buffer_.resize(kBufferSize);
+    return ZipOk;
+}
+
+bool ZipWriter::Write(const void* data, size_t n) {
+    if (memBase_) {
+        // Filling the memory exactly is fine; one byte more is refused whole.
+        if (memPos_ + n > memSize_) {
+            if (lastError_ == ZipOk)
+                lastError_ = ZipErrMemSize;
+            return false;
+        }
+        std::memcpy(memBase_ + memPos_, data, n);
+        memPos_ += n;
+        return true;
+    }
+    if (fd_ < 0) {
+        if (lastError_ == ZipOk)
+            lastError_ = ZipErrNotInit;
+        return false;
+    }
+    if (!WriteAllFd(fd_, static_cast<const uint8_t*>(data), n)) {
+        if (lastError_ == ZipOk)
+            lastError_ = ZipErrWrite;
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::Seek(uint64_t position) {
+    if (memBase_) {
+        if (position > memSize_)
+            return false;
+        memPos_ = position;
+        return true;
+    }
+    return lseek(fd_, static_cast<off_t>(baseOffset_ + position), SEEK_SET) >= 0;
+}
+
+ZipResult ZipWriter::OpenSourceFor(const ZipSource& source, OpenSource& src) {
+    src.kind = source.kind;
+    ZipFileTime now = ZipFileTimeNow();
+    src.mtime = src.atime = src.ctime = now;
+    if (source.kind == ZipSource::Folder) {
+        src.externalAttr = 0x41C00010;
+        src.announcedSize = 0;
+        return ZipOk;
+    }
+    if (source.kind == ZipSource::Memory) {
+        if (!source.data)
+            return ZipErrArgs;
+        if (source.length > kMax32)
+            return ZipErrTooLarge;
+        src.data = source.data;
+        src.length = source.length;
+        src.announcedSize = static_cast<uint32_t>(source.length);
+        return ZipOk;
+    }
+    if (source.kind == ZipSource::File) {
+        src.fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (src.fd < 0)
+            return ZipErrOpenFile;
+        src.closeFd = true;
+    } else {
+        src.fd = source.fd;
+    }
+    off_t start = lseek(src.fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (start < 0 || fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return ZipOk; // read as a stream: size counted, times now, no permission bits
+    src.seekable = true;
+    uint64_t size = st.st_size > start ? static_cast<uint64_t>(st.st_size - start) : 0;
+    if (size > kMax32)
+        return ZipErrTooLarge;
+    src.announcedSize = static_cast<uint32_t>(size);
+    bool readOnly = (st.st_mode & S_IWUSR) == 0;
+    bool exec = (st.st_mode & S_IXUSR) != 0 || IsExecutableImage(src.fd, st.st_size);
+    uint32_t mode = kUnixFile | kOwnerRead | (readOnly ? 0 : kOwnerWrite) | (exec ? kOwnerExec : 0);
+    uint32_t dos = ZipAttrArchive | (readOnly ? ZipAttrReadOnly : 0);
+    src.externalAttr = mode << 16 | dos;
+    src.mtime = ZipFileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    src.atime = ZipFileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+    src.ctime = src.mtime;
+    struct statx sx {};
+    if (statx(src.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        src.ctime = ZipFileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    return ZipOk;
+}
+
+long ZipWriter::ReadSource(OpenSource& src, uint8_t* buffer, size_t n) {
+    long got = 0;
+    if (src.kind == ZipSource::Memory) {
+        size_t left = static_cast<size_t>(src.length - src.position);
+        got = static_cast<long>(std::min(n, left));
+        std::memcpy(buffer, src.data + src.position, static_cast<size_t>(got));
+        src.position += static_cast<uint64_t>(got);
+    } else if (src.kind != ZipSource::Folder) {
+        ssize_t r;
+        do {
+            r = ::read(src.fd, buffer, n);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0) {
+            src.readError = true;
+            return -1;
+        }
+        got = static_cast<long>(r);
+    }
+    if (src.bytesRead + static_cast<uint64_t>(got) > kMax32) {
+        src.tooLarge = true;
+        return -1;
+    }
+    src.crc = ZipCrc32(src.crc, buffer, static_cast<size_t>(got));
+    src.bytesRead += static_cast<uint64_t>(got);
+    return got;
+}
+
+long ZipWriter::ReadCallback(void* context, uint8_t* buffer, size_t n) {
+    auto* self = static_cast<ZipWriter*>(context);
+    return self->ReadSource(*self->current_, buffer, n);
+}
+
+bool ZipWriter::FlushCallback(void* context, const uint8_t* data, size_t n) {
+    return static_cast<ZipWriter*>(context)->Write(data, n);
+}
+
+ZipResult ZipWriter::Deflate(OpenSource& src, ZipHeaderInfo& info) {
+    if (!deflate_)
+        deflate_ = std::make_unique<ZipDeflateState>();
+    info.flags |= ZipDeflateLevelFlag;
+    current_ = &src;
+    bool ok = deflate_->Compress(&ZipWriter::ReadCallback, &ZipWriter::FlushCallback, this,
+                                 buffer_.data(), buffer_.size());
+    current_ = nullptr;
+    written_ += deflate_->compressedBytes();
+    if (src.tooLarge || deflate_->compressedBytes() > kMax32)
+        return ZipErrTooLarge;
+    if (src.readError)
+        return ZipErrRead;
+    if (!ok)
+        return lastError_ != ZipOk ? lastError_ : ZipErrWrite;
+    info.compSize = static_cast<uint32_t>(deflate_->compressedBytes());
+    return ZipOk;
+}
+
+ZipResult ZipWriter::Store(OpenSource& src, ZipHeaderInfo& info) {
+    uint64_t total = 0;
+    for (;;) {
+        long got = ReadSource(src, buffer_.data(), buffer_.size());
+        if (got == 0)
+            break;
+        if (got < 0)
+            return src.tooLarge ? ZipErrTooLarge : ZipErrRead;
+        if (!Write(buffer_.data(), static_cast<size_t>(got)))
+            return lastError_;
+        total += static_cast<uint64_t>(got);
+        written_ += static_cast<uint64_t>(got);
+    }
+    info.compSize = static_cast<uint32_t>(total);
+    return ZipOk;
+}
+
+bool ZipWriter::WriteLocalHeader(const ZipHeaderInfo& info) {
+    std::vector<uint8_t> h;
+    h.reserve(30 + info.name.size() + 17);
+    Put32(h, 0x04034b50);
+    Put16(h, info.versionNeeded);
+    Put16(h, info.localFlags);
+    Put16(h, info.method);
+    Put32(h, info.dosDateTime);
+    Put32(h, info.crc);
+    Put32(h, info.compSize);
+    Put32(h, info.uncSize);
+    Put16(h, static_cast<uint32_t>(info.name.size()));
+    Put16(h, sizeof info.localExtra);
+    h.insert(h.end(), info.name.begin(), info.name.end());
+    h.insert(h.end(), info.localExtra, info.localExtra + sizeof info.localExtra);
+    return Write(h.data(), h.size());
+}
+
+ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) {
+    if (lastError_ != ZipOk)
+        return ZipErrFailed;
+    if (ended_)
+        return ZipErrEnded;
+    bool folder = source.kind == ZipSource::Folder;
+    std::string name = entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty())
+        return ZipErrArgs;
+    if (folder && name.back() != '/')
+        name += '/';
+    if (name.size() > kMaxNameLength)
+        return ZipErrArgs;
+    if (headers_.size() >= kMaxEntries || written_ + baseOffset_ >= kMax32)
+        return ZipErrTooLarge;
+
+    OpenSource src;
+    if (ZipResult r = OpenSourceFor(source, src); r != ZipOk)
+        return r;
+
+    ZipHeaderInfo info;
+    info.method = folder || HasStoredSuffix(name) ? 0 : 8;
+    info.dosDateTime = ZipDosDateTimeFromUnix(ZipUnixFromFileTime(src.mtime).tv_sec);
+    info.uncSize = src.announcedSize;
+    info.compSize = info.method == 0 && src.announcedSize != kUnknownSize ? src.announcedSize : 0;
+    info.externalAttr = src.externalAttr;
+    info.localOffset = static_cast<uint32_t>(written_ + baseOffset_);
+    info.name = name;
+    uint8_t* le = info.localExtra;
+    le[0] = 'U', le[1] = 'T', le[2] = 13, le[3] = 0, le[4] = 0x07;
+    Set32(le + 5, ZipUtSeconds(src.mtime));
+    Set32(le + 9, ZipUtSeconds(src.atime));
+    Set32(le + 13, ZipUtSeconds(src.ctime));
+    uint8_t* ce = info.centralExtra;
+    ce[0] = 'U', ce[1] = 'T', ce[2] = 5, ce[3] = 0, ce[4] = 0x07;
+    Set32(ce + 5, ZipUtSeconds(src.mtime));
+    const uint16_t firstMethod = info.method;
+    const uint32_t firstCompSize = info.compSize;
+
+    if (!WriteLocalHeader(info))
+        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    written_ += 30 + name.size() + sizeof info.localExtra;
+
+    ZipResult result = ZipOk;
+    if (folder)
+        info.compSize = 0;
+    else if (info.method == 8)
+        result = Deflate(src, info);
+    else
+        result = Store(src, info);
+    if (result != ZipOk)
+        return result;
+    if (written_ + baseOffset_ > kMax32)
+        return ZipErrTooLarge;
+    info.uncSize = static_cast<uint32_t>(src.bytesRead);
+    info.crc = src.crc;
+
+    if (canSeek_) {
+        info.flags &= ~0x0008;
+        info.localFlags = info.flags;
+        if (!Seek(info.localOffset - baseOffset_))
+            return ZipErrSeek;
+        if (!WriteLocalHeader(info))
+            return ZipErrWrite;
+        if (!Seek(written_))
+            return ZipErrSeek;
+    } else {
+        if (info.method != firstMethod || (info.method == 0 && info.compSize != firstCompSize))
+            return ZipErrNoChange;
+        std::vector<uint8_t> d;
+        Put32(d, 0x08074b50);
+        Put32(d, info.crc);
+        Put32(d, info.compSize);
+        Put32(d, info.uncSize);
+        if (!Write(d.data(), d.size()))
+            return ZipErrWrite;
+        written_ += d.size();
+        info.flags = info.localFlags;
+    }
+    headers_.push_back(std::move(info));
+    return ZipOk;
+}
+
+ZipResult ZipWriter::WriteCentralDirectory() {
+    uint64_t start = written_;
+    bool failed = false;
+    for (const ZipHeaderInfo& info : headers_) {
+        if (failed)
+            continue;
+        std::vector<uint8_t> h;
+        Put32(h, 0x02014b50);
+        Put16(h, info.versionMadeBy);
+        Put16(h, info.versionNeeded);
+        Put16(h, info.flags);
+        Put16(h, info.method);
+        Put32(h, info.dosDateTime);
+        Put32(h, info.crc);
+        Put32(h, info.compSize);
+        Put32(h, info.uncSize);
+        Put16(h, static_cast<uint32_t>(info.name.size()));
+        Put16(h, sizeof info.centralExtra);
+        Put16(h, 0);
+        Put16(h, 0);
+        Put16(h, 0);
+        Put32(h, info.externalAttr);
+        Put32(h, info.localOffset);
+        h.insert(h.end(), info.name.begin(), info.name.end());
+        h.insert(h.end(), info.centralExtra, info.centralExtra + sizeof info.centralExtra);
+        if (!Write(h.data(), h.size()))
+            failed = true;
+        else
+            written_ += h.size();
+    }
+    size_t count = headers_.size();
+    headers_.clear();
+    if (failed)
+        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    uint64_t size = written_ - start;
+    if (start + baseOffset_ > kMax32 || size > kMax32)
+        return ZipErrTooLarge;
+    std::vector<uint8_t> e;
+    Put32(e, 0x06054b50);
+    Put16(e, 0);
+    Put16(e, 0);
+    Put16(e, static_cast<uint32_t>(count));
+    Put16(e, static_cast<uint32_t>(count));
+    Put32(e, static_cast<uint32_t>(size));
+    Put32(e, static_cast<uint32_t>(start + baseOffset_));
+    Put16(e, 0);
+    if (!Write(e.data(), e.size()))
+        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    written_ += e.size();
+    return ZipOk;
+}
+
+ZipResult ZipWriter::GetMemory(void** buffer, uint32_t* length) {
+    if (!memBase_)
+        return ZipErrNotMemory;
+    if (!ended_) {
+        endResult_ = WriteCentralDirectory();
+        ended_ = true;
+    }
+    if (buffer)
+        *buffer = memBase_;
+    if (length)
+        *length = static_cast<uint32_t>(written_);
+    return endResult_;
+}
+
+ZipResult ZipWriter::Close() {
+    if (!ended_) {
+        endResult_ = WriteCentralDirectory();
+        ended_ = true;
+    }
+    if (mapped_ && memBase_)
+        munmap(memBase_, memSize_);
+    mapped_ = false;
+    memBase_ = nullptr;
+    if (closeOutput_ && fd_ >= 0 && ::close(fd_) != 0 && endResult_ == ZipOk)
+        endResult_ = ZipErrWrite;
+    fd_ = -1;
+    closeOutput_ = false;
+    return endResult_;
+}
