@@ -1,0 +1,378 @@
+#include "project/core/packer.h"
+
+#include "app/core/app_paths.h"
+#include "app/core/file_util.h"
+#include "app/core/output_log.h"
+#include "app/core/text_util.h"
+#include "project/core/luac.h"
+#include "project/core/plugin_file.h"
+#include "project/core/project_file.h"
+#include "project/core/ui_convert.h"
+#include "zip/zip.h"
+#include "zip/zip_routines.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex s_packLock;
+
+// One file of the project to pack: its group, its name relative to the group folder ("/"
+// separators) and its path on disk.
+struct PackItem {
+    int kind;
+    std::string name;
+    std::string path;
+};
+
+std::string JsonEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The entry index: one line, the group folder joined with each group's entry.
+std::string FormatEntryIndex(const ProjectFile& project) {
+    auto value = [&](int kind) {
+        std::string text(ProjectGroupFolder(kind));
+        if (kind != kPluginGroup)
+            text += "/" + project.Group(kind)->entry;
+        return JsonEscaped(text);
+    };
+    return "{\"kd_entry\":\"" + value(kScriptGroup) + "\",\"rc_entry\":\"" + value(kResourceGroup) +
+           "\",\"ui_entry\":\"" + value(kUiGroup) + "\",\"plugin_entry\":\"" + value(kPluginGroup) +
+           "\"}";
+}
+
+// 2 when the file is XML without an element, else 1 (it does not load at all).
+int UnreadableProjectCode(const std::string& path) {
+    std::string bytes;
+    tinyxml2::XMLDocument document;
+    if (ReadWholeFile(path, &bytes) &&
+        document.Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS &&
+        !document.FirstChildElement())
+        return kPackNoProjectName;
+    return kPackProjectUnreadable;
+}
+
+// The archive is named after `projname`; a name that is empty or would leave the debug folder
+// cannot be used.
+bool UsableArchiveName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Each group's listed files, then its entry file, in the order lua, rc, ui, luae. A name met
+// twice in a group (the entry also listed, or a file listed twice) is packed once.
+std::vector<PackItem> CollectItems(const ProjectFile& project, const std::string& folder) {
+    std::vector<PackItem> items;
+    for (int kind : {kScriptGroup, kResourceGroup, kUiGroup, kPluginGroup}) {
+        const ProjectGroup* group = project.Group(kind);
+        if (!group)
+            continue;
+        std::vector<std::string> names = group->files;
+        if (kind != kPluginGroup)
+            names.push_back(group->entry);
+        std::set<std::string> seen;
+        for (const std::string& name : names) {
+            if (name.empty() || !seen.insert(name).second)
+                continue;
+            items.push_back({kind, name, ProjectGroupFilePath(folder, kind, name)});
+        }
+    }
+    return items;
+}
+
+bool ReadScript(const std::string& path, std::string* bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bytes->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes->append(buffer, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// Work files are scratch copies rewritten for every entry; no need for the atomic replace and
+// sync of project files.
+bool WriteWorkFile(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+    return std::fclose(file) == 0 && ok;
+}
+
+class Packer {
+public:
+    Packer(const std::string& debugFolder, ILog* log, int storeCompiled)
+        : folder_(debugFolder), log_(log), storeCompiled_(storeCompiled) {
+        if (!folder_.empty() && folder_.back() != '/')
+            folder_ += '/';
+        tmp_ = folder_ + "tmp.dat";
+        out_ = folder_ + "out.dat";
+    }
+
+    ~Packer() { Abandon(); }
+
+    int Run(const std::string& projectFile, std::string* outPath);
+
+private:
+    int Open(const ProjectFile& project);
+    int AddItem(const PackItem& item);
+    int AddScript(const PackItem& item);
+    int AddResource(const PackItem& item);
+    int AddLayout(const PackItem& item);
+    int AddPlugin(const PackItem& item);
+    int AddWorkFile(const std::string& entry, const std::string& work, std::string_view bytes);
+    int AddFile(const std::string& entry, const std::string& path, bool mayBeMissing);
+    int Finish();
+    void Abandon();
+    std::string EntryName(const PackItem& item) const {
+        return std::string(ProjectGroupFolder(item.kind)) + "/" + item.name;
+    }
+
+    std::string folder_, tmp_, out_;
+    ILog* log_;
+    int storeCompiled_;
+    std::string archive_, partial_;
+    ZipHandle* zip_ = nullptr;
+};
+
+int Packer::Run(const std::string& projectFile, std::string* outPath) {
+    ProjectFile project;
+    if (!ReadProjectFile(projectFile, &project))
+        return UnreadableProjectCode(projectFile);
+    if (!project.has_name || !UsableArchiveName(project.name))
+        return kPackNoProjectName;
+    if (!project.Group(kScriptGroup) || !project.Group(kResourceGroup) || !project.Group(kUiGroup))
+        return kPackGroupMissing;
+    if (int code = Open(project))
+        return code;
+    for (const PackItem& item : CollectItems(project, ProjectFolderOf(projectFile)))
+        if (int code = AddItem(item))
+            return code;
+    if (int code = Finish())
+        return code;
+    *outPath = archive_;
+    return 0;
+}
+
+// Creates the archive beside its final name (renamed into place once complete) and adds the
+// entry index. An old archive is removed first, so a failed pack never leaves one behind.
+int Packer::Open(const ProjectFile& project) {
+    archive_ = folder_ + project.name + ".qb";
+    partial_ = archive_ + ".part";
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (!fs::is_directory(archive_, ec))
+        fs::remove(archive_, ec);
+    fs::remove(partial_, ec);
+    zip_ = ZipCreateFile(partial_);
+    if (!zip_) {
+        std::fprintf(stderr, "创建压缩文件失败\n");
+        return kPackCannotCreate;
+    }
+    return AddWorkFile("entry.json", folder_ + "entry.json", FormatEntryIndex(project));
+}
+
+int Packer::AddItem(const PackItem& item) {
+    switch (item.kind) {
+    case kScriptGroup:
+        return AddScript(item);
+    case kResourceGroup:
+        return AddResource(item);
+    case kUiGroup:
+        return AddLayout(item);
+    default:
+        return AddPlugin(item);
+    }
+}
+
+int Packer::AddScript(const PackItem& item) {
+    std::error_code ec;
+    if (fs::is_directory(item.path, ec)) // an empty folder listed in the group
+        return 0;
+    std::string display = item.name;
+    ReplaceAll(display, "/", "\\");
+    std::string source;
+    const char* problem = nullptr;
+    if (!ReadScript(item.path, &source))
+        problem = " 无法读取脚本文件";
+    else if (source.find('\0') != std::string::npos)
+        problem = " 脚本文件含有空字符";
+    if (problem) {
+        if (log_)
+            log_->Log(0, display.c_str(), problem);
+        return kPackScriptUnreadable;
+    }
+    if (!WriteWorkFile(tmp_, AnsiToUtf8(source)))
+        return kPackWriteFailed;
+    int result;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LuacLock());
+        g_strCompileSource = Utf8ToAnsi(display);
+        const char* argv[] = {"do", "-o", out_.c_str(), tmp_.c_str(), nullptr};
+        result = LuacMain(argv, log_);
+    }
+    if (result != 0)
+        return kPackCompileFailed;
+    return AddFile(EntryName(item), storeCompiled_ ? out_ : tmp_, false);
+}
+
+int Packer::AddResource(const PackItem& item) {
+    std::error_code ec;
+    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, tmp_) != 1)
+        return 0;
+    return AddFile(EntryName(item), tmp_, false);
+}
+
+int Packer::AddLayout(const PackItem& item) {
+    std::string text;
+    ConvertUiFile(item.path, &text);
+    if (text.empty())
+        return 0;
+    return AddWorkFile(EntryName(item), tmp_, text);
+}
+
+// A ".luae" is stored as its code under the name ending ".lua"; anything else (native
+// libraries) as it is.
+int Packer::AddPlugin(const PackItem& item) {
+    std::error_code ec;
+    if (fs::is_directory(item.path, ec))
+        return 0;
+    if (!StrEndsWith(item.path, ".luae"))
+        return AddFile(EntryName(item), item.path, true);
+    PluginFile plugin;
+    if (!plugin.LoadPluginFile(item.path) || plugin.code.empty())
+        return 0;
+    std::string entry = EntryName(item);
+    entry.pop_back();
+    return AddWorkFile(entry, tmp_, plugin.code);
+}
+
+int Packer::AddWorkFile(const std::string& entry, const std::string& work, std::string_view bytes) {
+    if (!WriteWorkFile(work, bytes))
+        return kPackWriteFailed;
+    return AddFile(entry, work, false);
+}
+
+// A project file that vanished meanwhile is left out; any other failure is the archive's.
+int Packer::AddFile(const std::string& entry, const std::string& path, bool mayBeMissing) {
+    ZipResult result = ZipAddFile(zip_, entry, path);
+    if (result == ZipOk || (mayBeMissing && result == ZipErrOpenFile))
+        return 0;
+    return kPackWriteFailed;
+}
+
+int Packer::Finish() {
+    ZipResult closed = ZipClose(zip_);
+    zip_ = nullptr;
+    if (closed != ZipOk)
+        return kPackWriteFailed;
+    std::error_code ec;
+    fs::rename(partial_, archive_, ec);
+    if (ec || !fs::is_regular_file(archive_, ec)) {
+        fs::remove(archive_, ec);
+        return kPackArchiveMissing;
+    }
+    partial_.clear();
+    return 0;
+}
+
+// Leaves nothing behind of an unfinished archive.
+void Packer::Abandon() {
+    if (zip_)
+        ZipClose(zip_);
+    zip_ = nullptr;
+    if (!partial_.empty()) {
+        std::error_code ec;
+        fs::remove(partial_, ec);
+    }
+}
+
+} // namespace
+
+std::mutex* const g_pPackLock = &s_packLock;
+
+int PackProjectIn(const std::string& debugFolder, ILog* log, const std::string& projectFile,
+                  int storeCompiled, std::string* outPath) {
+    PrintToLog("开始打包脚本,请稍等...");
+    std::string path;
+    int code = Packer(debugFolder, log, storeCompiled).Run(projectFile, &path);
+    if (code != 0) {
+        PrintToLog("%s,错误码:%d", "打包脚本失败", code);
+        return code;
+    }
+    *outPath = path;
+    PrintToLog("打包脚本完成");
+    return 0;
+}
+
+int PackProject(ILog* log, std::mutex* packLock, const char* projectFile, int storeCompiled,
+                std::string* outPath) {
+    std::unique_lock<std::mutex> lock;
+    if (packLock)
+        lock = std::unique_lock<std::mutex>(*packLock);
+    return PackProjectIn(GetDbgPath(), log, projectFile ? projectFile : "", storeCompiled,
+                         outPath) == 0
+               ? 1
+               : 0;
+}
+
+void BuildUiPreviewZipIn(const std::string& debugFolder, const std::string& layoutFile,
+                         const std::string& resourcePackage, std::string* outPath) {
+    std::string folder = debugFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::string archive = folder + "tmp.zip", work = folder + "tmp";
+    std::error_code ec;
+    fs::remove(archive, ec);
+    std::string text;
+    ConvertUiFile(layoutFile, &text);
+    if (text.empty())
+        return;
+    if (!WriteWorkFile(work, text) || ZipAddOrReplaceFile(archive, work, "ui/script.ui") != ZipOk)
+        return;
+    // Without a usable package the archive holds the layout alone.
+    if (!resourcePackage.empty() && ZipConvertNamesToUtf8(resourcePackage, work) == 1)
+        ZipAddOrReplaceFile(archive, work, "ui/assets.rc");
+    *outPath = archive;
+}
+
+void BuildUiPreviewZip(std::mutex*, const char* layoutFile, const char* resourcePackage,
+                       std::string* outPath) {
+    BuildUiPreviewZipIn(GetDbgPath(), layoutFile ? layoutFile : "",
+                        resourcePackage ? resourcePackage : "", outPath);
+}
+
+bool ZipAddEntry(ZipHandle* handle, const std::string& name, const std::string& sourcePath) {
+    return ZipAddFile(handle, name, sourcePath) == ZipOk;
+}

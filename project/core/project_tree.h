@@ -1,0 +1,203 @@
+#pragma once
+
+// The project explorer's tree without the window: open projects as roots, their four groups, the
+// folders and files listed in the project files and the functions of plug-ins. Every change made
+// here ends by rewriting the project file from the tree (SaveProject). The explorer window mirrors
+// the tree through ProjectTreeListener and shows the messages handed to the message sink.
+//
+// All paths are UTF-8; on the file system they are native ("/"). Item texts are one path part.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/path_parts.h"
+#include "editor/core/symbol.h"
+#include "project/core/project_file.h"
+
+// Images of the explorer's image list.
+enum ProjectImage : int {
+    kImageFolder = 0,
+    kImageScript = 1,
+    kImageDocument = 2,
+    kImagePlugin = 3,
+    kImageFunction = 4,
+};
+// Image of a file item of a group kind (0 gives the folder image).
+int ProjectImageOfKind(int kind);
+
+// Commands of the explorer (ids of the main menu and the context menu).
+enum ProjectCommand : int {
+    kCmdToolbarButton = 135,
+    kCmdOpenItem = 136,
+    kCmdNewProject = 32778,
+    kCmdOpenProject = 32780,
+    kCmdRemoveItem = 32783,
+    kCmdDeleteItem = 32784,
+    kCmdRenameItem = 32788,
+    kCmdNewItem = 32798,
+    kCmdAddExistingItem = 32807,
+    kCmdOpenContainingFolder = 32829,
+    kCmdGeneratePlugin = 32858,
+};
+
+// The record of a root (kind 0) or group item (kind 1..4).
+struct ProjectItemData {
+    int kind = 0;
+    PathParts path;  // root: the project file; group: the group folder
+    PathParts entry; // root: the project name; group: the entry file (plug-ins: the folder)
+};
+
+class ProjectNode {
+public:
+    const std::string& text() const { return text_; }
+    int image() const { return image_; }
+    ProjectNode* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<ProjectNode>>& children() const { return children_; }
+    // Present on roots and groups only.
+    const ProjectItemData* data() const { return data_.get(); }
+    // Present on plug-in function items only.
+    const Symbol* symbol() const { return symbol_.get(); }
+    ProjectNode* FindChild(const std::string& text) const;
+    int IndexInParent() const;
+
+private:
+    friend class ProjectTree;
+    std::string text_;
+    int image_ = 0;
+    ProjectNode* parent_ = nullptr;
+    std::vector<std::unique_ptr<ProjectNode>> children_;
+    std::unique_ptr<ProjectItemData> data_;
+    std::unique_ptr<Symbol> symbol_;
+};
+
+// What GetItemInfo reports for an item.
+struct ProjectItemInfo {
+    PathParts path;   // root: project file; group: group folder; below: group folder + parts
+    PathParts entry;  // root: project name; otherwise the group's entry path
+    PathParts parent; // root and group: the project file; below: the group folder
+    int kind = 0;
+    std::string Native() const { return path.Native(); }
+};
+
+// The window's view of the tree. Inserted: the node is in place at that index of its parent.
+// Removing: called before the node (and its subtree) is destroyed.
+class ProjectTreeListener {
+public:
+    virtual void OnNodeInserted(ProjectNode* node, int index) = 0;
+    virtual void OnNodeRemoving(ProjectNode* node) = 0;
+    virtual void OnNodeTextChanged(ProjectNode* node) = 0;
+
+protected:
+    ~ProjectTreeListener() = default;
+};
+
+// Open documents, which the tree closes or renames when their files go or move.
+class ProjectDocumentHost {
+public:
+    // Closes without asking: for a folder every document of the kind below it, for a file the
+    // one with that path. Kind 0 means documents of every kind.
+    virtual void CloseDocuments(int kind, const std::string& path, bool folder) = 0;
+    virtual void RenameDocuments(int kind, const std::string& from, const std::string& to,
+                                 bool folder) = 0;
+
+protected:
+    ~ProjectDocumentHost() = default;
+};
+
+enum class OpenProjectResult {
+    kOpened,
+    kAlreadyOpen,  // "项目已经打开" was shown
+    kNotLoaded,    // not a readable project file with a root element
+    kNoName,       // no `projname`
+    kMissingGroup, // `lua`, `rc` or `ui` missing: not shown, but listed
+    kMissingEntry, // an entry file is missing: not shown, not listed
+};
+
+// Outcome of the item commands.
+enum class ItemResult {
+    kDone,
+    kNothing, // the command does not apply to the item; nothing changed
+    kRefused, // a name or path was refused (message shown)
+    kFailed,  // the file system refused (message shown where the user must know)
+};
+
+class ProjectTree {
+public:
+    // recentListPath: the "hisproj.xml" this tree keeps its list in.
+    explicit ProjectTree(std::string recentListPath);
+    ~ProjectTree();
+    ProjectTree(const ProjectTree&) = delete;
+    ProjectTree& operator=(const ProjectTree&) = delete;
+
+    void SetListener(ProjectTreeListener* listener) { listener_ = listener; }
+    void SetDocumentHost(ProjectDocumentHost* host) { documents_ = host; }
+    // Messages for the user ("项目已经打开" and the like).
+    void SetMessageSink(std::function<void(const std::string&)> sink) { message_ = sink; }
+
+    const std::vector<std::unique_ptr<ProjectNode>>& roots() const { return roots_; }
+    const std::string& recent_list_path() const { return recentList_; }
+
+    // Project files.
+    OpenProjectResult OpenProject(const std::string& path, bool addToList);
+    bool SaveProject(const ProjectNode* item);
+    // Inserts the parts of a relative path under parent (reusing items with the same text);
+    // returns the last item, or null when a plug-in file could not be read.
+    ProjectNode* InsertPathItems(const PathParts& relative, ProjectNode* parent, int kind);
+    bool AddPluginFunctionItems(ProjectNode* item, const std::string& pluginPath);
+
+    // Recent-projects list: reopens the listed projects, drops entries whose file is gone.
+    void LoadRecentProjects();
+
+    // Queries.
+    ProjectItemInfo GetItemInfo(const ProjectNode* item) const;
+    // The project file of the first open project whose folder holds the path; "" when none.
+    std::string FindProjectForFile(const std::string& path) const;
+    static ProjectNode* RootOf(const ProjectNode* item);
+
+    // Context menu: sets the enable map for the item; false when no menu is shown for it.
+    bool PrepareContextMenu(const ProjectNode* item);
+    bool IsCommandEnabled(int command) const;
+    const std::map<int, int>& enable_map() const { return enable_; }
+
+    // Item commands. type: 0 folder, 1 script, 2 resource package, 3 layout; name is one part.
+    ItemResult NewItem(ProjectNode* item, const std::string& name, int type,
+                       ProjectNode** created = nullptr);
+    // Copies the chosen files into target (when they lie elsewhere) and lists them.
+    int AddExistingFiles(int kind, const std::string& target, ProjectNode* item,
+                         const std::vector<std::string>& files);
+    // The question asked before DeleteOrRemoveItem; names the path when deleting.
+    std::string DeleteQuestion(const ProjectNode* item, bool erase) const;
+    ItemResult DeleteOrRemoveItem(ProjectNode* item, bool erase);
+    ItemResult RenameItem(ProjectNode* item, const std::string& text);
+
+    // What opening an item means.
+    struct OpenAction {
+        enum Kind { kNothing, kExpand, kOpenDocument, kShowFunctionHelp } what = kNothing;
+        std::string path; // kOpenDocument
+        int kind = 0;     // kOpenDocument
+        const Symbol* symbol = nullptr;
+    };
+    OpenAction OpenItem(const ProjectNode* item) const;
+
+    // Filter of the add-existing dialog for the item; "" for roots.
+    std::string AddExistingFilter(const ProjectNode* item) const;
+
+private:
+    ProjectNode* AddNode(ProjectNode* parent, std::unique_ptr<ProjectNode> node, bool first);
+    void RemoveNode(ProjectNode* node);
+    void SetText(ProjectNode* node, const std::string& text);
+    void Message(const std::string& text) const;
+    ItemResult RemoveProject(ProjectNode* root, bool erase);
+    void WriteGroupFiles(const ProjectItemData& group, const std::string& relative,
+                         const ProjectNode* item, ProjectGroup* out) const;
+
+    std::string recentList_;
+    std::vector<std::unique_ptr<ProjectNode>> roots_;
+    std::map<int, int> enable_;
+    ProjectTreeListener* listener_ = nullptr;
+    ProjectDocumentHost* documents_ = nullptr;
+    std::function<void(const std::string&)> message_;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// The recent-projects list "hisproj.xml": the projects open in the explorer, in the order they
+// were first opened, reopened at the next start. UTF-8 XML, root `list`, one `li` per project
+// with attribute `path` (the project file's native path). Readers take the first element as the
+// root whatever its name.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Appends the project (no duplicate check, no limit). A list that cannot be read is started
+// afresh. False when the list could not be written.
+bool AddRecentProject(const std::string& listPath, const std::string& projectPath);
+// Removes the first entry naming the project (paths compared normalised). False when the list
+// could not be read or written.
+bool RemoveRecentProject(const std::string& listPath, const std::string& projectPath);
+// The listed paths in order ("" for an entry without one).
+std::vector<std::string> ReadRecentProjects(const std::string& listPath);
+// Calls open for each listed project file that exists as a file, once per text (a repeated text
+// is skipped and kept); entries whose file is gone (or is a folder) are removed. Saves the list.
+void LoadRecentProjects(const std::string& listPath,
+                        const std::function<void(const std::string&)>& open);

@@ -1,0 +1,467 @@
+#include "project/core/packer.h"
+
+#include "app/core/app_paths.h"
+#include "app/core/output_log.h"
+#include "platform/core/gbk.h"
+#include "project/core/chunk_scramble.h"
+#include "project/core/luac.h"
+#include "project/core/plugin_file.h"
+#include "tests/support/test_support.h"
+#include "zip/zip.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testing_support::FixturePath;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+struct RecordingLog final : ILog {
+    struct Entry {
+        int line;
+        std::string file;
+        std::string text;
+    };
+    std::vector<Entry> entries;
+    void Log(int line, const char* file, const char* text) override {
+        entries.push_back({line, file, text});
+    }
+};
+
+class LogCapture {
+public:
+    LogCapture() {
+        SetOutputSink({[this](const OutputRecord& r) {
+                           std::lock_guard<std::mutex> guard(lock_);
+                           lines.push_back(r.text);
+                       },
+                       nullptr});
+    }
+    ~LogCapture() { SetOutputSink({}); }
+    std::vector<std::string> lines;
+
+private:
+    std::mutex lock_;
+};
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Every entry of an archive, in order, read with our reader.
+Entries ReadArchive(const std::string& path) {
+    Entries entries;
+    ZipHandle* zip = UnzipOpen(path);
+    if (!zip)
+        return entries;
+    ZipEntry entry;
+    UnzipGetItem(zip, -1, &entry);
+    int count = entry.index;
+    for (int i = 0; i < count; ++i) {
+        UnzipGetItem(zip, i, &entry);
+        std::string data(entry.unc_size, '\0');
+        if (!data.empty()) {
+            EXPECT_EQ(UnzipItem(zip, i, data.data(), entry.unc_size), ZipOk) << entry.name;
+        }
+        entries.emplace_back(entry.name, data);
+    }
+    UnzipClose(zip);
+    return entries;
+}
+
+Entries ReadArchiveBytes(const std::string& bytes, const TempDir& dir) {
+    WriteFileBytes(dir / "nested.zip", bytes);
+    return ReadArchive((dir / "nested.zip").string());
+}
+
+// "name size crc" per entry as Python's zipfile reads the archive (it checks every CRC).
+std::string ListWithPython(const std::string& archive, const TempDir& dir) {
+    WriteFileBytes(dir / "list.py", "import sys, zipfile, zlib\n"
+                                    "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                    "    for i in z.infolist():\n"
+                                    "        name = i.filename\n"
+                                    "        if not i.flag_bits & 0x800:\n"
+                                    "            name = name.encode('cp437').decode('utf-8')\n"
+                                    "        data = z.read(i)\n"
+                                    "        print(name, len(data), zlib.crc32(data))\n");
+    std::string command = "python3 '" + (dir / "list.py").string() + "' '" + archive + "' 2>&1";
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string ListOurs(const Entries& entries) {
+    std::string out;
+    for (const auto& [name, data] : entries) {
+        unsigned long crc = 0xFFFFFFFFul;
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k)
+                crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320ul : crc >> 1;
+        }
+        out += name + " " + std::to_string(data.size()) + " " + std::to_string(crc ^ 0xFFFFFFFFul) +
+               "\n";
+    }
+    return out;
+}
+
+void MakeResourcePackage(const std::string& path, const std::map<std::string, std::string>& files) {
+    ZipHandle* zip = ZipCreateFile(path);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(ZipAddDirectory(zip, "res"), ZipOk);
+    for (const auto& [utf8Name, data] : files)
+        ASSERT_EQ(ZipAddBuffer(zip, Utf8ToGbk(utf8Name), data.data(), data.size()), ZipOk);
+    ASSERT_EQ(ZipClose(zip), ZipOk);
+}
+
+const std::string kPluginCode = "\x1b\xbc-plugin-code-bytes";
+
+// The fixture project, completed with what git cannot hold or what is built here: empty folders,
+// resource packages and a plug-in file.
+std::string MakeDemoProject(const TempDir& dir) {
+    fs::path project = dir / "demo";
+    fs::copy(FixturePath("project/fixtures/pack_demo"), project, fs::copy_options::recursive);
+    fs::create_directories(project / "脚本" / "empty");
+    fs::create_directories(project / "插件" / "armeabi-v7a");
+    fs::create_directories(project / "资源");
+    MakeResourcePackage((project / "资源" / "图片.rc").string(),
+                        {{"res/图标.png", "PNG-bytes"}, {"res/说明.txt", "text"}});
+    MakeResourcePackage((project / "资源" / "demo.rc").string(), {});
+    WriteFileBytes(project / "插件" / "ocr.luae", FormatPluginFile("<symbol/>", kPluginCode));
+    return (project / "demo.kdproj").string();
+}
+
+std::string Fixture(const std::string& relative) {
+    return ReadFileBytes(FixturePath("project/fixtures/pack_demo/" + relative));
+}
+
+std::vector<std::string> Names(const Entries& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry.first);
+    return names;
+}
+
+const std::vector<std::string> kDemoEntries = {
+    "entry.json",   "脚本/sub/工具.lua", "脚本/demo.lua",      "资源/图片.rc",
+    "资源/demo.rc", "界面/demo.ui",      "插件/x86/libocr.so", "插件/ocr.lua",
+};
+
+std::string RunLua(const std::string& chunk, const std::string& expression) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string result = "<load failed>";
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=chunk") == LUA_OK) {
+        result = "<run failed>";
+        if (lua_pcall(L, 0, 1, 0) == LUA_OK) {
+            lua_setglobal(L, "M");
+            if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK)
+                result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
+        }
+    }
+    lua_close(L);
+    return result;
+}
+
+} // namespace
+
+TEST(PackerTest, PacksTheDemoProjectAsSourceText) {
+    TempDir dir;
+    std::string project = MakeDemoProject(dir);
+    fs::create_directories(dir / "dbg");
+    WriteFileBytes(dir / "dbg" / "demo.qb", "an old archive");
+    RecordingLog log;
+    LogCapture output;
+    std::string out;
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), &log, project, 0, &out), 0);
+    EXPECT_EQ(out, (dir / "dbg" / "demo.qb").string());
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(output.lines,
+              (std::vector<std::string>{"开始打包脚本,请稍等...", "界面布局Xml解析失败,布局错误",
+                                        "打包脚本完成"}));
+
+    Entries entries = ReadArchive(out);
+    ASSERT_EQ(Names(entries), kDemoEntries);
+    std::map<std::string, std::string> content(entries.begin(), entries.end());
+    EXPECT_EQ(content["entry.json"],
+              "{\"kd_entry\":\"脚本/demo.lua\",\"rc_entry\":\"资源/demo.rc\","
+              "\"ui_entry\":\"界面/demo.ui\",\"plugin_entry\":\"插件\"}");
+    EXPECT_EQ(content["脚本/demo.lua"], "-- 入口脚本\nlocal util = require(\"sub.工具\")\n"
+                                        "print(\"你好, \" .. util.name())\n");
+    EXPECT_EQ(content["脚本/sub/工具.lua"], GbkToUtf8(Fixture("脚本/sub/工具.lua")));
+    EXPECT_EQ(content["界面/demo.ui"],
+              "<Window title=\"演示\" width=\"600\"><Page title=\"设置\">"
+              "<LinearLayout orientation=\"0\" align=\"center|top\"><TextView text=\"速度\"/>"
+              "<EditText text=\"1\" inputtype=\"number\"/><ComboBox select=\"0\" id=\"speed\">"
+              "<Option text=\"慢\"/><Option text=\"快\"/></ComboBox></LinearLayout>"
+              "<Button text=\"开始\"/></Page></Window>");
+    EXPECT_EQ(content["插件/x86/libocr.so"], Fixture("插件/x86/libocr.so"));
+    EXPECT_EQ(content["插件/ocr.lua"], kPluginCode);
+
+    // Resource packages: folder entries dropped, names in UTF-8, data as it was.
+    Entries package = ReadArchiveBytes(content["资源/图片.rc"], dir);
+    EXPECT_EQ(package, (Entries{{"res/图标.png", "PNG-bytes"}, {"res/说明.txt", "text"}}));
+    EXPECT_TRUE(ReadArchiveBytes(content["资源/demo.rc"], dir).empty());
+
+    // A second reader agrees on names, sizes and checksums.
+    if (std::system("python3 -c '' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(ListWithPython(out, dir), ListOurs(entries));
+}
+
+TEST(PackerTest, StoresCompiledChunksDeterministically) {
+    TempDir dir;
+    std::string project = MakeDemoProject(dir);
+    std::string out;
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, project, 1, &out), 0);
+    Entries first = ReadArchive(out);
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, project, 1, &out), 0);
+    Entries second = ReadArchive(out);
+    ASSERT_EQ(Names(first), kDemoEntries);
+    EXPECT_EQ(first, second);
+
+    std::map<std::string, std::string> content(first.begin(), first.end());
+    for (const char* name : {"脚本/demo.lua", "脚本/sub/工具.lua"}) {
+        SCOPED_TRACE(name);
+        std::string device = content[name];
+        ASSERT_FALSE(device.empty());
+        EXPECT_EQ(static_cast<uint8_t>(device[0]), 0x1B ^ kChunkMask);
+        std::string plain = device, reason;
+        UnscrambleChunkBytes(plain.data(), plain.size(), 0);
+        EXPECT_EQ(ChunkSizeTWidth(plain), 4);
+        EXPECT_TRUE(ValidateChunk(plain, &reason)) << reason;
+    }
+    std::string native, reason;
+    ASSERT_TRUE(DecodeDeviceChunk(content["脚本/sub/工具.lua"], &native, &reason)) << reason;
+    EXPECT_EQ(RunLua(native, "M.name()"), "世界");
+    // Everything but the scripts is the same as in a source pack.
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, project, 0, &out), 0);
+    std::map<std::string, std::string> source;
+    for (const auto& entry : ReadArchive(out))
+        source.insert(entry);
+    for (const auto& [name, data] : content)
+        if (name.rfind("脚本/", 0) != 0 && name.rfind("资源/", 0) != 0) { // packages carry times
+            EXPECT_EQ(data, source[name]) << name;
+        }
+}
+
+TEST(PackerTest, CompileErrorStopsThePackAndRemovesTheArchive) {
+    TempDir dir;
+    fs::path project = dir / "p";
+    WriteFileBytes(project / "p.kdproj",
+                   Utf8ToGbk("<kdproj projname=\"p\"><lua entry=\"main.lua\">"
+                             "<file name=\"a.lua\"/><file name=\"子\\b.lua\"/>"
+                             "<file name=\"c.lua\"/></lua><rc entry=\"\"/><ui entry=\"\"/>"
+                             "</kdproj>"));
+    WriteFileBytes(project / "脚本" / "a.lua", "return 1\n");
+    WriteFileBytes(project / "脚本" / "子" / "b.lua", "local x = 1\n\nx = = 2\n");
+    WriteFileBytes(project / "脚本" / "c.lua", "also ( broken\n"); // never compiled
+    WriteFileBytes(project / "脚本" / "main.lua", "return 0\n");
+    fs::create_directories(dir / "dbg");
+    WriteFileBytes(dir / "dbg" / "p.qb", "an old archive");
+
+    RecordingLog log;
+    LogCapture output;
+    std::string out = "unchanged";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, (project / "p.kdproj").string(), 0, &out),
+              kPackCompileFailed);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].line, 3);
+    EXPECT_EQ(log.entries[0].file, "子\\b.lua");
+    EXPECT_EQ(log.entries[0].text, " unexpected symbol near '='");
+    EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:5");
+    EXPECT_EQ(out, "unchanged");
+    for (const auto& file : fs::directory_iterator(dir / "dbg"))
+        EXPECT_NE(file.path().extension(), ".qb") << file.path();
+    EXPECT_FALSE(fs::exists(dir / "dbg" / "p.qb.part"));
+}
+
+TEST(PackerTest, FailuresEndWithTheirCode) {
+    struct Case {
+        const char* name;
+        const char* projectFile; // UTF-8, stored as GBK; null: no file
+        int code;
+    };
+    const Case cases[] = {
+        {"missing project file", nullptr, kPackProjectUnreadable},
+        {"not XML", "<kdproj projname=\"x\"><lua>", kPackProjectUnreadable},
+        {"no element", "<?xml version=\"1.0\"?><!-- nothing -->", kPackNoProjectName},
+        {"no projname", "<kdproj><lua/><rc/><ui/></kdproj>", kPackNoProjectName},
+        {"projname leaves the folder", "<kdproj projname=\"../x\"><lua/><rc/><ui/></kdproj>",
+         kPackNoProjectName},
+        {"empty projname", "<kdproj projname=\"\"><lua/><rc/><ui/></kdproj>", kPackNoProjectName},
+        {"no rc group", "<kdproj projname=\"x\"><lua/><ui/></kdproj>", kPackGroupMissing},
+        {"no ui group", "<kdproj projname=\"x\"><lua/><rc/></kdproj>", kPackGroupMissing},
+        {"NUL in a script", "<kdproj projname=\"x\"><lua entry=\"nul.lua\"/><rc/><ui/></kdproj>",
+         kPackScriptUnreadable},
+        {"unreadable script", "<kdproj projname=\"x\"><lua entry=\"gone.lua\"/><rc/><ui/></kdproj>",
+         kPackScriptUnreadable},
+        {"work file cannot be written",
+         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"/><rc/><ui/></kdproj>", kPackWriteFailed},
+        {"no luae group, empty folder as script",
+         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"><file name=\"dir\"/></lua><rc/><ui/>"
+         "</kdproj>",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path file = dir / "x.kdproj";
+        if (c.projectFile)
+            WriteFileBytes(file, Utf8ToGbk(c.projectFile));
+        WriteFileBytes(dir / "脚本" / "nul.lua", std::string("a = 1\0 b = 2\n", 13));
+        WriteFileBytes(dir / "脚本" / "ok.lua", "return 1\n");
+        fs::create_directories(dir / "脚本" / "dir");
+        fs::create_symlink(dir / "nowhere", dir / "脚本" / "gone.lua");
+        fs::create_directories(dir / "dbg");
+        if (c.code == kPackWriteFailed)
+            fs::create_directories(dir / "dbg" / "tmp.dat");
+        RecordingLog log;
+        LogCapture output;
+        std::string out;
+        EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, file.string(), 0, &out), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(Names(ReadArchive(out)),
+                      (std::vector<std::string>{"entry.json", "脚本/ok.lua"}));
+            continue;
+        }
+        EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:" + std::to_string(c.code));
+        EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
+        EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+        EXPECT_EQ(log.entries.size(), c.code == kPackScriptUnreadable ? 1u : 0u);
+    }
+}
+
+TEST(PackerTest, UncreatableArchiveFailsWithCodeFour) {
+    TempDir dir;
+    WriteFileBytes(dir / "x.kdproj", "<kdproj projname=\"x\"><lua/><rc/><ui/></kdproj>");
+    WriteFileBytes(dir / "dbg", "a file where the debug folder should be");
+    std::string out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 0, &out),
+              kPackCannotCreate);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "创建压缩文件失败\n");
+}
+
+// The archive outgrows the file-size limit while a large native library is added.
+TEST(PackerTest, FailedArchiveWriteFailsThePack) {
+    TempDir dir;
+    WriteFileBytes(dir / "x.kdproj", "<kdproj projname=\"x\"><lua/><rc/><ui/><luae>"
+                                     "<file name=\"big.so\"/></luae></kdproj>");
+    std::string noise(200000, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    WriteFileBytes(dir / "插件" / "big.so", noise);
+    fs::create_directories(dir / "dbg");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string out;
+        _exit(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 0, &out));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kPackWriteFailed);
+    EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
+    EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+}
+
+TEST(PackerTest, EntryIndexIsValidJsonForAnyName) {
+    TempDir dir;
+    WriteFileBytes(dir / "x.kdproj",
+                   "<kdproj projname=\"x\"><lua entry=\"a&quot;b\\c.lua\"/><rc/><ui/></kdproj>");
+    WriteFileBytes(dir / "脚本" / "a\"b" / "c.lua", "return 1\n");
+    std::string out;
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 0, &out),
+              0);
+    Entries entries = ReadArchive(out);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].second, "{\"kd_entry\":\"脚本/a\\\"b/c.lua\",\"rc_entry\":\"资源/\","
+                                 "\"ui_entry\":\"界面/\",\"plugin_entry\":\"插件\"}");
+    EXPECT_EQ(entries[1].first, "脚本/a\"b/c.lua");
+}
+
+TEST(PackerTest, PackLockSerialisesPacksOfSeveralWorkers) {
+    TempDir dir;
+    std::string project = MakeDemoProject(dir);
+    static TempDir program; // the application folder stays valid for the rest of the process
+    ASSERT_TRUE(InitAppPaths(program.str()));
+    std::vector<std::thread> workers;
+    std::vector<int> results(4, -1);
+    std::vector<std::string> outs(4);
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            results[i] = PackProject(nullptr, g_pPackLock, project.c_str(), i % 2, &outs[i]);
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(results[i], 1);
+        EXPECT_EQ(outs[i], GetDbgPath() + "demo.qb");
+    }
+    EXPECT_EQ(Names(ReadArchive(outs[0])), kDemoEntries);
+}
+
+TEST(PackerTest, PreviewArchiveHoldsTheLayoutAndItsPackage) {
+    TempDir dir;
+    std::string project = MakeDemoProject(dir);
+    fs::path ui = dir / "demo" / "界面";
+    std::string package = (dir / "demo" / "资源" / "图片.rc").string();
+    fs::create_directories(dir / "dbg");
+    std::string zipPath = (dir / "dbg" / "tmp.zip").string();
+    LogCapture output;
+
+    std::string out = "unchanged";
+    WriteFileBytes(ui / "empty.ui", "");
+    BuildUiPreviewZipIn((dir / "dbg").string(), (ui / "empty.ui").string(), package, &out);
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_FALSE(fs::exists(zipPath));
+
+    BuildUiPreviewZipIn((dir / "dbg").string(), (ui / "demo.ui").string(), "", &out);
+    EXPECT_EQ(out, zipPath);
+    EXPECT_EQ(Names(ReadArchive(zipPath)), std::vector<std::string>{"ui/script.ui"});
+
+    BuildUiPreviewZipIn((dir / "dbg").string(), (ui / "demo.ui").string(), package, &out);
+    Entries entries = ReadArchive(zipPath);
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{"ui/script.ui", "ui/assets.rc"}));
+    EXPECT_EQ(entries[0].second.rfind("<Window title=\"演示\"", 0), 0u);
+    EXPECT_EQ(ReadArchiveBytes(entries[1].second, dir).size(), 2u);
+}
+
+TEST(PackerTest, ZipAddEntryReportsTheOutcome) {
+    TempDir dir;
+    WriteFileBytes(dir / "a", "a");
+    EXPECT_FALSE(ZipAddEntry(nullptr, "a", (dir / "a").string()));
+    ZipHandle* zip = ZipCreateFile((dir / "z.zip").string());
+    ASSERT_NE(zip, nullptr);
+    EXPECT_TRUE(ZipAddEntry(zip, "a", (dir / "a").string()));
+    EXPECT_FALSE(ZipAddEntry(zip, "b", (dir / "missing").string()));
+    ZipClose(zip);
+}

@@ -1,0 +1,587 @@
+#include "project/core/project_tree.h"
+
+#include "platform/core/gbk.h"
+#include "project/core/plugin_file.h"
+#include "project/core/project_create.h"
+#include "project/core/recent_projects.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+
+// The tree as text: one line per item, indented by depth, "name[image]".
+void Dump(const ProjectNode* node, int depth, std::string* out) {
+    *out +=
+        std::string(depth * 2, ' ') + node->text() + "[" + std::to_string(node->image()) + "]\n";
+    for (const auto& c : node->children())
+        Dump(c.get(), depth + 1, out);
+}
+
+std::string Dump(const ProjectNode* node) {
+    std::string out;
+    Dump(node, 0, &out);
+    return out;
+}
+
+std::string PluginBytes(const std::vector<std::string>& functions) {
+    std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
+    for (const std::string& f : functions)
+        xml += "<element name=\"" + f + "\" data=\"\"><tip>tip " + f + "</tip><demo/></element>";
+    xml += "</category></symbol>";
+    return FormatPluginFile(Utf8ToGbk(xml), "code");
+}
+
+struct Recorder : ProjectTreeListener, ProjectDocumentHost {
+    void OnNodeInserted(ProjectNode* node, int index) override {
+        events.push_back("+" + node->text() + "@" + std::to_string(index));
+    }
+    void OnNodeRemoving(ProjectNode* node) override { events.push_back("-" + node->text()); }
+    void OnNodeTextChanged(ProjectNode* node) override { events.push_back("=" + node->text()); }
+    void CloseDocuments(int kind, const std::string& path, bool folder) override {
+        docs.push_back("close " + std::to_string(kind) + " " + path + (folder ? "/" : ""));
+    }
+    void RenameDocuments(int kind, const std::string& from, const std::string& to,
+                         bool folder) override {
+        docs.push_back("rename " + std::to_string(kind) + " " + from + " " + to +
+                       (folder ? "/" : ""));
+    }
+    std::vector<std::string> events, docs;
+};
+
+class ProjectTreeTest : public ::testing::Test {
+protected:
+    ProjectTreeTest() : tree_((dir_ / "hisproj.xml").string()) {
+        tree_.SetMessageSink([this](const std::string& m) { messages_.push_back(m); });
+        tree_.SetListener(&recorder_);
+        tree_.SetDocumentHost(&recorder_);
+    }
+
+    // A project written by hand: the folder with its entry files and the given project file.
+    std::string HandMade(const std::string& name, const std::string& body) {
+        fs::path folder = dir_ / name;
+        WriteFileBytes(folder / "脚本" / (name + ".lua"), "");
+        WriteFileBytes(folder / "资源" / (name + ".rc"), "");
+        WriteFileBytes(folder / "界面" / (name + ".ui"), "");
+        std::string file = (folder / (name + ".kdproj")).string();
+        WriteFileBytes(file, std::string(kDecl) + body);
+        return file;
+    }
+    std::string Standard(const std::string& name, const std::string& groups = "") {
+        return HandMade(name, "<kdproj projname=\"" + name + "\"><lua entry=\"" + name +
+                                  ".lua\"/><rc entry=\"" + name + ".rc\"/><ui entry=\"" + name +
+                                  ".ui\"/>" + groups + "</kdproj>");
+    }
+    ProjectNode* Group(int kind, int root = 0) {
+        return tree_.roots()[root]->children()[kind - 1].get();
+    }
+    ProjectNode* Find(ProjectNode* from, const std::string& slashPath) {
+        size_t start = 0;
+        while (from && start <= slashPath.size()) {
+            size_t end = slashPath.find('/', start);
+            if (end == std::string::npos)
+                end = slashPath.size();
+            from = from->FindChild(slashPath.substr(start, end - start));
+            start = end + 1;
+        }
+        return from;
+    }
+    ProjectFile Reread(const std::string& file) {
+        ProjectFile p;
+        EXPECT_TRUE(ReadProjectFile(file, &p));
+        return p;
+    }
+
+    TempDir dir_;
+    ProjectTree tree_;
+    Recorder recorder_;
+    std::vector<std::string> messages_;
+};
+
+} // namespace
+
+TEST_F(ProjectTreeTest, NewProjectOpensWithItsGroupsAndGainsThePluginGroup) {
+    std::string file;
+    ASSERT_TRUE(CreateProject(dir_.str(), "demo", &file));
+    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(tree_.roots().size(), 1u);
+    EXPECT_EQ(Dump(tree_.roots()[0].get()), "demo[0]\n"
+                                            "  脚本[0]\n"
+                                            "    demo.lua[1]\n"
+                                            "  资源[0]\n"
+                                            "    demo.rc[2]\n"
+                                            "  界面[0]\n"
+                                            "    demo.ui[2]\n"
+                                            "  插件[0]\n"
+                                            "    armeabi-v7a[0]\n"
+                                            "    x86[0]\n");
+    EXPECT_TRUE(fs::is_directory(dir_ / "demo/插件/x86"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "demo/插件/armeabi-v7a"));
+    EXPECT_EQ(ReadFileBytes(file), std::string(kDecl) + "<kdproj projname=\"demo\">\n"
+                                                        "    <lua entry=\"demo.lua\"/>\n"
+                                                        "    <ui entry=\"demo.ui\"/>\n"
+                                                        "    <rc entry=\"demo.rc\"/>\n"
+                                                        "    <luae>\n"
+                                                        "        <file name=\"x86\"/>\n"
+                                                        "        <file name=\"armeabi-v7a\"/>\n"
+                                                        "    </luae>\n"
+                                                        "</kdproj>\n");
+    EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()), std::vector<std::string>{file});
+
+    // Any change rewrites the file from the tree: groups in their fixed order.
+    ASSERT_TRUE(tree_.SaveProject(Group(kUiGroup)));
+    EXPECT_EQ(ReadFileBytes(file), std::string(kDecl) + "<kdproj projname=\"demo\">\n"
+                                                        "    <lua entry=\"demo.lua\"/>\n"
+                                                        "    <rc entry=\"demo.rc\"/>\n"
+                                                        "    <ui entry=\"demo.ui\"/>\n"
+                                                        "    <luae entry=\"\">\n"
+                                                        "        <file name=\"armeabi-v7a\"/>\n"
+                                                        "        <file name=\"x86\"/>\n"
+                                                        "    </luae>\n"
+                                                        "</kdproj>\n");
+}
+
+TEST_F(ProjectTreeTest, OpeningTwiceShowsOneRoot) {
+    std::string file = Standard("a");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    EXPECT_EQ(tree_.OpenProject(dir_.str() + "/a/./a.kdproj", true),
+              OpenProjectResult::kAlreadyOpen);
+    EXPECT_EQ(messages_, std::vector<std::string>{"项目已经打开"});
+    EXPECT_EQ(tree_.roots().size(), 1u);
+    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
+}
+
+TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShown) {
+    struct Case {
+        const char* what;
+        std::string body;
+        OpenProjectResult result;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"not XML", "<kdproj", OpenProjectResult::kNotLoaded, false},
+        {"no root", "<!-- x -->", OpenProjectResult::kNotLoaded, false},
+        {"no name",
+         "<kdproj><lua entry=\"p.lua\"/><rc entry=\"p.rc\"/><ui entry=\"p.ui\"/></kdproj>",
+         OpenProjectResult::kNoName, false},
+        {"missing group",
+         "<kdproj projname=\"p\"><lua entry=\"p.lua\"/><rc entry=\"p.rc\"/></kdproj>",
+         OpenProjectResult::kMissingGroup, true},
+        {"missing entry file",
+         "<kdproj projname=\"p\"><lua entry=\"q.lua\"/><rc entry=\"p.rc\"/><ui "
+         "entry=\"p.ui\"/></kdproj>",
+         OpenProjectResult::kMissingEntry, false},
+        {"entry without attribute",
+         "<kdproj projname=\"p\"><lua/><rc entry=\"p.rc\"/><ui entry=\"p.ui\"/></kdproj>",
+         OpenProjectResult::kMissingEntry, false},
+        {"entry naming a folder",
+         "<kdproj projname=\"p\"><lua entry=\"sub\"/><rc entry=\"p.rc\"/><ui "
+         "entry=\"p.ui\"/></kdproj>",
+         OpenProjectResult::kMissingEntry, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = "p" + std::to_string(n++);
+        std::string file = HandMade(name, c.body);
+        fs::create_directories(dir_ / name / "脚本/sub");
+        fs::rename(file, dir_ / name / "p.kdproj");
+        file = (dir_ / name / "p.kdproj").string();
+        // The entry files the cases name.
+        WriteFileBytes(dir_ / name / "脚本/p.lua", "");
+        WriteFileBytes(dir_ / name / "资源/p.rc", "");
+        WriteFileBytes(dir_ / name / "界面/p.ui", "");
+        fs::remove(dir_ / "hisproj.xml");
+        EXPECT_EQ(tree_.OpenProject(file, true), c.result);
+        EXPECT_TRUE(tree_.roots().empty());
+        EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()).size(), c.listed ? 1u : 0u);
+    }
+}
+
+TEST_F(ProjectTreeTest, ListedFilesBecomeItemsAndVanishedOnesDrop) {
+    std::string file = Standard("a", "<luae entry=\"\"><file name=\"x86\"/></luae>");
+    fs::path lua = dir_ / "a/脚本";
+    WriteFileBytes(lua / "a/b/c.lua", "");
+    WriteFileBytes(lua / "a/d.lua", "");
+    fs::create_directories(lua / "empty");
+    fs::create_directories(dir_ / "a/插件/x86");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"a/b/c.lua", "a/d.lua", "gone.lua", "empty", "a.lua"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    EXPECT_EQ(Dump(Group(kScriptGroup)), "脚本[0]\n"
+                                         "  empty[0]\n"
+                                         "  a[0]\n"
+                                         "    b[0]\n"
+                                         "      c.lua[1]\n"
+                                         "    d.lua[1]\n"
+                                         "  a.lua[1]\n");
+    ASSERT_TRUE(tree_.SaveProject(tree_.roots()[0].get()));
+    // The entry is not repeated, the missing file is gone, the empty folder stays.
+    EXPECT_EQ(Reread(file).Group(kScriptGroup)->files,
+              (std::vector<std::string>{"empty", "a/b/c.lua", "a/d.lua"}));
+}
+
+TEST_F(ProjectTreeTest, PluginFilesShowTheirFunctions) {
+    std::string file = Standard("a", "<luae entry=\"\"><file name=\"ocr.luae\"/>"
+                                     "<file name=\"bad.luae\"/><file name=\"x86/lib.so\"/></luae>");
+    WriteFileBytes(dir_ / "a/插件/ocr.luae", PluginBytes({"zeta", "alpha"}));
+    WriteFileBytes(dir_ / "a/插件/bad.luae", "not a plug-in");
+    WriteFileBytes(dir_ / "a/插件/x86/lib.so", "elf");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    EXPECT_EQ(Dump(Group(kPluginGroup)), "插件[0]\n"
+                                         "  x86[0]\n"
+                                         "    lib.so[3]\n"
+                                         "  ocr.luae[3]\n"
+                                         "    alpha[4]\n"
+                                         "    zeta[4]\n");
+    const ProjectNode* alpha = Find(Group(kPluginGroup), "ocr.luae/alpha");
+    ASSERT_TRUE(alpha && alpha->symbol());
+    EXPECT_EQ(alpha->symbol()->tip, "tip alpha");
+    // Function items are never written back.
+    ASSERT_TRUE(tree_.SaveProject(alpha));
+    EXPECT_EQ(Reread(file).Group(kPluginGroup)->files,
+              (std::vector<std::string>{"x86/lib.so", "ocr.luae"}));
+
+    ProjectTree::OpenAction action = tree_.OpenItem(alpha);
+    EXPECT_EQ(action.what, ProjectTree::OpenAction::kShowFunctionHelp);
+    EXPECT_EQ(action.symbol, alpha->symbol());
+    EXPECT_EQ(tree_.OpenItem(Find(Group(kPluginGroup), "x86/lib.so")).what,
+              ProjectTree::OpenAction::kNothing);
+}
+
+TEST_F(ProjectTreeTest, ItemInformationAndProjectLookup) {
+    std::string a = Standard("a"), ab = Standard("ab");
+    ASSERT_EQ(tree_.OpenProject(a, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(tree_.OpenProject(ab, false), OpenProjectResult::kOpened);
+    std::string folder = dir_.str() + "/a";
+
+    ProjectItemInfo root = tree_.GetItemInfo(tree_.roots()[0].get());
+    EXPECT_EQ(root.path.Native(), a);
+    EXPECT_EQ(root.entry.Text(), "a");
+    EXPECT_EQ(root.parent.Native(), a);
+    EXPECT_EQ(root.kind, 0);
+
+    ProjectItemInfo group = tree_.GetItemInfo(Group(kScriptGroup));
+    EXPECT_EQ(group.path.Native(), folder + "/脚本");
+    EXPECT_EQ(group.entry.Native(), folder + "/脚本/a.lua");
+    EXPECT_EQ(group.parent.Native(), a);
+    EXPECT_EQ(group.kind, kScriptGroup);
+
+    ProjectItemInfo item = tree_.GetItemInfo(Group(kScriptGroup)->children()[0].get());
+    EXPECT_EQ(item.path.Native(), folder + "/脚本/a.lua");
+    EXPECT_EQ(item.parent.Native(), folder + "/脚本");
+
+    EXPECT_EQ(tree_.FindProjectForFile(folder + "/脚本/x.lua"), a);
+    EXPECT_EQ(tree_.FindProjectForFile(dir_.str() + "/ab/界面/ab.ui"), ab);
+    EXPECT_EQ(tree_.FindProjectForFile(dir_.str() + "/abc/x.lua"), "");
+    EXPECT_EQ(tree_.FindProjectForFile("/elsewhere/x.lua"), "");
+}
+
+TEST_F(ProjectTreeTest, ContextMenuEnableRules) {
+    std::string file = Standard("a", "<luae entry=\"\"><file name=\"x86\"/><file name=\"p.luae\"/>"
+                                     "<file name=\"x86/lib.so\"/><file name=\"x86/other.txt\"/>"
+                                     "</luae>");
+    WriteFileBytes(dir_ / "a/脚本/util.lua", "");
+    WriteFileBytes(dir_ / "a/资源/more.rc", "");
+    WriteFileBytes(dir_ / "a/插件/p.luae", PluginBytes({"f"}));
+    WriteFileBytes(dir_ / "a/插件/x86/lib.so", "");
+    WriteFileBytes(dir_ / "a/插件/x86/other.txt", "");
+    fs::create_directories(dir_ / "a/脚本/lib");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"util.lua", "lib"};
+    p.Group(kResourceGroup)->files = {"more.rc"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectNode* root = tree_.roots()[0].get();
+
+    // gen plug-in, containing folder, new, existing, delete, remove, rename
+    struct Row {
+        const char* item;
+        bool menu;
+        std::vector<int> values;
+    };
+    const Row rows[] = {
+        {"", true, {0, 0, 0, 0, 1, 1, 0}},
+        {"脚本", true, {0, 0, 1, 1, 0, 0, 0}},
+        {"资源", true, {0, 0, 1, 1, 0, 0, 0}},
+        {"脚本/lib", true, {0, 0, 1, 1, 1, 1, 1}},
+        {"脚本/util.lua", true, {1, 1, 0, 0, 1, 1, 1}},
+        {"资源/more.rc", true, {0, 1, 0, 0, 1, 1, 1}},
+        {"脚本/a.lua", true, {1, 1, 0, 0, 0, 0, 1}},
+        {"界面/a.ui", true, {0, 1, 0, 0, 0, 0, 1}},
+        {"插件", true, {0, 0, 0, 1, 0, 0, 0}},
+        {"插件/x86", true, {0, 0, 0, 1, 0, 0, 0}},
+        {"插件/p.luae", true, {0, 0, 0, 0, 1, 1, 1}},
+        {"插件/x86/lib.so", true, {0, 0, 0, 0, 1, 1, 1}},
+        {"插件/x86/other.txt", false, {}},
+        {"插件/p.luae/f", false, {}},
+    };
+    const int ids[] = {kCmdGeneratePlugin,  kCmdOpenContainingFolder, kCmdNewItem,
+                       kCmdAddExistingItem, kCmdDeleteItem,           kCmdRemoveItem,
+                       kCmdRenameItem};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        ProjectNode* node = *r.item ? Find(root, r.item) : root;
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(tree_.PrepareContextMenu(node), r.menu);
+        if (!r.menu)
+            continue;
+        for (size_t i = 0; i < r.values.size(); ++i)
+            EXPECT_EQ(tree_.IsCommandEnabled(ids[i]), r.values[i] != 0) << ids[i];
+        EXPECT_TRUE(tree_.IsCommandEnabled(kCmdOpenItem));
+    }
+    // A listed plug-in that vanished from disk: every command off.
+    fs::remove(dir_ / "a/插件/p.luae");
+    ASSERT_TRUE(tree_.PrepareContextMenu(Find(root, "插件/p.luae")));
+    for (int id : ids)
+        EXPECT_FALSE(tree_.IsCommandEnabled(id));
+    // A folder holding the entry keeps delete and remove off.
+    fs::create_directories(dir_ / "a/脚本/main");
+    fs::rename(dir_ / "a/脚本/a.lua", dir_ / "a/脚本/main/a.lua");
+    ProjectFile moved = Reread(file);
+    moved.Group(kScriptGroup)->entry = "main/a.lua";
+    WriteProjectFile(file, moved);
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(root, false), ItemResult::kDone);
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_TRUE(tree_.PrepareContextMenu(Find(tree_.roots()[0].get(), "脚本/main")));
+    EXPECT_FALSE(tree_.IsCommandEnabled(kCmdDeleteItem));
+    EXPECT_FALSE(tree_.IsCommandEnabled(kCmdRemoveItem));
+    EXPECT_TRUE(tree_.IsCommandEnabled(kCmdRenameItem));
+}
+
+TEST_F(ProjectTreeTest, NewItemsAreCreatedListedAndSaved) {
+    std::string file = Standard("a");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectNode* scripts = Group(kScriptGroup);
+    ProjectNode* made = nullptr;
+
+    ASSERT_EQ(tree_.NewItem(scripts, "lib", 0, &made), ItemResult::kDone);
+    EXPECT_TRUE(fs::is_directory(dir_ / "a/脚本/lib"));
+    ASSERT_EQ(tree_.NewItem(made, "util.lua", 1), ItemResult::kDone);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "a/脚本/lib/util.lua"));
+    WriteFileBytes(dir_ / "a/脚本/old.lua", "keep");
+    ASSERT_EQ(tree_.NewItem(scripts, "old.lua", 1), ItemResult::kDone);
+    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/old.lua"), "keep");
+    EXPECT_EQ(messages_, std::vector<std::string>{"文件存在直接使用已存在的文件"});
+    EXPECT_EQ(Dump(scripts), "脚本[0]\n"
+                             "  lib[0]\n"
+                             "    util.lua[1]\n"
+                             "  a.lua[1]\n"
+                             "  old.lua[1]\n");
+    EXPECT_EQ(Reread(file).Group(kScriptGroup)->files,
+              (std::vector<std::string>{"lib/util.lua", "old.lua"}));
+
+    // Existing folder reused with a notice; a folder never becomes a file.
+    ASSERT_EQ(tree_.NewItem(scripts, "lib", 0), ItemResult::kNothing);
+    EXPECT_EQ(messages_.back(), "文件夹存在直接使用已存在的文件夹");
+    EXPECT_EQ(tree_.NewItem(scripts, "lib", 1), ItemResult::kFailed);
+    EXPECT_EQ(tree_.NewItem(scripts, "old.lua", 0), ItemResult::kFailed);
+    for (const char* bad : {"", ".", "..", "a/b", "..\\x"})
+        EXPECT_EQ(tree_.NewItem(scripts, bad, 1), ItemResult::kRefused) << bad;
+    // Only folders take new items.
+    EXPECT_EQ(tree_.NewItem(Find(scripts, "old.lua"), "x.lua", 1), ItemResult::kNothing);
+    EXPECT_EQ(tree_.NewItem(tree_.roots()[0].get(), "x.lua", 1), ItemResult::kNothing);
+}
+
+TEST_F(ProjectTreeTest, AddingExistingFilesCopiesAndSkips) {
+    std::string file = Standard("a");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    WriteFileBytes(dir_ / "outside/one.lua", "1");
+    WriteFileBytes(dir_ / "outside/a.lua", "would clash");
+    WriteFileBytes(dir_ / "a/脚本/here.lua", "h");
+    fs::create_directories(dir_ / "outside/dir.lua");
+    std::string scripts = dir_.str() + "/a/脚本";
+    int added = tree_.AddExistingFiles(
+        kScriptGroup, scripts, Group(kScriptGroup),
+        {dir_.str() + "/outside/one.lua", dir_.str() + "/outside/a.lua", scripts + "/here.lua",
+         dir_.str() + "/outside/missing.lua", dir_.str() + "/outside/dir.lua"});
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/one.lua"), "1");
+    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/a.lua"), ""); // the entry was not overwritten
+    EXPECT_EQ(Reread(file).Group(kScriptGroup)->files,
+              (std::vector<std::string>{"one.lua", "here.lua"}));
+
+    WriteFileBytes(dir_ / "outside/ocr.luae", PluginBytes({"f1"}));
+    WriteFileBytes(dir_ / "outside/bad.luae", "junk");
+    std::string plugins = dir_.str() + "/a/插件";
+    EXPECT_EQ(tree_.AddExistingFiles(
+                  kPluginGroup, plugins, Group(kPluginGroup),
+                  {dir_.str() + "/outside/ocr.luae", dir_.str() + "/outside/bad.luae"}),
+              1);
+    EXPECT_NE(Find(Group(kPluginGroup), "ocr.luae/f1"), nullptr);
+    EXPECT_EQ(Find(Group(kPluginGroup), "bad.luae"), nullptr);
+    EXPECT_EQ(tree_.AddExistingFilter(Group(kPluginGroup)), "插件文件 (*.luae)|*.luae||");
+    EXPECT_EQ(tree_.AddExistingFilter(Find(Group(kPluginGroup), "x86")),
+              "C/C++动态库 (*.so)|*.so||");
+}
+
+TEST_F(ProjectTreeTest, DeletingItemsRemovesOnlyThemAndFollowsNoLink) {
+    std::string file = Standard("a");
+    WriteFileBytes(dir_ / "a/脚本/lib/util.lua", "u");
+    WriteFileBytes(dir_ / "precious/data.txt", "keep");
+    fs::create_directory_symlink(dir_ / "precious", dir_ / "a/脚本/lib/link");
+    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"lib/util.lua", "lib/link", "one.lua"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectNode* scripts = Group(kScriptGroup);
+
+    EXPECT_EQ(tree_.DeleteQuestion(Find(scripts, "one.lua"), true),
+              "确认删除吗\n" + dir_.str() + "/a/脚本/one.lua");
+    EXPECT_EQ(tree_.DeleteQuestion(Find(scripts, "one.lua"), false), "确认移除吗");
+
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "one.lua"), false), ItemResult::kDone);
+    EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "lib"), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(dir_ / "a/脚本/lib"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "precious/data.txt"), "keep");
+    EXPECT_TRUE(Reread(file).Group(kScriptGroup)->files.empty());
+    EXPECT_EQ(recorder_.docs, (std::vector<std::string>{"close 1 " + dir_.str() + "/a/脚本/one.lua",
+                                                        "close 1 " + dir_.str() + "/a/脚本/lib/"}));
+
+    // The entry file and the groups stay.
+    EXPECT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "a.lua"), true), ItemResult::kNothing);
+    EXPECT_EQ(tree_.DeleteOrRemoveItem(scripts, true), ItemResult::kNothing);
+    EXPECT_TRUE(fs::exists(dir_ / "a/脚本/a.lua"));
+}
+
+TEST_F(ProjectTreeTest, DeletingAProjectTakesOnlyWhatIsItsOwn) {
+    std::string file;
+    ASSERT_TRUE(CreateProject(dir_.str(), "demo", &file));
+    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    WriteFileBytes(dir_ / "outside/keep.txt", "keep");
+    fs::create_symlink(dir_ / "outside/keep.txt", dir_ / "demo/脚本/link.txt");
+    ProjectNode* root = tree_.roots()[0].get();
+    EXPECT_EQ(tree_.DeleteQuestion(root, true), "确认删除吗\n" + dir_.str() + "/demo");
+
+    // Something of the user's beside the project: the folder stays with it.
+    WriteFileBytes(dir_ / "demo/notes.txt", "mine");
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(root, true), ItemResult::kDone);
+    EXPECT_TRUE(tree_.roots().empty());
+    EXPECT_FALSE(fs::exists(file));
+    for (const char* g : {"脚本", "资源", "界面", "插件"})
+        EXPECT_FALSE(fs::exists(dir_ / "demo" / g)) << g;
+    EXPECT_EQ(ReadFileBytes(dir_ / "demo/notes.txt"), "mine");
+    EXPECT_EQ(ReadFileBytes(dir_ / "outside/keep.txt"), "keep");
+    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
+    EXPECT_EQ(recorder_.docs, std::vector<std::string>{"close 0 " + dir_.str() + "/demo/"});
+
+    // Nothing else left: the folder goes too.
+    ASSERT_TRUE(CreateProject(dir_.str(), "two", &file));
+    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(dir_ / "two"));
+}
+
+TEST_F(ProjectTreeTest, RemovingAProjectLeavesTheDisk) {
+    std::string file = Standard("a");
+    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    std::string before = ReadFileBytes(file);
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), false), ItemResult::kDone);
+    EXPECT_TRUE(tree_.roots().empty());
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
+}
+
+TEST_F(ProjectTreeTest, RenameMovesFilesAndKeepsTheEntry) {
+    std::string file = Standard("a");
+    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"one.lua"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectNode* scripts = Group(kScriptGroup);
+    std::string base = dir_.str() + "/a/脚本/";
+
+    // Its own name exists already.
+    EXPECT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), "one.lua"), ItemResult::kRefused);
+    EXPECT_EQ(messages_.back(), "不能重命名为one.lua,已有同名文件");
+    for (const char* bad : {"", ".", "..", "x/y.lua", "..\\up.lua"}) {
+        EXPECT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), bad), ItemResult::kRefused) << bad;
+        EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
+    }
+
+    ASSERT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), "two.lua"), ItemResult::kDone);
+    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/two.lua"), "1");
+    EXPECT_EQ(recorder_.docs.back(), "rename 1 " + base + "one.lua " + base + "two.lua");
+
+    // The entry file: the group's entry follows.
+    ASSERT_EQ(tree_.RenameItem(Find(scripts, "a.lua"), "main.lua"), ItemResult::kDone);
+    ProjectFile after = Reread(file);
+    EXPECT_EQ(after.Group(kScriptGroup)->entry, "main.lua");
+    EXPECT_EQ(after.Group(kScriptGroup)->files, std::vector<std::string>{"two.lua"});
+
+    // Roots, groups and plug-in items keep their names.
+    EXPECT_EQ(tree_.RenameItem(scripts, "x"), ItemResult::kNothing);
+    EXPECT_EQ(tree_.RenameItem(tree_.roots()[0].get(), "x"), ItemResult::kNothing);
+    EXPECT_EQ(tree_.RenameItem(Find(Group(kPluginGroup), "x86"), "x"), ItemResult::kNothing);
+    EXPECT_TRUE(fs::is_directory(dir_ / "a/插件/x86"));
+}
+
+TEST_F(ProjectTreeTest, RenamingTheFolderOfTheEntryKeepsTheProjectOpenable) {
+    std::string file = HandMade("a", "<kdproj projname=\"a\"><lua entry=\"src\\a.lua\"/>"
+                                     "<rc entry=\"a.rc\"/><ui entry=\"a.ui\"/></kdproj>");
+    WriteFileBytes(dir_ / "a/脚本/src/a.lua", "");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(tree_.RenameItem(Find(Group(kScriptGroup), "src"), "code"), ItemResult::kDone);
+    EXPECT_EQ(Reread(file).Group(kScriptGroup)->entry, "code/a.lua");
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), false), ItemResult::kDone);
+    EXPECT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+}
+
+TEST_F(ProjectTreeTest, OpeningItems) {
+    std::string file = Standard("a");
+    fs::create_directories(dir_ / "a/脚本/lib");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"lib"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectTree::OpenAction open = tree_.OpenItem(Find(Group(kUiGroup), "a.ui"));
+    EXPECT_EQ(open.what, ProjectTree::OpenAction::kOpenDocument);
+    EXPECT_EQ(open.path, dir_.str() + "/a/界面/a.ui");
+    EXPECT_EQ(open.kind, kUiGroup);
+    EXPECT_EQ(tree_.OpenItem(Find(Group(kScriptGroup), "lib")).what,
+              ProjectTree::OpenAction::kExpand);
+    EXPECT_EQ(tree_.OpenItem(tree_.roots()[0].get()).what, ProjectTree::OpenAction::kExpand);
+    fs::remove(dir_ / "a/界面/a.ui");
+    EXPECT_EQ(tree_.OpenItem(Find(Group(kUiGroup), "a.ui")).what,
+              ProjectTree::OpenAction::kNothing);
+}
+
+TEST_F(ProjectTreeTest, StartUpReopensTheListedProjects) {
+    std::string a = Standard("a"), b = Standard("b");
+    AddRecentProject(tree_.recent_list_path(), a);
+    AddRecentProject(tree_.recent_list_path(), dir_.str() + "/gone/gone.kdproj");
+    AddRecentProject(tree_.recent_list_path(), b);
+    AddRecentProject(tree_.recent_list_path(), a);
+    tree_.LoadRecentProjects();
+    ASSERT_EQ(tree_.roots().size(), 2u);
+    EXPECT_EQ(tree_.roots()[0]->text(), "a");
+    EXPECT_EQ(tree_.roots()[1]->text(), "b");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()), (std::vector<std::string>{a, b, a}));
+}
+
+TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
+    std::string file = Standard("a");
+    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    recorder_.events.clear();
+    ASSERT_EQ(tree_.NewItem(Group(kScriptGroup), "b.lua", 1), ItemResult::kDone);
+    ASSERT_EQ(tree_.NewItem(Group(kScriptGroup), "dir", 0), ItemResult::kDone);
+    ASSERT_EQ(tree_.RenameItem(Find(Group(kScriptGroup), "b.lua"), "c.lua"), ItemResult::kDone);
+    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(Group(kScriptGroup), "dir"), false), ItemResult::kDone);
+    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
+}
