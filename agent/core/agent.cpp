@@ -1,0 +1,274 @@
+#include "agent/core/agent.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <zmq.hpp>
+#include <zmq_addon.hpp>
+
+#include "agent/core/agent_events.h"
+#include "agent/core/bound_port.h"
+#include "agent/core/packed_script.h"
+#include "agent/core/script_runner.h"
+#include "device/core/dev_client.h"
+#include "device/core/frame.h"
+
+namespace {
+constexpr int kStopWaitMs = 5000;
+
+std::string IntField(int32_t value) {
+    std::string bytes(4, '\0');
+    PutLe32(reinterpret_cast<uint8_t*>(bytes.data()), uint32_t(value));
+    return bytes;
+}
+
+std::vector<uint8_t> ReplyWith(const std::vector<std::string>& fields) {
+    return BuildReply(BuildPayload(fields));
+}
+
+std::vector<uint8_t> MalformedReply() {
+    std::vector<uint8_t> reply(16, 0);
+    PutBe32(reply.data() + 4, 1000); // more than follows, and no magic
+    PutLe32(reply.data() + 8, 0x11223344);
+    PutLe32(reply.data() + 12, 4);
+    return reply;
+}
+
+std::string Field(FrameReader& reader) {
+    int length = 0;
+    const uint8_t* bytes = reader.ReadField(&length);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : "";
+}
+} // namespace
+
+Agent::Agent(AgentOptions options) : options_(std::move(options)) {}
+
+Agent::~Agent() {
+    quit_.store(true);
+    if (events_)
+        events_->Close(); // a script waiting to send gives up, so it can be joined
+    if (thread_.joinable())
+        thread_.join();
+    runner_.reset();
+    events_.reset();
+    commands_.reset();
+    context_.reset();
+}
+
+bool Agent::Start(std::string* error) {
+    try {
+        context_ = std::make_unique<zmq::context_t>(1);
+        commands_ = std::make_unique<zmq::socket_t>(*context_, zmq::socket_type::router);
+        commands_->set(zmq::sockopt::linger, 0);
+        commands_->bind(BindEndpoint(options_.host, options_.cmdPort));
+        cmdPort_ = BoundPort(*commands_);
+    } catch (const zmq::error_t& e) {
+        *error = std::string("command socket: ") + e.what();
+        return false;
+    }
+    events_ = std::make_unique<EventSender>(*context_, options_.host, options_.eventPort,
+                                            [this](const std::vector<uint8_t>& ack) {
+                                                Record(AgentRecord::kAck, ack.data(), ack.size());
+                                            });
+    if (!events_->Bound()) {
+        *error = "event socket: cannot bind";
+        return false;
+    }
+    eventPort_ = events_->Port();
+    runner_ = std::make_unique<ScriptRunner>(
+        [this](std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
+            return events_->Send(std::move(message), cancel);
+        });
+    thread_ = std::thread(&Agent::ServeCommands, this);
+    return true;
+}
+
+void Agent::SetBehaviour(const AgentBehaviour& behaviour) {
+    std::lock_guard<std::mutex> hold(lock_);
+    options_.behaviour = behaviour;
+}
+
+std::vector<AgentRecord> Agent::Records() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return records_;
+}
+
+size_t Agent::CommandCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    size_t n = 0;
+    for (const auto& r : records_)
+        n += r.kind == AgentRecord::kCommand;
+    return n;
+}
+
+std::vector<uint8_t> Agent::LastArchive(std::string* name) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (name)
+        *name = lastArchiveName_;
+    return lastArchive_;
+}
+
+bool Agent::SendLog(int line, const std::string& file, const std::string& text) {
+    return events_ && events_->Send(BuildLogMessage(line, file, text));
+}
+
+bool Agent::SendRaw(std::vector<uint8_t> message) {
+    return events_ && events_->Send(std::move(message));
+}
+
+bool Agent::WaitEventsAcknowledged(int timeoutMs) {
+    return events_ && events_->WaitIdle(timeoutMs);
+}
+
+bool Agent::WaitScriptEnded(int timeoutMs) {
+    return !runner_ || runner_->WaitEnded(timeoutMs);
+}
+
+bool Agent::ScriptRunning() const {
+    return runner_ && runner_->IsRunning();
+}
+
+uint64_t Agent::EventsAcknowledged() const {
+    return events_ ? events_->Acknowledged() : 0;
+}
+
+void Agent::LogLine(const std::string& line) {
+    if (options_.logToStderr)
+        std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
+    if (!options_.logPath.empty()) {
+        std::ofstream out(options_.logPath, std::ios::app);
+        out << line << '\n';
+    }
+}
+
+void Agent::Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length) {
+    std::lock_guard<std::mutex> hold(lock_);
+    records_.push_back({kind, std::vector<uint8_t>(bytes, bytes + length)});
+    if (options_.logToStderr || !options_.logPath.empty()) {
+        char line[96];
+        if (kind == AgentRecord::kCommand)
+            std::snprintf(line, sizeof line, "command %d, %zu bytes", length ? bytes[0] : -1,
+                          length);
+        else
+            std::snprintf(line, sizeof line, "acknowledgement, %zu bytes", length);
+        LogLine(line);
+    }
+}
+
+void Agent::ServeCommands() {
+    while (!quit_.load()) {
+        zmq::pollitem_t item{static_cast<void*>(*commands_), 0, ZMQ_POLLIN, 0};
+        std::vector<zmq::message_t> parts;
+        try {
+            zmq::poll(&item, 1, std::chrono::milliseconds(50));
+            if (!(item.revents & ZMQ_POLLIN))
+                continue;
+            if (!zmq::recv_multipart(*commands_, std::back_inserter(parts)))
+                continue;
+        } catch (const zmq::error_t&) {
+            return;
+        }
+        if (parts.empty())
+            continue;
+        const zmq::message_t& body = parts.back();
+        const auto* request = static_cast<const uint8_t*>(body.data());
+        Record(AgentRecord::kCommand, request, body.size());
+        int command = body.size() ? request[0] : -1;
+
+        AgentBehaviour behaviour;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            behaviour = options_.behaviour;
+        }
+        bool odd = behaviour.onlyCommand < 0 || behaviour.onlyCommand == command;
+        std::vector<uint8_t> reply;
+        if (odd && behaviour.shortReply)
+            reply.assign(5, 0);
+        else if (odd && behaviour.malformedReply)
+            reply = MalformedReply();
+        else
+            reply = Answer(request, body.size());
+        if (odd && behaviour.delayMs > 0) {
+            auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
+            while (!quit_.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (odd && behaviour.silent)
+            continue;
+        try {
+            // Routing frames as they came, then the reply in place of the request.
+            for (size_t i = 0; i + 1 < parts.size(); ++i)
+                commands_->send(parts[i], zmq::send_flags::sndmore);
+            commands_->send(zmq::buffer(reply), zmq::send_flags::none);
+        } catch (const zmq::error_t&) {
+            return;
+        }
+    }
+}
+
+std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
+    if (length == 0)
+        return ReplyWith({});
+    const uint8_t* payload = request + 1;
+    size_t payloadLength = length - 1;
+    AgentBehaviour behaviour;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        behaviour = options_.behaviour;
+    }
+    switch (request[0]) {
+    case DEV_CMD_CHECK:
+        return ReplyWith({IntField(behaviour.checkAnswer)});
+    case DEV_CMD_SNAPSHOT:
+        return Snapshot();
+    case DEV_CMD_RUN_SCRIPT:
+        return RunScript(payload, payloadLength);
+    case DEV_CMD_STOP_SCRIPT:
+        return ReplyWith({IntField(runner_->Stop(kStopWaitMs) ? 1 : 0)});
+    case DEV_CMD_PREVIEW_UI:
+        return ReplyWith({IntField(behaviour.previewAnswer)});
+    case DEV_CMD_OCR:
+        return ReplyWith({behaviour.ocrAnswer});
+    case DEV_CMD_FIND_STR:
+        return ReplyWith({behaviour.findAnswer});
+    default:
+        return ReplyWith({});
+    }
+}
+
+std::vector<uint8_t> Agent::Snapshot() {
+    int length = 0;
+    auto bytes = ReadFileBytes(options_.screenshotPath.c_str(), &length);
+    if (!bytes)
+        return ReplyWith({});
+    return ReplyWith({std::string(reinterpret_cast<const char*>(bytes.get()), size_t(length))});
+}
+
+std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
+    FrameReader reader(payload, int(length));
+    std::string name = Field(reader);
+    int archiveLength = 0;
+    const uint8_t* archive = reader.ReadField(&archiveLength);
+    if (name.empty() || !archive) {
+        LogLine("run: malformed request");
+        return ReplyWith({IntField(0)});
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        lastArchive_.assign(archive, archive + archiveLength);
+        lastArchiveName_ = name;
+    }
+    if (!options_.workDir.empty() && name.find('/') == std::string::npos && name != "..") {
+        std::ofstream out(options_.workDir + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(archive), archiveLength);
+    }
+    PackedScript script;
+    std::string error;
+    if (!LoadPackedScript(archive, size_t(archiveLength), &script, &error)) {
+        LogLine("run: " + error);
+        return ReplyWith({IntField(0)});
+    }
+    LogLine("run: " + script.scriptEntry);
+    return ReplyWith({IntField(runner_->Start(std::move(script)) ? 1 : 0)});
+}

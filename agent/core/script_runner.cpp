@@ -1,0 +1,205 @@
+#include "agent/core/script_runner.h"
+
+#include <chrono>
+#include <cstring>
+#include <lua.hpp>
+
+#include "agent/core/agent_events.h"
+
+namespace {
+const char kStopMarker[] = "\x01script stopped";
+const char kRunnerKey = 0;
+} // namespace
+
+ScriptRunner::ScriptRunner(Emit emit) : emit_(std::move(emit)) {}
+
+ScriptRunner::~ScriptRunner() {
+    stop_.store(true);
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool ScriptRunner::Start(PackedScript script) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (running_.load())
+        return false;
+    if (thread_.joinable())
+        thread_.join();
+    stop_.store(false);
+    running_.store(true);
+    thread_ = std::thread(&ScriptRunner::Run, this, std::move(script));
+    return true;
+}
+
+bool ScriptRunner::Stop(int timeoutMs) {
+    if (!running_.load())
+        return false;
+    stop_.store(true);
+    changed_.notify_all();
+    return WaitEnded(timeoutMs);
+}
+
+bool ScriptRunner::WaitEnded(int timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                             [&] { return !running_.load(); });
+}
+
+bool ScriptRunner::SplitErrorPosition(const std::string& message, std::string* file, int* line,
+                                      std::string* text) {
+    for (size_t colon = message.find(':'); colon != std::string::npos;
+         colon = message.find(':', colon + 1)) {
+        size_t digits = colon + 1;
+        size_t end = digits;
+        while (end < message.size() && end - digits < 9 && message[end] >= '0' &&
+               message[end] <= '9')
+            ++end;
+        if (end == digits || end >= message.size() || message[end] != ':')
+            continue;
+        *file = message.substr(0, colon);
+        *line = std::atoi(message.c_str() + digits);
+        size_t rest = end + 1;
+        if (rest < message.size() && message[rest] == ' ')
+            ++rest;
+        *text = message.substr(rest);
+        return true;
+    }
+    return false;
+}
+
+ScriptRunner* ScriptRunner::Self(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kRunnerKey);
+    auto* self = static_cast<ScriptRunner*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return self;
+}
+
+void ScriptRunner::Report(int line, const std::string& file, const std::string& text) {
+    // Lines of a stopped script still go out, but must not hold up the stop.
+    emit_(BuildLogMessage(line, file, text), &stop_);
+}
+
+int ScriptRunner::Print(lua_State* L) {
+    int n = lua_gettop(L);
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+        size_t length = 0;
+        const char* piece = luaL_tolstring(L, i, &length);
+        if (i > 1)
+            text += '\t';
+        text.append(piece, length);
+        lua_pop(L, 1);
+    }
+    ScriptRunner* self = Self(L);
+    self->Report(0, self->script_.scriptEntry, text);
+    return 0;
+}
+
+int ScriptRunner::Sleep(lua_State* L) {
+    lua_Integer ms = luaL_checkinteger(L, 1);
+    ScriptRunner* self = Self(L);
+    {
+        std::unique_lock<std::mutex> hold(self->lock_);
+        self->changed_.wait_for(hold, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                                [&] { return self->stop_.load(); });
+    }
+    if (self->stop_.load())
+        return luaL_error(L, "%s", kStopMarker);
+    return 0;
+}
+
+// require looks for modules among the archive's scripts, source or device chunk alike.
+int ScriptRunner::Searcher(lua_State* L) {
+    std::string name = luaL_checkstring(L, 1);
+    for (char& c : name)
+        if (c == '.')
+            c = '/';
+    ScriptRunner* self = Self(L);
+    std::string candidates[] = {self->scriptFolder_ + name + ".lua",
+                                self->script_.pluginEntry + "/" + name + ".lua"};
+    for (const std::string& path : candidates) {
+        auto found = self->script_.files.find(path);
+        if (found == self->script_.files.end())
+            continue;
+        std::string loadable, error;
+        bool binary = false;
+        if (!PrepareScript(found->second, &loadable, &binary, &error))
+            return luaL_error(L, "%s: %s", path.c_str(), error.c_str());
+        std::string chunkName = "@" + path;
+        if (luaL_loadbufferx(L, loadable.data(), loadable.size(), chunkName.c_str(),
+                             binary ? "b" : "t") != LUA_OK)
+            return lua_error(L);
+        lua_pushstring(L, path.c_str());
+        return 2;
+    }
+    lua_pushfstring(L, "\n\tno packed script '%s'", name.c_str());
+    return 1;
+}
+
+void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
+    if (Self(L)->stop_.load())
+        luaL_error(L, "%s", kStopMarker);
+}
+
+void ScriptRunner::Install(lua_State* L) {
+    luaL_openlibs(L);
+    lua_pushlightuserdata(L, this);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunnerKey);
+    lua_register(L, "print", Print);
+    lua_register(L, "sleep", Sleep);
+    lua_register(L, "mSleep", Sleep);
+    // package.searchers[2] = our searcher (before the file-system ones).
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    int count = int(lua_rawlen(L, -1));
+    for (int i = count; i >= 2; --i) {
+        lua_rawgeti(L, -1, i);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushcfunction(L, Searcher);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+    lua_sethook(L, StopHook, LUA_MASKCOUNT, 1000);
+}
+
+void ScriptRunner::Run(PackedScript script) {
+    script_ = std::move(script);
+    const std::string& entry = script_.scriptEntry;
+    size_t slash = entry.rfind('/');
+    scriptFolder_ = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
+
+    lua_State* L = luaL_newstate();
+    Install(L);
+    std::string loadable, error;
+    bool binary = false;
+    int status = LUA_ERRRUN;
+    if (!PrepareScript(script_.files[entry], &loadable, &binary, &error)) {
+        Report(1, entry, error);
+    } else {
+        std::string chunkName = "@" + entry;
+        status = luaL_loadbufferx(L, loadable.data(), loadable.size(), chunkName.c_str(),
+                                  binary ? "b" : "t");
+        if (status == LUA_OK)
+            status = lua_pcall(L, 0, 0, 0);
+        if (status != LUA_OK) {
+            const char* message = lua_tostring(L, -1);
+            std::string text = message ? message : "(error object is not a string)";
+            std::string file;
+            int line = 0;
+            std::string rest;
+            if (text.find(kStopMarker) != std::string::npos)
+                ; // stopped on request: no error line
+            else if (SplitErrorPosition(text, &file, &line, &rest))
+                Report(line, file, rest);
+            else
+                Report(1, entry, text);
+        }
+    }
+    lua_close(L);
+    emit_(BuildLogMessage(0, entry, "exit_script"), nullptr);
+    emit_(BuildEndMessage(), nullptr);
+    std::lock_guard<std::mutex> hold(lock_);
+    running_.store(false);
+    changed_.notify_all();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs a packed script's entry script in Lua 5.3 on its own thread. Output of print and errors
+// (with file and line) leave as log messages, followed by the "exit_script" line and the end
+// message.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/core/packed_script.h"
+
+struct lua_State;
+
+class ScriptRunner {
+public:
+    // Hands one device message on; waits while the way out is full unless cancel is set.
+    using Emit = std::function<bool(std::vector<uint8_t> message, const std::atomic<bool>* cancel)>;
+
+    explicit ScriptRunner(Emit emit);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // false while another script runs.
+    bool Start(PackedScript script);
+    // Asks a running script to stop and waits for it; true when one was running and ended.
+    bool Stop(int timeoutMs);
+    bool IsRunning() const { return running_.load(); }
+    // Waits for the running script to end; true when none runs at the end.
+    bool WaitEnded(int timeoutMs);
+
+    // Splits a Lua error text "file:line: text"; false when it has no such position.
+    static bool SplitErrorPosition(const std::string& message, std::string* file, int* line,
+                                   std::string* text);
+
+private:
+    void Run(PackedScript script);
+    void Report(int line, const std::string& file, const std::string& text);
+    void Install(lua_State* L);
+    static int Print(lua_State* L);
+    static int Sleep(lua_State* L);
+    static int Searcher(lua_State* L);
+    static void StopHook(lua_State* L, struct lua_Debug* ar);
+    static ScriptRunner* Self(lua_State* L);
+
+    Emit emit_;
+    PackedScript script_;
+    std::string scriptFolder_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};

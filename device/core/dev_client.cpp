@@ -1,0 +1,286 @@
+#include "device/core/dev_client.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "device/core/c_format.h"
+#include "device/core/frame.h"
+#include "device/core/zmq_endpoint.h"
+
+namespace {
+constexpr size_t kParameterLimit = 2048; // parameter texts of commands 7 and 8, NUL included
+
+int FirstInt(const uint8_t* reply, int length) {
+    if (!reply)
+        return 0;
+    FrameReader reader = ReplyPayloadReader(reply, length);
+    int value = 0;
+    return reader.ReadInt(&value) == 0 ? value : 0;
+}
+
+bool WriteWholeFile(const char* path, const uint8_t* bytes, int length) {
+    std::string temp = std::string(path) + ".part";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes, 1, size_t(length), f) == size_t(length);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path) == 0)
+        return true;
+    std::remove(temp.c_str());
+    return false;
+}
+} // namespace
+
+DevClient* DevClient::Instance() {
+    static DevClient* client = new DevClient;
+    return client;
+}
+
+DevClient::DevClient() : events_(new EventQueue([this](const DeviceEvent& e) { Deliver(e); })) {}
+
+void DevClient::SetListener(CDevCallBack* listener) {
+    listener_.store(listener);
+}
+
+int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
+    Disconnect();
+    int result = 0;
+    bool lost = false;
+    {
+        std::lock_guard<std::recursive_mutex> connection(connectionLock_);
+        if (command_)
+            return 0;
+        unsigned generation;
+        {
+            std::lock_guard<std::mutex> hold(endpointLock_);
+            generation = abortCount_;
+        }
+        connectingThread_ = std::this_thread::get_id();
+        lostDuringConnect_ = false;
+        auto* command = new CZMQGet(cmdPort, CZMQGet::kRequestMode, host);
+        {
+            std::lock_guard<std::mutex> hold(endpointLock_);
+            command_ = command;
+            if (abortCount_ != generation)
+                command->ShutDown();
+        }
+        if (command->ok && CheckConnection() != 0 && command_) {
+            auto* event = new CZMQCallBack(eventPort, host, this);
+            bool aborted;
+            {
+                std::lock_guard<std::mutex> hold(endpointLock_);
+                event_ = event;
+                aborted = abortCount_ != generation;
+            }
+            if (event->ok && !aborted) {
+                connected_.store(1);
+                result = 1;
+            }
+        }
+        if (!result) {
+            DestroyEndpoints();
+            connected_.store(0);
+        }
+        lost = lostDuringConnect_;
+        connectingThread_ = std::thread::id();
+    }
+    if (lost)
+        NotifyLost();
+    return result;
+}
+
+void DevClient::Disconnect() {
+    // Sockets first: a request in flight fails at once and gives the connection lock back.
+    ShutDownSockets();
+    connected_.store(0);
+    std::lock_guard<std::recursive_mutex> connection(connectionLock_);
+    DestroyEndpoints();
+    connected_.store(0);
+}
+
+void DevClient::ShutDownSockets() {
+    std::lock_guard<std::mutex> hold(endpointLock_);
+    ++abortCount_;
+    if (command_)
+        command_->ShutDown();
+    if (event_)
+        event_->ShutDown();
+}
+
+void DevClient::DestroyEndpoints() {
+    CZMQGet* command;
+    CZMQCallBack* event;
+    {
+        std::lock_guard<std::mutex> hold(endpointLock_);
+        command = command_;
+        event = event_;
+        command_ = nullptr;
+        event_ = nullptr;
+    }
+    delete event; // waits for its serving thread, which never waits for anything held here
+    delete command;
+}
+
+void DevClient::DropConnection() {
+    connected_.store(0);
+    DestroyEndpoints();
+}
+
+void DevClient::NotifyLost() {
+    if (CDevCallBack* listener = listener_.load())
+        listener->OnDisconnect();
+}
+
+std::unique_ptr<uint8_t[]> DevClient::Request(int command, const uint8_t* payload, int length,
+                                              int* replyLength) {
+    std::vector<uint8_t> request;
+    request.reserve(size_t(length > 0 ? length : 0) + 1);
+    request.push_back(uint8_t(command));
+    if (payload && length > 0)
+        request.insert(request.end(), payload, payload + length);
+    return RequestBuilt(request, replyLength);
+}
+
+std::unique_ptr<uint8_t[]> DevClient::RequestBuilt(std::vector<uint8_t>& request,
+                                                   int* replyLength) {
+    int length = 0;
+    std::unique_ptr<uint8_t[]> reply;
+    bool lost = false;
+    {
+        std::lock_guard<std::recursive_mutex> connection(connectionLock_);
+        std::lock_guard<std::recursive_mutex> hold(requestLock_);
+        if (command_ && command_->ok) {
+            reply = command_->Request(int(request.size()), request.data(), &length);
+            if (!reply && !command_->IsShutDown()) {
+                DropConnection();
+                if (connectingThread_ == std::this_thread::get_id())
+                    lostDuringConnect_ = true; // reported once Connect lets go of its lock
+                else
+                    lost = true;
+            }
+        }
+    }
+    if (lost)
+        NotifyLost();
+    if (replyLength)
+        *replyLength = length;
+    return reply;
+}
+
+int DevClient::FirstFieldInt(std::vector<uint8_t>& request) {
+    int length = 0;
+    auto reply = RequestBuilt(request, &length);
+    return FirstInt(reply.get(), length);
+}
+
+int DevClient::CheckConnection() {
+    std::vector<uint8_t> request{uint8_t(DEV_CMD_CHECK)};
+    return FirstFieldInt(request);
+}
+
+int DevClient::StopScript() {
+    std::vector<uint8_t> request{uint8_t(DEV_CMD_STOP_SCRIPT)};
+    return FirstFieldInt(request);
+}
+
+int DevClient::CaptureScreen(const char* targetPath) {
+    std::vector<uint8_t> request{uint8_t(DEV_CMD_SNAPSHOT)};
+    int length = 0;
+    auto reply = RequestBuilt(request, &length);
+    if (!reply)
+        return 0;
+    FrameReader reader = ReplyPayloadReader(reply.get(), length);
+    int size = 0;
+    if (const uint8_t* image = reader.ReadField(&size); image && targetPath)
+        WriteWholeFile(targetPath, image, size);
+    return 1;
+}
+
+std::unique_ptr<uint8_t[]> DevClient::SendPayload(int command, const char* text,
+                                                  const char* filePath, int* replyLength) {
+    *replyLength = 0;
+    if (!text || !*text || !filePath)
+        return nullptr;
+    std::error_code error;
+    auto fileSize = std::filesystem::file_size(filePath, error);
+    size_t textLength = std::strlen(text);
+    RequestBuilder builder(command, error ? 0 : 12 + textLength + size_t(fileSize));
+    builder.StartPayload();
+    builder.AddField(text, textLength);
+    if (!builder.AddFileField(filePath, false))
+        return nullptr; // missing, unreadable or empty: nothing is sent
+    return RequestBuilt(builder.bytes(), replyLength);
+}
+
+int DevClient::SendFile(int command, const char* text, const char* filePath) {
+    int length = 0;
+    auto reply = SendPayload(command, text, filePath, &length);
+    return FirstInt(reply.get(), length);
+}
+
+char* DevClient::RequestText(int command, const char* text, const char* filePath) {
+    int length = 0;
+    auto reply = SendPayload(command, text, filePath, &length);
+    if (!reply)
+        return nullptr;
+    FrameReader reader = ReplyPayloadReader(reply.get(), length);
+    int size = 0;
+    const uint8_t* field = reader.ReadField(&size);
+    if (!field)
+        return nullptr;
+    auto* copy = static_cast<char*>(std::malloc(size_t(size) + 1));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, field, size_t(size));
+    copy[size] = '\0';
+    return copy;
+}
+
+char* DevClient::TestOcr(int x1, int y1, int x2, int y2, const char* colour, const char* dictPath,
+                         double similarity) {
+    std::string parameter;
+    if (!FormatCLocale(&parameter, kParameterLimit, "%d,%d,%d,%d,%s,%f", x1, y1, x2, y2,
+                       colour ? colour : "", similarity))
+        return nullptr; // a cut parameter text would ask the device something else
+    return RequestText(DEV_CMD_OCR, parameter.c_str(), dictPath);
+}
+
+int DevClient::TestFindStr(int x1, int y1, int x2, int y2, const char* text, const char* colour,
+                           const char* dictPath, double similarity, int* x, int* y) {
+    *x = -1;
+    *y = -1;
+    int result = -1;
+    std::string parameter;
+    if (!FormatCLocale(&parameter, kParameterLimit, "%d,%d,%d,%d,%s,%s,%f", x1, y1, x2, y2,
+                       text ? text : "", colour ? colour : "", similarity))
+        return result;
+    if (char* reply = RequestText(DEV_CMD_FIND_STR, parameter.c_str(), dictPath)) {
+        std::sscanf(reply, "%d,%d,%d", x, y, &result);
+        std::free(reply);
+    }
+    return result;
+}
+
+void DevClient::OnDeviceMessage(const uint8_t* message, int length, const CZMQGet* from) {
+    DeviceEvent event;
+    if (listener_.load() && ParseDeviceMessage(message, length, &event))
+        events_->Push(std::move(event), from->ShutDownFlag());
+}
+
+void DevClient::DrainEvents() {
+    events_->Drain();
+}
+
+void DevClient::Deliver(const DeviceEvent& event) {
+    CDevCallBack* listener = listener_.load();
+    if (!listener)
+        return;
+    if (event.kind == DEV_MSG_LOG)
+        listener->Log(event.line, event.file.c_str(), event.text.c_str());
+    else
+        listener->OnScriptEnd();
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// The process-wide client of the device's command channel: a request socket for the commands the
+// IDE sends, and a reply socket on which the device reports log lines and the script's end.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "device/core/event_queue.h"
+
+constexpr int DEV_CMD_PORT = 10081;
+constexpr int DEV_EVENT_PORT = 10082;
+
+enum DevCommand {
+    DEV_CMD_CHECK = 0,
+    DEV_CMD_SNAPSHOT = 1,
+    DEV_CMD_RUN_SCRIPT = 2,
+    DEV_CMD_STOP_SCRIPT = 3,
+    DEV_CMD_PREVIEW_UI = 4,
+    DEV_CMD_OCR = 7,
+    DEV_CMD_FIND_STR = 8,
+};
+
+enum DevMessage {
+    DEV_MSG_LOG = 5,
+    DEV_MSG_SCRIPT_END = 6,
+};
+
+// Receiver of device events. Log and OnScriptEnd arrive in order on the client's delivery
+// thread (never on the socket's serving thread); OnDisconnect on the thread whose request failed,
+// after the client's locks are released.
+class CDevCallBack {
+public:
+    virtual void Log(int line, const char* file, const char* text) = 0;
+    virtual void OnScriptEnd() = 0;
+    virtual void OnDisconnect() = 0;
+
+protected:
+    ~CDevCallBack() = default;
+};
+
+class CZMQGet;
+class CZMQCallBack;
+
+class DevClient {
+public:
+    static DevClient* Instance();
+
+    // Connects the command socket to host:cmdPort, checks it, then connects the event socket to
+    // host:eventPort. 1 when connected, else 0. Blocks for up to the send time-out; call it from
+    // a worker thread.
+    int Connect(const char* host, int cmdPort = DEV_CMD_PORT, int eventPort = DEV_EVENT_PORT);
+    // Tears both sockets down; a request in flight fails at once and is not reported as a lost
+    // device. Safe from the user-interface thread.
+    void Disconnect();
+    bool IsConnected() const { return connected_.load() != 0; }
+
+    void SetListener(CDevCallBack* listener);
+
+    // One exchange: the command byte then the payload. The reply as header (length word in host
+    // order) and payload, or null. An exchange that fails while the link is up drops the
+    // connection and calls the listener's OnDisconnect once, after the locks are released; one
+    // cut short by Disconnect is not reported.
+    std::unique_ptr<uint8_t[]> Request(int command, const uint8_t* payload, int length,
+                                       int* replyLength = nullptr);
+    // The same with the whole request (command byte first) already built.
+    std::unique_ptr<uint8_t[]> RequestBuilt(std::vector<uint8_t>& request, int* replyLength);
+
+    int CheckConnection();
+    int CaptureScreen(const char* targetPath);
+    int StopScript();
+    int SendFile(int command, const char* text, const char* filePath);
+    // New NUL-terminated copy of the reply's first field, or null; free with free().
+    char* RequestText(int command, const char* text, const char* filePath);
+    char* TestOcr(int x1, int y1, int x2, int y2, const char* colour, const char* dictPath,
+                  double similarity);
+    int TestFindStr(int x1, int y1, int x2, int y2, const char* text, const char* colour,
+                    const char* dictPath, double similarity, int* x, int* y);
+
+    // Called by the event socket's serving thread for each device message: queues it for the
+    // listener and returns without waiting for the listener.
+    void OnDeviceMessage(const uint8_t* message, int length, const CZMQGet* from);
+    // Waits until every device message received so far has reached the listener. Never from
+    // inside a listener call.
+    void DrainEvents();
+
+    DevClient(const DevClient&) = delete;
+    DevClient& operator=(const DevClient&) = delete;
+
+private:
+    DevClient();
+    ~DevClient() = delete;
+
+    int FirstFieldInt(std::vector<uint8_t>& request);
+    std::unique_ptr<uint8_t[]> SendPayload(int command, const char* text, const char* filePath,
+                                           int* replyLength);
+    void NotifyLost();
+    void DropConnection();
+    void DestroyEndpoints();
+    void ShutDownSockets();
+    void Deliver(const DeviceEvent& event);
+
+    std::atomic<int> connected_{0};
+    std::atomic<CDevCallBack*> listener_{nullptr};
+    // Order: connection lock, then request lock. The endpoint lock is a leaf guarding the two
+    // pointers for the tear-down's shut-down, which must not wait for a request in flight.
+    std::recursive_mutex connectionLock_;
+    std::recursive_mutex requestLock_;
+    std::mutex endpointLock_;
+    CZMQGet* command_ = nullptr;
+    CZMQCallBack* event_ = nullptr;
+    unsigned abortCount_ = 0;          // under endpointLock_; bumped by every Disconnect
+    std::thread::id connectingThread_; // under connectionLock_
+    bool lostDuringConnect_ = false;   // under connectionLock_
+    EventQueue* events_;
+};
+
+inline DevClient* GetDevClient() {
+    return DevClient::Instance();
+}

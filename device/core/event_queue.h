@@ -1,0 +1,56 @@
+#pragma once
+
+// Device events on their way from the socket's serving thread to the listener. The serving
+// thread only queues and acknowledges; one delivery thread calls the listener in arrival order,
+// so a listener that waits (for the user-interface thread, for a lock) never holds up the socket
+// or a tear-down of it.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+struct DeviceEvent {
+    int kind = 0;
+    int line = 0;
+    std::string file;
+    std::string text;
+};
+
+// A device message (kind byte, then a payload) as an event: a log line with all three fields, or
+// the end. false for every other kind, an empty message and a log line that lacks a field.
+bool ParseDeviceMessage(const uint8_t* message, int length, DeviceEvent* event);
+
+class EventQueue {
+public:
+    using Deliver = std::function<void(const DeviceEvent&)>;
+
+    // The delivery thread starts on the first push and lives as long as the process.
+    explicit EventQueue(Deliver deliver, size_t maxEvents = 16384, size_t maxBytes = 16 << 20);
+
+    // Waits while the queue is full, unless cancel becomes true (the event is then dropped and
+    // false returned).
+    bool Push(DeviceEvent event, const std::atomic<bool>& cancel);
+
+    // Waits until every event queued so far has been delivered.
+    void Drain();
+
+private:
+    static int DeliveryThreadProc(void* self);
+    void DeliveryLoop();
+
+    Deliver deliver_;
+    size_t maxEvents_;
+    size_t maxBytes_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<DeviceEvent> events_;
+    size_t bytes_ = 0;
+    unsigned long long pushed_ = 0;
+    unsigned long long delivered_ = 0;
+    bool started_ = false;
+};

@@ -1,0 +1,139 @@
+#include "device/core/script_mgr.h"
+
+#include <filesystem>
+
+#include "app/core/output_log.h"
+#include "device/core/thread_start.h"
+#include "project/core/packer.h"
+
+ScriptMgr* ScriptMgr::Instance() {
+    static ScriptMgr* manager = new ScriptMgr;
+    return manager;
+}
+
+ScriptMgr::ScriptMgr() : pack_(PackProject), preview_(BuildUiPreviewZip) {
+    DevClient::Instance()->SetListener(this);
+}
+
+void ScriptMgr::SetPackFunctions(PackFunction pack, PreviewFunction preview) {
+    pack_.store(pack ? pack : PackProject);
+    preview_.store(preview ? preview : BuildUiPreviewZip);
+}
+
+int ScriptMgr::RunScript(IScriptEvent* listener, const char* projectFile) {
+    if (running_.load())
+        return 0;
+    listener_.store(listener);
+    running_.store(1);
+    {
+        std::lock_guard<std::mutex> hold(pathLock_);
+        projectPath_ = projectFile ? projectFile : "";
+    }
+    if (StartThread(&thread_, RunThreadProc, this) != 0) {
+        listener_.store(nullptr);
+        running_.store(0);
+    }
+    return 0;
+}
+
+int ScriptMgr::RunThreadProc(void* self) {
+    static_cast<ScriptMgr*>(self)->RunWorker();
+    return 0;
+}
+
+int ScriptMgr::StopThreadProc(void* self) {
+    static_cast<ScriptMgr*>(self)->Stop();
+    return 0;
+}
+
+int ScriptMgr::PreviewThreadProc(void* self) {
+    static_cast<ScriptMgr*>(self)->PreviewWorker();
+    return 0;
+}
+
+void ScriptMgr::SetRunning(int value) {
+    std::lock_guard<std::recursive_mutex> hold(runLock_);
+    running_.store(value);
+}
+
+void ScriptMgr::RunWorker() {
+    // Held throughout, so that an end or a stop that comes while the run is still being
+    // answered clears the mark after the worker's own update, never before.
+    std::lock_guard<std::recursive_mutex> hold(runLock_);
+    ClearOutputLog();
+    std::string project = GetScriptPath();
+    std::string packed;
+    if (!pack_.load()(this, g_pPackLock, project.c_str(), 0, &packed) || packed.empty()) {
+        SetRunning(0);
+        return;
+    }
+    PrintToLog("开始发送到客户端并运行,请稍等...");
+    // Paths are UTF-8 already, which is what the device expects.
+    std::string name = std::filesystem::path(packed).filename().string();
+    if (DevClient::Instance()->SendFile(DEV_CMD_RUN_SCRIPT, name.c_str(), packed.c_str()) == 0)
+        SetRunning(0);
+}
+
+void ScriptMgr::Stop() {
+    if (DevClient::Instance()->StopScript() != 0)
+        SetRunning(0);
+}
+
+int ScriptMgr::StartStop() {
+    return StartThread(&thread_, StopThreadProc, this);
+}
+
+int ScriptMgr::PreviewUi(const char* layoutFile, const char* resourcePackage) {
+    if (!layoutFile || !*layoutFile)
+        return -1;
+    std::lock_guard<std::mutex> hold(previewLock_);
+    if (!previewIdle_)
+        return 1;
+    previewIdle_ = 0;
+    uiPath_ = layoutFile;
+    resPath_ = resourcePackage ? resourcePackage : "";
+    if (StartThread(&thread_, PreviewThreadProc, this) != 0)
+        previewIdle_ = 1;
+    return 0;
+}
+
+void ScriptMgr::PreviewWorker() {
+    std::string layout;
+    std::string resources;
+    {
+        std::lock_guard<std::mutex> hold(previewLock_);
+        layout = uiPath_;
+        resources = resPath_;
+    }
+    std::string archive;
+    preview_.load()(g_pPackLock, layout.c_str(), resources.c_str(), &archive);
+    if (!archive.empty())
+        DevClient::Instance()->SendFile(DEV_CMD_PREVIEW_UI, "ui", archive.c_str());
+    std::lock_guard<std::mutex> hold(previewLock_);
+    previewIdle_ = 1;
+}
+
+bool ScriptMgr::IsPreviewIdle() const {
+    std::lock_guard<std::mutex> hold(previewLock_);
+    return previewIdle_ != 0;
+}
+
+std::string ScriptMgr::GetScriptPath() const {
+    std::lock_guard<std::mutex> hold(pathLock_);
+    return projectPath_;
+}
+
+void ScriptMgr::Log(int line, const char* file, const char* text) {
+    if (IScriptEvent* listener = listener_.load())
+        listener->OnScriptLog(line, file, text, nullptr);
+}
+
+void ScriptMgr::OnScriptEnd() {
+    SetRunning(0);
+}
+
+void ScriptMgr::OnDisconnect() {
+    SetRunning(0);
+    if (IScriptEvent* listener = listener_.load())
+        listener->OnDeviceLost();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Runs the open project on the connected device, stops it, and previews a UI layout there.
+// Reports compile errors, the device's log lines and a lost device to an IScriptEvent.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/core/script_event.h"
+#include "device/core/dev_client.h"
+#include "project/core/ilog.h"
+
+class ScriptMgr : public CDevCallBack, public ILog {
+public:
+    static ScriptMgr* Instance();
+
+    // User-interface thread. Marks a run and starts the run worker; nothing while one runs.
+    int RunScript(IScriptEvent* listener, const char* projectFile);
+    // The stop worker's body (blocks on the device): command 3, a non-zero answer clears the mark.
+    void Stop();
+    // Starts the stop worker; what the frame's stop command calls.
+    int StartStop();
+    // -1 without a layout path, 1 while a preview is under way, 0 when one was started.
+    int PreviewUi(const char* layoutFile, const char* resourcePackage);
+
+    bool IsRunning() const { return running_.load() != 0; }
+    bool IsPreviewIdle() const;
+    std::string GetScriptPath() const;
+
+    // CDevCallBack and ILog.
+    void Log(int line, const char* file, const char* text) override;
+    void OnScriptEnd() override;
+    void OnDisconnect() override;
+
+    // The packer and the preview archive builder; tests put their own in place.
+    using PackFunction = int (*)(ILog* log, std::mutex* packLock, const char* projectFile,
+                                 int storeCompiled, std::string* outPath);
+    using PreviewFunction = void (*)(std::mutex* packLock, const char* layoutFile,
+                                     const char* resourcePackage, std::string* outPath);
+    void SetPackFunctions(PackFunction pack, PreviewFunction preview);
+
+    ScriptMgr(const ScriptMgr&) = delete;
+    ScriptMgr& operator=(const ScriptMgr&) = delete;
+
+private:
+    ScriptMgr();
+    ~ScriptMgr() = delete;
+
+    static int RunThreadProc(void* self);
+    static int StopThreadProc(void* self);
+    static int PreviewThreadProc(void* self);
+    void RunWorker();
+    void PreviewWorker();
+    void SetRunning(int value);
+
+    mutable std::mutex pathLock_;
+    std::string projectPath_;
+    std::string uiPath_;
+    std::string resPath_;
+    std::recursive_mutex runLock_;
+    mutable std::mutex previewLock_;
+    std::atomic<int> running_{0};
+    int previewIdle_ = 1;
+    std::atomic<IScriptEvent*> listener_{nullptr};
+    std::thread::id thread_;
+    std::atomic<PackFunction> pack_;
+    std::atomic<PreviewFunction> preview_;
+};
+
+inline ScriptMgr* GetScriptMgr() {
+    return ScriptMgr::Instance();
+}

@@ -1,0 +1,163 @@
+#include "device/core/zmq_endpoint.h"
+
+#include <cstdio>
+#include <cstring>
+#include <zmq.hpp>
+
+#include "device/core/dev_client.h"
+#include "device/core/frame.h"
+#include "device/core/thread_start.h"
+
+namespace {
+constexpr int kSendTimeoutMs = 15000;
+constexpr int kReceiveTimeoutMs = 10000;
+constexpr int kRequestLingerMs = 1;
+} // namespace
+
+CZMQGet::CZMQGet(int port, int mode, const char* host)
+    : mode(mode), port(port), host(host ? host : "") {
+    char text[300];
+    std::snprintf(text, sizeof text, "tcp://%s:%d", this->host.c_str(), port);
+    endpoint = text;
+    try {
+        context_ = std::make_unique<zmq::context_t>();
+        context_->set(zmq::ctxopt::io_threads, 1);
+        context_->set(zmq::ctxopt::max_sockets, 1023);
+        socket_ = std::make_unique<zmq::socket_t>(
+            *context_, mode == kRequestMode ? zmq::socket_type::req : zmq::socket_type::rep);
+        if (mode == kRequestMode) {
+            socket_->set(zmq::sockopt::sndtimeo, kSendTimeoutMs);
+            socket_->set(zmq::sockopt::rcvtimeo, kReceiveTimeoutMs);
+            socket_->set(zmq::sockopt::linger, kRequestLingerMs);
+        } else {
+            // An acknowledgement still queued for a vanished device must not hold up the close.
+            socket_->set(zmq::sockopt::linger, 0);
+        }
+        socket_->connect(endpoint);
+    } catch (const zmq::error_t&) {
+        socket_.reset();
+        context_.reset();
+        return;
+    }
+    if (mode == kRequestMode)
+        ok = true;
+}
+
+void CZMQGet::StartServing() {
+    if (mode != kReplyMode || !socket_)
+        return;
+    servedFuture_ = served_.get_future();
+    if (StartThread(&thread_, ServeThreadProc, this) == 0) {
+        serving_ = true;
+        ok = true;
+    }
+}
+
+CZMQGet::~CZMQGet() {
+    StopServing();
+    socket_.reset();
+    context_.reset();
+}
+
+void CZMQGet::StopServing() {
+    ShutDown();
+    if (serving_) {
+        servedFuture_.wait();
+        serving_ = false;
+    }
+}
+
+void CZMQGet::ShutDown() {
+    if (shutDown_.exchange(true))
+        return;
+    if (context_)
+        context_->shutdown();
+}
+
+std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, int* replyLength) {
+    if (replyLength)
+        *replyLength = 0;
+    if (mode != kRequestMode || !socket_ || !request || length <= 0)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(lock_);
+    try {
+        zmq::message_t message(request, size_t(length));
+        if (!socket_->send(message, zmq::send_flags::none))
+            return nullptr;
+        zmq::message_t reply;
+        if (!socket_->recv(reply, zmq::recv_flags::none))
+            return nullptr;
+        if (reply.size() < size_t(kMinReplySize) || reply.size() > size_t(INT32_MAX))
+            return nullptr;
+        std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[reply.size()]);
+        if (!copy)
+            return nullptr;
+        std::memcpy(copy.get(), reply.data(), reply.size());
+        uint32_t hostOrder = GetBe32(copy.get() + 4);
+        std::memcpy(copy.get() + 4, &hostOrder, 4);
+        if (replyLength)
+            *replyLength = int(reply.size());
+        return copy;
+    } catch (const zmq::error_t&) {
+        return nullptr;
+    }
+}
+
+uint8_t* CZMQGet::OnMessage(const char*, const uint8_t*, int, int* replyLength) {
+    *replyLength = 0;
+    return nullptr;
+}
+
+int CZMQGet::ServeThreadProc(void* endpoint) {
+    auto* self = static_cast<CZMQGet*>(endpoint);
+    // The promise leaves the endpoint first: the endpoint may go as soon as it is fulfilled.
+    std::promise<void> served = std::move(self->served_);
+    self->ServeLoop();
+    served.set_value();
+    return 0;
+}
+
+void CZMQGet::ServeLoop() {
+    for (;;) {
+        zmq::message_t message;
+        const char* peer = nullptr;
+        try {
+            if (!socket_->recv(message, zmq::recv_flags::none))
+                return; // EAGAIN
+            peer = message.gets("Peer-Address");
+        } catch (const zmq::error_t&) {
+            std::printf("rep err\n");
+            std::fflush(stdout);
+            return;
+        }
+        int replyLength = 0;
+        uint8_t* reply = OnMessage(peer, static_cast<const uint8_t*>(message.data()),
+                                   int(message.size()), &replyLength);
+        std::vector<uint8_t> ack = BuildAck(reply, replyLength);
+        delete[] reply;
+        try {
+            (void)socket_->send(zmq::buffer(ack), zmq::send_flags::none);
+        } catch (const zmq::error_t&) {
+            std::printf("rep err\n");
+            std::fflush(stdout);
+            return;
+        }
+    }
+}
+
+CZMQCallBack::CZMQCallBack(int port, const char* host, DevClient* owner)
+    : CZMQGet(port, kReplyMode, host), owner(owner) {
+    StartServing();
+}
+
+CZMQCallBack::~CZMQCallBack() {
+    StopServing();
+}
+
+uint8_t* CZMQCallBack::OnMessage(const char*, const uint8_t* message, int length,
+                                 int* replyLength) {
+    *replyLength = 0;
+    if (message && length > 0 && owner)
+        owner->OnDeviceMessage(message, length, this);
+    return nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// One ZeroMQ endpoint with its own context: a request socket (one exchange at a time) or a reply
+// socket served by its own thread.
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zmq {
+class context_t;
+class socket_t;
+} // namespace zmq
+
+class DevClient;
+
+class CZMQGet {
+public:
+    enum { kReplyMode = 0, kRequestMode = 1 };
+
+    CZMQGet(int port, int mode, const char* host);
+    virtual ~CZMQGet();
+    CZMQGet(const CZMQGet&) = delete;
+    CZMQGet& operator=(const CZMQGet&) = delete;
+
+    // Request mode: sends the bytes and returns the reply (length word turned into host order),
+    // or null on a failure, a time-out or a reply shorter than 12 bytes.
+    std::unique_ptr<uint8_t[]> Request(int length, const uint8_t* request, int* replyLength);
+
+    // Makes every blocking call on the socket fail at once; safe from any thread, any time.
+    void ShutDown();
+    bool IsShutDown() const { return shutDown_.load(); }
+    const std::atomic<bool>& ShutDownFlag() const { return shutDown_; }
+
+    // Called on the serving thread for each message; returns heap reply data (new[]) or null.
+    virtual uint8_t* OnMessage(const char* peer, const uint8_t* message, int length,
+                               int* replyLength);
+
+    static int ServeThreadProc(void* endpoint);
+
+    bool ok = false;
+    int mode;
+    int port;
+    std::string host;
+    std::string endpoint;
+
+protected:
+    // Derived endpoints start serving once they are complete, and stop it before they go.
+    void StartServing();
+    void StopServing();
+
+private:
+    void ServeLoop();
+
+    std::unique_ptr<zmq::context_t> context_;
+    std::unique_ptr<zmq::socket_t> socket_;
+    std::mutex lock_;
+    std::atomic<bool> shutDown_{false};
+    std::thread::id thread_;
+    bool serving_ = false;
+    std::promise<void> served_;
+    std::future<void> servedFuture_;
+};
+
+// The event endpoint: hands each device message to its owner.
+class CZMQCallBack : public CZMQGet {
+public:
+    CZMQCallBack(int port, const char* host, DevClient* owner);
+    ~CZMQCallBack() override;
+    uint8_t* OnMessage(const char* peer, const uint8_t* message, int length,
+                       int* replyLength) override;
+
+    DevClient* owner;
+};

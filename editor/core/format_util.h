@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers shared by the Lua and XML re-indenters: byte classes, trimming, indentation and the
+// cutting of a text into lines.
+//
+// Both formatters work on bytes of UTF-8 text. Every byte of a multi-byte character is 0x80 or
+// above, so non-ASCII characters join words and can never be mistaken for quotes, brackets or
+// backslashes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// More indentation than this is not written: a pathological input (a megabyte of nothing but
+// block openers) would otherwise grow quadratically. The block depth itself is still counted.
+constexpr int kMaxFormatIndent = 100;
+
+// Tab, line feed, vertical tab, form feed, carriage return and space.
+inline bool IsFormatSpace(unsigned char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// ASCII letters and digits, "_" and every byte of a non-ASCII character.
+inline bool IsFormatWordByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c >= 0x80;
+}
+
+// The text from its first non-space byte on; empty when it has none.
+std::string TrimLeftSpace(std::string_view text);
+// The text up to and including its last non-space byte; empty when it has none.
+std::string TrimRightSpace(std::string_view text);
+// n tabs; empty for n of 0 or less.
+std::string MakeIndent(int n);
+
+std::string_view TrimLeftSpaceView(std::string_view text);
+std::string_view TrimRightSpaceView(std::string_view text);
+// Appends n tabs, at most kMaxFormatIndent.
+void AppendIndent(std::string& out, int n);
+
+// Calls line(trimmed) for every line of the text, in order. A line ends at a line feed, a
+// carriage return and line feed pair, or a lone carriage return (the editor shows all three as
+// line breaks). Nothing follows the final line break; a text without one still yields its last
+// line. The view handed over has both ends trimmed and lives until the call returns.
+template <typename LineFn> void ForEachFormatLine(std::string_view text, LineFn&& line) {
+    std::size_t start = 0;
+    const std::size_t size = text.size();
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        line(TrimLeftSpaceView(TrimRightSpaceView(text.substr(start, end - start))));
+        if (end < size && text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+}

@@ -1,0 +1,338 @@
+// The IDE's side of the device link against the stand-in agent on loopback.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "agent/core/agent.h"
+#include "device/core/dev_client.h"
+#include "device/core/frame.h"
+#include "device/core/script_mgr.h"
+#include "platform/core/gbk.h"
+#include "project/core/packer.h"
+#include "tests/agent/qb_builder.h"
+#include "tests/device/core/dev_listener.h"
+#include "tests/device/core/script_events.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::mutex g_packMutex;
+std::string g_packedPath;
+
+int PackFromFile(ILog*, std::mutex*, const char*, int, std::string* outPath) {
+    std::lock_guard<std::mutex> hold(g_packMutex);
+    *outPath = g_packedPath;
+    return !g_packedPath.empty();
+}
+
+// The real packer, writing into the test's own debug folder.
+// g_storeCompiled 1 packs compiled chunks as the publish worker does, to run them the same way.
+std::string g_dbgFolder;
+std::atomic<int> g_storeCompiled{0};
+
+int PackIntoTestFolder(ILog* log, std::mutex* packLock, const char* projectFile, int,
+                       std::string* outPath) {
+    std::lock_guard<std::mutex> hold(*packLock);
+    return PackProjectIn(g_dbgFolder, log, projectFile, g_storeCompiled.load(), outPath) == 0;
+}
+
+class AgentLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AgentOptions options;
+        options.cmdPort = 0;
+        options.eventPort = 0;
+        options.screenshotPath = (dir / "screen.png").string();
+        agent = std::make_unique<Agent>(options);
+        std::string error;
+        ASSERT_TRUE(agent->Start(&error)) << error;
+        manager->SetPackFunctions(PackFromFile, nullptr);
+        client->SetListener(manager);
+        manager->OnScriptEnd(); // a failed test before must not leave a run marked
+    }
+    void TearDown() override {
+        client->Disconnect();
+        client->DrainEvents();
+        client->SetListener(manager);
+        agent.reset();
+        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    }
+    void Connect() {
+        ASSERT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 1);
+    }
+    // Packs the entries as demo.qb and runs it; returns the archive's bytes.
+    std::string Run(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string qb = BuildQb(entries);
+        testing_support::WriteFileBytes(dir / "demo.qb", qb);
+        {
+            std::lock_guard<std::mutex> hold(g_packMutex);
+            g_packedPath = (dir / "demo.qb").string();
+        }
+        manager->RunScript(&events, (dir / "demo.kdproj").c_str());
+        return qb;
+    }
+    // The script's last line came and its end cleared the mark.
+    bool WaitForExit(int ms = 20000) {
+        return events.WaitFor(
+                   [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
+                   ms) &&
+               Eventually([&] { return !manager->IsRunning(); }, ms);
+    }
+
+    testing_support::TempDir dir;
+    std::unique_ptr<Agent> agent;
+    DevClient* client = GetDevClient();
+    ScriptMgr* manager = GetScriptMgr();
+    RecordingScriptEvents events;
+};
+
+TEST_F(AgentLinkTest, RunDeliversTheArchiveAndBringsOutputErrorsAndTheEndBack) {
+    Connect();
+    std::string qb = Run({{"entry.json", EntryJson("main.lua")},
+                          {"脚本/util.lua", "return { name = '工具' }"},
+                          {"脚本/main.lua", "print('hello', 1)\n"
+                                            "print(require('util').name)\n"
+                                            "\n"
+                                            "error('boom')\n"}});
+    ASSERT_TRUE(WaitForExit());
+    std::string name;
+    std::vector<uint8_t> received = agent->LastArchive(&name);
+    EXPECT_EQ(name, "demo.qb");
+    EXPECT_EQ(std::string(received.begin(), received.end()), qb);
+    const std::string entry = "脚本/main.lua";
+    EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+              (std::vector<ScriptLogLine>{{0, entry, "hello\t1"},
+                                          {0, entry, "工具"},
+                                          {4, entry, "boom"},
+                                          {0, entry, "exit_script"}}));
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    // Every device message got the twelve-byte acknowledgement.
+    ASSERT_TRUE(agent->WaitEventsAcknowledged(5000));
+    size_t acks = 0;
+    for (const AgentRecord& r : agent->Records()) {
+        if (r.kind == AgentRecord::kAck) {
+            ++acks;
+            EXPECT_EQ(r.bytes, std::vector<uint8_t>(12, 0));
+        }
+    }
+    EXPECT_EQ(acks, 5u); // four lines and the end
+}
+
+TEST_F(AgentLinkTest, PackedProjectRunsOnTheAgent) {
+    std::filesystem::path project = dir / "proj";
+    testing_support::WriteFileBytes(
+        project / "demo.kdproj",
+        Utf8ToGbk("<kdproj projname=\"demo\"><lua entry=\"main.lua\"><file name=\"lib.lua\"/>"
+                  "</lua><rc entry=\"\"/><ui entry=\"\"/></kdproj>"));
+    testing_support::WriteFileBytes(project / "脚本" / "lib.lua",
+                                    Utf8ToGbk("return { greet = '你好' }\n"));
+    testing_support::WriteFileBytes(project / "脚本" / "main.lua",
+                                    Utf8ToGbk("print(require('lib').greet)\n"));
+    std::filesystem::create_directories(dir / "dbg");
+    g_dbgFolder = (dir / "dbg").string();
+    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    Connect();
+    for (int compiled : {0, 1}) {
+        SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
+        g_storeCompiled = compiled;
+        events.Read([](auto& e) {
+            e.lines.clear();
+            return 0;
+        });
+        manager->RunScript(&events, (project / "demo.kdproj").c_str());
+        ASSERT_TRUE(WaitForExit());
+        EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+                  (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "你好"},
+                                              {0, "脚本/main.lua", "exit_script"}}));
+        std::string name;
+        std::vector<uint8_t> archive = agent->LastArchive(&name);
+        EXPECT_EQ(name, "demo.qb");
+        EXPECT_EQ(std::string(archive.begin(), archive.end()),
+                  testing_support::ReadFileBytes(dir / "dbg" / "demo.qb"));
+    }
+    g_storeCompiled = 0;
+}
+
+TEST_F(AgentLinkTest, CompileErrorOfThePackReachesTheListenerAndNothingIsSent) {
+    std::filesystem::path project = dir / "proj";
+    testing_support::WriteFileBytes(
+        project / "bad.kdproj",
+        Utf8ToGbk("<kdproj projname=\"bad\"><lua entry=\"main.lua\"/><rc entry=\"\"/>"
+                  "<ui entry=\"\"/></kdproj>"));
+    testing_support::WriteFileBytes(project / "脚本" / "main.lua", "print(1)\nx = = 2\n");
+    std::filesystem::create_directories(dir / "dbg");
+    g_dbgFolder = (dir / "dbg").string();
+    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    Connect();
+    testing::internal::CaptureStderr();
+    manager->RunScript(&events, (project / "bad.kdproj").c_str());
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    testing::internal::GetCapturedStderr();
+    auto lines = events.Read([](auto& e) { return e.lines; });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].line, 2);
+    EXPECT_EQ(lines[0].file, "main.lua");
+    EXPECT_EQ(agent->CommandCount(), 1u); // the check only
+}
+
+TEST_F(AgentLinkTest, CompiledDeviceChunksRunAndReportTheirErrors) {
+    Connect();
+    Run({{"entry.json", EntryJson("main.lua")},
+         {"脚本/main.lua",
+          DeviceChunk("print('from chunk')\nlocal x = nil\nreturn x.y", "@脚本/main.lua")}});
+    ASSERT_TRUE(WaitForExit());
+    auto lines = events.Read([](auto& e) { return e.lines; });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "from chunk");
+    EXPECT_EQ(lines[1].line, 3);
+    EXPECT_EQ(lines[1].file, "脚本/main.lua");
+    EXPECT_NE(lines[1].text.find("nil value"), std::string::npos);
+}
+
+TEST_F(AgentLinkTest, SyntaxErrorComesBackWithItsLine) {
+    Connect();
+    Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", "print(1)\nlocal = 2\n"}});
+    ASSERT_TRUE(WaitForExit());
+    auto lines = events.Read([](auto& e) { return e.lines; });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].line, 2);
+    EXPECT_EQ(lines[0].file, "脚本/main.lua");
+}
+
+TEST_F(AgentLinkTest, StopEndsASleepingOrBusyScript) {
+    Connect();
+    for (const char* body : {"while true do sleep(10) end", "while true do end"}) {
+        SCOPED_TRACE(body);
+        events.Read([](auto& e) {
+            e.lines.clear();
+            return 0;
+        });
+        Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", body}});
+        ASSERT_TRUE(Eventually([&] { return agent->ScriptRunning(); }));
+        ASSERT_EQ(manager->StartStop(), 0);
+        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+        EXPECT_FALSE(agent->ScriptRunning());
+        ASSERT_TRUE(WaitForExit());
+        EXPECT_EQ(events.Read([](auto& e) { return e.lines.size(); }), 1u); // exit_script only
+    }
+}
+
+TEST_F(AgentLinkTest, LostDeviceIsReportedOnce) {
+    Connect();
+    Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", "while true do sleep(5) end"}});
+    ASSERT_TRUE(Eventually([&] { return agent->ScriptRunning(); }));
+    AgentBehaviour shortStop;
+    shortStop.shortReply = true;
+    shortStop.onlyCommand = DEV_CMD_STOP_SCRIPT;
+    agent->SetBehaviour(shortStop);
+    manager->Stop();
+    manager->Stop();
+    EXPECT_EQ(client->CaptureScreen((dir / "x.png").c_str()), 0);
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 1);
+}
+
+TEST_F(AgentLinkTest, FloodOfLinesArrivesCompleteAndInOrder) {
+    Connect();
+    constexpr int kLines = 100000;
+    Run({{"entry.json", EntryJson("main.lua")},
+         {"脚本/main.lua", "for i = 1, 100000 do print(i) end"}});
+    ASSERT_TRUE(WaitForExit(120000));
+    auto lines = events.Read([](auto& e) { return e.lines; });
+    ASSERT_EQ(lines.size(), size_t(kLines) + 1);
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(lines[size_t(i)].text, std::to_string(i + 1)) << "at " << i;
+}
+
+TEST_F(AgentLinkTest, DisconnectDuringAFloodReturnsPromptly) {
+    Connect();
+    std::atomic<bool> slow{true}; // a user interface that takes its time over each line
+    events.beforeLog = [&] {
+        if (slow.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    Run({{"entry.json", EntryJson("main.lua")},
+         {"脚本/main.lua", "for i = 1, 1000000 do print(i) end"}});
+    ASSERT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() >= 500; }));
+    auto start = std::chrono::steady_clock::now();
+    client->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 0);
+    // A disconnect leaves the run marked; stopping after a reconnect clears it.
+    EXPECT_TRUE(manager->IsRunning());
+    slow = false;
+    Connect();
+    manager->Stop();
+    EXPECT_FALSE(manager->IsRunning());
+    client->Disconnect();
+    client->DrainEvents();
+}
+
+TEST_F(AgentLinkTest, ScreenshotAndDictionaryCommands) {
+    std::string png("\x89PNG\r\n\x1a\n-image-", 15);
+    testing_support::WriteFileBytes(dir / "screen.png", png);
+    testing_support::WriteFileBytes(dir / "dict.txt", "dict");
+    Connect();
+    EXPECT_EQ(client->CaptureScreen((dir / "snap.png").c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "snap.png"), png);
+    char* text = client->TestOcr(0, 0, 10, 10, "FFFFFF", (dir / "dict.txt").c_str(), 0.9);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "ocr-text");
+    free(text);
+    int x = 0, y = 0;
+    EXPECT_EQ(
+        client->TestFindStr(0, 0, 10, 10, "字", "FFFFFF", (dir / "dict.txt").c_str(), 0.9, &x, &y),
+        1);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+}
+
+TEST_F(AgentLinkTest, OddAnswers) {
+    Connect();
+    AgentBehaviour odd;
+    odd.malformedReply = true;
+    agent->SetBehaviour(odd);
+    EXPECT_EQ(client->StopScript(), 0);
+    EXPECT_TRUE(client->IsConnected());
+
+    odd = AgentBehaviour();
+    odd.delayMs = 300;
+    agent->SetBehaviour(odd);
+    EXPECT_EQ(client->CheckConnection(), 1);
+
+    odd.delayMs = 0;
+    odd.checkAnswer = 0;
+    agent->SetBehaviour(odd);
+    EXPECT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 0);
+}
+
+TEST_F(AgentLinkTest, SilentAgentCanBeLeftAtOnce) {
+    Connect();
+    AgentBehaviour silent;
+    silent.silent = true;
+    agent->SetBehaviour(silent);
+    std::thread requester([&] { client->StopScript(); });
+    ASSERT_TRUE(Eventually([&] { return agent->CommandCount() == 2; }));
+    client->Disconnect();
+    requester.join();
+    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 0);
+    // A new connection works although the agent never answered the old request.
+    agent->SetBehaviour(AgentBehaviour());
+    Connect();
+    EXPECT_EQ(client->CheckConnection(), 1);
+}
+
+TEST_F(AgentLinkTest, AgentRecordsEveryCommand) {
+    Connect();
+    client->StopScript();
+    auto records = agent->Records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0].bytes, std::vector<uint8_t>{0});
+    EXPECT_EQ(records[1].bytes, std::vector<uint8_t>{3});
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "device/core/dev_client.h"
+
+#include <gtest/gtest.h>
+
+#include "device/core/connect_worker.h"
+#include "device/core/frame.h"
+#include "tests/device/core/dev_listener.h"
+#include "tests/device/core/fake_device.h"
+#include "tests/support/test_support.h"
+#include <future>
+
+namespace {
+
+const Bytes kMagic = {0x88, 0x77, 0x66, 0x55};
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Answers the check with 1 and every other command through `answer`.
+FakeDevice::Handler Accepting(FakeDevice::Handler answer = nullptr) {
+    return [answer](const Bytes& request) -> std::optional<Bytes> {
+        if (request == Bytes{0})
+            return IntReply(1);
+        return answer ? answer(request) : std::optional<Bytes>(IntReply(1));
+    };
+}
+
+class DevClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { client->SetListener(&listener); }
+    void TearDown() override {
+        client->Disconnect();
+        client->DrainEvents();
+        client->SetListener(nullptr);
+    }
+    bool ConnectTo(FakeDevice& device) {
+        return client->Connect("127.0.0.1", device.CommandPort(), device.EventPort()) == 1;
+    }
+
+    DevClient* client = GetDevClient();
+    RecordingListener listener;
+    testing_support::TempDir dir;
+};
+
+TEST_F(DevClientTest, ConnectSendsTheOneByteCheckAndComesUp) {
+    FakeDevice device(Accepting());
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(device.Requests(), std::vector<Bytes>{Bytes{0}});
+    // The event socket is up: a device message is acknowledged.
+    auto ack = device.SendEvent(Join({{6}, kMagic}));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(*ack, Bytes(12, 0));
+    client->Disconnect();
+    EXPECT_FALSE(client->IsConnected());
+}
+
+TEST_F(DevClientTest, CheckWithoutAcceptanceFailsWithoutADrop) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+    } cases[] = {
+        {"int 0", IntReply(0)},
+        {"magic only", EmptyReply()},
+        {"short field", TextReply("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice device([&](const Bytes&) { return c.reply; });
+        EXPECT_FALSE(ConnectTo(device));
+        EXPECT_FALSE(client->IsConnected());
+    }
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+}
+
+TEST_F(DevClientTest, ShortReplyToTheCheckDropsAndReportsOnce) {
+    FakeDevice device([](const Bytes&) { return Bytes(11, 0); });
+    EXPECT_FALSE(ConnectTo(device));
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 1);
+}
+
+TEST_F(DevClientTest, SendFileSendsGoldenBytesAndReturnsTheFirstInt) {
+    testing_support::WriteFileBytes(dir / "demo.qb", "ARCHIVE");
+    FakeDevice device(Accepting([](const Bytes&) { return IntReply(5); }));
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_EQ(client->SendFile(DEV_CMD_RUN_SCRIPT, "演示.qb", (dir / "demo.qb").c_str()), 5);
+    Bytes name = {0xE6, 0xBC, 0x94, 0xE7, 0xA4, 0xBA, '.', 'q', 'b'};
+    Bytes expected =
+        Join({{2}, kMagic, {9, 0, 0, 0}, name, {7, 0, 0, 0}, {'A', 'R', 'C', 'H', 'I', 'V', 'E'}});
+    ASSERT_EQ(device.Requests().size(), 2u);
+    EXPECT_EQ(device.Requests()[1], expected);
+}
+
+TEST_F(DevClientTest, NothingIsSentForAnEmptyTextOrAnEmptyOrMissingFile) {
+    testing_support::WriteFileBytes(dir / "empty", "");
+    testing_support::WriteFileBytes(dir / "full", "x");
+    FakeDevice device(Accepting());
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (dir / "empty").c_str()), 0);
+    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (dir / "missing").c_str()), 0);
+    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "", (dir / "full").c_str()), 0);
+    EXPECT_EQ(client->RequestText(DEV_CMD_OCR, "", (dir / "full").c_str()), nullptr);
+    EXPECT_EQ(device.Requests().size(), 1u);
+    EXPECT_TRUE(client->IsConnected());
+}
+
+TEST_F(DevClientTest, ParameterTextsOfTheDictionaryCommands) {
+    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    FakeDevice device(Accepting([](const Bytes& r) -> std::optional<Bytes> {
+        return r[0] == DEV_CMD_OCR ? TextReply("文字") : TextReply("12,34");
+    }));
+    ASSERT_TRUE(ConnectTo(device));
+    char* text = client->TestOcr(1, 2, 3, 4, "FF0000-101010", (dir / "dict.txt").c_str(), 0.9);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "文字");
+    free(text);
+    int x = 0, y = 0;
+    EXPECT_EQ(
+        client->TestFindStr(5, 6, 7, 8, "字", "FFFFFF", (dir / "dict.txt").c_str(), 0.85, &x, &y),
+        -1);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+    auto requests = device.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    std::string ocr = "1,2,3,4,FF0000-101010,0.900000";
+    EXPECT_EQ(requests[1], Join({{7},
+                                 kMagic,
+                                 {uint8_t(ocr.size()), 0, 0, 0},
+                                 Bytes(ocr.begin(), ocr.end()),
+                                 {1, 0, 0, 0},
+                                 {'D'}}));
+    std::string find = "5,6,7,8,字,FFFFFF,0.850000";
+    EXPECT_EQ(Bytes(requests[2].begin() + 9, requests[2].begin() + 9 + find.size()),
+              Bytes(find.begin(), find.end()));
+}
+
+TEST_F(DevClientTest, FindStrParsesAllThreeNumbers) {
+    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    FakeDevice device(Accepting([](const Bytes&) { return TextReply("-5,7,2"); }));
+    ASSERT_TRUE(ConnectTo(device));
+    int x = 0, y = 0;
+    EXPECT_EQ(
+        client->TestFindStr(0, 0, 1, 1, "a", "000000", (dir / "dict.txt").c_str(), 1.0, &x, &y), 2);
+    EXPECT_EQ(x, -5);
+    EXPECT_EQ(y, 7);
+}
+
+TEST_F(DevClientTest, TooLongParameterTextIsNotSent) {
+    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    FakeDevice device(Accepting());
+    ASSERT_TRUE(ConnectTo(device));
+    std::string colour(2100, 'F');
+    EXPECT_EQ(client->TestOcr(0, 0, 1, 1, colour.c_str(), (dir / "dict.txt").c_str(), 1.0),
+              nullptr);
+    EXPECT_EQ(device.Requests().size(), 1u);
+}
+
+TEST_F(DevClientTest, CaptureScreenWritesTheFirstFieldOrNothing) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0, 1, 2};
+    FakeDevice device(
+        Accepting([&](const Bytes&) { return TextReply(std::string(png.begin(), png.end())); }));
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_EQ(client->CaptureScreen((dir / "snap.png").c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "snap.png"),
+              std::string(png.begin(), png.end()));
+    EXPECT_EQ(device.Requests().back(), Bytes{1});
+
+    device.SetHandler([](const Bytes&) { return EmptyReply(); });
+    EXPECT_EQ(client->CaptureScreen((dir / "none.png").c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
+}
+
+TEST_F(DevClientTest, MalformedReplyGivesEmptyValuesWithoutADrop) {
+    FakeDevice device(Accepting([](const Bytes&) {
+        Bytes r = {0, 0, 0, 0, 0, 0, 0x03, 0xE8, 1, 2, 3, 4, 4, 0, 0, 0};
+        return r;
+    }));
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_EQ(client->StopScript(), 0);
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+}
+
+TEST_F(DevClientTest, ShortReplyDropsOnceAndLaterRequestsSendNothing) {
+    FakeDevice device(Accepting([](const Bytes&) { return Bytes{0, 0, 0, 0, 0}; }));
+    ASSERT_TRUE(ConnectTo(device));
+    EXPECT_EQ(client->StopScript(), 0);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->StopScript(), 0);
+    EXPECT_EQ(client->Request(DEV_CMD_SNAPSHOT, nullptr, 0), nullptr);
+    EXPECT_EQ(device.Requests().size(), 2u); // the check and the one stop
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 1);
+}
+
+TEST_F(DevClientTest, DisconnectCutsARequestInFlightShortWithoutReportingALoss) {
+    FakeDevice device(Accepting([](const Bytes&) { return std::nullopt; })); // never answers
+    ASSERT_TRUE(ConnectTo(device));
+    std::atomic<int> answer{-1};
+    std::thread requester([&] { answer = client->StopScript(); });
+    while (device.Requests().size() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto start = std::chrono::steady_clock::now();
+    client->Disconnect();
+    requester.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+}
+
+TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck) {
+    FakeDevice device(Accepting());
+    ASSERT_TRUE(ConnectTo(device));
+    Bytes log = Join({{5},
+                      kMagic,
+                      {4, 0, 0, 0},
+                      {3, 0, 0, 0},
+                      {6, 0, 0, 0},
+                      {'m', '.', 'l', 'u', 'a', 0},
+                      {5, 0, 0, 0},
+                      {'o', 'o', 'p', 's', '!'}});
+    // main.lua without its NUL: the file field is cut at its first NUL like a C string.
+    struct Case {
+        const char* name;
+        Bytes message;
+    } cases[] = {
+        {"log", log},
+        {"log without text", Join({{5}, kMagic, {4, 0, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 0}, {'f'}})},
+        {"log with a two-byte line", Join({{5}, kMagic, {2, 0, 0, 0}, {3, 0}})},
+        {"unknown kind", Join({{7}, kMagic})},
+        {"empty", {}},
+        {"end", {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ack = device.SendEvent(c.message);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(*ack, Bytes(12, 0));
+    }
+    client->DrainEvents();
+    listener.Read([](auto& l) {
+        EXPECT_EQ(l.lines, (std::vector<LoggedLine>{{3, "m.lua", "oops!"}}));
+        EXPECT_EQ(l.ends, 1);
+        return 0;
+    });
+}
+
+TEST_F(DevClientTest, MessagesWithoutAListenerAreAcknowledgedAndDropped) {
+    FakeDevice device(Accepting());
+    ASSERT_TRUE(ConnectTo(device));
+    client->SetListener(nullptr);
+    auto ack = device.SendEvent({6});
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(*ack, Bytes(12, 0));
+    client->SetListener(&listener);
+    client->DrainEvents();
+    EXPECT_EQ(listener.Read([](auto& l) { return l.ends; }), 0);
+}
+
+TEST_F(DevClientTest, ReconnectReplacesTheOldLink) {
+    FakeDevice first(Accepting());
+    FakeDevice second(Accepting());
+    ASSERT_TRUE(ConnectTo(first));
+    ASSERT_TRUE(ConnectTo(second));
+    EXPECT_EQ(client->StopScript(), 1);
+    EXPECT_EQ(first.Requests().size(), 1u);
+    EXPECT_EQ(second.Requests().size(), 2u);
+}
+
+TEST_F(DevClientTest, ConnectOnAWorkerReportsItsResult) {
+    FakeDevice device(Accepting());
+    std::promise<int> result;
+    ASSERT_EQ(StartConnect(
+                  "127.0.0.1", [&](int connected) { result.set_value(connected); },
+                  device.CommandPort(), device.EventPort()),
+              0);
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 1);
+    EXPECT_TRUE(client->IsConnected());
+}
+
+TEST_F(DevClientTest, DisconnectCutsAConnectShortWhileItsCheckIsUnanswered) {
+    FakeDevice device([](const Bytes&) { return std::nullopt; });
+    std::promise<int> result;
+    ASSERT_EQ(StartConnect(
+                  "127.0.0.1", [&](int connected) { result.set_value(connected); },
+                  device.CommandPort(), device.EventPort()),
+              0);
+    while (device.Requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    client->Disconnect();
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 0);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+}
+
+TEST_F(DevClientTest, RequestWithoutAConnectionSendsNothing) {
+    EXPECT_EQ(client->Request(DEV_CMD_CHECK, nullptr, 0), nullptr);
+    EXPECT_EQ(client->CheckConnection(), 0);
+    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+}
+
+} // namespace

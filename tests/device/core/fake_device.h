@@ -1,0 +1,56 @@
+#pragma once
+
+// A scripted device on loopback for the client's tests: answers each command with what the test's
+// handler returns (nothing = no reply) and sends device messages on the event socket.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zmq.hpp>
+
+using Bytes = std::vector<uint8_t>;
+
+class FakeDevice {
+public:
+    using Handler = std::function<std::optional<Bytes>(const Bytes& request)>;
+
+    explicit FakeDevice(Handler handler);
+    ~FakeDevice();
+
+    int CommandPort() const { return cmdPort_; }
+    int EventPort() const { return eventPort_; }
+    std::vector<Bytes> Requests() const;
+    void SetHandler(Handler handler);
+
+    // Sends one device message and returns the acknowledgement (nullopt on time-out).
+    std::optional<Bytes> SendEvent(const Bytes& message, int timeoutMs = 5000);
+
+private:
+    void Serve();
+
+    zmq::context_t context_{1};
+    zmq::socket_t commands_;
+    zmq::socket_t events_;
+    int cmdPort_ = 0;
+    int eventPort_ = 0;
+    mutable std::mutex lock_;
+    Handler handler_;
+    std::vector<Bytes> requests_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+// Replies as a device builds them.
+Bytes IntReply(int32_t value);
+Bytes TextReply(const std::string& text);
+Bytes EmptyReply(); // the magic only
+// A log message (kind 5) as a device sends it.
+Bytes LogMessage(int line, const std::string& file, const std::string& text);
+Bytes FromString(const std::string& s);

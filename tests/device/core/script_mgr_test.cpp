@@ -1,0 +1,236 @@
+#include "device/core/script_mgr.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "device/core/frame.h"
+#include "tests/device/core/fake_device.h"
+#include "tests/device/core/script_events.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const Bytes kMagic = {0x88, 0x77, 0x66, 0x55};
+
+// What the stand-in packer does on the next run.
+std::mutex g_packMutex;
+std::string g_packedPath;   // empty: the pack fails
+std::string g_compileError; // reported through the sink before the result
+std::atomic<int> g_packCalls{0};
+
+int FakePack(ILog* log, std::mutex* packLock, const char* projectFile, int storeCompiled,
+             std::string* outPath) {
+    ++g_packCalls;
+    EXPECT_NE(packLock, nullptr);
+    EXPECT_EQ(storeCompiled, 0);
+    std::lock_guard<std::mutex> hold(g_packMutex);
+    if (!g_compileError.empty())
+        log->Log(2, "main.lua", g_compileError.c_str());
+    if (g_packedPath.empty())
+        return 0;
+    *outPath = g_packedPath;
+    return 1;
+}
+
+std::string g_previewPath;
+std::atomic<bool> g_previewGate{true};
+
+void FakePreview(std::mutex*, const char*, const char*, std::string* outPath) {
+    while (!g_previewGate.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    *outPath = g_previewPath;
+}
+
+class ScriptMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager->SetPackFunctions(FakePack, FakePreview);
+        GetDevClient()->SetListener(manager);
+        manager->OnScriptEnd(); // a failed test before must not leave a run marked
+        testing_support::WriteFileBytes(dir / "demo.qb", "QB-BYTES");
+        std::lock_guard<std::mutex> hold(g_packMutex);
+        g_packedPath = (dir / "demo.qb").string();
+        g_compileError.clear();
+        g_packCalls = 0;
+    }
+    void TearDown() override {
+        GetDevClient()->Disconnect();
+        GetDevClient()->DrainEvents();
+        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+        EXPECT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+    }
+    void Connect(FakeDevice& device) {
+        ASSERT_EQ(GetDevClient()->Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
+                  1);
+    }
+    static std::optional<Bytes> Answer(const Bytes& request, int run, int stop) {
+        switch (request[0]) {
+        case DEV_CMD_RUN_SCRIPT:
+            return IntReply(run);
+        case DEV_CMD_STOP_SCRIPT:
+            return IntReply(stop);
+        default:
+            return IntReply(1);
+        }
+    }
+    size_t CountOf(FakeDevice& device, int command) {
+        size_t n = 0;
+        for (const Bytes& r : device.Requests())
+            n += !r.empty() && r[0] == command;
+        return n;
+    }
+
+    ScriptMgr* manager = GetScriptMgr();
+    RecordingScriptEvents events;
+    testing_support::TempDir dir;
+};
+
+TEST_F(ScriptMgrTest, AcceptedRunSendsThePackedScriptAndStaysMarkedUntilTheEnd) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
+    Connect(device);
+    EXPECT_EQ(manager->RunScript(&events, "/p/demo.kdproj"), 0);
+    EXPECT_TRUE(manager->IsRunning());
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    Bytes expected = {2,   0x88, 0x77, 0x66, 0x55, 7, 0,   0,   0,   'd', 'e', 'm', 'o', '.',
+                      'q', 'b',  8,    0,    0,    0, 'Q', 'B', '-', 'B', 'Y', 'T', 'E', 'S'};
+    EXPECT_EQ(device.Requests().back(), expected);
+    EXPECT_EQ(manager->GetScriptPath(), "/p/demo.kdproj");
+    // The run worker is done once the answer came; the mark stays until the device's end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(manager->IsRunning());
+    ASSERT_TRUE(device.SendEvent({6}));
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_EQ(events.Read([](auto& e) { return e.ends; }), 0); // the end shows only as state
+}
+
+TEST_F(ScriptMgrTest, RunEndsAtOnceWhenRefusedOrNotPacked) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 0, 1); });
+    Connect(device);
+    manager->RunScript(&events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_EQ(CountOf(device, DEV_CMD_RUN_SCRIPT), 1u);
+
+    {
+        std::lock_guard<std::mutex> hold(g_packMutex);
+        g_packedPath.clear();
+        g_compileError = "'=' expected near 'x'";
+    }
+    manager->RunScript(&events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_EQ(CountOf(device, DEV_CMD_RUN_SCRIPT), 1u);
+    EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+              (std::vector<ScriptLogLine>{{2, "main.lua", "'=' expected near 'x'"}}));
+}
+
+TEST_F(ScriptMgrTest, SecondRunWhileMarkedDoesNothing) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
+    Connect(device);
+    RecordingScriptEvents other;
+    manager->RunScript(&events, "/p/first.kdproj");
+    EXPECT_EQ(manager->RunScript(&other, "/p/second.kdproj"), 0);
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    EXPECT_EQ(manager->GetScriptPath(), "/p/first.kdproj");
+    EXPECT_EQ(g_packCalls.load(), 1);
+    // The first run's listener still gets the lines.
+    ASSERT_TRUE(device.SendEvent(LogMessage(0, "a.lua", "hi")));
+    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
+    EXPECT_TRUE(other.Read([](auto& e) { return e.lines.empty(); }));
+    ASSERT_TRUE(device.SendEvent({6}));
+}
+
+TEST_F(ScriptMgrTest, StopClearsTheMarkOnlyWhenAnsweredNonZero) {
+    std::atomic<int> stopAnswer{0};
+    FakeDevice device([&](const Bytes& r) { return Answer(r, 1, stopAnswer.load()); });
+    Connect(device);
+    manager->RunScript(&events, "/p/demo.kdproj");
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    manager->Stop();
+    EXPECT_TRUE(manager->IsRunning());
+    stopAnswer = 1;
+    ASSERT_EQ(manager->StartStop(), 0);
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+}
+
+TEST_F(ScriptMgrTest, LostDeviceClearsTheMarkAndIsReportedOnce) {
+    FakeDevice device([](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == DEV_CMD_STOP_SCRIPT)
+            return Bytes{0, 0, 0, 0};
+        return Answer(r, 1, 1);
+    });
+    Connect(device);
+    manager->RunScript(&events, "/p/demo.kdproj");
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    manager->Stop();
+    manager->Stop();
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_FALSE(GetDevClient()->IsConnected());
+    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 1);
+}
+
+TEST_F(ScriptMgrTest, EndWhileTheRunIsStillAnsweredIsAcknowledgedAtOnceAndAppliedAfter) {
+    std::atomic<bool> acked{false};
+    std::atomic<FakeDevice*> self{nullptr};
+    FakeDevice device([&](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == DEV_CMD_RUN_SCRIPT) {
+            // The run worker holds the run lock while it waits for this answer.
+            acked = self.load()->SendEvent({6}, 3000).has_value();
+            return IntReply(1);
+        }
+        return Answer(r, 1, 1);
+    });
+    self = &device;
+    Connect(device);
+    manager->RunScript(&events, "/p/demo.kdproj");
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_TRUE(acked.load());
+}
+
+TEST_F(ScriptMgrTest, DropOnTheRunWorkerDoesNotWaitForABusyUserInterface) {
+    std::atomic<bool> uiBusy{true};
+    std::atomic<FakeDevice*> self{nullptr};
+    events.beforeLog = [&] {
+        while (uiBusy.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FakeDevice device([&](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == DEV_CMD_RUN_SCRIPT) {
+            self.load()->SendEvent(LogMessage(0, "a.lua", "line"), 3000);
+            return Bytes{1, 2, 3}; // too short: the run worker drops the link
+        }
+        return Answer(r, 1, 1);
+    });
+    self = &device;
+    Connect(device);
+    manager->RunScript(&events, "/p/demo.kdproj");
+    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lost == 1; }));
+    EXPECT_FALSE(manager->IsRunning());
+    uiBusy = false;
+    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
+}
+
+TEST_F(ScriptMgrTest, PreviewStartsOneWorkerAtATime) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
+    Connect(device);
+    testing_support::WriteFileBytes(dir / "tmp.zip", "ZIP");
+    g_previewPath = (dir / "tmp.zip").string();
+    EXPECT_EQ(manager->PreviewUi(nullptr, "res.rc"), -1);
+    EXPECT_EQ(manager->PreviewUi("", "res.rc"), -1);
+    g_previewGate = false;
+    EXPECT_EQ(manager->PreviewUi("a.ui", "res.rc"), 0);
+    EXPECT_EQ(manager->PreviewUi("a.ui", "res.rc"), 1);
+    g_previewGate = true;
+    ASSERT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+    ASSERT_EQ(CountOf(device, DEV_CMD_PREVIEW_UI), 1u);
+    EXPECT_EQ(device.Requests().back(),
+              (Bytes{4, 0x88, 0x77, 0x66, 0x55, 2, 0, 0, 0, 'u', 'i', 3, 0, 0, 0, 'Z', 'I', 'P'}));
+
+    g_previewPath.clear(); // no archive: nothing is sent
+    EXPECT_EQ(manager->PreviewUi("a.ui", ""), 0);
+    ASSERT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+    EXPECT_EQ(CountOf(device, DEV_CMD_PREVIEW_UI), 1u);
+    EXPECT_FALSE(manager->IsRunning());
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/core/lua_formatter.h"
+
+namespace {
+
+std::string Format(const std::string& text, LuaFormatter* out = nullptr) {
+    LuaFormatter formatter;
+    std::string result = FormatLuaSource(formatter, text);
+    if (out)
+        *out = formatter;
+    return result;
+}
+
+struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+} // namespace
+
+TEST(LuaFormatter, Table) {
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"one line", "x = 1", "x = 1\n"},
+        {"crlf", "a\r\nb\r\n", "a\nb\n"},
+        {"if block", "if x then\n  y()\nend", "if x then\n\ty()\nend\n"},
+        {"one-line block", "if x then y end\nz", "if x then y end\nz\n"},
+        {"middles", "if a then\nb\nelseif c then\nd\nelse\ne\nend",
+         "if a then\n\tb\nelseif c then\n\td\nelse\n\te\nend\n"},
+        {"closer at level 0", "end\nuntil x\ny", "end\nuntil x\ny\n"},
+        {"end end", "if a then\nif b then\nx\nend end\ny",
+         "if a then\n\tif b then\n\t\tx\n\tend end\n\ty\n"},
+        {"repeat", "repeat\nx()\nuntil y\nrepeat x() until y\nz",
+         "repeat\n\tx()\nuntil y\nrepeat x() until y\nz\n"},
+        {"first keyword decides", "local f = function()\nx\nend", "local f = function()\n\tx\nend\n"},
+        {"end then opener", "f(function()\nx\nend, function()\ny", "f(function()\n\tx\nend, function()\ny\n"},
+        {"else if", "if a then\nb\nelse if c then\nd", "if a then\n\tb\nelse if c then\n\td\n"},
+        {"bare do", "do\nx\nend\nend", "do\nx\nend\nend\n"},
+        {"strings", "s = \"if \\\" then\" x = 'end'\ny", "s = \"if \\\" then\" x = 'end'\ny\n"},
+        {"line comment", "x = 1 -- if then\ny", "x = 1 -- if then\ny\n"},
+        {"minus", "a - -b if", "a - -b if\n"},
+        {"long comment", "--[[ if\nfunction f()\n]] if x then\ny",
+         "--[[ if\nfunction f()\n]] if x then\n\ty\n"},
+        {"levelled comment", "--[==[\n]]\nif\n]==]\nz", "--[==[\n]]\nif\n]==]\nz\n"},
+        {"open bracket at line end", "--[=\nif x then\ny", "--[=\nif x then\n\ty\n"},
+        {"not a long comment", "--[ if\nz", "--[ if\nz\n"},
+        {"long string is code", "s = [[ if ]]\nz", "s = [[ if ]]\n\tz\n"},
+        {"blank line in block", "if a then\n   \nend", "if a then\n\t\nend\n"},
+        {"chinese word", "一end\nx", "一end\nx\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.in), c.out) << c.name;
+}
+
+TEST(LuaFormatter, CollectsFunctionNamesThatStartALine) {
+    LuaFormatter formatter;
+    Format("function f()\nend\nfunction  g.h()\nend\nlocal function l()\nend\nfunction(x)\n"
+           "function obj:method()\nend\n--[[\nfunction hidden()\n]]\nfunction f()\nend",
+           &formatter);
+    EXPECT_EQ(formatter.functionNames, (std::vector<std::string>{"f", "g.h", "obj", "f"}));
+}
+
+TEST(LuaFormatter, Helpers) {
+    EXPECT_EQ(MakeIndent(0), "");
+    EXPECT_EQ(MakeIndent(-1), "");
+    EXPECT_EQ(MakeIndent(2), "\t\t");
+    EXPECT_EQ(TrimLeftSpace(" \t\r\nx y \n"), "x y \n");
+    EXPECT_EQ(TrimRightSpace(" x y \r\n\v\f"), " x y");
+    EXPECT_EQ(TrimLeftSpace("   "), "");
+    EXPECT_EQ(TrimRightSpace("   "), "");
+    EXPECT_EQ(ClassifyLuaKeyword("End"), LuaKeywordRole::kNone);
+    EXPECT_EQ(ClassifyLuaKeyword("then"), LuaKeywordRole::kNone);
+    EXPECT_EQ(ClassifyLuaKeyword("elseif"), LuaKeywordRole::kMiddle);
+}
