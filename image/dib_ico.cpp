@@ -1,0 +1,123 @@
+#include <vector>
+
+#include "image/dib_codecs.h"
+#include "image/dib_write.h"
+
+namespace {
+
+constexpr uint32_t kIconHeaders = 6 + 16; // icon header and one directory entry
+
+} // namespace
+
+bool CDibImageICO::Encode(CDibStream* stream) {
+    if (!stream) {
+        SetLastError("null file handler");
+        return false;
+    }
+    if (!m_pDib || !m_info.pImage) {
+        SetLastError("null image!!!");
+        return false;
+    }
+    uint32_t bits = BitsPerPixel();
+    if (!(bits == 24 || (bits <= 8 && PaletteCount())))
+        return false;
+    uint32_t width = Width(), height = Height();
+    bool alpha32 = HasAlpha() && !PaletteCount();
+    uint32_t entryBits = alpha32 ? 32 : bits;
+    DibWriter out(stream);
+    out.Le16(0);
+    out.Le16(1);
+    out.Le16(1);
+
+    if (width > 255 || height > 255) {
+        CDibMemStream png;
+        if (!CDibImage::Encode(&png, DIB_FORMAT_PNG))
+            return false;
+        uint32_t size = static_cast<uint32_t>(png.Size());
+        out.U8(0);
+        out.U8(0);
+        out.U8(static_cast<uint8_t>(PaletteCount()));
+        out.U8(0);
+        out.Le16(0);
+        out.Le16(static_cast<uint16_t>(entryBits));
+        out.Le32(size);
+        out.Le32(kIconHeaders);
+        out.Bytes(png.Buffer(), size);
+        m_nextOffset = kIconHeaders + size;
+        if (!out.Ok())
+            SetLastError("Write Error in ICO file");
+        return out.Ok();
+    }
+
+    uint32_t pixelBytes = alpha32 ? width * 4 * height : m_head.biSizeImage;
+    uint32_t maskRow = (width + 31) / 32 * 4;
+    uint32_t maskBytes = maskRow * height;
+    uint32_t size = 40 + PaletteBytes() + pixelBytes + maskBytes;
+    out.U8(static_cast<uint8_t>(width));
+    out.U8(static_cast<uint8_t>(height));
+    out.U8(static_cast<uint8_t>(PaletteCount()));
+    out.U8(0);
+    out.Le16(0);
+    out.Le16(static_cast<uint16_t>(entryBits));
+    out.Le32(size);
+    out.Le32(kIconHeaders);
+
+    out.Le32(40);
+    out.Le32(width);
+    out.Le32(height * 2);
+    out.Le16(1);
+    out.Le16(static_cast<uint16_t>(entryBits));
+    out.Le32(0);
+    out.Le32(pixelBytes);
+    out.Fill(0, 16);
+    // The transparent entry is written as zero; the shared palette itself is left alone.
+    for (uint32_t i = 0; i < PaletteCount(); i++) {
+        RGBQUAD c = PaletteEntry(i);
+        if (static_cast<int32_t>(i) == m_info.nBkgndIndex)
+            c = RGBQUAD{0, 0, 0, 0};
+        out.Bytes(&c, 4);
+    }
+    if (alpha32) {
+        std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+        for (uint32_t y = 0; y < height; y++) {
+            const uint8_t* src = RowPointer(y);
+            for (uint32_t x = 0; x < width; x++) {
+                row[x * 4] = src[x * 3];
+                row[x * 4 + 1] = src[x * 3 + 1];
+                row[x * 4 + 2] = src[x * 3 + 2];
+                row[x * 4 + 3] = AlphaAt(x, y);
+            }
+            out.Bytes(row.data(), row.size());
+        }
+    } else {
+        out.Bytes(m_info.pImage, m_head.biSizeImage);
+    }
+
+    bool transparent = m_info.nBkgndIndex >= 0;
+    RGBQUAD key = TransparentColor();
+    bool paletteAlpha = m_info.bAlphaPaletteEnabled && PaletteCount();
+    std::vector<uint8_t> mask(maskRow);
+    for (uint32_t y = 0; y < height; y++) {
+        std::fill(mask.begin(), mask.end(), 0);
+        for (uint32_t x = 0; x < width; x++) {
+            bool clear = HasAlpha() && AlphaAt(x, y) == 0;
+            RGBQUAD c = PixelColorAt(static_cast<int32_t>(x), static_cast<int32_t>(y), false);
+            if (paletteAlpha && PaletteEntry(PixelIndexAtUnchecked(static_cast<int32_t>(x),
+                                                                   static_cast<int32_t>(y)))
+                                        .rgbReserved == 0)
+                clear = true;
+            if (transparent && c.rgbBlue == key.rgbBlue && c.rgbGreen == key.rgbGreen &&
+                c.rgbRed == key.rgbRed)
+                clear = true;
+            if (clear)
+                mask[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        }
+        out.Bytes(mask.data(), mask.size());
+    }
+    m_nextOffset = kIconHeaders + size;
+    if (!out.Ok()) {
+        SetLastError("Write Error in ICO file");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,243 @@
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+
+#include "image/dib_codecs.h"
+
+// libpng output callbacks; the stream is the I/O pointer.
+void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto* stream = static_cast<CDibStream*>(png_get_io_ptr(png));
+    if (!stream || stream->Write(data, 1, length) < length)
+        png_error(png, "Write Error");
+}
+
+void PngFlushData(png_structp png) {
+    auto* stream = static_cast<CDibStream*>(png_get_io_ptr(png));
+    if (!stream || !stream->Flush())
+        png_error(png, "Flush Error");
+}
+
+namespace {
+
+// Everything the error path must undo. Only plain data: libpng leaves by long jump.
+struct PngJob {
+    png_structp png;
+    png_infop info;
+    uint8_t* row;
+    png_color* palette;
+    bool swapped; // palette entries 0 and the transparent index are exchanged
+    uint8_t swapIndex;
+};
+
+int ZlibLevel(uint32_t option) {
+    switch ((option >> 1) & 7) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 9;
+    default:
+        return -1;
+    }
+}
+
+void WriteRowsWithAlpha(CDibImage& image, PngJob& job, int channels, bool grey, bool palette) {
+    uint32_t width = image.Width();
+    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
+        const uint8_t* alpha = image.AlphaPlane() + static_cast<size_t>(y) * width;
+        for (int32_t x = static_cast<int32_t>(width) - 1; x >= 0; x--) {
+            RGBQUAD c;
+            if (palette)
+                c = image.PixelColorAtUnchecked(x, y);
+            else {
+                const uint8_t* p = image.RowPointer(static_cast<uint32_t>(y)) + x * 3;
+                c = RGBQUAD{p[0], p[1], p[2], 0};
+            }
+            uint8_t* out = job.row + channels * x;
+            if (!grey) {
+                *out++ = c.rgbRed;
+                *out++ = c.rgbGreen;
+            }
+            *out++ = c.rgbBlue;
+            *out = alpha[x];
+        }
+        png_write_row(job.png, job.row);
+    }
+}
+
+void WriteRows(CDibImage& image, PngJob& job, size_t rowLength, int colorType) {
+    size_t n = rowLength < image.RowLength() ? rowLength : image.RowLength();
+    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
+        std::memcpy(job.row, image.RowPointer(static_cast<uint32_t>(y)), n);
+        if (colorType == PNG_COLOR_TYPE_RGB)
+            image.SwapRedBlue(job.row, static_cast<uint32_t>(n));
+        png_write_row(job.png, job.row);
+    }
+}
+
+void UndoSwap(CDibImage& image, PngJob& job) {
+    if (job.swapped) {
+        job.swapped = false;
+        image.SwapPaletteIndices(0, job.swapIndex);
+    }
+}
+
+// Steps between arming the long jump and the end of the file.
+void WritePng(CDibImage& image, PngJob& job) {
+    uint32_t option = image.CodecOption(DIB_FORMAT_PNG);
+    uint32_t width = image.Width();
+    uint32_t height = image.Height();
+    bool hasPalette = image.PaletteCount() != 0;
+    int pixelDepth = static_cast<int>(image.BitsPerPixel());
+    int channels = pixelDepth > 8 ? 3 : 1;
+    int bitDepth = pixelDepth / channels;
+    int interlace = (option & 1) ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    png_set_compression_level(job.png, ZlibLevel(option));
+
+    // PNG grey levels span 0..2^depth-1, so only an 8-bit grey ramp maps onto them unchanged.
+    bool grey = hasPalette && image.BitsPerPixel() == 8 && image.IsGreyPalette();
+    int colorType =
+        !hasPalette ? PNG_COLOR_TYPE_RGB : (grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE);
+    bool alpha = image.HasAlpha();
+    // A palette image with an alpha plane has no PNG form of its own ("palette + alpha" is not a
+    // colour type): it is written expanded to RGBA.
+    bool expand = alpha && colorType == PNG_COLOR_TYPE_PALETTE;
+    if (expand) {
+        colorType = PNG_COLOR_TYPE_RGB;
+        channels = 3;
+    }
+    if (alpha) {
+        colorType |= PNG_COLOR_MASK_ALPHA;
+        channels++;
+        bitDepth = 8;
+        pixelDepth += 8;
+    }
+    int32_t transparentIndex = image.TransparentIndex();
+
+    png_color_16 background{0, 255, 255, 255, 0};
+    if (transparentIndex >= 0) {
+        RGBQUAD t = image.TransparentColor();
+        background.red = t.rgbRed;
+        background.green = t.rgbGreen;
+        background.blue = t.rgbBlue;
+    }
+    png_set_bKGD(job.png, job.info, &background);
+    png_set_pHYs(job.png, job.info, static_cast<png_uint_32>(image.Header().biXPelsPerMeter),
+                 static_cast<png_uint_32>(image.Header().biYPelsPerMeter), PNG_RESOLUTION_METER);
+    png_set_IHDR(job.png, job.info, width, height, bitDepth, colorType, interlace,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+
+    png_byte transAlpha[256];
+    int transCount = 0;
+    png_color_16 transColour{};
+    bool palettePng = colorType == PNG_COLOR_TYPE_PALETTE;
+    if (transparentIndex >= 0 && !alpha) {
+        RGBQUAD t = image.TransparentColor();
+        transColour.index = static_cast<png_byte>(transparentIndex);
+        transColour.red = t.rgbRed;
+        transColour.green = t.rgbGreen;
+        transColour.blue = t.rgbBlue;
+        transColour.gray = static_cast<png_uint_16>(transparentIndex);
+        if (palettePng && transparentIndex != 0) {
+            job.swapIndex = static_cast<uint8_t>(transparentIndex);
+            job.swapped = true;
+            image.SwapPaletteIndices(0, job.swapIndex);
+        }
+        transAlpha[0] = 0; // the transparent colour is entry 0 now
+        transCount = 1;
+    }
+    if (hasPalette && !expand) {
+        uint32_t count =
+            image.Header().biClrImportant ? image.Header().biClrImportant : image.PaletteCount();
+        if (count > image.PaletteCount())
+            count = image.PaletteCount();
+        job.palette = static_cast<png_color*>(std::malloc(count * sizeof(png_color)));
+        if (!job.palette)
+            png_error(job.png, "out of memory");
+        for (uint32_t i = 0; i < count; i++) {
+            RGBQUAD c = image.PaletteEntry(i);
+            job.palette[i] = png_color{c.rgbRed, c.rgbGreen, c.rgbBlue};
+        }
+        if (image.Info().bAlphaPaletteEnabled && palettePng) {
+            for (uint32_t i = 0; i < count; i++)
+                transAlpha[i] = image.PaletteEntry(i).rgbReserved;
+            transCount = static_cast<int>(count);
+        }
+        if (!grey)
+            png_set_PLTE(job.png, job.info, job.palette, static_cast<int>(count));
+    }
+    if (transCount > 0)
+        png_set_tRNS(job.png, job.info, palettePng ? transAlpha : nullptr,
+                     palettePng ? transCount : 1, palettePng ? nullptr : &transColour);
+
+    if (alpha && image.BitsPerPixel() == 24 && transparentIndex >= 0) {
+        RGBQUAD t = image.TransparentColor();
+        for (uint32_t y = 0; y < height; y++) {
+            const uint8_t* p = image.RowPointer(y);
+            for (uint32_t x = 0; x < width; x++, p += 3) {
+                if (p[0] == t.rgbBlue && p[1] == t.rgbGreen && p[2] == t.rgbRed)
+                    image.SetAlphaAt(x, y, 0);
+            }
+        }
+    }
+
+    size_t rowLength = static_cast<size_t>(channels) * (bitDepth / 8) * width;
+    if (rowLength < image.RowLength())
+        rowLength = image.RowLength();
+    job.row = static_cast<uint8_t*>(std::malloc(rowLength));
+    if (!job.row)
+        png_error(job.png, "out of memory");
+    png_write_info(job.png, job.info);
+    int passes = png_set_interlace_handling(job.png);
+    for (int pass = 0; pass < passes; pass++) {
+        if (alpha)
+            WriteRowsWithAlpha(image, job, channels, grey, hasPalette);
+        else
+            WriteRows(image, job, rowLength, colorType);
+    }
+    std::free(job.row);
+    job.row = nullptr;
+    UndoSwap(image, job);
+    png_write_end(job.png, job.info);
+}
+
+} // namespace
+
+bool CDibImagePNG::Encode(CDibStream* stream) {
+    if (!stream) {
+        SetLastError("null file handler");
+        return false;
+    }
+    if (!m_pDib || !m_info.pImage) {
+        SetLastError("null image!!!");
+        return false;
+    }
+    PngJob job{};
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!job.png) {
+        SetLastError("Failed to create PNG structure");
+        return false;
+    }
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        png_destroy_write_struct(&job.png, nullptr);
+        SetLastError("Failed to initialize PNG info structure");
+        return false;
+    }
+    png_set_write_fn(job.png, stream, PngWriteData, PngFlushData);
+    if (setjmp(png_jmpbuf(job.png))) {
+        // The image's blocks belong to the caller: put swapped palette entries back.
+        UndoSwap(*this, job);
+        std::free(job.row);
+        std::free(job.palette);
+        png_destroy_write_struct(&job.png, &job.info);
+        SetLastError("Error saving PNG file");
+        return false;
+    }
+    WritePng(*this, job);
+    std::free(job.palette);
+    png_destroy_write_struct(&job.png, &job.info);
+    return true;
+}
