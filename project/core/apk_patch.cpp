@@ -1,0 +1,67 @@
+#include "project/core/apk_patch.h"
+
+#include <tinyxml2.h>
+
+#include "app/core/file_util.h"
+#include "app/core/text_util.h"
+
+namespace {
+
+bool LoadDocument(const std::string& path, tinyxml2::XMLDocument* doc) {
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes))
+        return false;
+    return doc->Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS && doc->RootElement();
+}
+
+ApkPatchResult SaveDocument(const std::string& path, const tinyxml2::XMLDocument& doc) {
+    tinyxml2::XMLPrinter printer; // indented output
+    doc.Print(&printer);
+    std::string text(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+    return WriteWholeFile(path, text) ? ApkPatchResult::kPatched : ApkPatchResult::kWriteFailed;
+}
+
+} // namespace
+
+ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName) {
+    tinyxml2::XMLDocument doc;
+    if (!LoadDocument(manifestPath, &doc))
+        return ApkPatchResult::kUnreadable;
+    tinyxml2::XMLElement* root = doc.RootElement();
+    root->SetAttribute("package", packageName.c_str());
+    if (tinyxml2::XMLElement* app = root->FirstChildElement("application")) {
+        for (tinyxml2::XMLElement* e = app->FirstChildElement("provider"); e;
+             e = e->NextSiblingElement()) {
+            const char* authorities = e->Attribute("android:authorities");
+            if (!authorities)
+                continue;
+            std::string text = authorities;
+            if (text.find(kTemplatePackagePlaceholder) == std::string::npos)
+                continue;
+            ReplaceAll(text, kTemplatePackagePlaceholder, packageName);
+            e->SetAttribute("android:authorities", text.c_str());
+        }
+    }
+    return SaveDocument(manifestPath, doc);
+}
+
+ApkPatchResult PatchStrings(const std::string& stringsPath, const std::string& appName, int version,
+                            const std::string& updateUrl) {
+    tinyxml2::XMLDocument doc;
+    if (!LoadDocument(stringsPath, &doc))
+        return ApkPatchResult::kUnreadable;
+    for (tinyxml2::XMLElement* e = doc.RootElement()->FirstChildElement("string"); e;
+         e = e->NextSiblingElement()) {
+        const char* name = e->Attribute("name");
+        if (!name)
+            continue;
+        std::string key = name;
+        if (key == "app_name")
+            e->SetText(appName.c_str());
+        else if (key == "apk_verInt")
+            e->SetText(std::to_string(version).c_str());
+        else if (key == "apk_update_url" && !updateUrl.empty())
+            e->SetText(updateUrl.c_str());
+    }
+    return SaveDocument(stringsPath, doc);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Edits of the unpacked application template: the package name in its manifest and the
+// application's name, version and update address in its strings. Both files are tinyxml2
+// documents written back with indented output, replacing the old file atomically.
+
+#include <string>
+
+// The placeholder the template's provider authorities carry in place of the package name.
+inline constexpr char kTemplatePackagePlaceholder[] = "com.tq.demo";
+
+enum class ApkPatchResult {
+    kPatched,
+    kUnreadable,  // the file is missing or is not XML with a root element
+    kWriteFailed, // the edited document could not be written
+};
+
+// Sets the root's "package" to packageName and replaces the placeholder in the
+// "android:authorities" of the "provider" element under "application" and of every sibling
+// element after it.
+ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName);
+
+// For the root's first "string" child and every sibling element after it: "app_name" gets
+// appName, "apk_verInt" the version in decimal, "apk_update_url" the update address unless that
+// is empty. Texts are UTF-8.
+ApkPatchResult PatchStrings(const std::string& stringsPath, const std::string& appName, int version,
+                            const std::string& updateUrl);

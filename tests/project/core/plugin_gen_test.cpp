@@ -1,0 +1,228 @@
+#include "project/core/plugin_gen.h"
+
+#include "platform/core/gbk.h"
+#include "project/core/luac.h"
+#include "project/core/plugin_file.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+TEST(PluginGenTest, PathsOfThePluginFile) {
+    TempDir dir;
+    WriteFileBytes(dir / "工具.lua", "");
+    EXPECT_EQ(ProposePluginPath((dir / "工具.lua").string()), (dir / "工具.luae").string());
+    EXPECT_EQ(ProposePluginPath((dir / "gone.lua").string()), "");
+
+    const std::pair<const char*, const char*> chosen[] = {
+        {"/a/b/plug", "/a/b/plug.luae"},
+        {"/a/b.d/plug", "/a/b.d/plug.luae"},
+        {"/a/b/plug.luae", "/a/b/plug.luae"},
+        {"/a/b/plug.txt", "/a/b/plug.txt"},
+        {"", ""},
+    };
+    for (const auto& [path, expected] : chosen)
+        EXPECT_EQ(WithPluginExtension(path), expected) << path;
+}
+
+TEST(PluginGenTest, FunctionInfoRefusesMarkupAndKeepsEmptyFields) {
+    struct Case {
+        const char* tip;
+        const char* demo;
+        bool accepted;
+        const char* tipAfter;
+        const char* demoAfter;
+    };
+    const Case cases[] = {
+        {"新说明", "f(1)", true, "新说明", "f(1)"},   {"a > b", "", true, "a > b", "old demo"},
+        {"", "", true, "old tip", "old demo"},        {"<b>", "f()", false, "old tip", "old demo"},
+        {"ok", "x />", false, "old tip", "old demo"}, {"a/b >", "c", true, "a/b >", "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tip) + "|" + c.demo);
+        PluginFunctionRow row{"f", "old tip", "old demo"};
+        EXPECT_EQ(ApplyFunctionInfo(&row, c.tip, c.demo), c.accepted);
+        EXPECT_EQ(row.name, "f");
+        EXPECT_EQ(row.tip, c.tipAfter);
+        EXPECT_EQ(row.demo, c.demoAfter);
+    }
+}
+
+TEST(PluginGenTest, DescriptionIsTheSymbolLayoutInGbk) {
+    EXPECT_EQ(FormatPluginDescription({{"f", "求和 a&b", "f(1, 2)"}, {"g", "", ""}}),
+              Utf8ToGbk("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                        "<symbol>\n"
+                        "    <category name=\"插件方法\" type=\"plugin\">\n"
+                        "        <element name=\"f\" data=\"\">\n"
+                        "            <tip>求和 a&amp;b</tip>\n"
+                        "            <demo>f(1, 2)</demo>\n"
+                        "        </element>\n"
+                        "        <element name=\"g\" data=\"\">\n"
+                        "            <tip></tip>\n"
+                        "            <demo></demo>\n"
+                        "        </element>\n"
+                        "    </category>\n"
+                        "</symbol>\n"));
+}
+
+class PluginGenerateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        script_ = (dir_ / "模块.lua").string();
+        plugin_ = (dir_ / "模块.luae").string();
+        work_ = (dir_ / "dbg" / "plugin").string();
+    }
+    GenPluginResult Generate(const std::vector<PluginFunctionRow>& rows, ILog* log = nullptr) {
+        testing::internal::CaptureStderr();
+        GenPluginResult result = GeneratePlugin(script_, plugin_, rows, work_, log);
+        testing::internal::GetCapturedStderr();
+        return result;
+    }
+    TempDir dir_;
+    std::string script_, plugin_, work_;
+};
+
+TEST_F(PluginGenerateTest, GeneratedPluginCarriesCodeAndDescriptionsAcrossReopening) {
+    WriteFileBytes(script_, Utf8ToGbk("-- 模块\nfunction add(a, b)\n  return a + b\nend\n"
+                                      "function M.sub(a, b) return a - b end\n"
+                                      "local function hidden() end\n"));
+    std::vector<PluginFunctionRow> rows = BuildPluginRows(script_, plugin_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "add");
+    EXPECT_EQ(rows[1].name, "M.sub");
+    EXPECT_EQ(rows[0].tip, "");
+    ASSERT_TRUE(ApplyFunctionInfo(&rows[0], "两数相加", "add(1, 2)"));
+    ASSERT_TRUE(ApplyFunctionInfo(&rows[1], "两数相减", "M.sub(3, 1)"));
+
+    ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
+    EXPECT_STREQ(GenPluginMessage(GenPluginResult::kDone), "插件生成成功");
+    PluginFile plugin;
+    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    EXPECT_EQ(plugin.description, ReadFileBytes(work_ + "/tip.dat"));
+    EXPECT_EQ(plugin.code, ReadFileBytes(work_ + "/out.dat"));
+    EXPECT_EQ(ReadFileBytes(work_ + "/tmp.dat"), GbkToUtf8(ReadFileBytes(script_)));
+
+    // Reopened after "add" was removed and "mul" added: stored descriptions for what remains.
+    WriteFileBytes(script_, "function M.sub(a, b) return a - b end\nfunction mul(a, b)\n"
+                            "return a * b end\n");
+    rows = BuildPluginRows(script_, plugin_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "M.sub");
+    EXPECT_EQ(rows[0].tip, "两数相减");
+    EXPECT_EQ(rows[0].demo, "M.sub(3, 1)");
+    EXPECT_EQ(rows[1].name, "mul");
+    EXPECT_EQ(rows[1].tip, "");
+    ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
+    std::map<std::string, Symbol> symbols = LoadPluginDescriptions(plugin_);
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols.count("add"), 0u);
+    EXPECT_EQ(symbols["M.sub"].kind, kSymbolPlugin);
+    EXPECT_EQ(symbols["M.sub"].category, "插件方法");
+}
+
+TEST_F(PluginGenerateTest, ScriptWithoutFunctionsGivesTheCategoryAlone) {
+    WriteFileBytes(script_, "return 1\n");
+    std::vector<PluginFunctionRow> rows = BuildPluginRows(script_, plugin_);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
+    PluginFile plugin;
+    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    EXPECT_EQ(
+        plugin.description,
+        Utf8ToGbk("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                  "<symbol>\n    <category name=\"插件方法\" type=\"plugin\"/>\n</symbol>\n"));
+}
+
+// Records the errors, and whether another thread could compile while each was reported.
+struct LockProbeLog final : ILog {
+    std::vector<std::string> entries;
+    bool compilerWasFree = true;
+    void Log(int line, const char* file, const char* text) override {
+        entries.push_back(std::to_string(line) + ":" + file + ":" + text);
+        bool free = false;
+        std::thread([&] {
+            if (LuacLock().try_lock()) {
+                free = true;
+                LuacLock().unlock();
+            }
+        }).join();
+        compilerWasFree = compilerWasFree && free;
+    }
+};
+
+TEST_F(PluginGenerateTest, CompileErrorLeavesThePluginFileAsItWas) {
+    WriteFileBytes(script_, "function f()\n  return = 1\nend\n");
+    WriteFileBytes(plugin_, "an earlier plug-in");
+    LockProbeLog log;
+    EXPECT_EQ(Generate({{"f", "说明", ""}}, &log), GenPluginResult::kCompileFailed);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"2:模块.lua: unexpected symbol near '='"}));
+    EXPECT_TRUE(log.compilerWasFree);
+    EXPECT_EQ(ReadFileBytes(plugin_), "an earlier plug-in");
+    EXPECT_STREQ(GenPluginMessage(GenPluginResult::kCompileFailed), "");
+}
+
+TEST_F(PluginGenerateTest, EmptyPathAndUnwritableFilesAreReported) {
+    WriteFileBytes(script_, "function f() end\n");
+    std::string chosen = plugin_;
+    plugin_.clear();
+    EXPECT_EQ(Generate({}), GenPluginResult::kEmptyPath);
+    EXPECT_STREQ(GenPluginMessage(GenPluginResult::kEmptyPath), "生成路径不能为空，请选择生成位置");
+    EXPECT_FALSE(fs::exists(work_));
+
+    // A plug-in path inside a plain file, and a work folder that is a plain file.
+    WriteFileBytes(dir_ / "file", "x");
+    plugin_ = (dir_ / "file" / "p.luae").string();
+    EXPECT_EQ(Generate({}), GenPluginResult::kFailed);
+    EXPECT_STREQ(GenPluginMessage(GenPluginResult::kFailed), "插件生成失败");
+    plugin_ = chosen;
+    work_ = (dir_ / "file").string();
+    EXPECT_EQ(Generate({}), GenPluginResult::kFailed);
+    EXPECT_FALSE(fs::exists(plugin_));
+
+    // A missing script, or one a NUL byte would cut short, gives no plug-in.
+    work_ = (dir_ / "work").string();
+    const std::pair<const char*, std::string> scripts[] = {
+        {"gone.lua", ""}, {"nul.lua", std::string("function f() end\0function g() end\n", 34)}};
+    for (const auto& [name, bytes] : scripts) {
+        script_ = (dir_ / name).string();
+        if (!bytes.empty())
+            WriteFileBytes(script_, bytes);
+        EXPECT_EQ(Generate({}), GenPluginResult::kFailed) << name;
+        EXPECT_FALSE(fs::exists(plugin_)) << name;
+    }
+    // An empty script is a valid, empty module.
+    script_ = (dir_ / "empty.lua").string();
+    WriteFileBytes(script_, "");
+    EXPECT_EQ(Generate({}), GenPluginResult::kDone);
+}
+
+TEST(PluginGenTest, MalformedEarlierPluginOnlyLeavesDescriptionsEmpty) {
+    TempDir dir;
+    const std::pair<const char*, std::string> files[] = {
+        {"short", "abc"},
+        {"bad description", FormatPluginFile("<symbol><category", "code")},
+    };
+    WriteFileBytes(dir / "s.lua", "function f() end\n");
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        WriteFileBytes(dir / "s.luae", bytes);
+        std::vector<PluginFunctionRow> rows =
+            BuildPluginRows((dir / "s.lua").string(), (dir / "s.luae").string());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].tip, "");
+    }
+    fs::remove(dir / "s.luae");
+    fs::create_directory(dir / "s.luae");
+    EXPECT_TRUE(LoadPluginDescriptions((dir / "s.luae").string()).empty());
+}
+
+} // namespace
