@@ -1,12 +1,31 @@
-#include <wx/wx.h>
+#include <wx/app.h>
+#include <wx/init.h>
 
-class QuobinApp : public wxApp {
+#include "app/vemt_app.h"
+
+namespace {
+
+int g_startExitStatus = -1;
+
+// Keeps the status of a start-up that ended early (a second instance ends with 0) past the
+// application object's deletion.
+class QuobinApp : public CvemtApp {
 public:
     bool OnInit() override {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1200, 800));
-        frame->Show();
-        return true;
+        bool started = CvemtApp::OnInit();
+        if (!started)
+            g_startExitStatus = GetStartExitStatus();
+        return started;
     }
 };
 
-wxIMPLEMENT_APP(QuobinApp);
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(QuobinApp);
+
+int main(int argc, char** argv) {
+    int status = wxEntry(argc, argv);
+    if (g_startExitStatus >= 0)
+        return g_startExitStatus;
+    return status;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class CPictureEx;
+class wxStaticText;
+
+// The about box: version, program name and the feedback group's picture; a double click on
+// the group's text copies its number.
+class CAboutDlg : public wxDialog {
+public:
+    explicit CAboutDlg(wxWindow* parent);
+
+    static const char* FeedbackGroupNumber();
+    wxStaticText* GetGroupLink() const { return groupLink_; }
+    CPictureEx* GetPicture() const { return picture_; }
+    // The double click on control 1030.
+    void OnGroupDoubleClick();
+
+private:
+    CPictureEx* picture_ = nullptr;
+    wxStaticText* groupLink_ = nullptr;
+};

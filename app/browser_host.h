@@ -1,0 +1,36 @@
+#pragma once
+
+// Hosting the program's own HTML pages in a wxWebView: no context menu, no border, no scroll bars,
+// and a `window.external` object for the page's script with the members "xxyyzz" (a property
+// reading "Wibble") and "JumpUrl" (opens a URL in the user's browser). Asking `window.external`
+// for any other member fails, as asking the host for an unknown name does.
+
+#include <string>
+
+class wxWebView;
+
+// The `window.external` object. Script reaches it through a script message handler; the page's
+// side is the script ExternalScript() defines in every page.
+class CImpIDispatch {
+public:
+    static constexpr long kIdWibble = 12345;  // "xxyyzz"
+    static constexpr long kIdJumpUrl = 12346; // "JumpUrl"
+    static constexpr long kUnknownName = -1;
+
+    // The member's id, kUnknownName for a name not offered.
+    static long GetIDOfName(const std::string& name);
+    // A JumpUrl call from script: `arguments` is the JSON array of the call's arguments. Opens the
+    // URL when there is exactly one argument, a string holding an http, https or mailto URL.
+    // False (nothing opened) otherwise, as E_NOTIMPL.
+    static bool InvokeJumpUrl(const std::string& arguments);
+
+    // The name of the script message handler the page's object posts to.
+    static const char* HandlerName();
+    // The script that defines window.external in a page.
+    static std::string ExternalScript();
+};
+
+// Sets the view up as the program's host: no context menu, window.external, pages without scroll
+// bars, and pages asking for a new window opened in the user's browser instead. False when the
+// view cannot carry the script bridge (the page then has no window.external).
+bool InstallBrowserHost(wxWebView* view);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+
+// A document's frame: one tab of the main frame's document area.
+using CDocChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+
+// The frame of script documents; no behaviour of its own.
+class CChildFrame : public CDocChildFrameBase {
+public:
+    CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
+};
+
+// Opens a document frame for `view` in the main frame's document area.
+wxAuiMDIParentFrame* GetDocumentParentFrame();

@@ -1,0 +1,123 @@
+// The update check's worker.
+
+#include "app/core/update_check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "app/core/update_fetch.h"
+#include "app/core/update_notice.h"
+
+namespace {
+
+// Workers started by StartUpdateCheck. Never destroyed: the workers are detached and may still
+// look at it while the process ends.
+struct StartedChecks {
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+    std::shared_ptr<UpdateCheckStop> stop = std::make_shared<UpdateCheckStop>();
+};
+
+StartedChecks& Started() {
+    static auto* checks = new StartedChecks;
+    return *checks;
+}
+
+void StopUpdateChecksAtExit() {
+    StopUpdateChecks();
+}
+
+void UpdateCheckThread(std::string url, UpdateNoticeHandler show,
+                       std::shared_ptr<UpdateCheckStop> stop) {
+    RunUpdateCheck(url, BuiltinUpdateKeyPem(), UpdateRetryPolicy{}, show, *stop);
+    StartedChecks& checks = Started();
+    std::lock_guard<std::mutex> guard(checks.lock);
+    --checks.running;
+    checks.idle.notify_all();
+}
+
+} // namespace
+
+std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds current,
+                                         const UpdateRetryPolicy& policy) {
+    return std::max(policy.first, std::min(current * 2, policy.longest));
+}
+
+void UpdateCheckStop::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopped_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool UpdateCheckStop::IsStopped() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stopped_;
+}
+
+bool UpdateCheckStop::WaitFor(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return wake_.wait_for(guard, time, [this] { return stopped_; });
+}
+
+UpdateCheckResult RunUpdateCheck(const std::string& url, std::string_view keyPem,
+                                 const UpdateRetryPolicy& retry, const UpdateNoticeHandler& show,
+                                 UpdateCheckStop& stop) {
+    std::function<bool()> stopped = [&stop] { return stop.IsStopped(); };
+    std::chrono::milliseconds delay = retry.first;
+    UpdatePage page;
+    while (true) {
+        if (stop.IsStopped())
+            return UpdateCheckResult::kStopped;
+        page = FetchUpdatePage(url, stopped);
+        if (page.status == UpdatePageStatus::kPage)
+            break;
+        if (page.status == UpdatePageStatus::kNoPage)
+            return UpdateCheckResult::kNothing;
+        if (stop.WaitFor(delay))
+            return UpdateCheckResult::kStopped;
+        delay = NextRetryDelay(delay, retry);
+    }
+    std::optional<UpdateNotice> notice = ReadUpdateNotice(page.text, keyPem);
+    if (!notice)
+        return UpdateCheckResult::kNothing;
+    if (stop.IsStopped())
+        return UpdateCheckResult::kStopped;
+    return show(notice->html, notice->update) ? UpdateCheckResult::kShown
+                                              : UpdateCheckResult::kUndelivered;
+}
+
+bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread) {
+    std::string url = UpdatePageUrl();
+    if (url.empty() || !showOnUiThread)
+        return false;
+    // libcurl sets up OpenSSL, which registers its own clean-up at exit; registered after it,
+    // ours runs first, so no worker is inside a transfer while OpenSSL is torn down.
+    static const bool registered = [] {
+        InitUpdateFetch();
+        return std::atexit(StopUpdateChecksAtExit) == 0;
+    }();
+    (void)registered;
+    StartedChecks& checks = Started();
+    std::shared_ptr<UpdateCheckStop> stop;
+    {
+        std::lock_guard<std::mutex> guard(checks.lock);
+        if (checks.stop->IsStopped())
+            checks.stop = std::make_shared<UpdateCheckStop>();
+        stop = checks.stop;
+        ++checks.running;
+    }
+    std::thread(UpdateCheckThread, std::move(url), std::move(showOnUiThread), std::move(stop))
+        .detach();
+    return true;
+}
+
+bool StopUpdateChecks(std::chrono::milliseconds wait) {
+    StartedChecks& checks = Started();
+    std::unique_lock<std::mutex> guard(checks.lock);
+    checks.stop->Stop();
+    return checks.idle.wait_for(guard, wait, [&checks] { return checks.running == 0; });
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class CPictureEx;
+class wxTextCtrl;
+
+// The donation box: a text and four pictures.
+class CDlgDoNate : public wxDialog {
+public:
+    explicit CDlgDoNate(wxWindow* parent);
+
+    wxTextCtrl* GetText() const { return text_; }
+    // Pictures 1028, 1029, 1031, 1032 in that order.
+    CPictureEx* GetPicture(int index) const { return pictures_[index]; }
+
+private:
+    wxTextCtrl* text_ = nullptr;
+    CPictureEx* pictures_[4] = {};
+};

@@ -1,0 +1,598 @@
+#include "app/main_frame.h"
+
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/config.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "app/app_looks.h"
+#include "app/core/app_paths.h"
+#include "app/core/output_log.h"
+#include "app/core/shell_util.h"
+#include "app/device_state.h"
+#include "app/donate_dlg.h"
+#include "app/output_wnd.h"
+#include "editor/vemt_doc.h"
+#include "editor/vemt_view.h"
+#include "app/vemt_app.h"
+#include "device/dev_scan_dlg.h"
+#include "platform/command_ids.h"
+#include "platform/message_box.h"
+#include "platform/ui_helpers.h"
+#include "platform/window_message.h"
+#include "project/file_view.h"
+#include "resources/main_menu.h"
+#include "resources/toolbar_images.h"
+
+namespace {
+
+wxString T(const char* utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+const char* const kPerspectiveKey = "/Workspace/Perspective";
+const char* const kLookKey = "ApplicationLook";
+
+// Pane names, as stored in the workspace layout.
+const char* const kPaneToolbar = "toolbar";
+const char* const kPaneFileView = "fileview";
+const char* const kPaneOutput = "output";
+const char* const kPaneRight = "toolhelp";
+
+// A pane whose content joins the program later.
+wxWindow* MakePlaceholderPane(wxWindow* parent, int id, const char* title) {
+    auto* panel = new wxPanel(parent, id);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, T(title)), 0, wxALL, 8);
+    panel->SetSizer(sizer);
+    return panel;
+}
+
+struct ToolDef {
+    int id; // Windows id; 0 is a separator
+    const char* prompt;
+};
+
+// Toolbar 128 with each command's prompt ("status text\ntooltip").
+constexpr ToolDef kTools[] = {
+    {ID_NEW_PROJECT, "新建项目\n新建项目"},
+    {ID_OPEN_PROJECT, "打开项目\n打开项目"},
+    {ID_FILE_SAVE, "保存活动文档\n保存"},
+    {ID_SAVE_ALL, "保存所有活动文档\n保存所有"},
+    {0, nullptr},
+    {ID_EDIT_REDO, "重做上次撤消的操作\n重做"},
+    {ID_EDIT_UNDO, "撤消上次操作\n撤消"},
+    {ID_EDIT_CUT, "剪切所选内容，并将其放到剪贴板上\n剪切"},
+    {ID_EDIT_PASTE, "插入剪贴板内容\n粘贴"},
+    {0, nullptr},
+    {ID_RUN_SCRIPT, "运行脚本\n运行"},
+    {0, nullptr},
+    {ID_STOP_SCRIPT, "停止脚本\n停止"},
+    {0, nullptr},
+    {ID_PUBLISH_SCRIPT, "发布脚本\n发布"},
+    {ID_DEVICE_SNAPSHOT, "设备截图\n截图"},
+    {0, nullptr},
+    {ID_HELP_FINDER, "显示帮助\n帮助"},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
+                     wxDEFAULT_FRAME_STYLE),
+      m_indicatorTimer(this) {
+    target_ = MessageTarget::Create(this);
+    if (CvemtApp* app = GetApp())
+        app->m_nAppLook =
+            static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook));
+}
+
+CMainFrame::~CMainFrame() {
+    target_->SetClosing();
+    m_mgr.UnInit();
+}
+
+bool CMainFrame::Init() {
+    SetDialogIcons(this);
+    m_mgr.SetManagedWindow(this);
+    m_mgr.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_LIVE_RESIZE);
+    CreateBars();
+    if (!CreateDockingWindows())
+        return false;
+    m_mgr.AddPane(GetClientWindow(),
+                  wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    RestoreWorkspace();
+    OnApplicationLook(GetAppLook());
+    BindCommands();
+    InstallOutputSink();
+    m_indicatorTimer.Start(500);
+    return true;
+}
+
+void CMainFrame::CreateBars() {
+    SetWindowMenu(nullptr);
+    SetMenuBar(CreateMainMenuBar());
+    SetAcceleratorTable(CreateMainAccelerators());
+
+    m_wndToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW);
+    m_wndToolBar->SetToolBitmapSize(wxSize(16, 16));
+    for (const ToolDef& tool : kTools) {
+        if (!tool.id) {
+            m_wndToolBar->AddSeparator();
+            continue;
+        }
+        wxString prompt = T(tool.prompt);
+        m_wndToolBar->AddTool(WxId(tool.id), prompt.AfterFirst('\n'), ToolbarBitmap(tool.id),
+                              prompt.AfterFirst('\n'), wxITEM_NORMAL);
+        m_wndToolBar->SetToolLongHelp(WxId(tool.id), prompt.BeforeFirst('\n'));
+    }
+    m_wndToolBar->Realize();
+    m_mgr.AddPane(
+        m_wndToolBar,
+        wxAuiPaneInfo().Name(kPaneToolbar).Caption(T("标准")).ToolbarPane().Top().Gripper(true));
+
+    wxStatusBar* status = CreateStatusBar(4);
+    const int widths[] = {-1, 50, 50, 50};
+    status->SetStatusWidths(4, widths);
+}
+
+bool CMainFrame::CreateDockingWindows() {
+    m_wndFileView = new CFileView(this, ID_VIEW_FILEVIEW);
+    m_wndOutput = new COutputWnd(this);
+    m_wndFileView->SetOutputWnd(m_wndOutput);
+    m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
+    m_wndToolHelp = MakePlaceholderPane(m_rightTabs, 152, "常用命令");
+    m_wndUIToolBox = MakePlaceholderPane(m_rightTabs, 151, "UI工具箱");
+    m_rightTabs->AddPage(m_wndToolHelp, T("常用命令"), false);
+    m_rightTabs->AddPage(m_wndUIToolBox, T("UI工具箱"), true);
+
+    m_mgr.AddPane(m_wndFileView, wxAuiPaneInfo()
+                                     .Name(kPaneFileView)
+                                     .Caption(T("文件视图"))
+                                     .Left()
+                                     .BestSize(220, 200)
+                                     .MinSize(100, 100));
+    m_mgr.AddPane(m_wndOutput, wxAuiPaneInfo()
+                                   .Name(kPaneOutput)
+                                   .Caption(T("输出"))
+                                   .Bottom()
+                                   .BestSize(400, 200)
+                                   .MinSize(100, 100));
+    m_mgr.AddPane(m_rightTabs, wxAuiPaneInfo()
+                                   .Name(kPaneRight)
+                                   .Caption(T("常用命令"))
+                                   .Right()
+                                   .BestSize(220, 200)
+                                   .MinSize(100, 100));
+    // The project explorer and the function-reference pane reach the output pane's function
+    // help, the palette the explorer, once those panes are here.
+    return m_wndFileView && m_wndOutput && m_wndToolHelp && m_wndUIToolBox;
+}
+
+void CMainFrame::RestoreWorkspace() {
+    wxString perspective;
+    if (wxConfigBase::Get()->Read(kPerspectiveKey, &perspective) && !perspective.empty())
+        m_mgr.LoadPerspective(perspective, false);
+    m_mgr.Update();
+}
+
+void CMainFrame::SaveWorkspace() {
+    wxConfigBase* config = wxConfigBase::Get();
+    config->Write(kPerspectiveKey, m_mgr.SavePerspective());
+    config->Flush();
+}
+
+void CMainFrame::InstallOutputSink() {
+    std::weak_ptr<MessageTarget> weak = target_;
+    OutputSink sink;
+    sink.record = [this, weak](const OutputRecord& record) {
+        SendToWindow(weak.lock(), [this, &record] { OnLogRecord(record); });
+    };
+    sink.clear = [this, weak] { SendToWindow(weak.lock(), [this] { OnClearLog(); }); };
+    SetOutputSink(std::move(sink));
+}
+
+void CMainFrame::BindCommands() {
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    for (int id :
+         {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_SELECT_ALL})
+        Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, WxId(id));
+    Bind(wxEVT_MENU, &CMainFrame::OnSaveAll, this, WxId(ID_SAVE_ALL));
+    Bind(wxEVT_MENU, &CMainFrame::OnRunScript, this, WxId(ID_RUN_SCRIPT));
+    Bind(wxEVT_MENU, &CMainFrame::OnStopScript, this, WxId(ID_STOP_SCRIPT));
+    Bind(wxEVT_MENU, &CMainFrame::OnPublishScript, this, WxId(ID_PUBLISH_SCRIPT));
+    Bind(wxEVT_MENU, &CMainFrame::OnConnectDevice, this, WxId(ID_CONNECT_DEVICE));
+    Bind(wxEVT_MENU, &CMainFrame::OnDisconnectDevice, this, WxId(ID_DISCONNECT_DEVICE));
+    Bind(wxEVT_MENU, &CMainFrame::OnDeviceSnapshot, this, WxId(ID_DEVICE_SNAPSHOT));
+    Bind(wxEVT_MENU, &CMainFrame::OnResetLayout, this, WxId(ID_RESET_LAYOUT));
+    Bind(wxEVT_MENU, &CMainFrame::OnDonate, this, WxId(ID_DONATE));
+    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, WxId(ID_HELP_FINDER));
+    Bind(wxEVT_MENU, &CMainFrame::OnCloseOthers, this, WxId(ID_CLOSE_OTHERS));
+    Bind(wxEVT_MENU, &CMainFrame::OnOpenContainingFolder, this, WxId(ID_OPEN_CONTAINING_FOLDER));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, WxId(ID_APP_EXIT));
+    Bind(
+        wxEVT_MENU,
+        [](wxCommandEvent&) {
+            if (CvemtApp* app = GetApp())
+                app->OnAppAbout();
+        },
+        WxId(ID_APP_ABOUT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_wndFileView->OnNewProject(); },
+        WxId(ID_NEW_PROJECT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_wndFileView->OnOpenProject(); },
+        WxId(ID_OPEN_PROJECT));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            GetStatusBar()->Show(!GetStatusBar()->IsShown());
+            SendSizeEvent();
+        },
+        WxId(ID_VIEW_STATUS_BAR));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); },
+        WxId(ID_VIEW_STATUS_BAR));
+    Bind(wxEVT_MENU, &CMainFrame::OnTogglePane, this, kPaneToggleToolbar, kPaneToggleToolBox);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTogglePane, this, kPaneToggleToolbar,
+         kPaneToggleToolBox);
+
+    for (int look = ID_VIEW_APPLOOK_WIN_2000; look <= ID_VIEW_APPLOOK_OFF_2007_AQUA; ++look) {
+        Bind(
+            wxEVT_MENU, [this, look](wxCommandEvent&) { OnApplicationLook(look); }, WxId(look));
+        Bind(
+            wxEVT_UPDATE_UI, [this, look](wxUpdateUIEvent& e) { e.Check(GetAppLook() == look); },
+            WxId(look));
+    }
+
+    auto enable = [this](int id, std::function<bool()> rule) {
+        Bind(
+            wxEVT_UPDATE_UI, [rule](wxUpdateUIEvent& e) { e.Enable(rule()); }, WxId(id));
+    };
+    enable(ID_SAVE_ALL, [this] { return HasActiveView(); });
+    enable(ID_PUBLISH_SCRIPT, [this] { return HasActiveView(); });
+    enable(ID_RUN_SCRIPT, [] { return IsDeviceConnected() && !IsScriptRunning(); });
+    enable(ID_STOP_SCRIPT, [] { return IsDeviceConnected() && IsScriptRunning(); });
+    enable(ID_CONNECT_DEVICE, [] { return !IsDeviceConnected(); });
+    enable(ID_DISCONNECT_DEVICE, [] { return IsDeviceConnected(); });
+
+    GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
+    GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    CvemtApp* app = GetApp();
+    wxDocManager* manager = GetDocumentManager();
+    if (manager && !manager->CloseDocuments(!event.CanVeto())) {
+        event.Veto();
+        if (app)
+            app->OnCloseVetoed();
+        return;
+    }
+    m_closing = true;
+    // Workers waiting on the frame are let go before anything is torn down.
+    target_->SetClosing();
+    SetOutputSink(OutputSink());
+    m_indicatorTimer.Stop();
+    if (!app || !app->IsRestartPending())
+        SaveWorkspace();
+    event.Skip();
+}
+
+void CMainFrame::OnScriptLog(int line, const char* file, const char* text, const char* baseFolder) {
+    m_wndOutput->AddLog(line, file, text, baseFolder ? baseFolder : "", 0, kOutputColour);
+}
+
+void CMainFrame::OnDeviceLost() {
+    PostToWindow(target_, [this] { OnDeviceLostMessage(); });
+}
+
+void CMainFrame::OnDeviceLostMessage() {
+    ShowMessageBox("设备断开连接，请重新连接", wxOK, this);
+}
+
+void CMainFrame::OnLogRecord(const OutputRecord& record) {
+    m_wndOutput->AddLog(record.line, record.file.c_str(), record.text.c_str(), record.baseFolder,
+                        record.showLog, kOutputColour);
+}
+
+void CMainFrame::OnClearLog() {
+    m_wndOutput->GetLogView()->Clear();
+}
+
+bool CMainFrame::HasActiveView() const {
+    return GetActiveView() != nullptr;
+}
+
+void CMainFrame::SaveProjectDocuments(const std::string& folder) {
+    for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector()) {
+        std::string path = doc->GetFilename().utf8_string();
+        if (!doc->IsModified() || path.empty())
+            continue;
+        if (folder.empty() || path.compare(0, folder.size(), folder) == 0)
+            doc->Save();
+    }
+}
+
+void CMainFrame::OnEditCommand(wxCommandEvent& event) {
+    int id = WindowsId(event.GetId());
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* log = dynamic_cast<CLogView*>(focus)) {
+        if (id == ID_EDIT_COPY)
+            log->CopySelection();
+        else if (id == ID_EDIT_SELECT_ALL)
+            log->SelectAll();
+        return;
+    }
+    if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(focus)) {
+        switch (id) {
+        case ID_EDIT_COPY:
+            editor->Copy();
+            break;
+        case ID_EDIT_CUT:
+            editor->Cut();
+            break;
+        case ID_EDIT_PASTE:
+            editor->Paste();
+            break;
+        case ID_EDIT_UNDO:
+            editor->Undo();
+            break;
+        case ID_EDIT_REDO:
+            editor->Redo();
+            break;
+        case ID_EDIT_SELECT_ALL:
+            editor->SelectAll();
+            break;
+        }
+        return;
+    }
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        switch (id) {
+        case ID_EDIT_COPY:
+            entry->Copy();
+            break;
+        case ID_EDIT_CUT:
+            entry->Cut();
+            break;
+        case ID_EDIT_PASTE:
+            entry->Paste();
+            break;
+        case ID_EDIT_UNDO:
+            entry->Undo();
+            break;
+        case ID_EDIT_REDO:
+            entry->Redo();
+            break;
+        case ID_EDIT_SELECT_ALL:
+            entry->SelectAll();
+            break;
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnSaveAll(wxCommandEvent&) {
+    SaveProjectDocuments(std::string());
+}
+
+void CMainFrame::OnRunScript(wxCommandEvent&) {
+    wxView* view = GetActiveView();
+    if (!view || !view->GetDocument()) {
+        ShowMessageBox("请先打开要运行项目中的任意一个文件", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    std::string project =
+        m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
+    std::string folder = project.substr(0, project.find_last_of('/') + 1);
+    SaveProjectDocuments(folder);
+    StartScriptRun(this, project);
+}
+
+void CMainFrame::OnStopScript(wxCommandEvent&) {
+    StartScriptStop();
+}
+
+void CMainFrame::OnPublishScript(wxCommandEvent&) {
+    wxView* view = GetActiveView();
+    if (!view || !view->GetDocument())
+        return;
+    SaveProjectDocuments(std::string());
+}
+
+void CMainFrame::OnConnectDevice(wxCommandEvent&) {
+    CDevScanDlg dialog(this);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
+    if (IsDeviceConnected())
+        DisconnectDevice();
+}
+
+void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {}
+
+void CMainFrame::OnResetLayout(wxCommandEvent&) {
+    if (CvemtApp* app = GetApp())
+        app->ResetLayout();
+}
+
+void CMainFrame::OnDonate(wxCommandEvent&) {
+    CDlgDoNate dialog(this);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnHelp(wxCommandEvent&) {
+    OpenHelpFile();
+}
+
+void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
+    auto* notebook = GetClientWindow();
+    if (event.GetEventObject() != notebook) {
+        event.Skip();
+        return;
+    }
+    m_pTabMenuNotebook = notebook;
+    if (event.GetSelection() != wxNOT_FOUND)
+        notebook->SetSelection(event.GetSelection());
+    std::unique_ptr<wxMenu> menu(CreateTabContextMenu());
+    PopupMenu(menu.get());
+}
+
+void CMainFrame::OnCloseOthers(wxCommandEvent&) {
+    if (!m_pTabMenuNotebook)
+        return;
+    int active = m_pTabMenuNotebook->GetSelection();
+    for (size_t i = 0; i < m_pTabMenuNotebook->GetPageCount(); ++i) {
+        if (static_cast<int>(i) == active)
+            continue;
+        wxWindow* page = m_pTabMenuNotebook->GetPage(i);
+        CallAfter([page] { page->Close(); });
+    }
+}
+
+void CMainFrame::OnOpenContainingFolder(wxCommandEvent&) {
+    if (!m_pTabMenuNotebook || m_pTabMenuNotebook->GetSelection() == wxNOT_FOUND)
+        return;
+    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(
+        m_pTabMenuNotebook->GetPage(m_pTabMenuNotebook->GetSelection()));
+    if (child && child->GetView() && child->GetView()->GetDocument())
+        ShowInExplorer(child->GetView()->GetDocument()->GetFilename().utf8_string());
+}
+
+void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
+    event.Skip();
+    auto* notebook = GetClientWindow();
+    int selection = event.GetSelection();
+    // Page changes of other notebooks pass through the frame too.
+    if (!notebook || event.GetEventObject() != notebook || selection == wxNOT_FOUND)
+        return;
+    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(notebook->GetPage(selection));
+    wxDocument* doc = child && child->GetView() ? child->GetView()->GetDocument() : nullptr;
+    if (dynamic_cast<CvemtDoc*>(doc))
+        m_rightTabs->ChangeSelection(0);
+    else if (dynamic_cast<CUIDoc*>(doc))
+        m_rightTabs->ChangeSelection(1);
+    else
+        return;
+    m_mgr.GetPane(m_rightTabs).Show();
+    m_mgr.Update();
+}
+
+void CMainFrame::OnTogglePane(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case kPaneToggleToolbar: {
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndToolBar);
+        pane.Show(!pane.IsShown());
+        break;
+    }
+    case kPaneToggleFileView: {
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndFileView);
+        pane.Show(!pane.IsShown());
+        break;
+    }
+    case kPaneToggleOutput: {
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndOutput);
+        pane.Show(!pane.IsShown());
+        break;
+    }
+    default: {
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_rightTabs);
+        pane.Show(true);
+        m_rightTabs->ChangeSelection(event.GetId() == kPaneToggleToolHelp ? 0 : 1);
+        break;
+    }
+    }
+    m_mgr.Update();
+}
+
+void CMainFrame::OnUpdateTogglePane(wxUpdateUIEvent& event) {
+    wxWindow* window = nullptr;
+    switch (event.GetId()) {
+    case kPaneToggleToolbar:
+        window = m_wndToolBar;
+        break;
+    case kPaneToggleFileView:
+        window = m_wndFileView;
+        break;
+    case kPaneToggleOutput:
+        window = m_wndOutput;
+        break;
+    default:
+        window = m_rightTabs;
+        break;
+    }
+    bool shown = m_mgr.GetPane(window).IsShown();
+    if (window == m_rightTabs)
+        shown =
+            shown && m_rightTabs->GetSelection() == (event.GetId() == kPaneToggleToolHelp ? 0 : 1);
+    event.Check(shown);
+}
+
+int CMainFrame::GetAppLook() const {
+    CvemtApp* app = GetApp();
+    return app ? app->m_nAppLook : kDefaultAppLook;
+}
+
+void CMainFrame::OnApplicationLook(int look) {
+    wxBusyCursor wait;
+    if (CvemtApp* app = GetApp())
+        app->m_nAppLook = look;
+    ApplyAppLook(look, m_mgr, GetClientWindow());
+    Refresh(true);
+    Update();
+    wxConfigBase::Get()->Write(kLookKey, look);
+    wxConfigBase::Get()->Flush();
+}
+
+bool CMainFrame::IsCommandEnabled(int windowsId) {
+    wxUpdateUIEvent event(WxId(windowsId));
+    event.SetEventObject(this);
+    event.Enable(true);
+    ProcessWindowEvent(event);
+    return !event.GetSetEnabled() || event.GetEnabled();
+}
+
+bool CMainFrame::IsCommandChecked(int windowsId) {
+    wxUpdateUIEvent event(WxId(windowsId));
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+    return event.GetSetChecked() && event.GetChecked();
+}
+
+void CMainFrame::UpdateCommandStates() {
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    if (m_wndToolBar) {
+        for (const ToolDef& tool : kTools)
+            if (tool.id)
+                m_wndToolBar->EnableTool(WxId(tool.id), IsCommandEnabled(tool.id));
+        m_wndToolBar->Refresh(false);
+    }
+}
+
+void CMainFrame::BringToFront() {
+    if (IsIconized())
+        Iconize(false);
+    Show(true);
+    Raise();
+    RequestUserAttention();
+}
+
+void CMainFrame::UpdateIndicators() {
+    wxStatusBar* status = GetStatusBar();
+    if (!status)
+        return;
+    status->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", 1);
+    status->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", 2);
+}

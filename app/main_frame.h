@@ -1,0 +1,110 @@
+#pragma once
+
+// The main window: menus, toolbar, status bar, the docking panes around the document tabs, the
+// commands of the environment, and the receiver of the private messages through which workers
+// reach the user interface.
+
+#include <memory>
+#include <string>
+
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+#include "app/core/script_event.h"
+#include "app/properties_wnd.h"
+
+class CFileView;
+class COutputWnd;
+class MessageTarget;
+class wxAuiNotebook;
+class wxStatusBar;
+struct OutputRecord;
+
+using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
+
+class CMainFrame : public CMainFrameBase, public IScriptEvent {
+public:
+    explicit CMainFrame(wxDocManager* manager);
+    ~CMainFrame() override;
+
+    // Builds bars and panes; false when the frame cannot be made.
+    bool Init();
+
+    // IScriptEvent, from any thread.
+    void OnScriptLog(int line, const char* file, const char* text, const char* baseFolder) override;
+    void OnScriptEnd() override {}
+    void OnDeviceLost() override;
+
+    // Private messages (user-interface thread; workers reach them through the message target).
+    void OnLogRecord(const OutputRecord& record); // UM_LOG_RECORD
+    void OnClearLog();                            // UM_CLEAR_LOG
+    void OnDeviceLostMessage();                   // UM_DEVICE_LOST
+
+    const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return target_; }
+    COutputWnd* GetOutputWnd() const { return m_wndOutput; }
+    CFileView* GetFileView() const { return m_wndFileView; }
+    wxAuiManager& GetAuiManager() { return m_mgr; }
+    wxAuiToolBar* GetMainToolBar() const { return m_wndToolBar; }
+    // The right-hand tabs: the function-reference pane (0) and the UI palette (1).
+    wxAuiNotebook* GetRightTabs() const { return m_rightTabs; }
+
+    // The enabled state of a command as the idle pass computes it (Windows id).
+    bool IsCommandEnabled(int windowsId);
+    bool IsCommandChecked(int windowsId);
+    // Refreshes the toolbar and menu states now instead of waiting for the idle pass.
+    void UpdateCommandStates();
+
+    void OnApplicationLook(int look);
+    int GetAppLook() const;
+    void BringToFront();
+
+private:
+    void CreateBars();
+    bool CreateDockingWindows();
+    void BindCommands();
+    void RestoreWorkspace();
+    void SaveWorkspace();
+    void InstallOutputSink();
+
+    void OnClose(wxCloseEvent& event);
+    void OnEditCommand(wxCommandEvent& event);
+    void OnSaveAll(wxCommandEvent& event);
+    void OnRunScript(wxCommandEvent& event);
+    void OnStopScript(wxCommandEvent& event);
+    void OnPublishScript(wxCommandEvent& event);
+    void OnConnectDevice(wxCommandEvent& event);
+    void OnDisconnectDevice(wxCommandEvent& event);
+    void OnDeviceSnapshot(wxCommandEvent& event);
+    void OnResetLayout(wxCommandEvent& event);
+    void OnDonate(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnCloseOthers(wxCommandEvent& event);
+    void OnOpenContainingFolder(wxCommandEvent& event);
+    void OnTabRightUp(wxAuiNotebookEvent& event);
+    void OnActiveTabChanged(wxAuiNotebookEvent& event);
+    void OnTogglePane(wxCommandEvent& event);
+    void OnUpdateTogglePane(wxUpdateUIEvent& event);
+    void UpdateIndicators();
+
+    bool HasActiveView() const;
+    // Saves the modified documents below `folder` (every modified document when it is empty).
+    void SaveProjectDocuments(const std::string& folder);
+
+    wxAuiManager m_mgr;
+    wxAuiToolBar* m_wndToolBar = nullptr;
+    CFileView* m_wndFileView = nullptr; // the project explorer
+    COutputWnd* m_wndOutput = nullptr;
+    wxAuiNotebook* m_rightTabs = nullptr;
+    wxWindow* m_wndToolHelp = nullptr;  // the function-reference pane
+    wxWindow* m_wndUIToolBox = nullptr; // the UI palette
+    CPropertiesWnd m_wndProperties;     // kept but never shown
+    wxAuiNotebook* m_pTabMenuNotebook = nullptr;
+    std::shared_ptr<MessageTarget> target_;
+    wxTimer m_indicatorTimer;
+    bool m_closing = false;
+};

@@ -1,0 +1,80 @@
+#include "app/open_document.h"
+
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+#include <wx/filename.h>
+
+#include "app/vemt_app.h"
+#include "editor/vemt_doc.h"
+#include "editor/vemt_view.h"
+
+namespace {
+
+wxDocTemplate* TemplateOfKind(int kind) {
+    CvemtApp* app = GetApp();
+    if (!app)
+        return nullptr;
+    switch (kind) {
+    case kDocScript:
+        return app->GetTemplates().script;
+    case kDocAssets:
+        return app->GetTemplates().assets;
+    case kDocLayout:
+        return app->GetTemplates().ui;
+    default:
+        return nullptr;
+    }
+}
+
+wxString NormalPath(const std::string& path) {
+    wxFileName name(wxString::FromUTF8(path));
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return name.GetFullPath();
+}
+
+wxDocument* FindOpenDocument(wxDocTemplate* tmpl, const wxString& path) {
+    for (wxDocument* doc : tmpl->GetDocumentManager()->GetDocumentsVector())
+        if (doc->GetDocumentTemplate() == tmpl &&
+            NormalPath(doc->GetFilename().utf8_string()) == path)
+            return doc;
+    return nullptr;
+}
+
+wxDocument* OpenNew(wxDocTemplate* tmpl, const wxString& path) {
+    wxDocument* doc = tmpl->CreateDocument(path, wxDOC_SILENT);
+    if (!doc)
+        return nullptr;
+    if (!doc->OnOpenDocument(path)) {
+        doc->DeleteAllViews();
+        return nullptr;
+    }
+    doc->SetDocumentName(tmpl->GetDocumentName());
+    doc->SetDocumentTemplate(tmpl);
+    return doc;
+}
+
+} // namespace
+
+int OpenDocumentAtLine(const std::string& path, int line, int kind) {
+    wxDocTemplate* tmpl = TemplateOfKind(kind);
+    if (!tmpl)
+        return 0;
+    wxString normal = NormalPath(path);
+    wxDocument* doc = FindOpenDocument(tmpl, normal);
+    if (doc) {
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* frame = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame))
+                frame->Activate();
+    } else {
+        doc = OpenNew(tmpl, normal);
+        if (!doc)
+            return 0;
+    }
+    if (line > 0)
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* code = dynamic_cast<CvemtView*>(view))
+                code->GotoLine(line - 1);
+    return 1;
+}

@@ -1,0 +1,90 @@
+#include "app/picture_ex.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr int kMaxCheckedSize = 150;
+const wxColour kFrameColour(0x88, 0x88, 0x88);
+
+} // namespace
+
+CPictureEx::CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, id, pos, size, wxBORDER_NONE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CPictureEx::OnPaint, this);
+    Bind(wxEVT_SIZE, &CPictureEx::OnSize, this);
+}
+
+void CPictureEx::PrepareCanvas() {
+    wxSize size = GetClientSize();
+    size.IncTo(wxSize(1, 1));
+    canvas_ = wxBitmap(size);
+    wxMemoryDC dc(canvas_);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kFrameColour));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(1, 1, size.x - 2, size.y - 2);
+}
+
+int CPictureEx::SetImage(const wxImage& image) {
+    image_ = image;
+    PrepareCanvas();
+    if (!image.IsOk()) {
+        imageSize_ = wxSize();
+        Refresh();
+        return 1;
+    }
+    imageSize_ = image.GetSize();
+    wxSize size = canvas_.GetSize();
+    wxMemoryDC dc(canvas_);
+    if (mode_ == kModeCentred) {
+        // Centred on the button face; a larger image is clipped to the frame's inside.
+        dc.SetClippingRegion(1, 1, size.x - 2, size.y - 2);
+        dc.DrawBitmap(wxBitmap(image), (size.x - imageSize_.x) / 2, (size.y - imageSize_.y) / 2,
+                      true);
+        dc.DestroyClippingRegion();
+    } else if (size.x > 2 && size.y > 2) {
+        wxImage scaled = image.Scale(size.x - 2, size.y - 2, wxIMAGE_QUALITY_HIGH);
+        dc.DrawBitmap(wxBitmap(scaled), 1, 1, true);
+    }
+    dc.SelectObject(wxNullBitmap);
+    Refresh();
+    return 1;
+}
+
+int CPictureEx::SetImageChecked(const wxImage& image) {
+    if (!image.IsOk() || image.GetWidth() > kMaxCheckedSize ||
+        image.GetHeight() > kMaxCheckedSize) {
+        ShowMessageBox("图片尺寸过大", wxOK | wxICON_WARNING, this);
+        return 0;
+    }
+    mode_ = kModeCentred;
+    return SetImage(image);
+}
+
+const wxBitmap& CPictureEx::GetCanvas() {
+    if (!canvas_.IsOk())
+        PrepareCanvas();
+    return canvas_;
+}
+
+void CPictureEx::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.DrawBitmap(GetCanvas(), 0, 0, false);
+}
+
+void CPictureEx::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (canvas_.IsOk() && canvas_.GetSize() != GetClientSize()) {
+        if (image_.IsOk())
+            SetImage(image_);
+        else
+            PrepareCanvas();
+    }
+}

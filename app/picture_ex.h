@@ -1,0 +1,39 @@
+#pragma once
+
+// A picture in a one-pixel grey frame, drawn off screen and copied when painted.
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+class CPictureEx : public wxWindow {
+public:
+    // Mode 1 draws the image at its own size, centred; any other mode stretches it inside the
+    // frame.
+    static constexpr int kModeCentred = 1;
+    static constexpr int kModeStretched = 2;
+
+    CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+    void SetMode(int mode) { mode_ = mode; }
+    int GetMode() const { return mode_; }
+    // Draws the image (replacing any earlier one). Returns 1.
+    int SetImage(const wxImage& image);
+    // Accepts images up to 150 x 150 pixels, shown centred; larger ones are refused with the
+    // box "图片尺寸过大" and 0.
+    int SetImageChecked(const wxImage& image);
+
+    // The canvas as painted (for tests and the paint handler).
+    const wxBitmap& GetCanvas();
+    wxSize GetImageSize() const { return imageSize_; }
+
+private:
+    void PrepareCanvas();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    wxBitmap canvas_;
+    int mode_ = kModeStretched;
+    wxSize imageSize_;
+    wxImage image_;
+};

@@ -1,0 +1,69 @@
+// The update notice dialog.
+
+#include "app/update_dlg.h"
+
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "app/browser_host.h"
+#include "app/core/text_util.h"
+#include "platform/core/gbk.h"
+#include "platform/ui_helpers.h"
+#include "platform/window_message.h"
+
+namespace {
+
+// The notice's bytes as text: UTF-8 when they are, otherwise the ANSI code page.
+wxString NoticeText(const std::string& html) {
+    return wxString::FromUTF8(IsValidUtf8(html) ? html : AnsiToUtf8(html));
+}
+
+} // namespace
+
+CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("更新提示"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_html(NoticeText(html)) {
+    m_browser = wxWebView::New(this, kBrowserId, wxString(), wxDefaultPosition, wxDefaultSize,
+                               wxWebViewBackendDefault, wxBORDER_NONE);
+    if (m_browser) {
+        InstallBrowserHost(m_browser);
+        m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CUpdateDlg::OnDocumentComplete, this);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_browser, 1, wxEXPAND);
+        SetSizer(sizer);
+    }
+    SetClientSize(ConvertDialogToPixels(wxSize(453, 244)));
+    Bind(wxEVT_INIT_DIALOG, &CUpdateDlg::OnInitDialog, this);
+    CentreOnParent();
+}
+
+void CUpdateDlg::OnInitDialog(wxInitDialogEvent& event) {
+    event.Skip();
+    m_loaded = false;
+    if (m_browser)
+        m_browser->LoadURL("about:blank");
+    SetDialogIcons(this);
+}
+
+void CUpdateDlg::OnDocumentComplete(wxWebViewEvent& event) {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_browser->SetPage(m_html, "about:blank");
+}
+
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update) {
+    CUpdateDlg dialog(parent, html);
+    dialog.ShowModal();
+    return update != 0;
+}
+
+UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target) {
+    return [frame, target](const std::string& html, int update) {
+        return SendToWindow(target.lock(), [frame, &html, update] {
+            if (ShowUpdateNotice(frame, html, update))
+                frame->CallAfter([frame] { frame->Close(true); });
+        });
+    };
+}

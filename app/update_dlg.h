@@ -1,0 +1,44 @@
+#pragma once
+
+// The update notice: a modal dialog "更新提示" whose only control is a browser showing the
+// notice's HTML on the program's own browser host.
+
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "app/core/update_check.h"
+
+class MessageTarget;
+class wxWebView;
+class wxWebViewEvent;
+
+class CUpdateDlg : public wxDialog {
+public:
+    static constexpr int kBrowserId = 1024;
+
+    CUpdateDlg(wxWindow* parent, const std::string& html);
+
+    wxWebView* GetBrowser() const { return m_browser; }
+    // Whether the notice has been put into the browser.
+    bool IsLoaded() const { return m_loaded; }
+
+private:
+    void OnInitDialog(wxInitDialogEvent& event);
+    void OnDocumentComplete(wxWebViewEvent& event);
+
+    wxWebView* m_browser = nullptr;
+    bool m_loaded = false;
+    wxString m_html;
+};
+
+// UM_SHOW_UPDATE: shows the notice modally over parent. True when the program must quit
+// afterwards (update non-zero).
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update);
+
+// What the main frame hands to StartUpdateCheck: the worker's notice is sent to the frame's
+// user-interface thread through its message target and shown there with ShowUpdateNotice; a
+// mandatory notice then closes the frame by its ordinary close path (modified documents are
+// offered for saving first), ending the program. False when the frame is closing or gone.
+UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target);

@@ -1,0 +1,230 @@
+#include "app/vemt_app.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <wx/config.h>
+#include <wx/docview.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include "app/about_dlg.h"
+#include "app/core/app_environment.h"
+#include "app/core/output_log.h"
+#include "app/core/run_command.h"
+#include "app/main_frame.h"
+#include "platform/core/single_instance.h"
+#include "platform/message_box.h"
+#include "platform/ui_font.h"
+#include "platform/window_message.h"
+
+const char* const kWorkspaceGroup = "/Workspace";
+
+namespace {
+
+std::string ProfilePath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string folder =
+        xdg && *xdg ? xdg
+                    : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
+    return folder + "/vemt/vemt.conf";
+}
+
+std::string ExecutablePath() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+} // namespace
+
+// Hands every event of the user-interface thread to the registered popups.
+class CvemtApp::HookFilter : public wxEventFilter {
+public:
+    explicit HookFilter(CvemtApp* app) : app_(app) {}
+    int FilterEvent(wxEvent& event) override { return app_->RunHooks(event); }
+
+private:
+    CvemtApp* app_;
+};
+
+CvemtApp* GetApp() {
+    return dynamic_cast<CvemtApp*>(wxTheApp);
+}
+
+void InitProfile() {
+    std::string path = ProfilePath();
+    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    auto* config = new wxFileConfig("vemt", wxEmptyString, wxString::FromUTF8(path), wxEmptyString,
+                                    wxCONFIG_USE_LOCAL_FILE);
+    delete wxConfigBase::Set(config);
+}
+
+CvemtApp::CvemtApp() {
+    SetAppName("vemt");
+}
+
+CvemtApp::~CvemtApp() {
+    if (m_hook)
+        wxEvtHandler::RemoveFilter(m_hook.get());
+}
+
+bool CvemtApp::InitInstance() {
+    m_exited = false;
+    m_restartFlag = 0;
+    SetAppDisplayName("Quobin");
+    if (m_args.empty() && argc > 1)
+        for (int i = 1; i < argc; ++i)
+            m_args.push_back(argv[i].utf8_string());
+    wxInitAllImageHandlers();
+    InitProfile();
+
+    // One program per user: a second start asks the first to come forward and ends.
+    m_instance = std::make_unique<SingleInstance>("quobin");
+    SingleInstance::Result instance = m_instance->Acquire();
+    if (instance == SingleInstance::Result::OtherRaised ||
+        instance == SingleInstance::Result::OtherRunning) {
+        m_instance.reset();
+        m_startExitStatus = 0;
+        return false;
+    }
+
+    const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
+    AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
+    InitUiFont();
+
+    m_docManager = new wxDocManager;
+    m_docManager->SetMaxDocsOpen(1000);
+    m_templates = RegisterDocTemplates(m_docManager);
+
+    m_mainFrame = new CMainFrame(m_docManager);
+    if (!m_mainFrame->Init()) {
+        m_mainFrame->Destroy();
+        m_mainFrame = nullptr;
+        return false;
+    }
+    SetTopWindow(m_mainFrame);
+    m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_mainFrame)
+            OnMainFrameDestroyed();
+    });
+    // A file name on the command line opens nothing.
+    m_mainFrame->Show(true);
+
+    m_hook = std::make_unique<HookFilter>(this);
+    wxEvtHandler::AddFilter(m_hook.get());
+
+    std::weak_ptr<MessageTarget> target = m_mainFrame->GetMessageTarget();
+    m_instance->SetRaiseCallback([target] {
+        PostToWindow(target.lock(), [] {
+            if (CvemtApp* app = GetApp())
+                if (CMainFrame* frame = app->GetMainFrame())
+                    frame->BringToFront();
+        });
+    });
+
+    if (!environment.message.empty())
+        PrintToLog("%s", environment.message.c_str());
+    PrintToLog("欢迎使用Quobin");
+    return true;
+}
+
+void CvemtApp::OnMainFrameDestroyed() {
+    m_mainFrame = nullptr;
+}
+
+int CvemtApp::ExitInstance() {
+    if (m_exited)
+        return 0;
+    m_exited = true;
+    if (m_hook) {
+        wxEvtHandler::RemoveFilter(m_hook.get());
+        m_hook.reset();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_appLock);
+        m_hooks.clear();
+    }
+    delete m_docManager;
+    m_docManager = nullptr;
+    if (m_restartFlag) {
+        if (wxConfigBase* config = wxConfigBase::Get(false)) {
+            config->DeleteGroup(kWorkspaceGroup);
+            config->Flush();
+        }
+        RestartProgram();
+    }
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Flush();
+    if (m_instance)
+        m_instance->Release();
+    return 0;
+}
+
+bool CvemtApp::RestartProgram() {
+    std::string path = ExecutablePath();
+    // The new program must find the single-instance lock free.
+    if (m_instance)
+        m_instance->Release();
+    bool started = false;
+    if (!path.empty())
+        started = m_spawn ? m_spawn(path, m_args) : SpawnDetached(path, m_args);
+    if (!started)
+        ShowMessageBox("无法重新启动程序：" + (path.empty() ? std::string("quobin") : path),
+                       wxOK | wxICON_ERROR);
+    return started;
+}
+
+void CvemtApp::ResetLayout() {
+    if (ShowMessageBox("重置窗口布局会重新启动软件，确定重置吗?", wxYES_NO | wxICON_QUESTION) !=
+        wxYES)
+        return;
+    m_restartFlag = 1;
+    if (m_mainFrame)
+        m_mainFrame->Close();
+}
+
+void CvemtApp::OnAppAbout() {
+    CAboutDlg dialog(m_mainFrame);
+    dialog.ShowModal();
+}
+
+void CvemtApp::RegisterPopup(void* popup, HookCallback callback) {
+    std::lock_guard<std::recursive_mutex> guard(m_appLock);
+    m_hooks.emplace(popup, std::move(callback));
+}
+
+void CvemtApp::UnregisterPopup(void* popup) {
+    std::lock_guard<std::recursive_mutex> guard(m_appLock);
+    m_hooks.erase(popup);
+}
+
+size_t CvemtApp::HookCount() const {
+    std::lock_guard<std::recursive_mutex> guard(m_appLock);
+    return m_hooks.size();
+}
+
+int CvemtApp::RunHooks(wxEvent& event) {
+    std::lock_guard<std::recursive_mutex> guard(m_appLock);
+    if (m_hooks.empty())
+        return wxEventFilter::Event_Skip;
+    // Every callback sees the event, in the registry's order; one may unregister itself (or
+    // another) while it runs.
+    std::vector<void*> keys;
+    keys.reserve(m_hooks.size());
+    for (const auto& entry : m_hooks)
+        keys.push_back(entry.first);
+    for (void* key : keys) {
+        auto it = m_hooks.find(key);
+        if (it == m_hooks.end())
+            continue;
+        HookCallback callback = it->second;
+        callback(key, event);
+    }
+    return wxEventFilter::Event_Skip;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The application object: start-up, the document templates, the message-hook registry and
+// exit with an optional restart.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/eventfilter.h>
+
+#include "app/doc_templates.h"
+
+class CMainFrame;
+class SingleInstance;
+class wxDocManager;
+
+// Called for every event the user-interface thread handles while its popup is registered.
+// The event is always delivered; the return value only tells whether the popup let it pass.
+using HookCallback = std::function<bool(void* context, wxEvent& event)>;
+
+// Starts a program detached. True when it started.
+using SpawnFunction =
+    std::function<bool(const std::string& path, const std::vector<std::string>& argv)>;
+
+class CvemtApp : public wxApp {
+public:
+    CvemtApp();
+    ~CvemtApp() override;
+
+    bool OnInit() override { return InitInstance(); }
+    int OnExit() override { return ExitInstance(); }
+
+    bool InitInstance();
+    int ExitInstance();
+
+    void RegisterPopup(void* popup, HookCallback callback);
+    void UnregisterPopup(void* popup);
+    size_t HookCount() const;
+
+    // The reset-layout command: asks, then closes the main window and starts anew at exit.
+    void ResetLayout();
+    // The main window's close was cancelled: a pending restart is dropped.
+    void OnCloseVetoed() { m_restartFlag = 0; }
+    bool IsRestartPending() const { return m_restartFlag != 0; }
+    void OnAppAbout();
+
+    CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    wxDocManager* GetDocManager() const { return m_docManager; }
+    const DocTemplates& GetTemplates() const { return m_templates; }
+
+    // Exit status when start-up ends early (a second instance ends with 0).
+    int GetStartExitStatus() const { return m_startExitStatus; }
+
+    int m_nAppLook = 214;
+    int m_bHiColorIcons = 1;
+
+    // Test seams.
+    void SetSpawnFunction(SpawnFunction spawn) { m_spawn = std::move(spawn); }
+    // The command line the program was started with (argv[1...]).
+    void SetCommandLine(std::vector<std::string> args) { m_args = std::move(args); }
+
+private:
+    class HookFilter;
+    int RunHooks(wxEvent& event);
+    bool RestartProgram();
+    void OnMainFrameDestroyed();
+
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<HookFilter> m_hook;
+    mutable std::recursive_mutex m_appLock; // guards the hook registry
+    std::map<void*, HookCallback> m_hooks;
+    wxDocManager* m_docManager = nullptr;
+    DocTemplates m_templates;
+    CMainFrame* m_mainFrame = nullptr;
+    int m_restartFlag = 0;
+    int m_startExitStatus = -1;
+    SpawnFunction m_spawn;
+    std::vector<std::string> m_args;
+    bool m_exited = false;
+
+    friend class CMainFrame;
+};
+
+// The program's one application object, or null before it exists.
+CvemtApp* GetApp();
+
+// The stored profile (wx's file config "vemt" in the user's XDG config folder).
+// Keys used: "ApplicationLook", the workspace layout below "Workspace/".
+void InitProfile();
+extern const char* const kWorkspaceGroup;

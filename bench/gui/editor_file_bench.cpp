@@ -1,0 +1,179 @@
+// Opening and saving a 10 MB GBK script in the code editor, against wx's own styled text control
+// loading and saving the file's UTF-8 twin. Goal: at most 1.5x the peer's time, and the editor's
+// memory growth at most 3x the file's size. Run under a display (xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/stc/stc.h>
+
+#include "editor/code_edit_ctrls.h"
+#include "editor/scintilla_view.h"
+#include "platform/core/gbk.h"
+
+namespace {
+
+constexpr size_t kFileBytes = 10 * 1024 * 1024;
+
+// A view whose control is made here rather than in a document frame.
+class BenchView : public CScintillaView {
+public:
+    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
+};
+
+struct Files {
+    std::string gbk;
+    std::string utf8;
+    std::string out;
+    size_t gbkBytes = 0;
+};
+
+const Files& TheFiles() {
+    static Files files = [] {
+        Files f;
+        auto dir = std::filesystem::temp_directory_path() / "quobin_editor_bench";
+        std::filesystem::create_directories(dir);
+        f.gbk = (dir / "big.lua").string();
+        f.utf8 = (dir / "big_utf8.lua").string();
+        f.out = (dir / "out.lua").string();
+        const std::string lines[] = {
+            "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
+            "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
+            "end\r\n",
+            "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
+        };
+        std::string gbk;
+        for (size_t i = 0; gbk.size() < kFileBytes; ++i)
+            gbk += Utf8ToGbk(lines[i % 4]);
+        std::ofstream(f.gbk, std::ios::binary) << gbk;
+        std::ofstream(f.utf8, std::ios::binary) << GbkToUtf8(gbk);
+        f.gbkBytes = gbk.size();
+        return f;
+    }();
+    return files;
+}
+
+long RssBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Bytes malloc holds for the program (freed memory the allocator keeps is not counted).
+long LiveHeapBytes() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+wxFrame* TheFrame() {
+    static wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    return frame;
+}
+
+void BM_EditorOpenGbk(benchmark::State& state) {
+    const Files& files = TheFiles();
+    auto* editor = new CLuaEditCtrl;
+    editor->Create(TheFrame(), wxRect(0, 0, 400, 300));
+    BenchView view;
+    view.Attach(editor);
+    // What the file costs, not the control itself.
+    malloc_trim(0);
+    long before = RssBytes();
+    long liveBefore = LiveHeapBytes();
+    long live = 0;
+    long growth = 0;
+    for (auto _ : state) {
+        std::string error;
+        if (!view.LoadDocumentFile(files.gbk, &error))
+            state.SkipWithError(error.c_str());
+        if (growth == 0) {
+            growth = RssBytes() - before;
+            live = LiveHeapBytes() - liveBefore;
+        }
+    }
+    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
+    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    state.counters["utf8_per_file_byte"] =
+        static_cast<double>(editor->GetLength()) / files.gbkBytes;
+    state.counters["lines"] = editor->GetLineCount();
+    view.Attach(nullptr);
+    editor->Destroy();
+}
+
+void BM_PeerOpenUtf8(benchmark::State& state) {
+    const Files& files = TheFiles();
+    auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
+    malloc_trim(0);
+    long before = RssBytes();
+    long liveBefore = LiveHeapBytes();
+    long live = 0;
+    long growth = 0;
+    for (auto _ : state) {
+        if (!ctrl->LoadFile(wxString::FromUTF8(files.utf8)))
+            state.SkipWithError("LoadFile failed");
+        if (growth == 0) {
+            growth = RssBytes() - before;
+            live = LiveHeapBytes() - liveBefore;
+        }
+    }
+    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
+    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    ctrl->Destroy();
+}
+
+void BM_EditorSaveGbk(benchmark::State& state) {
+    const Files& files = TheFiles();
+    auto* editor = new CLuaEditCtrl;
+    editor->Create(TheFrame(), wxRect(0, 0, 400, 300));
+    BenchView view;
+    view.Attach(editor);
+    std::string error;
+    view.LoadDocumentFile(files.gbk, &error);
+    for (auto _ : state)
+        if (!view.SaveDocumentFile(files.out, &error))
+            state.SkipWithError(error.c_str());
+    view.Attach(nullptr);
+    editor->Destroy();
+}
+
+void BM_PeerSaveUtf8(benchmark::State& state) {
+    const Files& files = TheFiles();
+    auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
+    ctrl->LoadFile(wxString::FromUTF8(files.utf8));
+    for (auto _ : state)
+        if (!ctrl->SaveFile(wxString::FromUTF8(files.out)))
+            state.SkipWithError("SaveFile failed");
+    ctrl->Destroy();
+}
+
+} // namespace
+
+BENCHMARK(BM_EditorOpenGbk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerOpenUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditorSaveGbk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeerSaveUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheFrame()->Destroy();
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,353 @@
+#include "device/dev_scan_dlg.h"
+
+#include <chrono>
+#include <thread>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/core/app_paths.h"
+#include "device/core/adb_mgr.h"
+#include "device/core/dev_client.h"
+#include "platform/message_box.h"
+#include "platform/ui_helpers.h"
+#include "platform/window_message.h"
+
+namespace {
+
+const char kTitle[] = "设备搜索";
+const char kConnectingTitle[] = "设备连接中";
+const char kSelectFirst[] = "请先选中一个设备";
+const char kUsbFailed[] = "连接设备失败，请检查usb线连接是否正常";
+const char kNetworkFailed[] = "连接设备失败，请检查网络是否正常和防火墙是否关闭并重试";
+const char kPleaseWait[] = "正在请求连接设备,请稍等";
+
+constexpr int kSearchPeriodMs = 300;
+constexpr int kConnectPeriodMs = 500;
+constexpr long long kSearchCycleMs = 7000;
+constexpr int kMaxDots = 5;
+
+wxString U8(const char* text) {
+    return wxString::FromUTF8(text);
+}
+
+} // namespace
+
+struct CDevScanDlg::ConnectJob {
+    std::string ip;
+    std::string serial;
+    DevScanBackend backend;
+    std::shared_ptr<MessageTarget> target;
+    std::shared_ptr<std::atomic<bool>> running;
+    CDevScanDlg* dialog; // only ever touched through the target, on the user-interface thread
+};
+
+DevScanBackend DefaultDevScanBackend() {
+    DevScanBackend b;
+    b.startAdbScan = [] { AdbMgr::Instance()->StartScan(); };
+    b.collectAdb = [] { return AdbMgr::Instance()->StopScanAndCollect(); };
+    b.startDiscovery = [] { DevFinder::Instance()->Start(); };
+    b.collectDiscovery = [](std::vector<DevInfo>* list) {
+        DevFinder::Instance()->StopAndCollect(list);
+    };
+    b.forward = [](const std::string& serial, int local, int remote) {
+        return AdbMgr::Instance()->Forward(serial, local, remote);
+    };
+    b.isPackageInstalled = [](const std::string& serial, const std::string& package) {
+        return AdbMgr::Instance()->IsPackageInstalled(serial, package);
+    };
+    b.install = [](const std::string& serial, const std::string& file) {
+        return AdbMgr::Instance()->Install(serial, file);
+    };
+    b.startActivity = [](const std::string& serial, const std::string& component) {
+        AdbMgr::Instance()->StartActivity(serial, component);
+    };
+    b.connect = [](const std::string& host) {
+        DevClient* client = DevClient::Instance();
+        return client->Connect(host.c_str()) != 0 && client->IsConnected() ? 1 : 0;
+    };
+    b.isConnected = [] { return DevClient::Instance()->IsConnected(); };
+    b.disconnect = [] { DevClient::Instance()->Disconnect(); };
+    b.agentPackageFile = [] { return GetScriptApkFile(); };
+    return b;
+}
+
+CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend)
+    : wxDialog(parent, wxID_ANY, U8(kTitle), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      backend_(std::move(backend)), searchTimer_(this, kSearchTimerId),
+      connectTimer_(this, kConnectTimerId) {
+    target_ = MessageTarget::Create(this);
+    BuildControls();
+    SetDialogIcons(this);
+    Bind(wxEVT_TIMER, &CDevScanDlg::OnTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CDevScanDlg::OnClose, this);
+    Bind(wxEVT_BUTTON, &CDevScanDlg::OnCancel, this, wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, &CDevScanDlg::OnCharHook, this);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedStartScan(); }, IDC_START_SCAN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedStopScan(); }, IDC_STOP_SCAN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedConnect(); }, IDC_CONNECT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDisconnect(); }, IDC_DISCONNECT);
+}
+
+CDevScanDlg::~CDevScanDlg() {
+    target_->SetClosing(true);
+    connectTimer_.Stop();
+    if (searchTimer_.IsRunning()) {
+        StopSearchSources();
+    }
+}
+
+void CDevScanDlg::BuildControls() {
+    list_ = new wxListCtrl(this, IDC_DEVICE_LIST, wxDefaultPosition, wxSize(480, 260),
+                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    const int width = list_->GetClientSize().GetWidth();
+    list_->AppendColumn(U8("设备名称"), wxLIST_FORMAT_LEFT, width / 3);
+    list_->AppendColumn(U8("设备ip"), wxLIST_FORMAT_CENTRE, width * 2 / 3);
+
+    startButton_ = new wxButton(this, IDC_START_SCAN, U8("开始搜索"));
+    stopButton_ = new wxButton(this, IDC_STOP_SCAN, U8("停止搜索"));
+    connectButton_ = new wxButton(this, IDC_CONNECT, U8("连接设备"));
+    disconnectButton_ = new wxButton(this, IDC_DISCONNECT, U8("断开连接"));
+    stopButton_->Disable();
+    connectButton_->Disable();
+    disconnectButton_->Disable();
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* button : {startButton_, stopButton_, connectButton_, disconnectButton_}) {
+        buttons->Add(button, 0, wxRIGHT, 8);
+    }
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(list_, 1, wxEXPAND | wxALL, 8);
+    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    top->Add(new wxStaticText(this, IDC_WIFI_HINT,
+                              U8("WIFI连接: 确保设备IP和电脑端IP在同一个局域网段内")),
+             0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    top->Add(new wxStaticText(this, IDC_ADB_HINT,
+                              U8("ADB连接: 确保设备和PC端用USB线连接且开启调试模式")),
+             0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(top);
+}
+
+long long CDevScanDlg::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CDevScanDlg::AdvanceTitle(const wxString& base) {
+    SetTitle(base + wxString('.', static_cast<size_t>(dots_)));
+    if (++dots_ > kMaxDots) {
+        dots_ = 0;
+    }
+}
+
+bool CDevScanDlg::IsConnecting() const {
+    return workerRunning_ && workerRunning_->load();
+}
+
+void CDevScanDlg::OnBnClickedStartScan() {
+    startButton_->Disable();
+    stopButton_->Enable();
+    dots_ = 0;
+    searchStartMs_ = NowMs();
+    searchTimer_.Start(kSearchPeriodMs);
+    backend_.startAdbScan();
+    backend_.startDiscovery();
+}
+
+void CDevScanDlg::OnSearchTick() {
+    AdvanceTitle(U8(kTitle));
+    if (NowMs() - searchStartMs_ > kSearchCycleMs) {
+        if (CollectResults(0) == 0) {
+            backend_.startAdbScan();
+            backend_.startDiscovery();
+        }
+        searchStartMs_ = NowMs();
+    }
+}
+
+void CDevScanDlg::OnConnectTick() {
+    AdvanceTitle(U8(kConnectingTitle));
+}
+
+void CDevScanDlg::OnTimer(wxTimerEvent& event) {
+    if (event.GetId() == kSearchTimerId) {
+        OnSearchTick();
+    } else if (event.GetId() == kConnectTimerId) {
+        OnConnectTick();
+    }
+}
+
+int CDevScanDlg::CollectResults(int force) {
+    std::vector<DevInfo> devices;
+    backend_.collectDiscovery(&devices);
+    for (const auto& entry : backend_.collectAdb()) {
+        devices.push_back(DevInfo{"127.0.0.1", entry.second, entry.first});
+    }
+    if (!devices.empty() || force) {
+        searchTimer_.Stop();
+        SetTitle(U8(kTitle));
+        stopButton_->Disable();
+        startButton_->Enable();
+        if (!devices.empty()) {
+            FillDeviceList(devices);
+        }
+    }
+    return static_cast<int>(devices.size());
+}
+
+void CDevScanDlg::OnBnClickedStopScan() {
+    CollectResults(1);
+}
+
+void CDevScanDlg::FillDeviceList(const std::vector<DevInfo>& devices) {
+    list_->DeleteAllItems();
+    rows_.clear();
+    if (!filledOnce_ && !devices.empty()) {
+        filledOnce_ = true;
+        connectButton_->Enable();
+    }
+    // Each device goes in at the top, so the rows show the list in reverse.
+    for (const DevInfo& device : devices) {
+        long row = list_->InsertItem(0, wxString::FromUTF8(device.name));
+        list_->SetItem(row, 1, wxString::FromUTF8(device.ip));
+        rows_.insert(rows_.begin(), device);
+    }
+}
+
+void CDevScanDlg::StopSearchSources() {
+    searchTimer_.Stop();
+    std::vector<DevInfo> discarded;
+    backend_.collectDiscovery(&discarded);
+    backend_.collectAdb();
+}
+
+void CDevScanDlg::OnBnClickedConnect() {
+    long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
+        ShowMessageBox(kSelectFirst, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    auto* job = new ConnectJob{list_->GetItemText(row, 1).ToStdString(wxConvUTF8),
+                               rows_[static_cast<size_t>(row)].serial,
+                               backend_,
+                               target_,
+                               std::make_shared<std::atomic<bool>>(true),
+                               this};
+    std::shared_ptr<std::atomic<bool>> running = job->running;
+    try {
+        std::thread(ConnectThreadProc, job).detach();
+    } catch (const std::system_error&) {
+        delete job;
+        return;
+    }
+    workerRunning_ = running;
+    // A search under way ends here: its timer would fight over the title and refill the list.
+    if (searchTimer_.IsRunning()) {
+        StopSearchSources();
+        stopButton_->Disable();
+        startButton_->Enable();
+    }
+    connectButton_->Disable();
+    dots_ = 0;
+    connectTimer_.Start(kConnectPeriodMs);
+}
+
+int CDevScanDlg::ConnectThreadProc(void* job) {
+    std::unique_ptr<ConnectJob> owned(static_cast<ConnectJob*>(job));
+    ConnectWorker(*owned);
+    return 0;
+}
+
+void CDevScanDlg::ConnectWorker(ConnectJob& job) {
+    auto report = [&job](int connected, int adbFailed) {
+        job.running->store(false);
+        CDevScanDlg* dialog = job.dialog;
+        PostToWindow(job.target, [dialog, connected, adbFailed] {
+            dialog->OnConnectResult(connected, adbFailed);
+        });
+    };
+    const DevScanBackend& b = job.backend;
+    if (!job.serial.empty()) {
+        if (!b.forward(job.serial, DEV_CMD_PORT, DEV_CMD_PORT) ||
+            !b.forward(job.serial, DEV_EVENT_PORT, DEV_EVENT_PORT)) {
+            report(0, 1);
+            return;
+        }
+        if (b.isPackageInstalled(job.serial, kAgentPackage) == 0) {
+            b.install(job.serial, b.agentPackageFile());
+        }
+        b.startActivity(job.serial, kAgentActivity);
+    }
+    report(b.connect(job.ip) ? 1 : 0, 0);
+}
+
+void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
+    connectButton_->Enable(connected == 0);
+    disconnectButton_->Enable(connected == 1);
+    connectTimer_.Stop();
+    SetTitle(U8(kTitle));
+    if (connected == 0) {
+        ShowMessageBox(adbFailed ? kUsbFailed : kNetworkFailed, wxOK | wxICON_INFORMATION, this);
+    }
+}
+
+void CDevScanDlg::OnBnClickedDisconnect() {
+    if (!backend_.isConnected()) {
+        return;
+    }
+    backend_.disconnect();
+    connectButton_->Enable();
+    disconnectButton_->Disable();
+}
+
+bool CDevScanDlg::RequestEnd() {
+    if (IsConnecting()) {
+        ShowMessageBox(kPleaseWait, wxOK | wxICON_INFORMATION, this);
+        return false;
+    }
+    StopSearchSources();
+    connectTimer_.Stop();
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    } else {
+        Hide();
+    }
+    return true;
+}
+
+void CDevScanDlg::OnClose(wxCloseEvent& event) {
+    if (!event.CanVeto()) {
+        // The program is going: the worker holds copies of all it needs and reports through a
+        // target that closes with this window.
+        StopSearchSources();
+        connectTimer_.Stop();
+        if (IsModal()) {
+            EndModal(wxID_CANCEL);
+        } else {
+            Hide();
+        }
+        return;
+    }
+    if (!RequestEnd()) {
+        event.Veto();
+    }
+}
+
+void CDevScanDlg::OnCancel(wxCommandEvent&) {
+    RequestEnd();
+}
+
+void CDevScanDlg::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        RequestEnd();
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The device search dialog: a timed search over the adb scan and the network discovery, the list
+// of what was found, and the connect worker that prepares an adb device and connects the command
+// channel. The openers run it modally.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "device/core/dev_finder.h"
+
+class wxButton;
+class wxListCtrl;
+class wxKeyEvent;
+class MessageTarget;
+
+// Control ids and the dialog's private message.
+constexpr int IDD_DEV_SCAN = 350;
+constexpr int IDC_DEVICE_LIST = 1016;
+constexpr int IDC_WIFI_HINT = 1022;
+constexpr int IDC_ADB_HINT = 1023;
+constexpr int IDC_START_SCAN = 1027;
+constexpr int IDC_CONNECT = 1028;
+constexpr int IDC_DISCONNECT = 1029;
+constexpr int IDC_STOP_SCAN = 1030;
+constexpr int UM_CONNECT_RESULT = 0x500;
+constexpr int kSearchTimerId = 256;
+constexpr int kConnectTimerId = 257;
+
+// What the dialog drives. The default one is the process-wide adb driver, finder and channel
+// client; tests hand in their own.
+struct DevScanBackend {
+    std::function<void()> startAdbScan;
+    std::function<std::map<std::string, std::string>()> collectAdb; // clears the scanning flag
+    std::function<void()> startDiscovery;
+    std::function<void(std::vector<DevInfo>*)> collectDiscovery; // stops the discovery
+    std::function<int(const std::string& serial, int local, int remote)> forward;
+    std::function<int(const std::string& serial, const std::string& package)> isPackageInstalled;
+    std::function<int(const std::string& serial, const std::string& file)> install;
+    std::function<void(const std::string& serial, const std::string& component)> startActivity;
+    std::function<int(const std::string& host)> connect; // 1 when the channel is connected
+    std::function<bool()> isConnected;
+    std::function<void()> disconnect;
+    std::function<std::string()> agentPackageFile;
+};
+DevScanBackend DefaultDevScanBackend();
+
+class CDevScanDlg : public wxDialog {
+public:
+    explicit CDevScanDlg(wxWindow* parent, DevScanBackend backend = DefaultDevScanBackend());
+    ~CDevScanDlg() override;
+
+    void OnBnClickedStartScan();
+    void OnBnClickedStopScan();
+    void OnBnClickedConnect();
+    void OnBnClickedDisconnect();
+    // The number of devices found; ends the search when any were found or force is set.
+    int CollectResults(int force);
+    void FillDeviceList(const std::vector<DevInfo>& devices);
+    // UM_CONNECT_RESULT: connected 1 or 0; adbFailed 1 when an adb step failed.
+    void OnConnectResult(int connected, int adbFailed);
+    // The timers' work, also reachable by tests without waiting.
+    void OnSearchTick();
+    void OnConnectTick();
+
+    bool IsConnecting() const;
+    bool IsSearching() const { return searchTimer_.IsRunning(); }
+    wxListCtrl* DeviceList() const { return list_; }
+
+    // The search's start time can be moved back by tests to end a cycle.
+    void SetSearchStartMs(long long ms) { searchStartMs_ = ms; }
+
+    // The connect worker, on its own thread, with copies of the device's address and serial.
+    struct ConnectJob;
+    static int ConnectThreadProc(void* job);
+    static void ConnectWorker(ConnectJob& job);
+
+private:
+    void BuildControls();
+    void OnTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCancel(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // Every way of ending the dialog comes here: refused while connecting, else both search
+    // sources are stopped before the dialog goes.
+    bool RequestEnd();
+    void StopSearchSources();
+    void AdvanceTitle(const wxString& base);
+    static long long NowMs();
+
+    DevScanBackend backend_;
+    std::shared_ptr<MessageTarget> target_;
+    wxListCtrl* list_ = nullptr;
+    wxButton* startButton_ = nullptr;
+    wxButton* stopButton_ = nullptr;
+    wxButton* connectButton_ = nullptr;
+    wxButton* disconnectButton_ = nullptr;
+    wxTimer searchTimer_;
+    wxTimer connectTimer_;
+    long long searchStartMs_ = 0;
+    int dots_ = 0;
+    bool filledOnce_ = false;
+    std::vector<DevInfo> rows_; // in row order
+    std::shared_ptr<std::atomic<bool>> workerRunning_;
+};

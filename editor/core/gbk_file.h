@@ -1,0 +1,26 @@
+#pragma once
+
+// Editor documents on disk: GBK files read into UTF-8 text and written back, piece by piece, so
+// that a large file never sits in memory in both encodings at once. The conversion is lossless
+// (bytes that are not GBK survive a round trip, platform/core/gbk.h).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Reads the file and hands its text, as UTF-8, to `sink` in pieces that each end on a character
+// boundary. False with a message in *error when the file cannot be opened or read.
+bool ReadGbkFileAsUtf8(const std::string& path, const std::function<void(std::string_view)>& sink,
+                       std::string* error);
+
+// Writes the UTF-8 text as GBK: to a temporary file beside the target, renamed over it once
+// every byte is on disk. The target keeps its permissions. False with a message in *error, the
+// old file untouched and no temporary file left, when anything fails.
+bool WriteUtf8AsGbkFile(const std::string& path, std::string_view utf8, std::string* error);
+
+// Length of the longest prefix of GBK bytes that ends on a character boundary any decoder
+// agrees on: after the last byte below 0x40 (GBK trail bytes are 0x40 and up). 0 when there is
+// no such byte.
+size_t GbkSafePrefix(std::string_view gbk);
+// Length of the longest prefix of UTF-8 text that ends before the last character's first byte.
+size_t Utf8SafePrefix(std::string_view utf8);

@@ -1,0 +1,67 @@
+#include "editor/core/reference_catalog.h"
+
+#include <algorithm>
+#include <map>
+
+#include "app/core/text_util.h"
+#include "editor/core/symbol.h"
+#include "platform/core/gbk.h"
+
+bool ReferenceKeyLess(const std::string& a, const std::string& b) {
+    return Utf8ToGbk(a) < Utf8ToGbk(b);
+}
+
+bool MatchesTypedText(const std::string& name, const std::string& text) {
+    if (text.empty())
+        return true;
+    return CompareText(name, text, true, static_cast<int>(text.size())) == 0;
+}
+
+bool MatchesSearchText(const ReferenceFunction& function, const std::string& text) {
+    return MatchesTypedText(function.name, text) || function.tip.find(text) != std::string::npos;
+}
+
+namespace {
+
+struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return ReferenceKeyLess(a, b);
+    }
+};
+
+} // namespace
+
+ReferenceCatalog::ReferenceCatalog(const std::vector<Symbol*>& symbols) {
+    std::map<std::string, std::map<std::string, ReferenceFunction, KeyLess>, KeyLess> byKey;
+    for (const Symbol* symbol : symbols) {
+        if (!symbol)
+            continue;
+        auto& functions = byKey[symbol->category];
+        ReferenceFunction function{symbol->category, symbol->name, symbol->tip, symbol->demo};
+        if (!functions.emplace(symbol->name, function).second)
+            continue;
+        auto category =
+            std::find_if(creation_.begin(), creation_.end(),
+                         [&](const ReferenceCategory& c) { return c.name == symbol->category; });
+        if (category == creation_.end())
+            category = creation_.insert(creation_.end(), ReferenceCategory{symbol->category, {}});
+        category->functions.push_back(std::move(function));
+        ++count_;
+    }
+    for (auto& [category, functions] : byKey) {
+        ReferenceCategory sorted{category, {}};
+        for (auto& entry : functions)
+            sorted.functions.push_back(entry.second);
+        sorted_.push_back(std::move(sorted));
+    }
+}
+
+std::vector<char> ReferenceCatalog::Match(const std::string& text, Rule rule) const {
+    std::vector<char> flags;
+    flags.reserve(count_);
+    for (const ReferenceCategory& category : sorted_)
+        for (const ReferenceFunction& function : category.functions)
+            flags.push_back(rule == Rule::kTyped ? MatchesTypedText(function.name, text)
+                                                 : MatchesSearchText(function, text));
+    return flags;
+}

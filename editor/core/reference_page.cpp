@@ -1,0 +1,131 @@
+#include "editor/core/reference_page.h"
+
+#include <cstdio>
+
+std::string FunctionPageHtml() {
+    // The layout of the page the program has always shown; the anchors keep their white space
+    // so that examples keep their indentation, on screen and when copied.
+    return R"page(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">
+<html>
+<head>
+<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
+<style type="text/css">
+#desc, #demoText { white-space: pre-wrap; }
+</style>
+<script type="text/javascript">
+function getDemo(element) {
+    var range = document.createRange();
+    range.selectNodeContents(element);
+    element.scrollIntoView();
+    var selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    window.quobin.postMessage("copy");
+    selection.collapseToEnd();
+}
+</script>
+</head>
+<body leftmargin="0" topmargin="0" style="margin:0">
+<div style="height:400px; font-size:13px; margin:5px">
+<table border="0" bgcolor="#333333" cellspacing="1" width="100%" style="font-size:12px">
+<tr height="25">
+<td width="100" bgcolor="#c8e2ff" align="center">方法介绍</td>
+<td align="left" bgcolor="#eeeeee" style="padding:5px"><a id="desc" target="_blank" style="display:block; font-size:13px"></a></td>
+</tr>
+<tr height="20">
+<td width="100" bgcolor="#ffc8c1" align="center">方法例子</td>
+<td align="left" bgcolor="#eeeeee">
+<table width="100%" border="0" cellpadding="0" cellspacing="0">
+<tr>
+<td width="98%"><a id="demoText" target="_blank" style="display:block; font-size:13px"></a></td>
+<td width="80" valign="bottom" style="padding:5px"><button id="btncopy" style="font-size:13px" onclick="getDemo(document.getElementById('demoText'))">复制代码</button></td>
+</tr>
+</table>
+</td>
+</tr>
+</table>
+</div>
+</body>
+</html>
+)page";
+}
+
+std::string FunctionTextToHtml(std::string_view text) {
+    std::string html;
+    html.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        switch (c) {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                break;
+            html += c;
+            break;
+        case '\n':
+            html += "<br>";
+            break;
+        default:
+            html += c;
+        }
+    }
+    return html;
+}
+
+std::string JsStringLiteral(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else if (c == 0xE2 && i + 2 < text.size() &&
+                       static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                       (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+                // U+2028 and U+2029 end a line inside a script literal.
+                out += (static_cast<unsigned char>(text[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string SetElementHtmlScript(std::string_view id, std::string_view html) {
+    return "(function(){var e=document.getElementById(" + JsStringLiteral(id) +
+           ");if(!e)return 0;e.innerHTML=" + JsStringLiteral(html) + ";return 1;})()";
+}
+
+std::string GetElementHtmlScript(std::string_view id) {
+    return "(function(){var e=document.getElementById(" + JsStringLiteral(id) +
+           ");return e?e.innerHTML:\"\";})()";
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Commands of the code view and the messages it sends to the main frame.
+
+#include <wx/event.h>
+
+// Windows command ids of the code view's commands (context menu 119).
+constexpr int ID_EDIT_GOTO_LINE = 32834;
+constexpr int ID_EDIT_FIND_REPLACE = 32835;
+constexpr int ID_EDIT_COMMENT = 32849;
+constexpr int ID_EDIT_UNCOMMENT = 32850;
+constexpr int ID_EDIT_FORMAT = 32856;
+
+// The wx id of a code-view command: the program's table where it has one, else an id of the
+// editor's own above wx's reserved range.
+int EditorWxId(int windowsId);
+
+// UM_SHOW_TOOLS: the code view asks the main frame for the find dialog. Posted to the main
+// window; the event's client data is the requesting view (a CvemtView*).
+wxDECLARE_EVENT(EVT_UM_SHOW_TOOLS, wxCommandEvent);

@@ -1,0 +1,75 @@
+#include "editor/scintilla_ctrl.h"
+
+#include "editor/scintilla_messages.h"
+
+bool CScintillaCtrl::Create(wxWindow* parent, const wxRect& rect) {
+    if (!wxStyledTextCtrl::Create(parent, kChildId, rect.GetPosition(), rect.GetSize(), 0,
+                                  wxSTCNameStr))
+        return false;
+    return OnCreate() != -1;
+}
+
+std::string CScintillaCtrl::GetTextRange(int start, int end) {
+    if (end <= start)
+        return {};
+    // SCI_GETTEXTRANGE needs a record of pointers; wx's raw range call does the same with a
+    // length, so NUL bytes come through.
+    wxCharBuffer bytes = GetTextRangeRaw(start, end);
+    return std::string(bytes.data(), static_cast<size_t>(end - start));
+}
+
+std::string CScintillaCtrl::GetSelText() {
+    int start = static_cast<int>(Send(SCI_GETSELECTIONSTART));
+    int end = static_cast<int>(Send(SCI_GETSELECTIONEND));
+    return GetTextRange(start, end);
+}
+
+std::string CScintillaCtrl::GetLine(int line) {
+    int start = static_cast<int>(Send(SCI_POSITIONFROMLINE, line));
+    int length = static_cast<int>(Send(SCI_LINELENGTH, line));
+    if (start < 0 || length <= 0)
+        return {};
+    return GetTextRange(start, start + length);
+}
+
+std::string CScintillaCtrl::GetAllText() {
+    int length = static_cast<int>(Send(SCI_GETLENGTH));
+    const char* text = reinterpret_cast<const char*>(Send(SCI_GETCHARACTERPOINTER));
+    return std::string(text, static_cast<size_t>(length));
+}
+
+void CScintillaCtrl::ReplaceSel(std::string_view text) {
+    if (text.find('\0') == std::string_view::npos) {
+        Send(SCI_REPLACESEL, 0, std::string(text));
+        return;
+    }
+    // SCI_REPLACESEL stops at a NUL; a target replacement takes a length.
+    int start = static_cast<int>(Send(SCI_GETSELECTIONSTART));
+    SetTargetStart(start);
+    SetTargetEnd(static_cast<int>(Send(SCI_GETSELECTIONEND)));
+    ReplaceTargetRaw(text.data(), static_cast<int>(text.size()));
+    int caret = start + static_cast<int>(text.size());
+    Send(SCI_SETSEL, caret, caret);
+}
+
+void CScintillaCtrl::InsertText(int position, std::string_view text) {
+    if (text.find('\0') == std::string_view::npos) {
+        Send(SCI_INSERTTEXT, position, std::string(text));
+        return;
+    }
+    // The selection moves with the insertion as it does for SCI_INSERTTEXT.
+    SetTargetStart(position);
+    SetTargetEnd(position);
+    ReplaceTargetRaw(text.data(), static_cast<int>(text.size()));
+}
+
+std::string CScintillaCtrl::GetEolText() {
+    switch (Send(SCI_GETEOLMODE)) {
+    case SC_EOL_CR:
+        return "\r";
+    case SC_EOL_LF:
+        return "\n";
+    default:
+        return "\r\n";
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The Scintilla editing control as the editor classes use it: wx's wxStyledTextCtrl driven by
+// raw messages (editor/scintilla_messages.h). Text crosses this class as UTF-8 bytes with their
+// length; the control runs in UTF-8.
+
+#include <string>
+#include <string_view>
+
+#include <wx/stc/stc.h>
+
+#include "editor/scintilla_messages.h"
+
+class CScintillaCtrl : public wxStyledTextCtrl {
+public:
+    static constexpr int kChildId = 10000;
+
+    CScintillaCtrl() = default;
+
+    // Creates the control as a child of `parent` and runs OnCreate. False when either fails.
+    bool Create(wxWindow* parent, const wxRect& rect);
+
+    // One raw message to the control.
+    wxIntPtr Send(int message, wxUIntPtr wParam = 0, wxIntPtr lParam = 0) {
+        return SendMsg(message, wParam, lParam);
+    }
+    // A text argument, passed NUL-terminated.
+    wxIntPtr Send(int message, wxUIntPtr wParam, const std::string& text) {
+        return SendMsg(message, wParam, reinterpret_cast<wxIntPtr>(text.c_str()));
+    }
+
+    // The selected text, NUL bytes included.
+    std::string GetSelText();
+    // The line with its line end.
+    std::string GetLine(int line);
+    // The text of [start, end), NUL bytes included.
+    std::string GetTextRange(int start, int end);
+    std::string GetAllText();
+    int GetLineIndentation(int line) {
+        return static_cast<int>(Send(SCI_GETLINEINDENTATION, line));
+    }
+    int LineFromPosition(int position) {
+        return static_cast<int>(Send(SCI_LINEFROMPOSITION, position));
+    }
+    // Replaces the selection with the text, NUL bytes included.
+    void ReplaceSel(std::string_view text);
+    // Inserts at a position without moving the caret past it.
+    void InsertText(int position, std::string_view text);
+    int GetLength() { return static_cast<int>(Send(SCI_GETTEXTLENGTH)); }
+    // The line end that Enter inserts ("\r\n", "\r" or "\n").
+    std::string GetEolText();
+
+protected:
+    // The set-up once the window exists; -1 fails the creation.
+    virtual int OnCreate() { return 0; }
+};

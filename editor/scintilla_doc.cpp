@@ -1,0 +1,106 @@
+#include "editor/scintilla_doc.h"
+
+#include <string>
+
+#include <wx/utils.h>
+
+#include "editor/scintilla_ctrl.h"
+#include "editor/scintilla_view.h"
+#include "platform/message_box.h"
+
+CScintillaView* CScintillaDoc::GetEditorView() const {
+    for (wxView* view : GetViewsVector())
+        if (auto* editorView = dynamic_cast<CScintillaView*>(view))
+            return editorView;
+    return nullptr;
+}
+
+namespace {
+
+CScintillaCtrl* EditorOf(const CScintillaDoc* doc) {
+    CScintillaView* view = doc->GetEditorView();
+    return view ? view->GetEditor() : nullptr;
+}
+
+} // namespace
+
+bool CScintillaDoc::IsModified() const {
+    CScintillaCtrl* editor = EditorOf(this);
+    return wxDocument::IsModified() || (editor && editor->Send(SCI_GETMODIFY) != 0);
+}
+
+void CScintillaDoc::Modify(bool modified) {
+    if (!modified)
+        if (CScintillaCtrl* editor = EditorOf(this))
+            editor->Send(SCI_SETSAVEPOINT);
+    wxDocument::Modify(modified);
+}
+
+bool CScintillaDoc::DeleteContents() {
+    wxDocument::DeleteContents();
+    if (CScintillaView* view = GetEditorView()) {
+        wxBusyCursor wait;
+        view->ClearText();
+    }
+    return true;
+}
+
+bool CScintillaDoc::OnOpenDocument(const wxString& file) {
+    if (!wxDocument::OnOpenDocument(file))
+        return false;
+    if (CScintillaCtrl* editor = EditorOf(this)) {
+        editor->Send(SCI_SETSAVEPOINT);
+        editor->Send(SCI_SETREADONLY, 0);
+    }
+    InitialUpdate();
+    return true;
+}
+
+bool CScintillaDoc::OnNewDocument() {
+    if (!wxDocument::OnNewDocument())
+        return false;
+    InitialUpdate();
+    return true;
+}
+
+void CScintillaDoc::InitialUpdate() {
+    for (wxView* view : GetViewsVector())
+        if (auto* editorView = dynamic_cast<CScintillaView*>(view))
+            editorView->OnInitialUpdate();
+}
+
+bool CScintillaDoc::OnSaveModified() {
+    if (!IsModified())
+        return true;
+    std::string text = "是否保存对 " + GetUserReadableName().utf8_string() + " 的更改?";
+    switch (ShowMessageBox(text, wxYES_NO | wxCANCEL | wxICON_QUESTION)) {
+    case wxYES:
+        return Save();
+    case wxNO:
+        Modify(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CScintillaDoc::DoOpenDocument(const wxString& file) {
+    CScintillaView* view = GetEditorView();
+    std::string error;
+    if (!view || !view->LoadDocumentFile(file.utf8_string(), &error)) {
+        ShowMessageBox("无法打开文件 " + file.utf8_string() + "\n" + error, wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CScintillaDoc::DoSaveDocument(const wxString& file) {
+    CScintillaView* view = GetEditorView();
+    std::string error;
+    wxBusyCursor wait;
+    if (!view || !view->SaveDocumentFile(file.utf8_string(), &error)) {
+        ShowMessageBox("无法保存文件 " + file.utf8_string() + "\n" + error, wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,287 @@
+#include "editor/tool_help_wnd.h"
+
+#include <map>
+#include <thread>
+#include <utility>
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include "app/output_wnd.h"
+#include "editor/core/symbol_library.h"
+#include "platform/ui_font.h"
+#include "platform/window_message.h"
+#include "project/file_view.h"
+
+namespace {
+
+constexpr int kCategoryImage = 1;
+constexpr int kFunctionImage = 3;
+
+wxString T(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+// A 16 x 16 image from the theme, or a plain square when the theme has none.
+wxBitmap TreeImage(const wxArtID& art) {
+    wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_LIST, wxSize(16, 16));
+    if (bitmap.IsOk() && bitmap.GetWidth() == 16 && bitmap.GetHeight() == 16)
+        return bitmap;
+    wxBitmap plain(16, 16, 32);
+    wxMemoryDC dc(plain);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxGREY_PEN);
+    dc.DrawRectangle(3, 3, 10, 10);
+    return plain;
+}
+
+} // namespace
+
+// The record of one function: its tree item (unset while the filter hides it).
+struct CToolHelpWnd::FunctionItem {
+    const ReferenceFunction* function = nullptr;
+    wxTreeItemId item;
+};
+
+namespace {
+
+// The item data of a function item.
+struct FunctionItemData : wxTreeItemData {
+    explicit FunctionItemData(const ReferenceFunction* f) : function(f) {}
+    const ReferenceFunction* function;
+};
+
+} // namespace
+
+CToolHelpWnd::CToolHelpWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
+    m_target = MessageTarget::Create(this);
+    // Multi-line, as the pane has always had it: Enter goes into the search text.
+    m_wndEdit = new wxTextCtrl(this, IDC_HELP_SEARCH_EDIT, wxString(), wxDefaultPosition,
+                               wxDefaultSize, wxTE_MULTILINE | wxTE_NO_VSCROLL | wxBORDER_SIMPLE);
+    m_wndButton = new wxButton(this, IDC_HELP_SEARCH, T("搜索"));
+    if (g_fontUI.IsOk()) {
+        m_wndEdit->SetFont(g_fontUI);
+        m_wndButton->SetFont(g_fontUI);
+    }
+    m_wndTree = new CViewTree(this, IDC_HELP_TREE,
+                              wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE |
+                                  wxBORDER_SIMPLE);
+    m_wndTree->AddRoot(wxString());
+    BuildImages();
+    m_wndTree->SetToolTip(wxString());
+
+    if (g_pSymbolTrie->empty())
+        LoadBuiltinSymbols();
+    std::vector<Symbol*> functions;
+    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_catalog = ReferenceCatalog(functions);
+    FillTree();
+
+    // Every change of the search text refilters, whatever made it (typing, deleting, pasting).
+    m_wndEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_searching)
+            FilterTree();
+    });
+    m_wndEdit->Bind(wxEVT_CHAR_HOOK, &CToolHelpWnd::OnEditCharHook, this);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_HELP_SEARCH);
+    m_wndTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CToolHelpWnd::OnTreeActivated, this);
+    m_wndTree->Bind(wxEVT_MOTION, &CToolHelpWnd::OnTreeMotion, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        AdjustLayout();
+        event.Skip();
+    });
+    AdjustLayout();
+}
+
+CToolHelpWnd::~CToolHelpWnd() {
+    m_target->SetClosing();
+}
+
+void CToolHelpWnd::BuildImages() {
+    auto* images = new wxImageList(16, 16, true, 4);
+    wxBitmap category = TreeImage(wxART_FOLDER);
+    wxBitmap function = TreeImage(wxART_NORMAL_FILE);
+    images->Add(category); // 0
+    images->Add(category); // 1: categories
+    images->Add(function); // 2
+    images->Add(function); // 3: functions
+    m_wndTree->AssignImageList(images);
+}
+
+void CToolHelpWnd::AdjustLayout() {
+    if (!m_wndTree)
+        return;
+    wxRect client = GetClientRect();
+    int l = client.x, t = client.y, w = client.width, h = client.height;
+    m_wndEdit->SetSize(l, t, std::max(w - 46, 0), 20);
+    m_wndButton->SetSize(w - 45, t, 45, 20);
+    m_wndTree->SetSize(l + 1, t + 25, std::max(w - 2, 0), std::max(h - 26, 0));
+}
+
+void CToolHelpWnd::FillTree() {
+    // Records follow the sorted order, which every filter walks; the tree starts in the order
+    // the library lists the functions.
+    std::map<std::pair<std::string, std::string>, FunctionItem*> records;
+    for (const ReferenceCategory& category : m_catalog.SortedOrder())
+        for (const ReferenceFunction& function : category.functions) {
+            m_items.push_back(std::make_unique<FunctionItem>());
+            m_items.back()->function = &function;
+            records[{function.category, function.name}] = m_items.back().get();
+        }
+    wxTreeItemId root = m_wndTree->GetRootItem();
+    for (const ReferenceCategory& category : m_catalog.CreationOrder()) {
+        wxTreeItemId parent =
+            m_wndTree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
+        for (const ReferenceFunction& function : category.functions) {
+            FunctionItem* record = records[{function.category, function.name}];
+            record->item =
+                m_wndTree->AppendItem(parent, T(function.name), kFunctionImage, kFunctionImage,
+                                      new FunctionItemData(record->function));
+        }
+    }
+}
+
+std::string CToolHelpWnd::SearchText() const {
+    return m_wndEdit->GetValue().utf8_string();
+}
+
+wxTreeItemId CToolHelpWnd::FindCategory(const std::string& name) const {
+    wxTreeItemIdValue cookie;
+    wxString text = T(name);
+    for (wxTreeItemId item = m_wndTree->GetFirstChild(m_wndTree->GetRootItem(), cookie);
+         item.IsOk(); item = m_wndTree->GetNextChild(m_wndTree->GetRootItem(), cookie))
+        if (m_wndTree->GetItemText(item) == text)
+            return item;
+    return wxTreeItemId();
+}
+
+void CToolHelpWnd::ApplyMatches(const std::vector<char>& matches, const std::string& text) {
+    if (matches.size() != m_items.size())
+        return;
+    wxTreeItemId root = m_wndTree->GetRootItem();
+    size_t index = 0;
+    for (const ReferenceCategory& category : m_catalog.SortedOrder()) {
+        wxTreeItemId parent = FindCategory(category.name);
+        bool any = false;
+        for (size_t k = 0; k < category.functions.size(); ++k, ++index) {
+            FunctionItem& record = *m_items[index];
+            if (!matches[index]) {
+                if (record.item.IsOk()) {
+                    m_wndTree->Delete(record.item);
+                    record.item = wxTreeItemId();
+                }
+                continue;
+            }
+            any = true;
+            if (record.item.IsOk())
+                continue;
+            if (!parent.IsOk())
+                parent =
+                    m_wndTree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
+            record.item =
+                m_wndTree->AppendItem(parent, T(record.function->name), kFunctionImage,
+                                      kFunctionImage, new FunctionItemData(record.function));
+        }
+        if (!any) {
+            if (parent.IsOk())
+                m_wndTree->Delete(parent);
+        } else if (!text.empty()) {
+            if (!m_wndTree->IsExpanded(parent))
+                m_wndTree->Expand(parent);
+        } else if (m_wndTree->IsExpanded(parent)) {
+            m_wndTree->Collapse(parent);
+        }
+    }
+    m_wndTree->Refresh();
+}
+
+void CToolHelpWnd::FilterTree() {
+    std::string text = SearchText();
+    ApplyMatches(m_catalog.Match(text, ReferenceCatalog::Rule::kTyped), text);
+}
+
+void CToolHelpWnd::SearchTree() {
+    std::string text = SearchText();
+    ApplyMatches(m_catalog.Match(text, ReferenceCatalog::Rule::kSearch), text);
+}
+
+void CToolHelpWnd::OnSearch() {
+    if (m_searching)
+        return;
+    m_searching = true;
+    m_wndEdit->Disable();
+    m_wndButton->Disable();
+    // The worker reads its own copy of the functions and the text; the tree changes on the
+    // user-interface thread, and not at all once the pane is gone.
+    auto catalog = std::make_shared<ReferenceCatalog>(m_catalog);
+    std::string text = SearchText();
+    std::shared_ptr<MessageTarget> target = m_target;
+    std::thread([this, catalog, text, target] {
+        std::vector<char> matches = catalog->Match(text, ReferenceCatalog::Rule::kSearch);
+        PostToWindow(target, [this, matches, text] {
+            ApplyMatches(matches, text);
+            m_wndButton->Enable();
+            m_wndEdit->Enable();
+            m_searching = false;
+        });
+    }).detach();
+}
+
+const ReferenceFunction* CToolHelpWnd::FunctionOf(const wxTreeItemId& item) const {
+    if (!item.IsOk())
+        return nullptr;
+    auto* data = dynamic_cast<FunctionItemData*>(m_wndTree->GetItemData(item));
+    return data ? data->function : nullptr;
+}
+
+void CToolHelpWnd::ShowFunctionOf(const wxTreeItemId& item) {
+    const ReferenceFunction* function = FunctionOf(item);
+    if (!function || function->demo.empty() || !m_pOutputWnd)
+        return;
+    m_pOutputWnd->ShowFunctionHelp(function->tip, function->demo);
+}
+
+void CToolHelpWnd::OnTreeActivated(wxTreeEvent& event) {
+    ShowFunctionOf(event.GetItem());
+}
+
+void CToolHelpWnd::UpdateTipAt(const wxPoint& treePoint) {
+    int flags = 0;
+    wxTreeItemId item = m_wndTree->HitTest(treePoint, flags);
+    if (!item.IsOk() || !(flags & wxTREE_HITTEST_ONITEMLABEL))
+        return;
+    const ReferenceFunction* function = FunctionOf(item);
+    if (!function || function->tip.empty() || function->tip == m_tipText)
+        return;
+    m_tipText = function->tip;
+    m_wndTree->SetToolTip(T(m_tipText));
+}
+
+void CToolHelpWnd::OnTreeMotion(wxMouseEvent& event) {
+    UpdateTipAt(event.GetPosition());
+    event.Skip();
+}
+
+void CToolHelpWnd::OnEditCharHook(wxKeyEvent& event) {
+    // The edit keys act in the search text instead of reaching the main window's accelerators.
+    if (event.GetModifiers() == wxMOD_CONTROL) {
+        switch (event.GetKeyCode()) {
+        case 'C':
+            m_wndEdit->Copy();
+            return;
+        case 'X':
+            m_wndEdit->Cut();
+            return;
+        case 'V':
+            m_wndEdit->Paste();
+            return;
+        }
+    }
+    event.Skip();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// The function-reference pane: the library's functions by category in a tree, a function's tip
+// as the tree's tooltip, a search text that filters the tree, and on a double-click the
+// function's description and example on the output pane's description page.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/treebase.h>
+
+#include "editor/core/reference_catalog.h"
+
+class COutputWnd;
+class CViewTree;
+class MessageTarget;
+class wxButton;
+class wxKeyEvent;
+class wxMouseEvent;
+class wxTextCtrl;
+class wxTreeEvent;
+
+// Windows ids of the pane's children.
+constexpr int IDC_HELP_SEARCH_EDIT = 1000;
+constexpr int IDC_HELP_SEARCH = 2000;
+constexpr int IDC_HELP_TREE = 5;
+// The pane's id in the main frame.
+constexpr int kToolHelpPaneId = 152;
+
+class CToolHelpWnd : public wxPanel {
+public:
+    explicit CToolHelpWnd(wxWindow* parent, int id = kToolHelpPaneId);
+    ~CToolHelpWnd() override;
+
+    // Set by the main frame once the output pane exists.
+    void SetOutputWnd(COutputWnd* output) { m_pOutputWnd = output; }
+
+    // Refilters by the search text, names only (what typing does).
+    void FilterTree();
+    // Refilters by the search text, names or tips (what the search button does), on the
+    // user-interface thread.
+    void SearchTree();
+    // Command 2000: disables the search text and the button and searches on a worker; both
+    // come back enabled when the tree shows the result.
+    void OnSearch();
+    bool IsSearching() const { return m_searching; }
+
+    // The double-click's action on a tree item: a function with an example shows its
+    // description and example on the description page.
+    void ShowFunctionOf(const wxTreeItemId& item);
+    // The tooltip's hit test at a point of the tree: on a function's label with a tip, the
+    // tooltip shows that tip; elsewhere it keeps the last one.
+    void UpdateTipAt(const wxPoint& treePoint);
+    const std::string& GetTipText() const { return m_tipText; }
+
+    void AdjustLayout();
+
+    CViewTree* GetTree() const { return m_wndTree; }
+    wxTextCtrl* GetSearchEdit() const { return m_wndEdit; }
+    wxButton* GetSearchButton() const { return m_wndButton; }
+    const ReferenceCatalog& GetCatalog() const { return m_catalog; }
+    // The function shown by a tree item, or null for a category item.
+    const ReferenceFunction* FunctionOf(const wxTreeItemId& item) const;
+
+private:
+    struct FunctionItem;
+
+    void FillTree();
+    void BuildImages();
+    // Shows exactly the functions flagged (one flag per function of the catalogue's sorted
+    // order); the search text decides whether categories are expanded.
+    void ApplyMatches(const std::vector<char>& matches, const std::string& text);
+    wxTreeItemId FindCategory(const std::string& name) const;
+    std::string SearchText() const;
+
+    void OnEditCharHook(wxKeyEvent& event);
+    void OnTreeActivated(wxTreeEvent& event);
+    void OnTreeMotion(wxMouseEvent& event);
+
+    wxTextCtrl* m_wndEdit = nullptr;
+    wxButton* m_wndButton = nullptr;
+    CViewTree* m_wndTree = nullptr;
+    COutputWnd* m_pOutputWnd = nullptr;
+    ReferenceCatalog m_catalog;
+    // One record per function of the catalogue's sorted order.
+    std::vector<std::unique_ptr<FunctionItem>> m_items;
+    std::string m_tipText;
+    bool m_searching = false;
+    std::shared_ptr<MessageTarget> m_target;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// The UI designer's palette pane: a palette whose items insert layout elements at the caret of
+// the active layout view, and the "预览" button that shows the active layout on the connected
+// device.
+
+#include <map>
+#include <string>
+
+#include <wx/panel.h>
+
+class CFileView;
+class CToolBoxCtrl;
+class wxButton;
+class wxUpdateUIEvent;
+class wxView;
+
+// Windows ids of the pane's children.
+constexpr int IDC_UI_TOOLBOX = 12;
+constexpr int IDC_UI_PREVIEW = 3000;
+// The pane's id in the main frame.
+constexpr int kUiToolBoxPaneId = 151;
+
+// UM_INSERT_SNIPPET: hands the text to the view, which inserts it at the caret of a layout and
+// ignores it in a Lua script. The one way the palette reaches a code view.
+void SendInsertSnippet(wxView* view, const std::string& text);
+
+class CUIToolBoxWnd : public wxPanel {
+public:
+    explicit CUIToolBoxWnd(wxWindow* parent, int id = kUiToolBoxPaneId);
+    ~CUIToolBoxWnd() override;
+
+    // Set by the main frame once the project explorer exists; the preview finds the layout's
+    // project through it.
+    void SetFileView(CFileView* fileView) { m_pFileView = fileView; }
+
+    // Command 3000: saves the active document and, when it is a layout of an open project,
+    // previews it on the device with the project's resource package.
+    void PreviewUi();
+    // The preview command's state: enabled exactly while a device is connected.
+    static bool IsPreviewEnabled();
+
+    void AdjustLayout();
+
+    CToolBoxCtrl* GetPalette() const { return m_wndToolBox; }
+    wxButton* GetPreviewButton() const { return m_btnPreview; }
+    const std::map<std::string, std::string>& GetSnippets() const { return m_snippets; }
+
+private:
+    void FillPalette();
+    void OnToolBoxClick(wxCommandEvent& event);
+    void OnUpdatePreview(wxUpdateUIEvent& event);
+
+    CToolBoxCtrl* m_wndToolBox = nullptr;
+    wxButton* m_btnPreview = nullptr;
+    std::map<std::string, std::string> m_snippets;
+    CFileView* m_pFileView = nullptr;
+};

@@ -1,0 +1,331 @@
+#include "editor/vemt_view.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/prntbase.h>
+#include <wx/stc/stc.h>
+
+#include "app/core/output_log.h"
+#include "app/main_frame.h"
+#include "editor/code_edit_ctrls.h"
+#include "editor/core/code_text.h"
+#include "editor/core/lua_formatter.h"
+#include "editor/core/symbol_library.h"
+#include "editor/core/xml_formatter.h"
+#include "editor/editor_commands.h"
+#include "editor/jump_dlg.h"
+#include "editor/plugin_symbols.h"
+#include "editor/vemt_doc.h"
+#include "platform/command_ids.h"
+#include "project/file_view.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CvemtView, wxView);
+
+namespace {
+
+wxString T(const char* utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+struct ViewCommand {
+    int id;
+    const char* text;
+};
+
+constexpr ViewCommand kViewCommands[] = {
+    {ID_EDIT_GOTO_LINE, "跳转(G)\tCtrl+G"}, {ID_EDIT_FIND_REPLACE, "查找/替换(&F)\tCtrl+F"},
+    {ID_EDIT_COMMENT, "注释(&K)\tCtrl+K"},  {ID_EDIT_UNCOMMENT, "取消注释(&Y)\tCtrl+L"},
+    {ID_EDIT_FORMAT, "全文排版\tCtrl+T"},
+};
+
+// The printout of a code view: no pages.
+class CodeViewPrintout : public wxPrintout {
+public:
+    explicit CodeViewPrintout(const wxString& title) : wxPrintout(title) {}
+    bool HasPage(int) override { return false; }
+    bool OnPrintPage(int) override { return false; }
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
+        *minPage = *maxPage = *pageFrom = *pageTo = 1;
+    }
+};
+
+// The library's names joined with single spaces: keyword set 1 of a Lua editor.
+std::string LibraryKeywords() {
+    if (g_pSymbolTrie->empty())
+        LoadBuiltinSymbols();
+    std::vector<Symbol*> functions;
+    GetSymbolsOfKind(functions, kSymbolFunction);
+    std::string names;
+    for (const Symbol* symbol : functions) {
+        if (!names.empty())
+            names += ' ';
+        names += symbol->name;
+    }
+    return names;
+}
+
+} // namespace
+
+CvemtView::CvemtView() {
+    BindCommands();
+}
+
+CvemtView::~CvemtView() {
+    m_pluginSymbols.Clear();
+}
+
+bool CvemtView::OnCreate(wxDocument* doc, long flags) {
+    m_bIsLua = dynamic_cast<CvemtDoc*>(doc) != nullptr;
+    if (!CScintillaView::OnCreate(doc, flags))
+        return false;
+    m_pEdit->Bind(wxEVT_KEY_DOWN, &CvemtView::OnEditorKeyDown, this);
+    m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
+    if (m_bIsLua) {
+        std::string names = LibraryKeywords();
+        if (!names.empty())
+            m_pEdit->Send(SCI_SETKEYWORDS, 1, names);
+    }
+    return true;
+}
+
+CScintillaCtrl* CvemtView::CreateEditor(wxWindow* parent) {
+    CScintillaCtrl* editor = m_bIsLua ? static_cast<CScintillaCtrl*>(new CLuaEditCtrl)
+                                      : static_cast<CScintillaCtrl*>(new CXmlEditCtrl);
+    if (!editor->Create(parent, wxRect())) {
+        delete editor;
+        return nullptr;
+    }
+    return editor;
+}
+
+wxPrintout* CvemtView::OnCreatePrintout() {
+    return new CodeViewPrintout(GetDocument() ? GetDocument()->GetUserReadableName() : wxString());
+}
+
+void CvemtView::OnInitialUpdate() {
+    if (m_bIsLua)
+        LoadPluginSymbols();
+}
+
+void CvemtView::LoadPluginSymbols() {
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!frame || !frame->GetFileView() || !GetDocument() || !m_pEdit)
+        return;
+    std::string project =
+        frame->GetFileView()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
+    std::string keywords = LoadProjectPluginSymbols(project, &m_pluginSymbols);
+    if (!keywords.empty())
+        m_pEdit->Send(SCI_SETKEYWORDS, 2, keywords);
+}
+
+int CvemtView::FindPluginSymbols(const std::string& prefix, std::vector<Symbol*>& list) const {
+    for (trie_data* data : m_pluginSymbols.FindByPrefix(SymbolKey(prefix)))
+        if (auto* symbol = dynamic_cast<Symbol*>(data))
+            list.push_back(symbol);
+    return static_cast<int>(list.size());
+}
+
+// --- typing -----------------------------------------------------------------------------------
+
+void CvemtView::OnCharAdded(wxStyledTextEvent& event) {
+    if (!m_pEdit)
+        return;
+    int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    switch (event.GetKey()) {
+    case '{':
+        m_pEdit->InsertText(caret, "}");
+        break;
+    case '(':
+        m_pEdit->InsertText(caret, ")");
+        break;
+    case '\n': {
+        int line = m_pEdit->LineFromPosition(caret);
+        int columns = line > 0 ? m_pEdit->GetLineIndentation(line - 1) : 0;
+        if (columns > 0)
+            m_pEdit->ReplaceSel(std::string(static_cast<size_t>(columns), ' '));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CvemtView::OnEditorKeyDown(wxKeyEvent& event) {
+    if (!event.ControlDown()) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+    case 'A':
+        SelectAllLines();
+        break;
+    case 'F':
+    case 'H':
+        OnFindReplace();
+        break;
+    case 'G':
+        OnGotoLine();
+        break;
+    case 'K':
+        OnComment();
+        break;
+    case 'L':
+        OnUncomment();
+        break;
+    case 'T':
+        OnFormatText();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void CvemtView::BindCommands() {
+    auto bind = [this](int id, void (CvemtView::*handler)()) {
+        Bind(
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, EditorWxId(id));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, id](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(id)); },
+            EditorWxId(id));
+    };
+    bind(ID_EDIT_GOTO_LINE, &CvemtView::OnGotoLine);
+    bind(ID_EDIT_FIND_REPLACE, &CvemtView::OnFindReplace);
+    bind(ID_EDIT_COMMENT, &CvemtView::OnComment);
+    bind(ID_EDIT_UNCOMMENT, &CvemtView::OnUncomment);
+    bind(ID_EDIT_FORMAT, &CvemtView::OnFormatText);
+}
+
+bool CvemtView::HasSelection() {
+    return m_pEdit && m_pEdit->Send(SCI_GETSELECTIONSTART) < m_pEdit->Send(SCI_GETSELECTIONEND);
+}
+
+bool CvemtView::IsCommandEnabled(int windowsId) {
+    if (windowsId == ID_EDIT_COMMENT || windowsId == ID_EDIT_UNCOMMENT)
+        return HasSelection();
+    return true;
+}
+
+void CvemtView::OnGotoLine() {
+    if (!m_pEdit)
+        return;
+    CJumpDlg dialog(m_pEdit);
+    dialog.m_nLine = -1;
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (dialog.m_nLine >= 1)
+        m_pEdit->Send(SCI_GOTOLINE, dialog.m_nLine - 1);
+}
+
+void CvemtView::OnFindReplace() {
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!main)
+        return;
+    auto* event = new wxCommandEvent(EVT_UM_SHOW_TOOLS);
+    event->SetClientData(this);
+    wxQueueEvent(main, event);
+}
+
+void CvemtView::OnComment() {
+    if (!HasSelection())
+        return;
+    std::string selected = m_pEdit->GetSelText();
+    m_pEdit->ReplaceSel(m_bIsLua ? CommentLuaText(selected) : WrapXmlComment(selected));
+}
+
+void CvemtView::OnUncomment() {
+    if (!HasSelection())
+        return;
+    std::string selected = m_pEdit->GetSelText();
+    if (!m_bIsLua) {
+        m_pEdit->ReplaceSel(UnwrapXmlComment(selected));
+        return;
+    }
+    std::string result;
+    if (UncommentLuaText(selected, &result))
+        m_pEdit->ReplaceSel(result);
+}
+
+void CvemtView::OnFormatText() {
+    if (!m_pEdit)
+        return;
+    std::string text = m_pEdit->GetAllText();
+    if (text.empty())
+        return;
+    std::string result;
+    if (m_bIsLua) {
+        LuaFormatter formatter;
+        result = FormatLuaSource(formatter, text);
+    } else {
+        if (!IsWellFormedXml(text)) {
+            PrintToOutput(1, "%s", "XML解析失败,请检查界面代码");
+            return;
+        }
+        XmlFormatter formatter;
+        result = FormatXmlSource(formatter, text);
+    }
+    if (result.empty())
+        return;
+    m_pEdit->Send(SCI_SELECTALL);
+    m_pEdit->ReplaceSel(result);
+}
+
+void CvemtView::InsertSnippet(const std::string& text) {
+    if (m_bIsLua || !m_pEdit)
+        return;
+    int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    int columns = m_pEdit->GetLineIndentation(m_pEdit->LineFromPosition(caret));
+    m_pEdit->InsertText(caret, IndentFollowingLines(text, columns));
+}
+
+// --- context menu -----------------------------------------------------------------------------
+
+std::unique_ptr<wxMenu> CvemtView::CreateContextMenu() const {
+    auto menu = std::make_unique<wxMenu>();
+    // The key texts are shown only: the view catches its keys itself, and a second accelerator
+    // would take Ctrl+C from the editor.
+    auto add = [&menu](int windowsId, const char* text) {
+        wxString label = T(text);
+        label.Replace("\t", "    ");
+        menu->Append(EditorWxId(windowsId), label);
+    };
+    add(ID_EDIT_CUT, "剪切(&T)\tCtrl+X");
+    menu->AppendSeparator();
+    add(ID_EDIT_COPY, "复制(&C)\tCtrl+C");
+    menu->AppendSeparator();
+    add(ID_EDIT_PASTE, "粘贴(&P)\tCtrl+V");
+    for (const ViewCommand& command : kViewCommands) {
+        menu->AppendSeparator();
+        add(command.id, command.text);
+    }
+    return menu;
+}
+
+void CvemtView::OnEditorContextMenu(wxContextMenuEvent& event) {
+    if (!m_pEdit)
+        return;
+    std::unique_ptr<wxMenu> menu = CreateContextMenu();
+    // The menu's items take their state from the view, as a frame does for its menus.
+    menu->SetInvokingWindow(nullptr);
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        wxUpdateUIEvent update(item->GetId());
+        update.SetEventObject(menu.get());
+        if (ProcessEvent(update) && update.GetSetEnabled())
+            item->Enable(update.GetEnabled());
+        else
+            item->Enable(false);
+    }
+    wxPoint point = event.GetPosition();
+    point = point == wxDefaultPosition ? wxDefaultPosition : m_pEdit->ScreenToClient(point);
+    int chosen = m_pEdit->GetPopupMenuSelectionFromUser(*menu, point);
+    if (chosen == wxID_NONE)
+        return;
+    wxCommandEvent command(wxEVT_MENU, chosen);
+    command.SetEventObject(m_pEdit);
+    ProcessEvent(command);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The code view of scripts (".lua", a Lua view) and layouts (".ui", a layout view): the editing
+// commands of the program (go to line, find, comment, uncomment, format), bracket closing,
+// automatic indentation, snippet insertion in layouts and the project's plug-in functions as a
+// second symbol source of Lua views.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/core/symbol_trie.h"
+#include "editor/scintilla_view.h"
+
+class wxContextMenuEvent;
+class wxKeyEvent;
+class wxMenu;
+class wxPrintout;
+struct Symbol;
+
+class CvemtView : public CScintillaView {
+public:
+    CvemtView();
+    ~CvemtView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    // Lua views load the plug-in symbols of their project.
+    void OnInitialUpdate() override;
+    void OnCharAdded(wxStyledTextEvent& event) override;
+
+    // A print job of a code view shows the print dialog and prints no page.
+    wxPrintout* OnCreatePrintout() override;
+
+    bool IsLua() const { return m_bIsLua; }
+
+    // Commands.
+    void OnGotoLine();
+    void OnFindReplace();
+    void OnComment();
+    void OnUncomment();
+    void OnFormatText();
+    // UM_INSERT_SNIPPET: in a layout view, the text at the caret with its following lines
+    // indented like the caret's line; the caret stays before it. Nothing in a Lua view.
+    void InsertSnippet(const std::string& text);
+
+    // Appends the plug-in symbols whose name starts with the prefix; returns the list's size.
+    int FindPluginSymbols(const std::string& prefix, std::vector<Symbol*>& list) const;
+    const SymbolTrie& GetPluginSymbols() const { return m_pluginSymbols; }
+    // Reads the plug-in functions of the project holding the document (Lua views).
+    void LoadPluginSymbols();
+
+    // Context menu 119.
+    std::unique_ptr<wxMenu> CreateContextMenu() const;
+    // Whether a command of the view is enabled now (Windows id).
+    bool IsCommandEnabled(int windowsId);
+
+protected:
+    CScintillaCtrl* CreateEditor(wxWindow* parent) override;
+
+private:
+    void BindCommands();
+    void OnEditorKeyDown(wxKeyEvent& event);
+    void OnEditorContextMenu(wxContextMenuEvent& event);
+    bool HasSelection();
+
+    bool m_bIsLua = false;
+    SymbolTrie m_pluginSymbols;
+
+    wxDECLARE_DYNAMIC_CLASS(CvemtView);
+};

@@ -1,0 +1,101 @@
+#include "platform/ui_helpers.h"
+
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/clipbrd.h>
+#include <wx/dirdlg.h>
+#include <wx/docview.h>
+#include <wx/iconbndl.h>
+#include <wx/mstream.h>
+#include <wx/toplevel.h>
+
+#include "resources/embedded_resources.h"
+
+namespace {
+
+struct PngResource {
+    int id;
+    const char* name;
+};
+
+// PNG resources by the ids the dialogs know them by.
+constexpr PngResource kPngResources[] = {
+    {128, "icons/quobin.png"},      {364, "images/donate_364.png"}, {365, "images/donate_365.png"},
+    {366, "images/donate_366.png"}, {367, "images/donate_367.png"}, {368, "images/about_368.png"},
+};
+
+} // namespace
+
+bool SetClipboardText(const std::string& text) {
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+}
+
+bool CopyTextToClipboard(wxWindow*, const std::string& text) {
+    return SetClipboardText(text);
+}
+
+std::string GetClipboardText() {
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+        return {};
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data))
+        return {};
+    return data.GetText().utf8_string();
+}
+
+bool PickFolder(std::string* folder) {
+    folder->clear();
+    wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxDirDialog dialog(owner, wxString::FromUTF8("选择要保存的文件夹"), wxEmptyString,
+                       wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    *folder = dialog.GetPath().utf8_string();
+    return true;
+}
+
+void SetDialogIcons(wxTopLevelWindow* window) {
+    wxImage image = LoadPngResource(128);
+    if (!window || !image.IsOk())
+        return;
+    wxIconBundle icons;
+    for (int size : {16, 32, 48}) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image.Scale(size, size, wxIMAGE_QUALITY_HIGH)));
+        icons.AddIcon(icon);
+    }
+    window->SetIcons(icons);
+}
+
+wxView* GetActiveView() {
+    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
+    if (!frame)
+        return nullptr;
+    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(frame->GetActiveChild());
+    return child ? child->GetView() : nullptr;
+}
+
+wxImage LoadPngResource(const char* name) {
+    std::string_view bytes = FindEmbeddedResource(name);
+    if (bytes.empty())
+        return wxImage();
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxImage image;
+    wxLogNull quiet;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return image;
+}
+
+wxImage LoadPngResource(int id) {
+    for (const PngResource& resource : kPngResources)
+        if (resource.id == id)
+            return LoadPngResource(resource.name);
+    return wxImage();
+}

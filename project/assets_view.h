@@ -1,0 +1,98 @@
+#pragma once
+
+// The resource-package view: the package's files in a list with file-type icons, a button bar
+// and a context menu that add files from disk, delete them, and extract them into a folder.
+// Every command changes the archive on disk at once.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/docview.h>
+#include <wx/imaglist.h>
+
+class CResToolBar;
+class wxListCtrl;
+class wxMenu;
+class wxPanel;
+
+class CAssetsViewNext : public wxView {
+public:
+    // View modes.
+    static constexpr int kLargeIcons = 1;
+    static constexpr int kSmallIcons = 2;
+    static constexpr int kDetails = 4;
+
+    CAssetsViewNext();
+    ~CAssetsViewNext() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnDraw(wxDC*) override {}
+    // The first update is the initial one; later ones reload the package.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    void OnInitialUpdate();
+
+    // Shows the package's files in a mode.
+    void LoadPackage(const std::string& path, int mode);
+    // Shows one file; a file from disk is first put into the package. False when nothing was
+    // shown or changed (declined, or the package could not take the file).
+    bool AddItem(const std::string& nameOrPath, uint64_t size, bool fromDisk, int mode);
+
+    void OnAddFiles();
+    void OnDeleteFiles();
+    void OnDeleteAll();
+    void OnExtractFiles();
+    void OnExtractAll();
+
+    // The context menu (menu 351) for a right click at a point in screen coordinates on the
+    // list; null elsewhere (the default handling applies).
+    std::unique_ptr<wxMenu> PrepareContextMenu(const wxPoint& screenPoint);
+
+    wxPanel* GetWindow() const { return m_window; }
+    wxListCtrl* GetList() const { return m_list; }
+    CResToolBar* GetToolBar() const { return m_toolBar; }
+    int GetMode() const { return m_mode; }
+    std::string GetPackagePath() const;
+    // The shown names in list order.
+    std::vector<std::string> GetShownNames() const;
+
+    // Dialog seams: tests answer in place of the user. Each returns false for a cancel.
+    struct Dialogs {
+        std::function<bool(std::vector<std::string>* files)> openFiles;
+        std::function<bool(std::string* folder)> pickFolder;
+    };
+    static void SetDialogsForTesting(Dialogs dialogs);
+
+private:
+    void CreateControls(wxWindow* parent);
+    void OnCommand(wxCommandEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void SetListMode(int mode);
+    void EnsureColumns();
+    int FindItem(const std::string& name) const;
+    int IconIndex(const std::string& name, int mode);
+    void ShowItem(int item, const std::string& name, uint64_t size, int icon, int mode);
+    std::vector<std::string> SelectedNames() const;
+    void RemoveShownItems(const std::vector<std::string>& names);
+    void ArrangeTop();
+    bool AskFolder(std::string* folder) const;
+
+    wxPanel* m_window = nullptr;
+    wxListCtrl* m_list = nullptr;
+    CResToolBar* m_toolBar = nullptr;
+    wxImageList m_largeImages;
+    wxImageList m_smallImages;
+    // Extension (with its ".") -> index in the image list of that size.
+    std::map<std::string, int> m_largeIconCache;
+    std::map<std::string, int> m_smallIconCache;
+    // Shown names by their key (ResNameKey) -> the name as shown.
+    std::map<std::string, std::string> m_names;
+    int m_mode = kLargeIcons;
+    bool m_initialised = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CAssetsViewNext);
+};

@@ -1,0 +1,532 @@
+#include "project/file_view.h"
+
+#include <wx/artprov.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/path_parts.h"
+#include "app/core/shell_util.h"
+#include "app/open_document.h"
+#include "app/output_wnd.h"
+#include "app/vemt_app.h"
+#include "platform/command_ids.h"
+#include "platform/message_box.h"
+#include "project/core/project_create.h"
+#include "project/new_item_dlgs.h"
+
+namespace {
+
+wxString T(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+constexpr int kTreeId = 4;
+
+// The explorer's item commands in the order of menu 198; their wx ids follow from the index.
+constexpr int kItemCommands[] = {
+    kCmdOpenItem,   kCmdNewItem,    kCmdAddExistingItem,      kCmdDeleteItem,
+    kCmdRemoveItem, kCmdRenameItem, kCmdOpenContainingFolder, kCmdGeneratePlugin};
+constexpr int kFirstItemWxId = wxID_HIGHEST + 600;
+
+struct NodeData : wxTreeItemData {
+    explicit NodeData(ProjectNode* n) : node(n) {}
+    ProjectNode* node;
+};
+
+CFileView::Dialogs& TestDialogs() {
+    static CFileView::Dialogs dialogs;
+    return dialogs;
+}
+
+std::function<void(const std::string&)>& GeneratePluginHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+// "text (*.x)|*.x||" of the Windows filters as wx wants it.
+wxString WxFilter(const std::string& filter) {
+    std::string f = filter;
+    while (!f.empty() && f.back() == '|')
+        f.pop_back();
+    return T(f);
+}
+
+wxDocTemplate* TemplateOfKind(int kind) {
+    CvemtApp* app = GetApp();
+    if (!app)
+        return nullptr;
+    switch (kind) {
+    case kScriptGroup:
+        return app->GetTemplates().script;
+    case kResourceGroup:
+        return app->GetTemplates().assets;
+    case kUiGroup:
+        return app->GetTemplates().ui;
+    default:
+        return nullptr;
+    }
+}
+
+bool IsProjectKind(wxDocument* doc, int kind) {
+    wxDocTemplate* tmpl = doc->GetDocumentTemplate();
+    if (kind != 0)
+        return tmpl && tmpl == TemplateOfKind(kind);
+    for (int k = kScriptGroup; k <= kUiGroup; ++k)
+        if (tmpl && tmpl == TemplateOfKind(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CViewTree::CViewTree(wxWindow* parent, int id, long style)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style) {}
+
+CFileView::CFileView(wxWindow* parent, int id)
+    : wxPanel(parent, id), model_(GetAppPath() + "hisproj.xml") {
+    m_wndFileView = new CViewTree(this, kTreeId,
+                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
+                                      wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
+    m_wndFileView->AddRoot(wxString());
+    BuildImageList();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_wndFileView, 1, wxEXPAND | wxALL, 1);
+    SetSizer(sizer);
+    model_.SetListener(this);
+    model_.SetDocumentHost(this);
+    model_.SetMessageSink(
+        [this](const std::string& text) { ShowMessageBox(text, wxOK | wxICON_INFORMATION, this); });
+    BindEvents();
+    LoadRecentProjects();
+}
+
+CFileView::~CFileView() {
+    model_.SetListener(nullptr);
+    model_.SetDocumentHost(nullptr);
+}
+
+int CFileView::CommandWxId(int windowsId) {
+    for (size_t i = 0; i < sizeof kItemCommands / sizeof kItemCommands[0]; ++i)
+        if (kItemCommands[i] == windowsId)
+            return windowsId <= 32767 ? windowsId : kFirstItemWxId + static_cast<int>(i);
+    return WxId(windowsId);
+}
+
+void CFileView::SetDialogsForTesting(Dialogs dialogs) {
+    TestDialogs() = std::move(dialogs);
+}
+
+void CFileView::SetGeneratePluginHandler(std::function<void(const std::string&)> handler) {
+    GeneratePluginHandler() = std::move(handler);
+}
+
+void CFileView::BuildImageList() {
+    // 0 folder, 1 Lua script, 2 other document, 3 plug-in, 4 plug-in function.
+    const wxArtID art[] = {wxART_FOLDER, wxART_NORMAL_FILE, wxART_REPORT_VIEW,
+                           wxART_EXECUTABLE_FILE, wxART_GO_FORWARD};
+    auto* images = new wxImageList(16, 16, true, 5);
+    for (const wxArtID& id : art) {
+        wxBitmap bitmap = wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
+        if (!bitmap.IsOk())
+            bitmap = wxBitmap(16, 16);
+        images->Add(bitmap);
+    }
+    m_wndFileView->AssignImageList(images);
+}
+
+void CFileView::BindEvents() {
+    m_wndFileView->Bind(wxEVT_CONTEXT_MENU, &CFileView::OnContextMenu, this);
+    m_wndFileView->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
+        wxTreeItemId item = event.GetItem();
+        event.Skip();
+        CallAfter([this, item] {
+            if (item.IsOk() && NodeOf(item))
+                OpenItem(item, false);
+        });
+    });
+    m_wndFileView->Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) {
+        if (event.IsEditCancelled() || event.GetLabel().empty())
+            return;
+        // The model decides; the label changes only when the rename went through.
+        event.Veto();
+        wxTreeItemId item = event.GetItem();
+        std::string text = event.GetLabel().utf8_string();
+        CallAfter([this, item, text] { RenameItem(item, text); });
+    });
+    m_wndFileView->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F2 && m_wndFileView->GetSelection().IsOk()) {
+            m_wndFileView->EditLabel(m_wndFileView->GetSelection());
+            return;
+        }
+        event.Skip();
+    });
+    for (int id : kItemCommands) {
+        Bind(wxEVT_MENU, &CFileView::OnCommand, this, CommandWxId(id));
+        Bind(wxEVT_UPDATE_UI, &CFileView::OnUpdateCommand, this, CommandWxId(id));
+    }
+}
+
+// ---- Mirroring the model ---------------------------------------------------------------------
+
+wxTreeItemId CFileView::ItemOf(const ProjectNode* node) const {
+    if (!node)
+        return m_wndFileView->GetRootItem();
+    auto it = items_.find(node);
+    return it == items_.end() ? wxTreeItemId() : it->second;
+}
+
+ProjectNode* CFileView::NodeOf(const wxTreeItemId& item) const {
+    if (!item.IsOk())
+        return nullptr;
+    auto* data = dynamic_cast<NodeData*>(m_wndFileView->GetItemData(item));
+    return data ? data->node : nullptr;
+}
+
+void CFileView::OnNodeInserted(ProjectNode* node, int index) {
+    wxTreeItemId parent = ItemOf(node->parent());
+    if (!parent.IsOk())
+        return;
+    wxTreeItemId item =
+        m_wndFileView->InsertItem(parent, static_cast<size_t>(index), T(node->text()),
+                                  node->image(), node->image(), new NodeData(node));
+    items_[node] = item;
+}
+
+void CFileView::OnNodeRemoving(ProjectNode* node) {
+    wxTreeItemId item = ItemOf(node);
+    std::vector<const ProjectNode*> stack{node};
+    while (!stack.empty()) {
+        const ProjectNode* n = stack.back();
+        stack.pop_back();
+        items_.erase(n);
+        for (const auto& c : n->children())
+            stack.push_back(c.get());
+    }
+    if (item.IsOk())
+        m_wndFileView->Delete(item);
+}
+
+void CFileView::OnNodeTextChanged(ProjectNode* node) {
+    wxTreeItemId item = ItemOf(node);
+    if (item.IsOk())
+        m_wndFileView->SetItemText(item, T(node->text()));
+}
+
+// ---- Documents -------------------------------------------------------------------------------
+
+void CFileView::CloseDocuments(int kind, const std::string& path, bool folder) {
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager)
+        return;
+    PathParts target(path);
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        if (!IsProjectKind(doc, kind))
+            continue;
+        PathParts docPath(doc->GetFilename().utf8_string());
+        if (folder ? !docPath.StartsWith(target) : docPath != target)
+            continue;
+        doc->Modify(false);
+        manager->CloseDocument(doc, true);
+        if (!folder)
+            break;
+    }
+}
+
+void CFileView::RenameDocuments(int kind, const std::string& from, const std::string& to,
+                                bool folder) {
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager)
+        return;
+    PathParts oldPath(from);
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        if (!IsProjectKind(doc, kind))
+            continue;
+        PathParts docPath(doc->GetFilename().utf8_string());
+        if (folder && docPath.StartsWith(oldPath) && docPath != oldPath) {
+            std::string moved = to + "/" + docPath.RelativeTo(oldPath).Native();
+            doc->SetFilename(T(moved), true);
+            manager->AddFileToHistory(T(moved));
+        } else if (!folder && docPath == oldPath) {
+            doc->SetFilename(T(to), true);
+            doc->SetTitle(T(to.substr(to.find_last_of('/') + 1)));
+            break;
+        }
+    }
+}
+
+// ---- Projects --------------------------------------------------------------------------------
+
+void CFileView::LoadRecentProjects() {
+    model_.LoadRecentProjects();
+}
+
+std::string CFileView::FindProjectForFile(const std::string& path) const {
+    return model_.FindProjectForFile(path);
+}
+
+bool CFileView::GetItemInfo(const wxTreeItemId& item, ProjectItemInfo* info) const {
+    ProjectNode* node = NodeOf(item);
+    if (!node)
+        return false;
+    *info = model_.GetItemInfo(node);
+    return true;
+}
+
+OpenProjectResult CFileView::OpenProject(const std::string& path, bool addToList) {
+    OpenProjectResult result = model_.OpenProject(path, addToList);
+    if (result == OpenProjectResult::kOpened && !model_.roots().empty())
+        m_wndFileView->Expand(ItemOf(model_.roots().back().get()));
+    return result;
+}
+
+void CFileView::OnNewProject() {
+    std::string name, folder;
+    bool ok;
+    if (TestDialogs().newProject) {
+        ok = TestDialogs().newProject(&name, &folder);
+    } else {
+        CNewProjDlg dialog(this);
+        ok = dialog.ShowModal() == wxID_OK;
+        name = dialog.name;
+        folder = dialog.folder;
+    }
+    if (!ok)
+        return;
+    std::string file;
+    if (!CreateProject(folder, name, &file)) {
+        ShowMessageBox("创建项目失败", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    OpenProject(file, true);
+}
+
+void CFileView::OnOpenProject() {
+    std::string path;
+    bool ok;
+    if (TestDialogs().openProject) {
+        ok = TestDialogs().openProject(&path);
+    } else {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                            WxFilter("工程文件 (*.kdproj)|*.kdproj||"),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        ok = dialog.ShowModal() == wxID_OK;
+        path = dialog.GetPath().utf8_string();
+    }
+    if (ok)
+        OpenProject(path, true);
+}
+
+// ---- Item commands ---------------------------------------------------------------------------
+
+ProjectNode* CFileView::SelectedNode() const {
+    return NodeOf(m_wndFileView->GetSelection());
+}
+
+void CFileView::OnCommand(wxCommandEvent& event) {
+    int wxId = event.GetId();
+    int id = wxId;
+    for (size_t i = 0; i < sizeof kItemCommands / sizeof kItemCommands[0]; ++i)
+        if (CommandWxId(kItemCommands[i]) == wxId)
+            id = kItemCommands[i];
+    switch (id) {
+    case kCmdOpenItem:
+        OnOpenItem();
+        break;
+    case kCmdNewItem:
+        OnNewItem();
+        break;
+    case kCmdAddExistingItem:
+        OnAddExistingItem();
+        break;
+    case kCmdDeleteItem:
+        OnDeleteItem();
+        break;
+    case kCmdRemoveItem:
+        OnRemoveItem();
+        break;
+    case kCmdRenameItem:
+        OnRenameItem();
+        break;
+    case kCmdOpenContainingFolder:
+        OnOpenContainingFolder();
+        break;
+    case kCmdGeneratePlugin:
+        OnGeneratePlugin();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CFileView::OnUpdateCommand(wxUpdateUIEvent& event) {
+    for (int id : kItemCommands)
+        if (CommandWxId(id) == event.GetId())
+            event.Enable(model_.IsCommandEnabled(id));
+}
+
+void CFileView::OnOpenItem() {
+    if (m_wndFileView->GetSelection().IsOk())
+        OpenItem(m_wndFileView->GetSelection(), true);
+}
+
+void CFileView::OpenItem(const wxTreeItemId& item, bool expand) {
+    ProjectTree::OpenAction action = model_.OpenItem(NodeOf(item));
+    switch (action.what) {
+    case ProjectTree::OpenAction::kExpand:
+        if (expand && !m_wndFileView->IsExpanded(item))
+            m_wndFileView->Expand(item);
+        break;
+    case ProjectTree::OpenAction::kOpenDocument:
+        OpenDocumentAtLine(action.path, 0, action.kind);
+        break;
+    case ProjectTree::OpenAction::kShowFunctionHelp:
+        if (m_pOutputWnd)
+            m_pOutputWnd->ShowFunctionHelp(action.symbol->tip, action.symbol->demo);
+        break;
+    default:
+        break;
+    }
+}
+
+void CFileView::OnNewItem() {
+    ProjectNode* node = SelectedNode();
+    if (!node)
+        return;
+    ProjectItemInfo info = model_.GetItemInfo(node);
+    if (!info.path.IsDirectory())
+        return;
+    std::string name;
+    int type = info.kind;
+    bool ok;
+    if (TestDialogs().newFile) {
+        ok = TestDialogs().newFile(info.kind, &name, &type);
+    } else {
+        CNewFileDlg dialog(this, info.kind);
+        ok = dialog.ShowModal() == wxID_OK;
+        name = dialog.name;
+        type = dialog.type;
+    }
+    if (!ok)
+        return;
+    ProjectNode* created = nullptr;
+    if (model_.NewItem(node, name, type, &created) == ItemResult::kDone && created) {
+        m_wndFileView->Expand(ItemOf(node));
+        m_wndFileView->Refresh();
+    }
+}
+
+void CFileView::OnAddExistingItem() {
+    ProjectNode* node = SelectedNode();
+    if (!node)
+        return;
+    ProjectItemInfo info = model_.GetItemInfo(node);
+    if (info.kind == kProjectRoot)
+        return;
+    std::string filter = model_.AddExistingFilter(node);
+    std::vector<std::string> files;
+    bool ok;
+    if (TestDialogs().addExisting) {
+        ok = TestDialogs().addExisting(filter, &files);
+    } else {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                            WxFilter(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+        ok = dialog.ShowModal() == wxID_OK;
+        wxArrayString paths;
+        dialog.GetPaths(paths);
+        for (const wxString& p : paths)
+            files.push_back(p.utf8_string());
+    }
+    if (ok)
+        model_.AddExistingFiles(info.kind, info.path.Native(), node, files);
+}
+
+void CFileView::DeleteOrRemoveItem(bool erase) {
+    ProjectNode* node = SelectedNode();
+    if (ShowMessageBox(model_.DeleteQuestion(node, erase), wxYES_NO | wxICON_QUESTION, this) !=
+        wxYES)
+        return;
+    if (node)
+        model_.DeleteOrRemoveItem(node, erase);
+}
+
+void CFileView::OnDeleteItem() {
+    DeleteOrRemoveItem(true);
+}
+void CFileView::OnRemoveItem() {
+    DeleteOrRemoveItem(false);
+}
+
+void CFileView::OnRenameItem() {
+    if (m_wndFileView->GetSelection().IsOk())
+        m_wndFileView->EditLabel(m_wndFileView->GetSelection());
+}
+
+void CFileView::RenameItem(const wxTreeItemId& item, const std::string& text) {
+    if (ProjectNode* node = NodeOf(item))
+        model_.RenameItem(node, text);
+}
+
+void CFileView::OnOpenContainingFolder() {
+    ProjectNode* node = SelectedNode();
+    if (!node)
+        return;
+    ProjectItemInfo info = model_.GetItemInfo(node);
+    if (info.kind >= kScriptGroup && info.kind <= kPluginGroup && !info.path.IsDirectory())
+        ShowInExplorer(info.path.Native());
+}
+
+void CFileView::OnGeneratePlugin() {
+    ProjectNode* node = SelectedNode();
+    if (!node)
+        return;
+    ProjectItemInfo info = model_.GetItemInfo(node);
+    std::string path = info.path.Native();
+    if ((info.path.IsFile() || info.path.IsDirectory()) && GeneratePluginHandler())
+        GeneratePluginHandler()(path);
+}
+
+// ---- Context menu ----------------------------------------------------------------------------
+
+std::unique_ptr<wxMenu> CFileView::PrepareContextMenu(const wxPoint& screenPoint) {
+    if (screenPoint == wxDefaultPosition)
+        return nullptr;
+    int flags = 0;
+    wxTreeItemId item = m_wndFileView->HitTest(m_wndFileView->ScreenToClient(screenPoint), flags);
+    ProjectNode* node = NodeOf(item);
+    if (!node || !(flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON)))
+        return nullptr;
+    m_wndFileView->SelectItem(item);
+    m_wndFileView->SetFocus();
+    if (!model_.PrepareContextMenu(node))
+        return nullptr;
+    auto menu = std::make_unique<wxMenu>(T("资源管理器"));
+    auto add = [&](wxMenu* m, int id, const char* text) {
+        m->Append(CommandWxId(id), T(text));
+        m->Enable(CommandWxId(id), model_.IsCommandEnabled(id));
+    };
+    add(menu.get(), kCmdOpenItem, "打开(&O)");
+    menu->AppendSeparator();
+    auto* addMenu = new wxMenu;
+    add(addMenu, kCmdNewItem, "新建项");
+    add(addMenu, kCmdAddExistingItem, "已有项");
+    menu->AppendSubMenu(addMenu, T("添加"));
+    menu->AppendSeparator();
+    add(menu.get(), kCmdDeleteItem, "删除(&D)");
+    add(menu.get(), kCmdRemoveItem, "移除(&R)");
+    add(menu.get(), kCmdRenameItem, "重命名(&N)");
+    menu->AppendSeparator();
+    add(menu.get(), kCmdOpenContainingFolder, "打开所在位置(&P)");
+    add(menu.get(), kCmdGeneratePlugin, "生成插件(&G)");
+    return menu;
+}
+
+void CFileView::OnContextMenu(wxContextMenuEvent& event) {
+    std::unique_ptr<wxMenu> menu = PrepareContextMenu(event.GetPosition());
+    if (menu)
+        PopupMenu(menu.get(), ScreenToClient(event.GetPosition()));
+}

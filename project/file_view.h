@@ -1,0 +1,106 @@
+#pragma once
+
+// The project explorer pane: the open projects as a tree and the project commands. The tree's
+// content and every rule live in ProjectTree; this pane shows it and asks the user.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+#include "project/core/project_tree.h"
+
+class COutputWnd;
+class wxMenu;
+
+// The tree control of the explorer and of the function-reference pane.
+class CViewTree : public wxTreeCtrl {
+public:
+    CViewTree(wxWindow* parent, int id, long style);
+};
+
+class CFileView : public wxPanel, private ProjectTreeListener, private ProjectDocumentHost {
+public:
+    explicit CFileView(wxWindow* parent, int id = wxID_ANY);
+    ~CFileView() override;
+
+    // Set by the main frame once the output pane exists.
+    void SetOutputWnd(COutputWnd* output) { m_pOutputWnd = output; }
+
+    // Reopens the projects of "hisproj.xml"; the main frame calls it once the pane is docked.
+    void LoadRecentProjects();
+
+    // The project file of the first open project holding the file; "" when none.
+    std::string FindProjectForFile(const std::string& path) const;
+    bool GetItemInfo(const wxTreeItemId& item, ProjectItemInfo* info) const;
+
+    OpenProjectResult OpenProject(const std::string& path, bool addToList);
+
+    // Main-menu commands.
+    void OnNewProject();
+    void OnOpenProject();
+
+    // Item commands on the selected item.
+    void OnOpenItem();
+    void OnNewItem();
+    void OnAddExistingItem();
+    void OnDeleteItem();
+    void OnRemoveItem();
+    void OnRenameItem();
+    void OnOpenContainingFolder();
+    void OnGeneratePlugin();
+
+    void OpenItem(const wxTreeItemId& item, bool expand);
+    void RenameItem(const wxTreeItemId& item, const std::string& text);
+
+    // The context menu for a point in screen coordinates: null when none is shown there. The
+    // item under the point is selected and the enable map set.
+    std::unique_ptr<wxMenu> PrepareContextMenu(const wxPoint& screenPoint);
+    bool IsCommandEnabled(int windowsId) const { return model_.IsCommandEnabled(windowsId); }
+
+    CViewTree* GetTree() const { return m_wndFileView; }
+    ProjectTree& GetModel() { return model_; }
+    wxTreeItemId ItemOf(const ProjectNode* node) const;
+    ProjectNode* NodeOf(const wxTreeItemId& item) const;
+
+    // Wx ids of the explorer's commands (their Windows ids exceed wx's limit).
+    static int CommandWxId(int windowsId);
+
+    // Dialog seams: tests answer in place of the user. Each returns false for a cancel.
+    struct Dialogs {
+        std::function<bool(std::string* name, std::string* folder)> newProject;
+        std::function<bool(std::string* path)> openProject;
+        std::function<bool(int presetType, std::string* name, int* type)> newFile;
+        std::function<bool(const std::string& filter, std::vector<std::string>* files)> addExisting;
+    };
+    static void SetDialogsForTesting(Dialogs dialogs);
+    // What "generate plug-in" hands on (the script's path); the main frame sets it.
+    static void SetGeneratePluginHandler(std::function<void(const std::string&)> handler);
+
+private:
+    // ProjectTreeListener
+    void OnNodeInserted(ProjectNode* node, int index) override;
+    void OnNodeRemoving(ProjectNode* node) override;
+    void OnNodeTextChanged(ProjectNode* node) override;
+    // ProjectDocumentHost
+    void CloseDocuments(int kind, const std::string& path, bool folder) override;
+    void RenameDocuments(int kind, const std::string& from, const std::string& to,
+                         bool folder) override;
+
+    void BuildImageList();
+    void BindEvents();
+    void DeleteOrRemoveItem(bool erase);
+    ProjectNode* SelectedNode() const;
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+
+    CViewTree* m_wndFileView = nullptr;
+    COutputWnd* m_pOutputWnd = nullptr;
+    ProjectTree model_;
+    std::unordered_map<const ProjectNode*, wxTreeItemId> items_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// The code box "代码示例": shows a generated snippet; "复制代码" puts it on the clipboard and
+// closes the box. Closing it otherwise copies nothing.
+
+#include <string>
+
+#include <wx/dialog.h>
+
+class wxTextCtrl;
+
+constexpr int IDD_CODE_DLG = 342;
+constexpr int IDC_CODE_TEXT = 1026;
+
+class CCodeDlg : public wxDialog {
+public:
+    explicit CCodeDlg(wxWindow* parent);
+
+    void SetCode(const std::string& code);
+    const std::string& Code() const { return code_; }
+    wxTextCtrl* CodeText() const { return text_; }
+    // The copy button.
+    void OnCopy();
+
+private:
+    std::string code_;
+    wxTextCtrl* text_ = nullptr;
+};

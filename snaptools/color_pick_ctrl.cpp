@@ -1,0 +1,302 @@
+#include "snaptools/color_pick_ctrl.h"
+
+#include <algorithm>
+
+#include <wx/dcbuffer.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+#include "snaptools/snap_messages.h"
+
+namespace {
+
+constexpr int kEditorId = 0xFFE0 - 0x8000; // wx ids stay below 32768
+const wxColour kListBackground(0xFC, 0xFC, 0xFC);
+const wxColour kHeaderBackground(0xF0, 0xF0, 0xF0);
+const wxColour kGridColour(0xD0, 0xD0, 0xD0);
+constexpr int kCheckBoxSize = 13;
+
+wxColour ColourOf(uint32_t bgr) {
+    return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+} // namespace
+
+CColorEdit::CColorEdit(wxWindow* parent, int id, const wxString& text, long style)
+    : wxTextCtrl(parent, id, text, wxDefaultPosition, wxDefaultSize, style) {
+    Bind(wxEVT_CHAR, &CColorEdit::OnChar, this);
+}
+
+void CColorEdit::OnChar(wxKeyEvent& event) {
+    int ch = event.GetUnicodeKey();
+    if (ch == WXK_NONE) {
+        // Keys that type nothing (arrows, Delete, Home...) keep their editing role.
+        event.Skip();
+        return;
+    }
+    if (event.GetKeyCode() == WXK_BACK)
+        ch = 8;
+    if (event.ControlDown() || event.AltDown() || ch == WXK_TAB || ch == WXK_RETURN ||
+        ch == WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    if (AcceptPickEditChar(GetValue().utf8_string(), from != to, ch))
+        event.Skip();
+}
+
+CListEdit::CListEdit(CColorPickCtrl* list)
+    : CColorEdit(list, kEditorId, wxEmptyString, wxBORDER_SIMPLE | wxTE_PROCESS_ENTER),
+      list_(list) {
+    Bind(wxEVT_KEY_DOWN, &CListEdit::OnKeyDown, this);
+    Bind(wxEVT_KILL_FOCUS, &CListEdit::OnKillFocus, this);
+}
+
+void CListEdit::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
+        // Escape stores like Enter: the list takes the focus and the edit ends.
+        list_->SetFocus();
+        list_->EndEdit();
+        return;
+    }
+    event.Skip();
+}
+
+void CListEdit::OnKillFocus(wxFocusEvent& event) {
+    event.Skip();
+    CColorPickCtrl* list = list_;
+    list->CallAfter([list] { list->EndEdit(); });
+}
+
+CColorPickCtrl::CColorPickCtrl(wxWindow* parent, int id)
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(100, 100),
+               wxBORDER_SIMPLE | wxVSCROLL | wxWANTS_CHARS) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const int text = GetCharHeight();
+    headerHeight_ = text + 8;
+    rowHeight_ = std::max(text + 6, kCheckBoxSize + 6);
+    Bind(wxEVT_PAINT, &CColorPickCtrl::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CColorPickCtrl::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CColorPickCtrl::OnLeftDClick, this);
+    Bind(wxEVT_MOUSEWHEEL, &CColorPickCtrl::OnWheel, this);
+    Bind(wxEVT_SIZE, &CColorPickCtrl::OnSize, this);
+    for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                      wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                      wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &CColorPickCtrl::OnScroll, this);
+}
+
+void CColorPickCtrl::InitRows() {
+    model_ = PickListModel();
+    firstRow_ = 0;
+    UpdateScrollbar();
+    Refresh(false);
+}
+
+void CColorPickCtrl::Announce() {
+    wxWindow* parent = GetParent();
+    auto* target = dynamic_cast<CSnapMessageTarget*>(parent);
+    if (target)
+        parent->CallAfter([target] { target->WindowProc(UM_PICK_LIST_CHANGED, 0, 0); });
+}
+
+void CColorPickCtrl::SetPoint(int row, int x, int y, uint32_t colour) {
+    if (!PickListModel::IsValidRow(row))
+        return;
+    model_.SetPoint(row, x, y, colour);
+    Refresh(false);
+}
+
+void CColorPickCtrl::SetAllOffsets(uint32_t offset) {
+    if (model_.SetAllOffsets(offset))
+        Announce();
+    Refresh(true);
+}
+
+void CColorPickCtrl::ClearRows() {
+    if (IsEditing()) {
+        editRow_ = editColumn_ = -1;
+        editor_->Hide();
+    }
+    model_.ClearRows();
+    Refresh(false);
+}
+
+void CColorPickCtrl::ClickCell(int row, int column) {
+    if (column != kPickColumnNumber || !model_.ToggleCheck(row))
+        return;
+    Announce();
+    Refresh(false);
+}
+
+void CColorPickCtrl::OpenEditor(int row, int column) {
+    if (!PickListModel::IsValidRow(row) || !PickListModel::IsEditableColumn(column))
+        return;
+    if (!editor_)
+        editor_ = new CListEdit(this);
+    EnsureVisible(row);
+    editRow_ = row;
+    editColumn_ = column;
+    editor_->SetSize(CellRect(row, column));
+    editor_->ChangeValue(wxString::FromUTF8(model_.CellText(row, column)));
+    editor_->Show();
+    editor_->SelectAll();
+    editor_->SetFocus();
+}
+
+void CColorPickCtrl::EndEdit() {
+    if (!IsEditing())
+        return;
+    const int row = editRow_;
+    const int column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    bool stored = model_.StoreEdit(row, column, editor_->GetValue().utf8_string());
+    editor_->Hide();
+    Refresh(true);
+    if (stored)
+        Announce();
+}
+
+void CColorPickCtrl::SetColumnWidth(int width) {
+    columnWidth_ = std::max(width, 1);
+    Refresh(false);
+}
+
+int CColorPickCtrl::VisibleRows() const {
+    int height = GetClientSize().y - headerHeight_;
+    return std::max(height / rowHeight_, 1);
+}
+
+void CColorPickCtrl::UpdateScrollbar() {
+    const int visible = std::min(VisibleRows(), kPickRowCount);
+    firstRow_ = std::clamp(firstRow_, 0, kPickRowCount - visible);
+    SetScrollbar(wxVERTICAL, firstRow_, visible, kPickRowCount);
+}
+
+void CColorPickCtrl::EnsureVisible(int row) {
+    const int visible = VisibleRows();
+    if (row < firstRow_)
+        firstRow_ = row;
+    else if (row >= firstRow_ + visible)
+        firstRow_ = row - visible + 1;
+    UpdateScrollbar();
+    Refresh(false);
+}
+
+void CColorPickCtrl::OnScroll(wxScrollWinEvent& event) {
+    if (event.GetOrientation() != wxVERTICAL)
+        return;
+    EndEdit();
+    const wxEventType type = event.GetEventType();
+    const int visible = VisibleRows();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        firstRow_ = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        firstRow_ = kPickRowCount;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        --firstRow_;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        ++firstRow_;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        firstRow_ -= visible;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        firstRow_ += visible;
+    else
+        firstRow_ = event.GetPosition();
+    UpdateScrollbar();
+    Refresh(false);
+}
+
+void CColorPickCtrl::OnWheel(wxMouseEvent& event) {
+    EndEdit();
+    firstRow_ -= event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1) * 3;
+    UpdateScrollbar();
+    Refresh(false);
+}
+
+void CColorPickCtrl::OnSize(wxSizeEvent& event) {
+    UpdateScrollbar();
+    Refresh(false);
+    event.Skip();
+}
+
+bool CColorPickCtrl::HitTest(const wxPoint& point, int* row, int* column) const {
+    if (point.y < headerHeight_ || point.x < 0)
+        return false;
+    *row = firstRow_ + (point.y - headerHeight_) / rowHeight_;
+    *column = point.x / columnWidth_;
+    return PickListModel::IsValidRow(*row) && *column < kPickColumnCount;
+}
+
+wxRect CColorPickCtrl::CellRect(int row, int column) const {
+    return wxRect(column * columnWidth_, headerHeight_ + (row - firstRow_) * rowHeight_,
+                  columnWidth_, rowHeight_);
+}
+
+void CColorPickCtrl::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();
+    int row = 0, column = 0;
+    if (HitTest(event.GetPosition(), &row, &column))
+        ClickCell(row, column);
+    event.Skip();
+}
+
+void CColorPickCtrl::OnLeftDClick(wxMouseEvent& event) {
+    int row = 0, column = 0;
+    if (HitTest(event.GetPosition(), &row, &column))
+        OpenEditor(row, column);
+}
+
+void CColorPickCtrl::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(kListBackground));
+    dc.Clear();
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxBLACK);
+
+    dc.SetPen(wxPen(kGridColour));
+    dc.SetBrush(wxBrush(kHeaderBackground));
+    dc.DrawRectangle(0, 0, size.x, headerHeight_);
+    for (int c = 0; c < kPickColumnCount; ++c) {
+        wxRect cell(c * columnWidth_, 0, columnWidth_, headerHeight_);
+        dc.DrawLabel(wxString::FromUTF8(kPickColumnHeaders[c]), cell, wxALIGN_CENTER);
+        dc.DrawLine(cell.GetRight(), 0, cell.GetRight(), headerHeight_);
+    }
+    dc.SetClippingRegion(0, headerHeight_, size.x, size.y - headerHeight_);
+    const int last = std::min(kPickRowCount, firstRow_ + VisibleRows() + 1);
+    for (int row = firstRow_; row < last; ++row)
+        DrawRow(dc, row);
+    dc.DestroyClippingRegion();
+}
+
+void CColorPickCtrl::DrawRow(wxDC& dc, int row) {
+    const PickRow& data = model_.Row(row);
+    for (int c = 0; c < kPickColumnCount; ++c) {
+        wxRect cell = CellRect(row, c);
+        dc.SetPen(wxPen(kGridColour));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(cell.x, cell.y, cell.width + 1, cell.height + 1);
+        cell.Deflate(1);
+        if (c == kPickColumnNumber) {
+            wxRect box(cell.x + 2, cell.y + (cell.height - kCheckBoxSize) / 2, kCheckBoxSize,
+                       kCheckBoxSize);
+            wxRendererNative::Get().DrawCheckBox(this, dc, box,
+                                                 data.checked ? int(wxCONTROL_CHECKED) : 0);
+            wxRect text(cell.x + kCheckBoxSize + 8, cell.y, cell.width - kCheckBoxSize - 8,
+                        cell.height);
+            dc.DrawLabel(wxString::Format("%d", row), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        } else if (c == kPickColumnSwatch) {
+            wxRect swatch = cell;
+            swatch.Deflate(cell.width / 10, cell.height / 5);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(ColourOf(data.color)));
+            dc.DrawRectangle(swatch);
+        } else {
+            dc.DrawLabel(wxString::FromUTF8(model_.CellText(row, c)), cell, wxALIGN_CENTER);
+        }
+    }
+}

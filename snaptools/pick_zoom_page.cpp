@@ -1,0 +1,154 @@
+#include "snaptools/pick_zoom_page.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "snaptools/snap_picture.h"
+
+namespace {
+
+wxString U8(const char* text) { return wxString::FromUTF8(text); }
+
+// The lens area: shows the lens surface, black until the first drawing.
+class ZoomLensWindow : public wxWindow {
+public:
+    ZoomLensWindow(wxWindow* parent, const wxSize& size, const CZoomLens* lens)
+        : wxWindow(parent, IDC_ZOOM_LENS, wxDefaultPosition, size, wxBORDER_NONE), lens_(lens) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            if (lens_->Surface().IsOk())
+                dc.DrawBitmap(lens_->Surface(), 0, 0, false);
+        });
+    }
+
+private:
+    const CZoomLens* lens_;
+};
+
+} // namespace
+
+bool CZoomLens::Setup(wxWindow* target) {
+    if (!target)
+        return false;
+    target_ = target;
+    wxSize size = target->GetClientSize();
+    size.x = (size.x + kCells - 1) / kCells * kCells;
+    size.y = (size.y + kCells - 1) / kCells * kCells;
+    target->SetClientSize(size);
+    target->SetMinSize(target->GetSize());
+    surface_ = wxBitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(surface_);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+    }
+    ready_ = surface_.IsOk();
+    return true;
+}
+
+wxSize CZoomLens::CellSize() const {
+    return wxSize(surface_.GetWidth() / kCells, surface_.GetHeight() / kCells);
+}
+
+bool CZoomLens::Draw(int px, int py, const BgrImage& picture, uint32_t* centre, bool* inside) {
+    *inside = false;
+    if (!ready_ || !target_ || !target_->IsShownOnScreen())
+        return false;
+    const wxSize cell = CellSize();
+    {
+        wxMemoryDC dc(surface_);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        for (int j = 0; j < kCells; ++j) {
+            const int y = py - kRadius + j;
+            for (int k = 0; k < kCells; ++k) {
+                const int x = px - kRadius + k;
+                uint32_t colour = PixelColorAt(picture, x, y);
+                if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                    continue;
+                if (x == px && y == py) {
+                    *centre = colour;
+                    *inside = true;
+                }
+                dc.SetBrush(wxBrush(
+                    wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)));
+                dc.DrawRectangle(k * cell.x, j * cell.y, cell.x, cell.y);
+            }
+        }
+        dc.SetPen(wxPen(wxColour(255, 0, 0), 1));
+        const wxSize size(surface_.GetWidth(), surface_.GetHeight());
+        for (int line : {kRadius, kRadius + 1}) {
+            dc.DrawLine(0, line * cell.y, size.x, line * cell.y);
+            dc.DrawLine(line * cell.x, 0, line * cell.x, size.y);
+        }
+    }
+    target_->Refresh(false);
+    target_->Update();
+    return true;
+}
+
+CPickZoomPage::CPickZoomPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    lensWindow_ = new ZoomLensWindow(this, ConvertDialogToPixels(wxSize(102, 92)), &lens_);
+    auto* readouts = new wxFlexGridSizer(2, 6, 8);
+    auto add = [this, readouts](const char* label, int id, const char* text) {
+        readouts->Add(new wxStaticText(this, wxID_ANY, U8(label)), 0, wxALIGN_CENTER_VERTICAL);
+        readouts->Add(new wxStaticText(this, id, U8(text), wxDefaultPosition, wxSize(70, -1)), 0,
+                      wxALIGN_CENTER_VERTICAL);
+    };
+    add("坐标", IDC_ZOOM_POS, "100,526");
+    add("BGR", IDC_ZOOM_BGR, "000000");
+    add("R", IDC_ZOOM_RED, "255");
+    add("G", IDC_ZOOM_GREEN, "255");
+    add("B", IDC_ZOOM_BLUE, "255");
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(lensWindow_, 0, wxALL, 8);
+    sizer->Add(readouts, 0, wxTOP | wxRIGHT, 8);
+    SetSizer(sizer);
+
+    ShowReadout(0, 0, 0);
+    lens_.Setup(lensWindow_);
+}
+
+wxString CPickZoomPage::Readout(int id) const {
+    auto* control = FindWindow(id);
+    return control ? control->GetLabel() : wxString();
+}
+
+void CPickZoomPage::ShowReadout(int x, int y, uint32_t colour) {
+    auto set = [this](int id, const wxString& text) {
+        if (auto* control = FindWindow(id))
+            control->SetLabel(text);
+    };
+    set(IDC_ZOOM_POS, wxString::Format("%d,%d", x, y));
+    set(IDC_ZOOM_BGR, wxString::Format("%06X", colour));
+    set(IDC_ZOOM_RED, wxString::Format("%d", colour & 0xFF));
+    set(IDC_ZOOM_GREEN, wxString::Format("%d", (colour >> 8) & 0xFF));
+    set(IDC_ZOOM_BLUE, wxString::Format("%d", (colour >> 16) & 0xFF));
+}
+
+intptr_t CPickZoomPage::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (message != UM_PICK_MOUSE_POS || !wParam || !lParam)
+        return 0;
+    const auto* picture = reinterpret_cast<const BgrImage*>(wParam);
+    const auto* point = reinterpret_cast<const int32_t*>(lParam);
+    uint32_t centre = 0;
+    bool inside = false;
+    if (!lens_.Draw(point[0], point[1], *picture, &centre, &inside))
+        return 0;
+    if (inside) {
+        ShowReadout(point[0], point[1], centre);
+    } else {
+        // Beyond the picture there is no colour to read: the position shows, the colour
+        // readouts are emptied rather than left showing another pixel's values.
+        ShowReadout(point[0], point[1], 0);
+        for (int id : {IDC_ZOOM_BGR, IDC_ZOOM_RED, IDC_ZOOM_GREEN, IDC_ZOOM_BLUE})
+            FindWindow(id)->SetLabel(wxEmptyString);
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The magnifier page "放大镜": the 17 x 17 image pixels around the pointer enlarged in a lens,
+// the centre pixel framed in red, with the pointer's image position and the centre colour.
+
+#include <cstdint>
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+
+#include "snaptools/core/bgr_pixels.h"
+#include "snaptools/snap_messages.h"
+
+class wxStaticText;
+
+constexpr int IDD_PICK_ZOOM_PAGE = 341;
+constexpr int IDC_ZOOM_LENS = 1020;
+constexpr int IDC_ZOOM_POS = 1021;
+constexpr int IDC_ZOOM_RED = 1022;
+constexpr int IDC_ZOOM_BLUE = 1023;
+constexpr int IDC_ZOOM_GREEN = 1024;
+constexpr int IDC_ZOOM_BGR = 1025;
+
+// Draws the enlargement into an off-screen surface that the lens window shows.
+class CZoomLens {
+public:
+    static constexpr int kRadius = 8;
+    static constexpr int kCells = 2 * kRadius + 1;
+
+    // Rounds the target's size up to whole cells and makes the surface. False without a target.
+    bool Setup(wxWindow* target);
+    // Draws the surroundings of image point (x, y). False (nothing drawn) when the lens is not
+    // ready or its window is not shown. *centre gets the centre pixel's colour when it lies in
+    // the picture (*inside tells).
+    bool Draw(int x, int y, const BgrImage& picture, uint32_t* centre, bool* inside);
+
+    const wxBitmap& Surface() const { return surface_; }
+    wxSize CellSize() const;
+
+private:
+    wxWindow* target_ = nullptr;
+    wxBitmap surface_;
+    bool ready_ = false;
+};
+
+class CPickZoomPage : public wxPanel, public CSnapMessageTarget {
+public:
+    explicit CPickZoomPage(wxWindow* parent);
+
+    void ShowReadout(int x, int y, uint32_t colour);
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    const CZoomLens& Lens() const { return lens_; }
+    wxWindow* LensWindow() const { return lensWindow_; }
+    // The text of a readout control.
+    wxString Readout(int id) const;
+
+private:
+    wxWindow* lensWindow_ = nullptr;
+    CZoomLens lens_;
+};

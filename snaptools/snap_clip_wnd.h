@@ -1,0 +1,82 @@
+#pragma once
+
+// The full-screen selection window of the screen tools. Started, it freezes a copy of the screen,
+// covers the screen with it, dims everything outside the selection and lets the author pull out,
+// move and resize a rectangle, with an information box showing the colour under the pointer, the
+// selection's size and a two-times enlargement. A double click ends: in capture mode the chosen
+// part of the frozen copy goes to the owner (UM_CLIP_BITMAP), in range mode the rectangle
+// (UM_CLIP_RANGE). The right button cancels.
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+class wxMemoryDC;
+
+#include "snaptools/snap_messages.h"
+#include "snaptools/x_rect_tracker.h"
+
+enum ClipMode {
+    kClipCapture = 0,
+    kClipRange = 1,
+};
+
+class CSnapCipWnd : public wxFrame {
+public:
+    CSnapCipWnd();
+    ~CSnapCipWnd() override;
+
+    // Makes the (hidden) window; owner receives the results.
+    bool Create(CSnapMessageTarget* owner);
+    // confine: a rectangle with a positive size keeps the pointer inside it until the end.
+    void Start(const TrackRect& confine, int mode);
+
+    // The steps of the mouse, also reachable by tests (screen coordinates).
+    void OnPress(wxPoint point);
+    void OnMove(wxPoint point, bool leftDown);
+    void OnRelease(wxPoint point);
+    void OnDoubleClick();
+    void OnCancel();
+
+    const TrackRect& Selection() const { return tracker_.m_rect; }
+    const wxImage& Frozen() const { return frozen_; }
+    const wxRect& InfoBox() const { return infoBox_; }
+    int Mode() const { return mode_; }
+    // Composes the picture the window shows (the back buffer).
+    void Compose();
+    const wxBitmap& BackBuffer() const { return back_; }
+
+    static constexpr int kInfoBoxSize = 72;
+    static constexpr unsigned char kDimAlpha = 0x46;
+    static constexpr unsigned char kInfoAlpha = 0x78;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    void BeginTrack(int handle, wxPoint point);
+    void StepTrack(wxPoint point, bool buttonUp);
+    void EndTrackCapture();
+    void Finish();
+    void Repaint();
+    wxPoint Confined(wxPoint point);
+    // The colour the back buffer holds at a point, 0x00BBGGRR.
+    uint32_t ComposedColor(wxPoint point) const;
+    void DrawInfoBox(wxMemoryDC& dc);
+
+    int mode_ = kClipCapture;
+    CSnapMessageTarget* owner_ = nullptr;
+    wxSize screen_;
+    wxImage frozen_;
+    wxBitmap frozenBitmap_;
+    wxBitmap back_;
+    bool pending_ = false;
+    TrackPoint pointer_;
+    wxPoint last_;
+    TrackRect candidate_;
+    CXRectTracker tracker_;
+    TrackRect confine_;
+    wxRect infoBox_;
+};

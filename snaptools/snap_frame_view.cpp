@@ -1,0 +1,101 @@
+#include "snaptools/snap_frame_view.h"
+
+#include <wx/sizer.h>
+
+#include "snaptools/core/glyph_code.h"
+#include "snaptools/snap_view.h"
+
+namespace {
+
+CSnapFrameView* g_snapFrameView = nullptr;
+
+std::string ShotCaption(int number) { return "截图:" + std::to_string(number); }
+const char* const kGlyphCaption = "文字";
+
+} // namespace
+
+CSnapFrameView* GetSnapFrameView() { return g_snapFrameView; }
+
+CMFCTapCtrlEx::CMFCTapCtrlEx(wxWindow* parent)
+    : wxAuiNotebook(parent, 1, wxDefaultPosition, wxDefaultSize,
+                    wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS |
+                        wxAUI_NB_CLOSE_ON_ACTIVE_TAB) {}
+
+intptr_t CMFCTapCtrlEx::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
+    if (message != UM_CLOSE_SNAP_TAB)
+        return 0;
+    // The sender's own tab goes (an inactive view that is closed must not take the active tab
+    // with it and leave its own tab without a window).
+    auto* view = reinterpret_cast<wxWindow*>(wParam);
+    int index = view ? GetPageIndex(view) : GetSelection();
+    if (index != wxNOT_FOUND)
+        DeletePage(index);
+    return 0;
+}
+
+CSnapFrameView::CSnapFrameView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    tabs_ = new CMFCTapCtrlEx(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(tabs_, 1, wxEXPAND);
+    SetSizer(sizer);
+    g_snapFrameView = this;
+}
+
+CSnapFrameView::~CSnapFrameView() {
+    if (g_snapFrameView == this)
+        g_snapFrameView = nullptr;
+}
+
+int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) {
+    view->SetTitle(caption);
+    if (!view->CreateView(tabs_)) {
+        delete view;
+        return -1;
+    }
+    const int active = tabs_->GetSelection();
+    const wxString text = wxString::FromUTF8(caption);
+    if (active == wxNOT_FOUND)
+        tabs_->AddPage(view, text, true);
+    else
+        tabs_->InsertPage(static_cast<size_t>(active), view, text, true);
+    return static_cast<int>(tabs_->GetPageCount()) - 1;
+}
+
+int CSnapFrameView::AddImageFile(const std::string& path) {
+    std::string caption = ShotCaption(tabCounter_++);
+    auto* view = new CSnapView;
+    view->SetImagePath(path);
+    return AddView(caption, view);
+}
+
+int CSnapFrameView::AddBitmap(BgrImage&& picture) {
+    std::string caption = ShotCaption(tabCounter_++);
+    auto* view = new CSnapView;
+    view->TakePicture(std::move(picture));
+    return AddView(caption, view);
+}
+
+void CSnapFrameView::ShowGlyph(const std::string& line) {
+    BgrImage glyph;
+    if (!DictLineToPixels(line, &glyph))
+        return;
+    for (size_t i = 0; i < tabs_->GetPageCount(); ++i) {
+        if (auto* font = dynamic_cast<CFontView*>(tabs_->GetPage(i))) {
+            tabs_->SetSelection(i);
+            font->ReplaceGlyph(std::move(glyph));
+            return;
+        }
+    }
+    ++tabCounter_;
+    auto* view = new CFontView;
+    view->TakePicture(std::move(glyph));
+    AddView(kGlyphCaption, view);
+}
+
+CSnapPictureView* CSnapFrameView::ActiveView() const {
+    return dynamic_cast<CSnapPictureView*>(tabs_->GetCurrentPage());
+}
+
+CSnapView* CSnapFrameView::ActiveSnapView() const {
+    return dynamic_cast<CSnapView*>(tabs_->GetCurrentPage());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The snapshot frame's client: a strip of picture tabs. A new tab takes the active tab's place
+// and is shown; the tab that was active moves one place right.
+
+#include <string>
+
+#include <wx/aui/auibook.h>
+#include <wx/panel.h>
+
+#include "snaptools/core/bgr_pixels.h"
+#include "snaptools/snap_messages.h"
+
+class CSnapPictureView;
+class CSnapView;
+
+// The tab strip. A view that is closed asks it (UM_CLOSE_SNAP_TAB) to remove the view's tab.
+class CMFCTapCtrlEx : public wxAuiNotebook, public CSnapMessageTarget {
+public:
+    explicit CMFCTapCtrlEx(wxWindow* parent);
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+};
+
+class CSnapFrameView : public wxPanel {
+public:
+    explicit CSnapFrameView(wxWindow* parent);
+    ~CSnapFrameView() override;
+
+    // A new screenshot tab "截图:N" from an image file; -1 (no tab) when it does not load.
+    int AddImageFile(const std::string& path);
+    // A new screenshot tab showing the picture, which the view takes.
+    int AddBitmap(BgrImage&& picture);
+    // Shows a dictionary line's glyph in the glyph tab "文字", made when there is none.
+    void ShowGlyph(const std::string& line);
+
+    // The view of the active tab, or null without tabs.
+    CSnapPictureView* ActiveView() const;
+    CSnapView* ActiveSnapView() const;
+    CMFCTapCtrlEx* Tabs() const { return tabs_; }
+    int TabCounter() const { return tabCounter_; }
+
+private:
+    // Makes the view's window and inserts its tab; the index of the last tab, or -1.
+    int AddView(const std::string& caption, CSnapPictureView* view);
+
+    CMFCTapCtrlEx* tabs_ = nullptr;
+    int tabCounter_ = 0; // counts every tab ever added
+};
+
+// The snapshot frame's view while it exists, else null.
+CSnapFrameView* GetSnapFrameView();

@@ -1,0 +1,94 @@
+#include "snaptools/snap_main_frame.h"
+
+#include <wx/display.h>
+
+#include "snaptools/snap_frame_view.h"
+#include "snaptools/snap_tool_bar.h"
+
+namespace {
+
+CSnapMainFrame* g_snapMainFrame = nullptr;
+
+} // namespace
+
+CSnapMainFrame* GetSnapMainFrame() { return g_snapMainFrame; }
+
+intptr_t SendSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return g_snapMainFrame ? g_snapMainFrame->WindowProc(message, wParam, lParam) : 0;
+}
+
+void PostSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (CSnapMainFrame* frame = g_snapMainFrame)
+        frame->CallAfter([frame, message, wParam, lParam] {
+            frame->WindowProc(message, wParam, lParam);
+        });
+}
+
+CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent) {
+    if (!g_snapMainFrame)
+        new CSnapMainFrame(parent);
+    g_snapMainFrame->ShowCentered();
+    return g_snapMainFrame;
+}
+
+CSnapMainFrame::CSnapMainFrame(wxWindow* parent)
+    : wxFrame(parent, IDR_SNAP_FRAME, wxString::FromUTF8("抓图工具"), wxDefaultPosition,
+              wxSize(kSnapFrameWidth, kSnapFrameHeight),
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
+    g_snapMainFrame = this;
+    manager_.SetManagedWindow(this);
+    view_ = new CSnapFrameView(this);
+    toolBar_ = new CSnapToolBar(this);
+    const int paneWidth = toolBar_->PageSize().x;
+    manager_.AddPane(view_, wxAuiPaneInfo().CenterPane().Name("view"));
+    manager_.AddPane(toolBar_, wxAuiPaneInfo()
+                                   .Name("pick")
+                                   .Caption(wxString::FromUTF8("取色面板"))
+                                   .Right()
+                                   .Gripper()
+                                   .CloseButton(false)
+                                   .Floatable(false)
+                                   .PinButton(false)
+                                   .MaximizeButton(false)
+                                   .BestSize(paneWidth, -1)
+                                   .MinSize(paneWidth, -1));
+    manager_.Update();
+    toolBar_->LayoutPane();
+    Bind(wxEVT_CLOSE_WINDOW, &CSnapMainFrame::OnCloseWindow, this);
+}
+
+CSnapMainFrame::~CSnapMainFrame() {
+    manager_.UnInit();
+    if (g_snapMainFrame == this)
+        g_snapMainFrame = nullptr;
+}
+
+void CSnapMainFrame::ShowCentered() {
+    if (IsIconized()) {
+        Iconize(false);
+        return;
+    }
+    int index = wxDisplay::GetFromWindow(this);
+    wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
+    const wxRect work = display.GetClientArea();
+    const wxSize size = GetSize();
+    Move(work.x + (work.width - size.x) / 2, work.y + (work.height - size.y) / 2);
+    Show();
+    Raise();
+}
+
+intptr_t CSnapMainFrame::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    if (message >= kWmUser && toolBar_)
+        toolBar_->WindowProc(message, wParam, lParam);
+    return 0;
+}
+
+void CSnapMainFrame::OnCloseWindow(wxCloseEvent& event) {
+    if (event.CanVeto()) {
+        // Tabs, pick list and pages survive until the next opening.
+        event.Veto();
+        Hide();
+        return;
+    }
+    Destroy();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The snapshot frame "抓图工具": a top-level window of its own holding the picture tabs and, docked
+// on the right, the tool pane. Closing only hides it; the next opening shows the same tabs and
+// pick list again, centred in the work area.
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+#include "snaptools/snap_messages.h"
+
+class CSnapFrameView;
+class CSnapToolBar;
+
+constexpr int IDR_SNAP_FRAME = 104;
+constexpr int kSnapFrameWidth = 920;
+constexpr int kSnapFrameHeight = 710;
+
+class CSnapMainFrame : public wxFrame, public CSnapMessageTarget {
+public:
+    explicit CSnapMainFrame(wxWindow* parent);
+    ~CSnapMainFrame() override;
+
+    // Restores a minimised frame; otherwise centres it in the work area, raises and shows it.
+    void ShowCentered();
+    // Every message from WM_USER up goes to the pane first.
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+
+    CSnapFrameView* View() const { return view_; }
+    CSnapToolBar* ToolBar() const { return toolBar_; }
+
+private:
+    void OnCloseWindow(wxCloseEvent& event);
+
+    wxAuiManager manager_;
+    CSnapFrameView* view_ = nullptr;
+    CSnapToolBar* toolBar_ = nullptr;
+};
+
+// The main frame's snapshot command: shows the snapshot frame, making it on first use.
+CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent);
+// The snapshot frame while it exists, else null.
+CSnapMainFrame* GetSnapMainFrame();

@@ -1,0 +1,213 @@
+#include "snaptools/snap_view.h"
+
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
+#include "image/save_bitmap.h"
+#include "platform/message_box.h"
+#include "snaptools/snap_messages.h"
+#include "snaptools/snap_picture.h"
+
+namespace {
+
+constexpr int kPickMenuFirstId = wxID_HIGHEST + 700;
+const char* const kSaveDone = "保存成功";
+const char* const kSaveFailed = "保存失败";
+const wxColour kGlyphBackground(0x55, 0x55, 0x55);
+constexpr int kWheelStep = 40;
+
+CSnapPictureView::MenuHook& MenuHookSlot() {
+    static CSnapPictureView::MenuHook hook;
+    return hook;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+void CSnapPictureView::SetMenuHook(MenuHook hook) { MenuHookSlot() = std::move(hook); }
+
+CSnapPictureView::~CSnapPictureView() = default;
+
+void CSnapPictureView::TakePicture(BgrImage&& picture) { picture_ = std::move(picture); }
+
+void CSnapPictureView::ReplacePicture(BgrImage&& picture) {
+    picture_ = std::move(picture);
+    shown_ = wxBitmap(PixelsToWxImage(picture_));
+    // The scroll range follows the picture, so a larger glyph can be scrolled to its end.
+    SetVirtualSize(picture_.width, picture_.height);
+    Refresh(true);
+}
+
+bool CSnapPictureView::CreateView(wxWindow* parent) {
+    if (!LoadPicture() || picture_.width <= 0 || picture_.height <= 0)
+        return false;
+    if (!Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS))
+        return false;
+    shown_ = wxBitmap(PixelsToWxImage(picture_));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetScrollRate(1, 1);
+    SetVirtualSize(picture_.width, picture_.height);
+    BuildMenu();
+    Bind(wxEVT_PAINT, &CSnapPictureView::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CSnapPictureView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CSnapPictureView::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &CSnapPictureView::OnMotion, this);
+    Bind(wxEVT_RIGHT_DOWN, &CSnapPictureView::OnRightDown, this);
+    Bind(wxEVT_MENU, &CSnapPictureView::OnMenu, this, kPickMenuFirstId,
+         kPickMenuFirstId + kPickMenuItems - 1);
+    Bind(wxEVT_KEY_DOWN, &CSnapPictureView::OnKeyDown, this);
+    Bind(wxEVT_MOUSEWHEEL, &CSnapPictureView::OnWheel, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CSnapPictureView::OnCloseWindow, this);
+    return true;
+}
+
+void CSnapPictureView::BuildMenu() {
+    for (int i = 0; i < kPickMenuItems; ++i) {
+        wxString text = wxString::FromUTF8("加入到 \"点") + wxString::Format("%d\"", i);
+        menu_.Append(kPickMenuFirstId + i, text);
+    }
+}
+
+void CSnapPictureView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    PaintPicture(dc);
+}
+
+void CSnapView::PaintPicture(wxDC& dc) {
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    DoPrepareDC(dc);
+    dc.DrawBitmap(shown_, 0, 0, false);
+}
+
+void CFontView::PaintPicture(wxDC& dc) {
+    dc.SetBackground(wxBrush(kGlyphBackground));
+    dc.Clear();
+    DoPrepareDC(dc);
+    dc.DrawBitmap(shown_, 0, 0, false);
+}
+
+void CSnapPictureView::OnLeftDown(wxMouseEvent& event) {
+    leftDown_ = true;
+    dragStart_ = event.GetPosition();
+    SetFocus();
+    event.Skip();
+}
+
+void CSnapPictureView::OnLeftUp(wxMouseEvent& event) {
+    leftDown_ = false;
+    event.Skip();
+}
+
+void CSnapPictureView::OnMotion(wxMouseEvent& event) {
+    const wxPoint point = event.GetPosition();
+    mousePoint_ = point;
+    if (leftDown_ && event.LeftIsDown()) {
+        wxPoint start = GetViewStart() + (dragStart_ - point);
+        Scroll(std::max(start.x, 0), std::max(start.y, 0));
+        dragStart_ = point;
+    } else {
+        wxPoint image = CalcUnscrolledPosition(point);
+        int32_t pos[2] = {image.x, image.y};
+        SendSnapFrameMessage(UM_PICK_MOUSE_POS, reinterpret_cast<uintptr_t>(&picture_),
+                             reinterpret_cast<intptr_t>(pos));
+    }
+    event.Skip();
+}
+
+void CSnapPictureView::OnRightDown(wxMouseEvent& event) {
+    pickPoint_ = event.GetPosition();
+    SetFocus();
+    if (MenuHookSlot()) {
+        int row = MenuHookSlot()(this, pickPoint_);
+        if (row >= 0)
+            PickPixel(row);
+        return;
+    }
+    PopupMenu(&menu_, pickPoint_);
+}
+
+void CSnapPictureView::OnMenu(wxCommandEvent& event) { PickPixel(event.GetId() - kPickMenuFirstId); }
+
+void CSnapPictureView::PickPixel(int row) {
+    wxPoint image = CalcUnscrolledPosition(pickPoint_);
+    uint32_t colour = PixelColorAt(picture_, image.x, image.y);
+    int32_t record[3] = {image.x, image.y, row};
+    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record),
+                         static_cast<intptr_t>(colour));
+}
+
+void CSnapPictureView::OnKeyDown(wxKeyEvent& event) {
+    wxPoint step;
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+        step = wxPoint(-1, 0);
+        break;
+    case WXK_RIGHT:
+        step = wxPoint(1, 0);
+        break;
+    case WXK_UP:
+        step = wxPoint(0, -1);
+        break;
+    case WXK_DOWN:
+        step = wxPoint(0, 1);
+        break;
+    default:
+        break;
+    }
+    if (step != wxPoint()) {
+        // Arrows move the pointer, not the picture.
+        wxPoint client = ScreenToClient(wxGetMousePosition() + step);
+        WarpPointer(client.x, client.y);
+        return;
+    }
+    int key = event.GetKeyCode();
+    if (TakesDigitKeys() && key >= '0' && key <= '9') {
+        pickPoint_ = mousePoint_;
+        PickPixel(key - '0');
+        return;
+    }
+    event.Skip();
+}
+
+void CSnapPictureView::OnWheel(wxMouseEvent& event) {
+    int notches = event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1);
+    wxPoint start = GetViewStart();
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL)
+        start.x += notches * kWheelStep;
+    else
+        start.y -= notches * kWheelStep;
+    Scroll(std::max(start.x, 0), std::max(start.y, 0));
+}
+
+void CSnapPictureView::OnCloseWindow(wxCloseEvent&) {
+    // The tab control removes this view's tab, which destroys the view.
+    wxWindow* parent = GetParent();
+    if (auto* target = dynamic_cast<CSnapMessageTarget*>(parent))
+        target->WindowProc(UM_CLOSE_SNAP_TAB, reinterpret_cast<uintptr_t>(this), 0);
+    else
+        Destroy();
+}
+
+bool CSnapView::LoadPicture() {
+    if (!imagePath_.empty() && !LoadPictureFile(imagePath_, &picture_))
+        return false;
+    return picture_.width > 0;
+}
+
+bool CSnapView::SaveImage(const std::string& path) {
+    DeviceBitmap bitmap;
+    bitmap.bmWidth = picture_.width;
+    bitmap.bmHeight = picture_.height;
+    bitmap.bmWidthBytes = static_cast<int32_t>(picture_.Stride());
+    bitmap.bmBitsPixel = static_cast<uint16_t>(picture_.bytesPerPixel * 8);
+    bitmap.bmBits = picture_.bits.data();
+    const int format = EndsWith(path, ".png") ? 1 : 0;
+    bool ok = picture_.width > 0 && SaveBitmapAsImage(path, format, bitmap);
+    ShowMessageBox(ok ? kSaveDone : kSaveFailed, wxOK, this);
+    return ok;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The picture views of the snapshot frame's tabs. CSnapView shows a screenshot, a loaded image
+// or a clip; CFontView shows a dictionary glyph on a dark background. Moving the mouse feeds the
+// magnifier, dragging with the left button scrolls, the right button's menu picks the clicked
+// pixel into a pick-list row, the arrow keys move the pointer by one pixel and, in a CSnapView,
+// the main keyboard's digit keys pick the pixel under the pointer.
+
+#include <functional>
+#include <string>
+
+#include <wx/menu.h>
+#include <wx/scrolwin.h>
+
+#include "snaptools/core/bgr_pixels.h"
+
+constexpr int kPickMenuItems = 20;
+
+class CSnapPictureView : public wxScrolledCanvas {
+public:
+    ~CSnapPictureView() override;
+
+    void SetTitle(const std::string& title) { title_ = title; }
+    const std::string& Title() const { return title_; }
+    // Hands a picture to the view before its window is made.
+    void TakePicture(BgrImage&& picture);
+    // Makes the window as a child of parent; false (no window) without a picture.
+    bool CreateView(wxWindow* parent);
+
+    const BgrImage& Picture() const { return picture_; }
+    // The pick command: the pick point (client coordinates) plus the scroll position gives the
+    // image pixel whose colour goes to the pick-list row.
+    void PickPixel(int row);
+    void SetPickPoint(const wxPoint& client) { pickPoint_ = client; }
+
+    // Test seam: chooses the menu item (row, or -1 for none) in place of the popup menu.
+    using MenuHook = std::function<int(CSnapPictureView* view, const wxPoint& client)>;
+    static void SetMenuHook(MenuHook hook);
+
+protected:
+    CSnapPictureView() = default;
+    virtual bool LoadPicture() { return picture_.width > 0; }
+    virtual bool TakesDigitKeys() const { return false; }
+    virtual void OnMouseMoved(const wxPoint&) {}
+    void ReplacePicture(BgrImage&& picture);
+
+    BgrImage picture_;
+    wxBitmap shown_;
+    wxPoint mousePoint_;
+
+private:
+    void BuildMenu();
+    void OnPaint(wxPaintEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    virtual void PaintPicture(wxDC& dc) = 0;
+
+    wxMenu menu_;
+    wxPoint dragStart_;
+    wxPoint pickPoint_;
+    std::string title_;
+    bool leftDown_ = false;
+};
+
+class CSnapView : public CSnapPictureView {
+public:
+    CSnapView() = default;
+    void SetImagePath(const std::string& path) { imagePath_ = path; }
+    // Writes PNG when the path ends with ".png" exactly, else BMP, and says whether it worked.
+    bool SaveImage(const std::string& path);
+
+protected:
+    bool LoadPicture() override;
+    bool TakesDigitKeys() const override { return true; }
+
+private:
+    void PaintPicture(wxDC& dc) override;
+    std::string imagePath_;
+};
+
+class CFontView : public CSnapPictureView {
+public:
+    CFontView() = default;
+    // Replaces the glyph picture in place; the scroll range stays as it was made.
+    void ReplaceGlyph(BgrImage&& picture) { ReplacePicture(std::move(picture)); }
+
+private:
+    void PaintPicture(wxDC& dc) override;
+};

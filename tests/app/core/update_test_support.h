@@ -1,0 +1,223 @@
+#pragma once
+
+// Helpers of the update-check tests: signing notices with the test keys, and a small HTTP server on
+// 127.0.0.1 that answers as a test tells it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <openssl/bio.h>
+#include <openssl/buffer.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include "tests/support/test_support.h"
+
+namespace update_test {
+
+// The private half of the key built into the program, and a key of nobody.
+inline std::string NoticePrivateKey() {
+    return testing_support::ReadFileBytes(
+        testing_support::FixturePath("app/fixtures/update/notice_private.pem"));
+}
+inline std::string OtherPrivateKey() {
+    return testing_support::ReadFileBytes(
+        testing_support::FixturePath("app/fixtures/update/other_private.pem"));
+}
+
+// Base64 of bytes; with line breaks every 64 characters unless oneLine.
+inline std::string Base64(const std::string& bytes, bool oneLine = false) {
+    BIO* b64 = BIO_new(BIO_f_base64());
+    if (oneLine)
+        BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
+    BIO* chain = BIO_push(b64, BIO_new(BIO_s_mem()));
+    BIO_write(chain, bytes.data(), static_cast<int>(bytes.size()));
+    (void)BIO_flush(chain);
+    BUF_MEM* mem = nullptr;
+    BIO_get_mem_ptr(chain, &mem);
+    std::string out(mem->data, mem->length);
+    BIO_free_all(chain);
+    return out;
+}
+
+// Private-key encryption of one block with PKCS#1 v1.5 padding.
+inline std::string PrivateEncrypt(const std::string& privatePem, const std::string& plain) {
+    BIO* source = BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(source, nullptr, nullptr, nullptr);
+    BIO_free(source);
+    if (!key)
+        throw std::runtime_error("bad private key");
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    std::string out(EVP_PKEY_get_size(key), '\0');
+    size_t length = out.size();
+    bool ok = EVP_PKEY_sign_init(ctx) > 0 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+              EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char*>(&out[0]), &length,
+                            reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) > 0;
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    if (!ok)
+        throw std::runtime_error("signing failed");
+    out.resize(length);
+    return out;
+}
+
+inline std::string LengthPrefixed(const std::string& block) {
+    uint32_t n = static_cast<uint32_t>(block.size());
+    std::string out = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    return out + block;
+}
+
+// The block bytes of a notice: the text cut into pieces of `piece` bytes, each encrypted.
+inline std::string SignedBlocks(const std::string& text, const std::string& privatePem,
+                                size_t piece = 200) {
+    std::string bytes;
+    for (size_t at = 0; at < text.size(); at += piece)
+        bytes += LengthPrefixed(PrivateEncrypt(privatePem, text.substr(at, piece)));
+    return bytes;
+}
+
+// A whole update page: Base64 with line breaks of the signed blocks.
+inline std::string SignedPage(const std::string& text, const std::string& privatePem,
+                              size_t piece = 200) {
+    return Base64(SignedBlocks(text, privatePem, piece));
+}
+
+// The JSON of a notice carrying html.
+inline std::string NoticeJson(int ver, int update, const std::string& html) {
+    return "{\"ver\":" + std::to_string(ver) + ",\"update\":" + std::to_string(update) +
+           ",\"data\":\"" + Base64(html, true) + "\"}";
+}
+
+struct HttpReply {
+    HttpReply(int status = 200, std::string body = "", std::string headers = "")
+        : status(status), body(std::move(body)), headers(std::move(headers)) {}
+
+    int status = 200;
+    std::string body;
+    std::string headers; // extra header lines, each ending in "\r\n"
+    bool hangUp = false; // close without answering
+    int delayMs = 0;     // wait before answering
+    long announced = -1; // Content-Length to state instead of the body's length
+};
+
+// An HTTP/1.1 server on 127.0.0.1 (a free port) answering each request from a function of the
+// request path and the request's number (0, 1, ...). One connection at a time, closed after each
+// answer.
+class LoopbackHttpServer {
+public:
+    using Responder = std::function<HttpReply(const std::string& path, int number)>;
+
+    explicit LoopbackHttpServer(Responder responder) : responder_(std::move(responder)) {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(listen_, 8) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackHttpServer() {
+        stop_ = true;
+        thread_.join();
+        close(listen_);
+    }
+
+    int port() const { return port_; }
+    std::string Url(const std::string& path = "/update/index.html") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int requests() const { return requests_; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            Answer(client);
+            close(client);
+        }
+    }
+
+    void Answer(int client) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0)
+                return;
+            ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        size_t start = request.find(' ') + 1;
+        std::string path = request.substr(start, request.find(' ', start) - start);
+        HttpReply reply = responder_(path, requests_++);
+        for (int waited = 0; waited < reply.delayMs && !stop_; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (reply.hangUp || stop_)
+            return;
+        std::string answer =
+            "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n" + "Content-Length: " +
+            std::to_string(reply.announced >= 0 ? size_t(reply.announced) : reply.body.size()) +
+            "\r\n" + "Connection: close\r\n" + reply.headers + "\r\n" + reply.body;
+        for (size_t sent = 0; sent < answer.size();) {
+            ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
+    }
+
+    Responder responder_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// A loopback port nobody listens on: bound, read and released again.
+inline int ClosedLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Keeps libcurl off any proxy the environment names, so requests go straight to loopback.
+inline void NoProxies() {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(name);
+    setenv("no_proxy", "*", 1);
+}
+
+} // namespace update_test

@@ -1,0 +1,218 @@
+#include <atomic>
+#include <sstream>
+
+#include <wx/aui/auibook.h>
+#include <wx/uiaction.h>
+
+#include "app/core/output_log.h"
+#include "app/log_line.h"
+#include "app/open_document.h"
+#include "editor/scintilla_ctrl.h"
+#include "editor/vemt_doc.h"
+#include "editor/vemt_view.h"
+#include "platform/ui_helpers.h"
+#include "shell_fixture.h"
+
+using shell_test::PumpUntil;
+using shell_test::ShellTest;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The text after the time stamp.
+std::string Body(const std::string& line) {
+    size_t close = line.find("] ");
+    return close == std::string::npos ? line : line.substr(close + 2);
+}
+
+} // namespace
+
+TEST(LogLine, TimeStampAndPlainLines) {
+    std::tm when{};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 4;
+    when.tm_mday = 6;
+    when.tm_hour = 7;
+    when.tm_min = 8;
+    when.tm_sec = 9;
+    std::string stamp = FormatTimeStamp(when);
+    EXPECT_EQ(stamp, "[2024:05:06-07:08:09]");
+    EXPECT_EQ(FormatLogLine(stamp, -1, "", "abc", "", ""), "[2024:05:06-07:08:09] abc");
+    EXPECT_EQ(FormatLogLine(stamp, 0, "x.lua", "bye exit_script", "", ""),
+              "[2024:05:06-07:08:09] 脚本退出");
+}
+
+TEST(LogLine, ErrorLinesResolveTheirFile) {
+    struct Case {
+        const char* file;
+        const char* base;
+        const char* lastRun;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // After a run of /p/demo.kdproj, with no base folder of its own.
+        {"脚本/main.lua", "", "/p/demo.kdproj", "/p/脚本/main.lua"},
+        // The record's own base folder wins over the last run's project.
+        {"脚本/main.lua", "/q/", "/p/demo.kdproj", "/q/脚本/main.lua"},
+        {"界面/a.ui", "/q/", "", "/q/界面/a.ui"},
+        {"sub\\x.lua", "/q", "", "/q/脚本/sub/x.lua"},
+        // A subfolder below the script folder is kept.
+        {"脚本/lib/util.lua", "/q/", "", "/q/脚本/lib/util.lua"},
+        // A name that merely starts like the group folder is not cut.
+        {"脚本x/main.lua", "/q/", "", "/q/脚本/main.lua"},
+        // Names that would leave the base resolve to nothing.
+        {"脚本/../../etc/passwd", "/q/", "", ""},
+        {"a/../../x.lua", "/q/", "", ""},
+        {"", "/q/", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveLogFile(c.file, c.base, c.lastRun), c.expected) << c.file;
+
+    EXPECT_EQ(FormatLogLine("[s]", 12, "脚本/main.lua", "boom", "", "/p/demo.kdproj"),
+              "[s] [文件:/p/脚本/main.lua 行号:12] boom");
+    // Shown as given when it cannot be resolved: relative, so it never opens.
+    EXPECT_EQ(FormatLogLine("[s]", 3, "a/../../x.lua", "t", "/q/", ""),
+              "[s] [文件:a/../../x.lua 行号:3] t");
+}
+
+TEST(LogLine, ParseReadsBackOnlyWellFormedErrorLines) {
+    std::string file;
+    int line = 0;
+    ASSERT_TRUE(
+        ParseLogLine("[2024:05:06-07:08:09] [文件:/p/脚本/main.lua 行号:12] boom", &file, &line));
+    EXPECT_EQ(file, "/p/脚本/main.lua");
+    EXPECT_EQ(line, 12);
+
+    const char* bad[] = {
+        "[2024:05:06-07:08:09] plain text",
+        "[2024:05:06-07:08:09] [文件:/p/a.lua 行号:] x",
+        "[2024:05:06-07:08:09] [文件:/p/a.lua 行号:1x] x",
+        "[2024:05:06-07:08:09] [文件:/p/a.lua 行号:99999999999] x",
+        "[2024:05:06-07:08:09] [文件:/p/a.lua] x",
+        "[2024:05:06-07:08] [文件:/p/a.lua 行号:1] x",
+        "2024:05:06-07:08:09] [文件:/p/a.lua 行号:1] x",
+        "[2024:05:06-07:08:09] [文件:/p/a.lua 行号:1",
+        "",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(ParseLogLine(text, &file, &line)) << text;
+
+    // A file field longer than the parser reads is refused, not cut.
+    std::string longName = "[2024:05:06-07:08:09] [文件:/" + std::string(5000, 'a') + " 行号:1] x";
+    EXPECT_FALSE(ParseLogLine(longName, &file, &line));
+}
+
+TEST_F(ShellTest, RecordsFromWorkersArriveWholeAndInOrder) {
+    constexpr int kLines = 2000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i)
+            PrintToLog("line %d", i);
+        ClearOutputLog();
+        for (int i = 0; i < kLines; ++i)
+            PrintToLog("again %d", i);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+    worker.join();
+    std::vector<std::string> lines = Lines(LogText());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(Body(lines[i]), "again " + std::to_string(i));
+}
+
+TEST_F(ShellTest, PrintToOutputBringsTheLogTabForwardPrintToLogDoesNot) {
+    wxAuiNotebook* tabs = frame_->GetOutputWnd()->GetTabs();
+    frame_->GetOutputWnd()->ShowFunctionHelp("desc", "example");
+    ASSERT_EQ(tabs->GetSelection(), 1);
+    PrintToLog("quiet");
+    EXPECT_EQ(tabs->GetSelection(), 1);
+    PrintToOutput(1, "loud %d", 1);
+    EXPECT_EQ(tabs->GetSelection(), 0);
+    std::vector<std::string> lines = Lines(LogText());
+    EXPECT_EQ(Body(lines.back()), "loud 1");
+}
+
+TEST_F(ShellTest, HugeLinesAreWrittenWhole) {
+    std::string huge(1 << 20, 'x');
+    huge += "END";
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        PrintToLog("%s", huge.c_str());
+        PrintToLog("after");
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+    worker.join();
+    std::vector<std::string> lines = Lines(LogText());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Body(lines[lines.size() - 2]), huge);
+    EXPECT_EQ(Body(lines.back()), "after");
+}
+
+TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {
+    std::string base = (temp_ / "proj").string() + "/";
+    std::string script;
+    for (int i = 1; i <= 20; ++i)
+        script += "print(" + std::to_string(i) + ")\n";
+    testing_support::WriteFileBytes(base + "脚本/main.lua", script);
+    SendOutputRecord(base, "脚本/main.lua", 12, "boom", kOutputColour, 0);
+    SendOutputRecord(base, "脚本/missing.lua", 3, "gone", kOutputColour, 0);
+    SendOutputRecord(base, "脚本/../../../etc/hostname", 1, "escape", kOutputColour, 0);
+
+    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    std::vector<std::string> lines = Lines(LogText());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[1].find("[文件:" + base + "脚本/main.lua 行号:12] boom"), std::string::npos)
+        << lines[1];
+
+    // Lines whose file does not exist or that leave the project open nothing.
+    EXPECT_FALSE(log->OpenLineAt(0));
+    EXPECT_FALSE(log->OpenLineAt(2));
+    EXPECT_FALSE(log->OpenLineAt(3));
+    EXPECT_EQ(GetActiveView(), nullptr);
+
+    // A real double click on the error line.
+    frame_->Raise();
+    log->SetFocus();
+    log->ScrollToLine(0);
+    shell_test::Pump(100);
+    wxPoint point =
+        log->ClientToScreen(log->PointFromPosition(log->PositionFromLine(1)) + wxPoint(20, 4));
+    wxUIActionSimulator sim;
+    sim.MouseMove(point);
+    shell_test::Pump(50);
+    sim.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveView() != nullptr; }, 3000));
+    auto* view = dynamic_cast<CvemtView*>(GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->GetFilename().utf8_string(), base + "脚本/main.lua");
+    EXPECT_EQ(view->GetCtrl()->GetCurrentLine(), 11);
+}
+
+TEST_F(ShellTest, ClosingWhileAWorkerSendsDoesNotDeadlock) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread worker([&] {
+        while (!stop) {
+            PrintToLog("busy %d", sent.load());
+            ++sent;
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return sent > 100; }));
+    frame_->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }));
+    // The worker still runs, its lines now dropped without waiting.
+    int before = sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(sent.load(), before);
+    stop = true;
+    worker.join();
+}

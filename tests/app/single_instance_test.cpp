@@ -1,0 +1,127 @@
+// A second start of the program asks the first to come forward and ends with status 0.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "shell_fixture.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+std::string Capture(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+pid_t Start(const std::string& program) {
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return 0;
+    return pid;
+}
+
+// Waits for the child; -1 when it has not ended in time.
+int WaitFor(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        shell_test::Pump(20);
+    }
+    return -1;
+}
+
+// The position of the top-level window titled exactly `title` among the root's children, top
+// first (as xwininfo lists them); -1 when there is none.
+int StackIndex(const std::string& title) {
+    std::istringstream in(Capture("xwininfo -root -children 2>/dev/null"));
+    int index = 0;
+    const std::string tag = "\"" + title + "\": (";
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("0x") == std::string::npos || line.find("children") != std::string::npos)
+            continue;
+        if (line.find(tag) != std::string::npos)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
+    testing_support::TempDir temp;
+    std::filesystem::create_directories(temp / "program");
+    std::filesystem::create_directories(temp / "runtime");
+    std::filesystem::permissions(temp / "runtime", std::filesystem::perms::owner_all);
+    setenv("QUOBIN_PROGRAM_DIR", (temp / "program").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (temp / "runtime").c_str(), 1);
+    const std::string program = std::string(QUOBIN_PROGRAM_DIR) + "/quobin";
+
+    pid_t first = Start(program);
+    ASSERT_GT(first, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            kill(pid, SIGTERM);
+            if (WaitFor(pid, 5000) < 0) {
+                kill(pid, SIGKILL);
+                WaitFor(pid, 5000);
+            }
+        }
+    } reaper{first};
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        shell_test::Pump(50);
+        shown = StackIndex("Quobin") >= 0;
+    }
+    ASSERT_TRUE(shown) << "the first instance shows no window";
+
+    // A window of ours covers it.
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(1600, 1000));
+    cover->Show();
+    for (int i = 0; i < 100 && StackIndex("Cover") < 0; ++i)
+        shell_test::Pump(20);
+    cover->Raise();
+    shell_test::Pump(200);
+    ASSERT_GE(StackIndex("Cover"), 0);
+    ASSERT_GT(StackIndex("Quobin"), StackIndex("Cover"));
+
+    pid_t second = Start(program);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, 10000), 0);
+
+    bool raised = false;
+    for (int i = 0; i < 100 && !raised; ++i) {
+        shell_test::Pump(50);
+        raised = StackIndex("Quobin") < StackIndex("Cover");
+    }
+    EXPECT_TRUE(raised) << "the first instance did not come forward";
+    EXPECT_EQ(WaitFor(first, 10), -1) << "the first instance ended";
+
+    cover->Destroy();
+    shell_test::Pump(20);
+}

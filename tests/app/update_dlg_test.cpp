@@ -1,0 +1,295 @@
+// The update notice dialog and its browser host, under the test display.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/webview.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/browser_host.h"
+#include "app/core/shell_util.h"
+#include "app/core/update_check.h"
+#include "app/update_dlg.h"
+#include "platform/window_message.h"
+#include "tests/app/core/update_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// These window tests start the main frame, which starts the update check: it stays off unless a
+// test points it at its own server.
+[[maybe_unused]] const bool kUpdateCheckOff = setenv("QUOBIN_UPDATE_URL", "off", 0) == 0;
+
+// Runs the user-interface thread's events until pred() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> own;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    if (!active) {
+        own = std::make_unique<wxEventLoop>();
+        activator = std::make_unique<wxEventLoopActivator>(own.get());
+        active = own.get();
+    }
+    while (!pred()) {
+        while (active->Pending())
+            active->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle(); // windows are destroyed in idle time
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+CUpdateDlg* OpenUpdateDlg() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<CUpdateDlg*>(window))
+            if (dialog->IsModal())
+                return dialog;
+    return nullptr;
+}
+
+std::string RunJs(wxWebView* view, const std::string& script) {
+    wxString result;
+    if (!view->RunScript(wxString::FromUTF8(script), &result))
+        return "<script failed>";
+    return result.utf8_string();
+}
+
+// Opens the notice with ShowUpdateNotice and, inside its modal run, once the notice is in the
+// browser, calls inspect(dialog) and closes the dialog. Returns ShowUpdateNotice's answer.
+bool ShowAndInspect(const std::string& html, int update,
+                    const std::function<void(CUpdateDlg&)>& inspect, bool* inspected) {
+    *inspected = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CUpdateDlg* dialog = OpenUpdateDlg();
+        if (!dialog || !dialog->IsLoaded() || dialog->GetBrowser()->IsBusy())
+            return;
+        if (RunJs(dialog->GetBrowser(), "document.getElementById('notice')?'y':'n'") != "y")
+            return;
+        timer.Stop();
+        inspect(*dialog);
+        *inspected = true;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    timer.Start(20);
+    auto giveUp = std::chrono::steady_clock::now() + 20s;
+    wxTimer watchdog;
+    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            if (CUpdateDlg* dialog = OpenUpdateDlg())
+                dialog->EndModal(wxID_CANCEL);
+    });
+    watchdog.Start(200);
+    return ShowUpdateNotice(nullptr, html, update);
+}
+
+const std::string kNotice = "<html><body><p id=\"notice\">新版本 6 可以下载了</p></body></html>";
+
+class UpdateDlgTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetShellRunnerForTesting([this](const std::vector<std::string>& argv, bool) {
+            std::lock_guard<std::mutex> guard(lock_);
+            opened_.push_back(argv.back());
+            return true;
+        });
+    }
+    void TearDown() override { SetShellRunnerForTesting(nullptr); }
+
+    std::vector<std::string> Opened() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return opened_;
+    }
+
+    std::mutex lock_;
+    std::vector<std::string> opened_;
+};
+
+TEST_F(UpdateDlgTest, ShowsTheNoticeAndSaysWhetherToQuit) {
+    for (int update : {0, 1, 7}) {
+        bool inspected = false;
+        bool quit = ShowAndInspect(
+            kNotice, update,
+            [](CUpdateDlg& dialog) {
+                EXPECT_EQ(dialog.GetTitle().utf8_string(), "更新提示");
+                EXPECT_EQ(dialog.GetBrowser()->GetId(), CUpdateDlg::kBrowserId);
+                EXPECT_FALSE(dialog.GetBrowser()->IsContextMenuEnabled());
+                EXPECT_GT(dialog.GetClientSize().x, 400);
+                EXPECT_EQ(
+                    RunJs(dialog.GetBrowser(), "document.getElementById('notice').textContent"),
+                    "新版本 6 可以下载了");
+                EXPECT_EQ(RunJs(dialog.GetBrowser(),
+                                "getComputedStyle(document.documentElement).overflow"),
+                          "hidden");
+            },
+            &inspected);
+        EXPECT_TRUE(inspected) << update;
+        EXPECT_EQ(quit, update != 0);
+    }
+}
+
+TEST_F(UpdateDlgTest, NoticeInTheAnsiCodePageIsShownAsText) {
+    std::string gbk = "<html><body><p id=\"notice\">\xB8\xFC\xD0\xC2</p></body></html>";
+    bool inspected = false;
+    ShowAndInspect(
+        gbk, 0,
+        [](CUpdateDlg& dialog) {
+            EXPECT_EQ(RunJs(dialog.GetBrowser(), "document.getElementById('notice').textContent"),
+                      "更新");
+        },
+        &inspected);
+    EXPECT_TRUE(inspected);
+}
+
+TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembers) {
+    bool inspected = false;
+    ShowAndInspect(
+        kNotice, 0,
+        [this](CUpdateDlg& dialog) {
+            wxWebView* view = dialog.GetBrowser();
+            EXPECT_EQ(RunJs(view, "window.external.xxyyzz"), "Wibble");
+            auto fails = [view](const std::string& call) {
+                return RunJs(view, "(function(){try{" + call + ";return 'ran';}catch(e){return " +
+                                       "e.name;}})()");
+            };
+            EXPECT_EQ(fails("window.external.JumpUrl(5)"), "Error");
+            EXPECT_EQ(fails("window.external.JumpUrl('https://a.example/', 'b')"), "Error");
+            EXPECT_EQ(fails("window.external.JumpUrl()"), "Error");
+            EXPECT_EQ(fails("window.external.NoSuchMember"), "TypeError");
+            EXPECT_EQ(fails("window.external.JumpUrl('https://a.example/get?v=6')"), "ran");
+            // Refused by the host even when posted past the page's object.
+            RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage("
+                        "JSON.stringify(['file:///etc/passwd']))");
+            RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage('nonsense')");
+            EXPECT_TRUE(PumpUntil([this] { return !Opened().empty(); }));
+            PumpUntil([] { return false; }, 200);
+        },
+        &inspected);
+    EXPECT_TRUE(inspected);
+    EXPECT_EQ(Opened(), std::vector<std::string>{"https://a.example/get?v=6"});
+}
+
+TEST(BrowserHost, NamesAndJumpUrlArguments) {
+    EXPECT_EQ(CImpIDispatch::GetIDOfName("JumpUrl"), CImpIDispatch::kIdJumpUrl);
+    EXPECT_EQ(CImpIDispatch::GetIDOfName("xxyyzz"), CImpIDispatch::kIdWibble);
+    for (const char* name : {"xxother", "jumpurl", "JumpUrl2", ""})
+        EXPECT_EQ(CImpIDispatch::GetIDOfName(name), CImpIDispatch::kUnknownName) << name;
+
+    std::vector<std::string> opened;
+    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    struct Case {
+        const char* arguments;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"[\"https://a.example/\"]", true},
+        {"[\"http://a.example/\"]", true},
+        {"[\"mailto:a@a.example\"]", true},
+        {"[\"file:///etc/passwd\"]", false},
+        {"[\"--help\"]", false},
+        {"[5]", false},
+        {"[\"https://a\",\"b\"]", false},
+        {"[]", false},
+        {"\"https://a.example/\"", false},
+        {"not json", false},
+        {"[[[[[[[[[[[[[[[[[[[[[[[", false},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        EXPECT_EQ(CImpIDispatch::InvokeJumpUrl(c.arguments), c.opens) << c.arguments;
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.arguments;
+    }
+    SetShellRunnerForTesting(nullptr);
+}
+
+// The road the main frame uses: a worker hands the notice over, the frame's thread shows it; a
+// mandatory notice closes the frame afterwards.
+TEST_F(UpdateDlgTest, HandlerShowsOnTheFrameThreadAndClosesForAMandatoryNotice) {
+    for (int update : {0, 1}) {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Quobin");
+        bool destroyed = false;
+        frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+            e.Skip();
+            if (e.GetEventObject() == frame)
+                destroyed = true;
+        });
+        frame->Show();
+        std::shared_ptr<MessageTarget> target = MessageTarget::Create(frame);
+        UpdateNoticeHandler handler = MakeUpdateNoticeHandler(frame, target);
+
+        std::atomic<bool> shown{false};
+        wxTimer closer;
+        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (CUpdateDlg* dialog = OpenUpdateDlg()) {
+                shown = true;
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        closer.Start(20);
+        auto delivered = std::async(std::launch::async, [&] { return handler(kNotice, update); });
+        ASSERT_TRUE(PumpUntil([&] { return delivered.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_TRUE(delivered.get());
+        EXPECT_TRUE(shown);
+        PumpUntil([&] { return destroyed; }, update ? 5000 : 300);
+        EXPECT_EQ(destroyed, update != 0) << update;
+        if (!destroyed) {
+            frame->Destroy();
+            PumpUntil([&] { return destroyed; });
+        }
+        // A frame that is gone takes no notice.
+        EXPECT_FALSE(handler(kNotice, 0));
+    }
+}
+
+TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
+    update_test::NoProxies();
+    std::string page = update_test::SignedPage(update_test::NoticeJson(6, 0, kNotice),
+                                               update_test::NoticePrivateKey());
+    update_test::LoopbackHttpServer server(
+        [&](const std::string&, int) { return update_test::HttpReply(200, page); });
+    setenv("QUOBIN_UPDATE_URL", server.Url().c_str(), 1);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quobin");
+    std::shared_ptr<MessageTarget> target = MessageTarget::Create(frame);
+    std::string text;
+    wxTimer reader;
+    reader.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CUpdateDlg* dialog = OpenUpdateDlg();
+        if (!dialog || !dialog->IsLoaded())
+            return;
+        std::string got =
+            RunJs(dialog->GetBrowser(), "(document.getElementById('notice')||{}).textContent||''");
+        if (got.empty())
+            return;
+        text = got;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    reader.Start(20);
+    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target)));
+    setenv("QUOBIN_UPDATE_URL", "off", 1);
+    EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
+    EXPECT_EQ(text, "新版本 6 可以下载了");
+    EXPECT_TRUE(StopUpdateChecks(10s));
+    frame->Destroy();
+    PumpUntil([] { return false; }, 50);
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/listctrl.h>
+
+#include "device/core/adb_mgr.h"
+#include "device/dev_scan_dlg.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// The dialog's sources and the channel, recorded; nothing reaches adb or the network.
+struct FakeSources {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    std::vector<DevInfo> network;
+    std::map<std::string, std::string> adb;
+    int forwardResult = 1;
+    int installed = 0;
+    int connectResult = 1;
+    bool connected = false;
+    // While set, connect waits until released.
+    bool holdConnect = false;
+    std::condition_variable released;
+
+    void Record(const std::string& call) {
+        std::lock_guard<std::mutex> guard(lock);
+        calls.push_back(call);
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock);
+        holdConnect = false;
+        released.notify_all();
+    }
+
+    DevScanBackend Backend() {
+        DevScanBackend b;
+        b.startAdbScan = [this] { Record("adb.start"); };
+        b.collectAdb = [this] {
+            Record("adb.collect");
+            std::lock_guard<std::mutex> guard(lock);
+            return adb;
+        };
+        b.startDiscovery = [this] { Record("finder.start"); };
+        b.collectDiscovery = [this](std::vector<DevInfo>* list) {
+            Record("finder.collect");
+            std::lock_guard<std::mutex> guard(lock);
+            list->insert(list->end(), network.begin(), network.end());
+        };
+        b.forward = [this](const std::string& serial, int local, int remote) {
+            Record("forward " + serial + " " + std::to_string(local) + " " +
+                   std::to_string(remote));
+            return forwardResult;
+        };
+        b.isPackageInstalled = [this](const std::string& serial, const std::string& package) {
+            Record("installed? " + serial + " " + package);
+            return installed;
+        };
+        b.install = [this](const std::string& serial, const std::string& file) {
+            Record("install " + serial + " " + file);
+            return 0;
+        };
+        b.startActivity = [this](const std::string& serial, const std::string& component) {
+            Record("start " + serial + " " + component);
+        };
+        b.connect = [this](const std::string& host) {
+            Record("connect " + host);
+            std::unique_lock<std::mutex> guard(lock);
+            released.wait(guard, [this] { return !holdConnect; });
+            connected = connectResult != 0;
+            return connectResult;
+        };
+        b.isConnected = [this] {
+            std::lock_guard<std::mutex> guard(lock);
+            return connected;
+        };
+        b.disconnect = [this] {
+            Record("disconnect");
+            std::lock_guard<std::mutex> guard(lock);
+            connected = false;
+        };
+        b.agentPackageFile = [] { return std::string("/prog/apk/script.apk"); };
+        return b;
+    }
+};
+
+class DevScanDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHook([this](const std::string& text, long) {
+            boxes_.push_back(text);
+            return wxOK;
+        });
+        dialog_ = new CDevScanDlg(nullptr, sources_.Backend());
+        dialog_->Show();
+    }
+    void TearDown() override {
+        sources_.Release();
+        WaitFor([this] { return !dialog_->IsConnecting(); });
+        dialog_->Destroy();
+        Pump();
+        SetMessageBoxHook(nullptr);
+    }
+
+    static void Pump() {
+        if (wxTheApp) {
+            wxTheApp->ProcessPendingEvents();
+        }
+        wxYield();
+    }
+    // Pumps the user-interface thread until cond holds (false after 5 s).
+    template <typename Cond> bool WaitFor(Cond cond) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    bool Enabled(int id) { return wxWindow::FindWindowById(id, dialog_)->IsEnabled(); }
+    std::string Title() { return dialog_->GetTitle().utf8_string(); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        wxListCtrl* list = dialog_->DeviceList();
+        for (long i = 0; i < list->GetItemCount(); ++i) {
+            rows.push_back(list->GetItemText(i, 0).utf8_string() + "|" +
+                           list->GetItemText(i, 1).utf8_string());
+        }
+        return rows;
+    }
+    void Select(long row) {
+        dialog_->DeviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    void ListDevices() {
+        sources_.network = {{"192.0.2.7", "phone-a", ""}, {"192.0.2.9", "phone-b", ""}};
+        sources_.adb = {{"S1", "msm8998"}, {"S2", "sdm660"}};
+        dialog_->OnBnClickedStartScan();
+        dialog_->OnBnClickedStopScan();
+        sources_.calls.clear();
+    }
+    void Connected() {
+        ListDevices();
+        Select(2);
+        dialog_->OnBnClickedConnect();
+        ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
+    }
+
+    FakeSources sources_;
+    CDevScanDlg* dialog_ = nullptr;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(DevScanDlgTest, OpensWithOnlyStartEnabled) {
+    EXPECT_EQ("设备搜索", Title());
+    EXPECT_TRUE(Enabled(IDC_START_SCAN));
+    EXPECT_FALSE(Enabled(IDC_STOP_SCAN));
+    EXPECT_FALSE(Enabled(IDC_CONNECT));
+    EXPECT_FALSE(Enabled(IDC_DISCONNECT));
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    dialog_->DeviceList()->GetColumn(0, column);
+    EXPECT_EQ("设备名称", column.GetText().utf8_string());
+    dialog_->DeviceList()->GetColumn(1, column);
+    EXPECT_EQ("设备ip", column.GetText().utf8_string());
+}
+
+TEST_F(DevScanDlgTest, SearchCountsDotsAndCyclesUntilSomethingIsFound) {
+    dialog_->OnBnClickedStartScan();
+    EXPECT_FALSE(Enabled(IDC_START_SCAN));
+    EXPECT_TRUE(Enabled(IDC_STOP_SCAN));
+    EXPECT_TRUE(dialog_->IsSearching());
+    std::vector<std::string> titles;
+    for (int i = 0; i < 7; ++i) {
+        dialog_->OnSearchTick();
+        titles.push_back(Title());
+    }
+    EXPECT_EQ((std::vector<std::string>{"设备搜索", "设备搜索.", "设备搜索..", "设备搜索...",
+                                        "设备搜索....", "设备搜索.....", "设备搜索"}),
+              titles);
+    // A cycle that found nothing starts both sources again and goes on.
+    dialog_->SetSearchStartMs(0);
+    dialog_->OnSearchTick();
+    EXPECT_TRUE(dialog_->IsSearching());
+    EXPECT_EQ((std::vector<std::string>{"adb.start", "finder.start", "finder.collect",
+                                        "adb.collect", "adb.start", "finder.start"}),
+              sources_.Calls());
+    // The next cycle finds devices: the search ends and lists them, adb rows first.
+    sources_.network = {{"192.0.2.7", "phone-a", ""}};
+    sources_.adb = {{"S1", "msm8998"}, {"192.0.2.7:5555", "phone-a-board"}};
+    dialog_->SetSearchStartMs(0);
+    dialog_->OnSearchTick();
+    EXPECT_FALSE(dialog_->IsSearching());
+    EXPECT_EQ("设备搜索", Title());
+    EXPECT_TRUE(Enabled(IDC_START_SCAN));
+    EXPECT_FALSE(Enabled(IDC_STOP_SCAN));
+    EXPECT_TRUE(Enabled(IDC_CONNECT));
+    EXPECT_EQ((std::vector<std::string>{"msm8998|127.0.0.1", "phone-a-board|127.0.0.1",
+                                        "phone-a|192.0.2.7"}),
+              Rows());
+}
+
+TEST_F(DevScanDlgTest, StoppingWithNothingFoundKeepsTheList) {
+    ListDevices();
+    sources_.network.clear();
+    sources_.adb.clear();
+    dialog_->OnBnClickedStartScan();
+    dialog_->OnBnClickedStopScan();
+    EXPECT_FALSE(dialog_->IsSearching());
+    EXPECT_TRUE(Enabled(IDC_START_SCAN));
+    EXPECT_FALSE(Enabled(IDC_STOP_SCAN));
+    EXPECT_EQ(4u, Rows().size());
+}
+
+TEST_F(DevScanDlgTest, ConnectNeedsASelection) {
+    ListDevices();
+    dialog_->OnBnClickedConnect();
+    EXPECT_EQ(std::vector<std::string>{"请先选中一个设备"}, boxes_);
+    EXPECT_TRUE(sources_.Calls().empty());
+    EXPECT_FALSE(dialog_->IsConnecting());
+}
+
+TEST_F(DevScanDlgTest, NetworkDeviceSkipsEveryAdbStep) {
+    ListDevices();
+    ASSERT_EQ("phone-b|192.0.2.9", Rows()[2]);
+    Select(2);
+    dialog_->OnBnClickedConnect();
+    EXPECT_FALSE(Enabled(IDC_CONNECT));
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
+    EXPECT_EQ(std::vector<std::string>{"connect 192.0.2.9"}, sources_.Calls());
+    EXPECT_FALSE(Enabled(IDC_CONNECT));
+    EXPECT_EQ("设备搜索", Title());
+    EXPECT_TRUE(boxes_.empty());
+
+    dialog_->OnBnClickedDisconnect();
+    EXPECT_TRUE(Enabled(IDC_CONNECT));
+    EXPECT_FALSE(Enabled(IDC_DISCONNECT));
+    EXPECT_EQ("disconnect", sources_.Calls().back());
+}
+
+TEST_F(DevScanDlgTest, AdbDevicePreparesTheAgentThenConnectsLocally) {
+    ListDevices();
+    ASSERT_EQ("sdm660|127.0.0.1", Rows()[0]);
+    Select(0);
+    dialog_->OnBnClickedConnect();
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
+    EXPECT_EQ((std::vector<std::string>{
+                  "forward S2 10081 10081", "forward S2 10082 10082", "installed? S2 vud.uz.evivev",
+                  "install S2 /prog/apk/script.apk",
+                  "start S2 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
+              sources_.Calls());
+}
+
+TEST_F(DevScanDlgTest, FailuresShowTheirMessages) {
+    ListDevices();
+    sources_.forwardResult = 0;
+    Select(1);
+    dialog_->OnBnClickedConnect();
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_CONNECT); }));
+    EXPECT_EQ(std::vector<std::string>{"forward S1 10081 10081"}, sources_.Calls());
+    EXPECT_EQ(std::vector<std::string>{"连接设备失败，请检查usb线连接是否正常"}, boxes_);
+    EXPECT_FALSE(Enabled(IDC_DISCONNECT));
+
+    sources_.calls.clear();
+    sources_.forwardResult = 1;
+    sources_.installed = 1; // installed already: no installation
+    sources_.connectResult = 0;
+    dialog_->OnBnClickedConnect();
+    ASSERT_TRUE(WaitFor([this] { return boxes_.size() == 2; }));
+    EXPECT_EQ("连接设备失败，请检查网络是否正常和防火墙是否关闭并重试", boxes_[1]);
+    EXPECT_EQ((std::vector<std::string>{
+                  "forward S1 10081 10081", "forward S1 10082 10082", "installed? S1 vud.uz.evivev",
+                  "start S1 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
+              sources_.Calls());
+    EXPECT_TRUE(Enabled(IDC_CONNECT));
+}
+
+// While the worker runs, neither the close box nor Esc ends the dialog; the title counts dots.
+TEST_F(DevScanDlgTest, ClosingIsRefusedWhileConnecting) {
+    ListDevices();
+    sources_.holdConnect = true;
+    Select(3);
+    dialog_->OnBnClickedConnect();
+    ASSERT_TRUE(dialog_->IsConnecting());
+    dialog_->OnConnectTick();
+    dialog_->OnConnectTick();
+    EXPECT_EQ("设备连接中.", Title());
+
+    EXPECT_FALSE(dialog_->Close());
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    dialog_->ProcessWindowEvent(cancel);
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    dialog_->ProcessWindowEvent(esc);
+    EXPECT_EQ((std::vector<std::string>{"正在请求连接设备,请稍等", "正在请求连接设备,请稍等",
+                                        "正在请求连接设备,请稍等"}),
+              boxes_);
+    EXPECT_TRUE(dialog_->IsShown());
+
+    sources_.Release();
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
+    EXPECT_TRUE(dialog_->Close());
+    EXPECT_FALSE(dialog_->IsShown());
+}
+
+// However the dialog ends, or a connect starts, a search under way stops both its sources.
+TEST_F(DevScanDlgTest, EndingOrConnectingStopsTheSearch) {
+    dialog_->OnBnClickedStartScan();
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    dialog_->ProcessWindowEvent(esc);
+    EXPECT_FALSE(dialog_->IsShown());
+    EXPECT_FALSE(dialog_->IsSearching());
+    EXPECT_EQ(
+        (std::vector<std::string>{"adb.start", "finder.start", "finder.collect", "adb.collect"}),
+        sources_.Calls());
+
+    dialog_->Show();
+    ListDevices();
+    dialog_->OnBnClickedStartScan();
+    Select(2);
+    sources_.calls.clear();
+    dialog_->OnBnClickedConnect();
+    EXPECT_FALSE(dialog_->IsSearching());
+    EXPECT_TRUE(Enabled(IDC_START_SCAN));
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
+    std::vector<std::string> calls = sources_.Calls();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "finder.collect"));
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "adb.collect"));
+    EXPECT_EQ(4u, Rows().size()); // the stopped search did not refill the list
+}
+
+// The default sources: the process-wide adb driver and finder, and the channel client.
+TEST(DevScanDlgBackendTest, DefaultBackendIsComplete) {
+    DevScanBackend b = DefaultDevScanBackend();
+    EXPECT_TRUE(b.startAdbScan && b.collectAdb && b.startDiscovery && b.collectDiscovery &&
+                b.forward && b.isPackageInstalled && b.install && b.startActivity && b.connect &&
+                b.isConnected && b.disconnect && b.agentPackageFile);
+}
+
+} // namespace

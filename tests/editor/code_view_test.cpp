@@ -1,0 +1,369 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include "editor/editor_commands.h"
+#include "editor/jump_dlg.h"
+#include "editor/scintilla_messages.h"
+#include "editor_fixture.h"
+#include "platform/command_ids.h"
+#include "platform/core/gbk.h"
+#include "platform/ui_helpers.h"
+#include "project/core/plugin_file.h"
+#include "project/core/project_file.h"
+#include "project/file_view.h"
+
+using editor_test::EditorTest;
+using editor_test::Pump;
+using editor_test::PumpUntil;
+using editor_test::TextOf;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+using namespace std::string_literals;
+
+TEST_F(EditorTest, GoToLineMovesTheCaretOnlyForLinesFromOne) {
+    CvemtView* view = OpenBytes("g.lua", "a\r\nb\r\nc\r\nd\r\n");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    struct Case {
+        const char* typed; // null: cancel
+        int line;          // caret line afterwards
+    };
+    const Case cases[] = {{"3", 2},     {"1", 0}, {"0", 0}, {"", 0},
+                          {nullptr, 0}, {"4", 3}, {"", 3},  {nullptr, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "cancel");
+        Focus(e);
+        WhenDialogShows([this, &c](wxDialog* dialog) {
+            EXPECT_EQ(dialog->GetTitle(), wxString::FromUTF8("跳转"));
+            if (!c.typed) {
+                sim_.Char(WXK_ESCAPE);
+                return;
+            }
+            sim_.Text(c.typed);
+            sim_.Char(WXK_RETURN);
+        });
+        Chord('G');
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == e; }, 3000));
+        EXPECT_EQ(e->GetCurrentLine(), c.line);
+    }
+}
+
+TEST_F(EditorTest, JumpLineParsing) {
+    EXPECT_EQ(ParseJumpLine(""), 0);
+    EXPECT_EQ(ParseJumpLine("12"), 12);
+    EXPECT_EQ(ParseJumpLine("99999999999"), 0);
+    EXPECT_EQ(ParseJumpLine("1x"), 0);
+}
+
+TEST_F(EditorTest, CommentAndUncommentKeys) {
+    struct Case {
+        const char* file;
+        std::string text;
+        int key;
+        int modifiers;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"c1.lua", "x = 1", 'K', wxMOD_CONTROL, "--[===[x = 1]===]"},
+        {"c2.lua", "x = 1", 'K', wxMOD_CONTROL | wxMOD_SHIFT, "--[===[x = 1]===]"},
+        {"c3.lua", "--[==[x]==]", 'L', wxMOD_CONTROL, "x"},
+        {"c4.lua", "y = 1 -- note", 'L', wxMOD_CONTROL, "y = 1  note"},
+        {"c5.lua", "a-b --[[c]]", 'L', wxMOD_CONTROL, "a-b c"},
+        {"c6.lua", "a - b", 'L', wxMOD_CONTROL, "a - b"},
+        {"c7.lua", "--[[x", 'L', wxMOD_CONTROL, "--[[x"},
+        {"c8.ui", "<a/>", 'K', wxMOD_CONTROL, "<!--<a/>-->"},
+        {"c9.ui", "a<!--x-->b", 'L', wxMOD_CONTROL, "axb"},
+        // NUL bytes in the selection are text like any other.
+        {"c10.lua", "a\0b"s, 'K', wxMOD_CONTROL, "--[===[a\0b]===]"s},
+        {"c11.lua", "--[[a\0b]]c"s, 'L', wxMOD_CONTROL, "a\0bc"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CvemtView* view = OpenBytes(c.file, c.text);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* e = view->GetEditor();
+        Focus(e);
+        // Without a selection the commands are off and their keys do nothing.
+        e->SetSelection(0, 0);
+        EXPECT_FALSE(view->IsCommandEnabled(ID_EDIT_COMMENT));
+        EXPECT_FALSE(view->IsCommandEnabled(ID_EDIT_UNCOMMENT));
+        Chord(c.key, c.modifiers);
+        EXPECT_EQ(TextOf(e), c.text);
+        e->SelectAll();
+        EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_COMMENT));
+        Chord(c.key, c.modifiers);
+        EXPECT_EQ(TextOf(e), c.result);
+        view->GetDocument()->Modify(false);
+    }
+}
+
+TEST_F(EditorTest, TypingClosesBracketsAndIndentsNewLines) {
+    CvemtView* view = OpenBytes("t.lua", "");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    Focus(e);
+    Type("f(");
+    EXPECT_EQ(TextOf(e), "f()");
+    EXPECT_EQ(e->GetCurrentPos(), 2);
+    Type("{");
+    EXPECT_EQ(TextOf(e), "f({})");
+    EXPECT_EQ(e->GetCurrentPos(), 3);
+
+    e->ClearAll();
+    Type("  if x then");
+    Key(WXK_RETURN);
+    Type("y");
+    EXPECT_EQ(TextOf(e), "  if x then\r\n  y");
+    Key(WXK_RETURN);
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), "  if x then\r\n  y\r\n  \r\n  ");
+    view->GetDocument()->Modify(false);
+
+    // A layout view closes brackets too.
+    CvemtView* layout = OpenBytes("t.ui", "");
+    ASSERT_NE(layout, nullptr);
+    Focus(layout->GetEditor());
+    Type("(");
+    EXPECT_EQ(TextOf(layout->GetEditor()), "()");
+    layout->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, PasteIndentsFollowingLinesToTheCaretLine) {
+    CvemtView* view = OpenBytes("p.lua", "    x\r\ny\r\n");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    Focus(e);
+    ASSERT_TRUE(SetClipboardText("a\nb"));
+    e->GotoPos(5); // end of the indented line
+    Chord('V');
+    EXPECT_EQ(TextOf(e), "    xa\r\n    b\r\ny\r\n");
+    e->GotoPos(static_cast<int>(TextOf(e).find("y")));
+    Chord('V');
+    EXPECT_EQ(TextOf(e), "    xa\r\n    b\r\na\r\nby\r\n");
+    view->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, SnippetsGoIntoLayoutsOnlyAndKeepTheCaret) {
+    CvemtView* layout = OpenBytes("s.ui", "<a>\r\n  \r\n</a>\r\n");
+    ASSERT_NE(layout, nullptr);
+    CScintillaCtrl* e = layout->GetEditor();
+    e->GotoPos(7);
+    layout->InsertSnippet("<b>\n<c/>");
+    EXPECT_EQ(TextOf(e), "<a>\r\n  <b>\n  <c/>\r\n</a>\r\n");
+    EXPECT_EQ(e->GetCurrentPos(), 7);
+
+    CvemtView* script = OpenBytes("s.lua", "x");
+    ASSERT_NE(script, nullptr);
+    script->InsertSnippet("<b/>");
+    EXPECT_EQ(TextOf(script->GetEditor()), "x");
+    layout->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, FormatKeyReindentsAndReportsBrokenLayouts) {
+    CvemtView* script = OpenBytes("f.lua", "if x then\r\ny()\r\nend");
+    ASSERT_NE(script, nullptr);
+    CScintillaCtrl* e = script->GetEditor();
+    Focus(e);
+    Chord('T');
+    EXPECT_EQ(TextOf(e), "if x then\n\ty()\nend\n");
+    EXPECT_EQ(e->GetCurrentPos(), e->GetLength());
+
+    CvemtView* empty = OpenBytes("e.lua", "");
+    Focus(empty->GetEditor());
+    Chord('T');
+    EXPECT_EQ(TextOf(empty->GetEditor()), "");
+    EXPECT_FALSE(empty->GetDocument()->IsModified());
+
+    CvemtView* good = OpenBytes("g.ui", "<a>\r\n<b/>\r\n</a>");
+    Focus(good->GetEditor());
+    Chord('T');
+    EXPECT_EQ(TextOf(good->GetEditor()), "<a>\n\t<b/>\n</a>\n");
+
+    CvemtView* broken = OpenBytes("b.ui", "<a>\r\n<b>\r\n");
+    Focus(broken->GetEditor());
+    Chord('T');
+    EXPECT_EQ(TextOf(broken->GetEditor()), "<a>\r\n<b>\r\n");
+    EXPECT_NE(LogText().find("XML解析失败,请检查界面代码"), std::string::npos) << LogText();
+    script->GetDocument()->Modify(false);
+    good->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, FindKeysAskTheMainFrameForTheFindDialog) {
+    CvemtView* view = OpenBytes("find.lua", "x");
+    ASSERT_NE(view, nullptr);
+    std::vector<void*> requests;
+    frame_->Bind(EVT_UM_SHOW_TOOLS,
+                 [&](wxCommandEvent& event) { requests.push_back(event.GetClientData()); });
+    Focus(view->GetEditor());
+    Chord('F');
+    Chord('H');
+    EXPECT_TRUE(PumpUntil([&] { return requests.size() == 2; }));
+    EXPECT_EQ(requests, (std::vector<void*>{view, view}));
+}
+
+TEST_F(EditorTest, CtrlASelectsAllLines) {
+    CvemtView* view = OpenBytes("a.lua", "ab\r\ncd");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    Focus(e);
+    Chord('A');
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_EQ(e->GetSelectionEnd(), 6);
+}
+
+TEST_F(EditorTest, ContextMenuHoldsTheEditAndCodeCommands) {
+    CvemtView* view = OpenBytes("menu.lua", "x");
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<wxMenu> menu = view->CreateContextMenu();
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : menu->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+    const std::vector<std::string> expected = {
+        "剪切(&T)    Ctrl+X",     "-", "复制(&C)    Ctrl+C",      "-", "粘贴(&P)    Ctrl+V", "-",
+        "跳转(G)    Ctrl+G",      "-", "查找/替换(&F)    Ctrl+F", "-", "注释(&K)    Ctrl+K", "-",
+        "取消注释(&Y)    Ctrl+L", "-", "全文排版    Ctrl+T"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_GOTO_LINE));
+    EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_FORMAT));
+    // The menu's commands reach the view.
+    view->GetEditor()->SelectAll();
+    wxCommandEvent comment(wxEVT_MENU, EditorWxId(ID_EDIT_COMMENT));
+    view->ProcessEvent(comment);
+    EXPECT_EQ(TextOf(view->GetEditor()), "--[===[x]===]");
+    view->GetDocument()->Modify(false);
+}
+
+namespace {
+
+std::string PluginBytes(const std::vector<std::string>& functions) {
+    std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
+    for (const std::string& f : functions)
+        xml += "<element name=\"" + f + "\" data=\"\"><tip>tip " + f + "</tip><demo/></element>";
+    xml += "</category></symbol>";
+    return FormatPluginFile(Utf8ToGbk(xml), "code");
+}
+
+// A project "demo" with main.lua and the plug-ins given; returns the project file's path.
+std::string MakeProject(const std::filesystem::path& folder,
+                        const std::vector<std::pair<std::string, std::string>>& plugins) {
+    std::filesystem::create_directories(folder / "脚本");
+    std::filesystem::create_directories(folder / "插件");
+    std::filesystem::create_directories(folder / "资源");
+    std::filesystem::create_directories(folder / "界面");
+    WriteFileBytes(folder / "资源" / "res.rc", "");
+    WriteFileBytes(folder / "界面" / "main.ui", "<a/>");
+    WriteFileBytes(folder / "脚本" / "main.lua", "pluginB()\r\nother()\r\n");
+    ProjectFile project;
+    project.has_name = true;
+    project.name = "demo";
+    ProjectGroup scripts;
+    scripts.kind = kScriptGroup;
+    scripts.has_entry = true;
+    scripts.entry = "main.lua";
+    scripts.files = {"main.lua"};
+    ProjectGroup luae;
+    luae.kind = kPluginGroup;
+    for (const auto& [name, bytes] : plugins) {
+        luae.files.push_back(name);
+        WriteFileBytes(folder / "插件" / name, bytes);
+    }
+    ProjectGroup rc;
+    rc.kind = kResourceGroup;
+    rc.has_entry = true;
+    rc.entry = "res.rc";
+    rc.files = {"res.rc"};
+    ProjectGroup ui;
+    ui.kind = kUiGroup;
+    ui.has_entry = true;
+    ui.entry = "main.ui";
+    ui.files = {"main.ui"};
+    project.groups = {scripts, rc, ui, luae};
+    std::string path = (folder / "demo.kdproj").string();
+    EXPECT_TRUE(WriteProjectFile(path, project));
+    return path;
+}
+
+} // namespace
+
+TEST_F(EditorTest, PluginFunctionsOfTheProjectBecomeKeywords) {
+    std::string project =
+        MakeProject(temp_ / "demo", {{"b.luae", PluginBytes({"pluginB", "pluginA"})},
+                                     {"notes.txt", "x"},
+                                     {"broken.luae", "garbage"},
+                                     {"c.luae", PluginBytes({"pluginA", "pluginC"})}});
+    ASSERT_EQ(frame_->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    CvemtView* view = Open((temp_ / "demo" / "脚本" / "main.lua").string());
+    ASSERT_NE(view, nullptr);
+    std::vector<Symbol*> found;
+    EXPECT_EQ(view->FindPluginSymbols("plugin", found), 3);
+    std::vector<std::string> names;
+    for (Symbol* s : found) {
+        names.push_back(s->name);
+        EXPECT_EQ(s->kind, 5);
+        EXPECT_EQ(s->data, s->name);
+        EXPECT_EQ(s->tip, "tip " + s->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"pluginA", "pluginB", "pluginC"}));
+    CScintillaCtrl* e = view->GetEditor();
+    e->Send(SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(e->Send(SCI_GETSTYLEAT, 0), SCE_LUA_WORD3);
+    EXPECT_EQ(e->Send(SCI_GETSTYLEAT, TextOf(e).find("other")), 11); // a plain identifier
+
+    // A script outside every project gets no plug-in symbols.
+    CvemtView* outside = OpenBytes("alone.lua", "pluginB()");
+    found.clear();
+    EXPECT_EQ(outside->FindPluginSymbols("", found), 0);
+}
+
+TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
+    std::string project = MakeProject(temp_ / "demo", {});
+    ASSERT_EQ(frame_->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    CvemtView* outside = OpenBytes("alone.lua", "a");
+    CvemtView* inside = Open((temp_ / "demo" / "脚本" / "main.lua").string());
+    ASSERT_NE(outside, nullptr);
+    ASSERT_NE(inside, nullptr);
+    outside->GetEditor()->AddText("1");
+    inside->GetEditor()->AddText("-- run\r\n");
+    inside->GetFrame()->Raise();
+    if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(inside->GetFrame()))
+        child->Activate();
+    Pump(50);
+    ASSERT_EQ(GetActiveView(), inside);
+    DeviceStateOverride state;
+    state.connected = true;
+    SetDeviceStateOverride(&state);
+    wxCommandEvent run(wxEVT_MENU, WxId(ID_RUN_SCRIPT));
+    frame_->GetEventHandler()->ProcessEvent(run);
+    // Only the documents of the script's project were saved before the run.
+    EXPECT_FALSE(inside->GetDocument()->IsModified());
+    EXPECT_EQ(ReadFileBytes(temp_ / "demo" / "脚本" / "main.lua"),
+              "-- run\r\npluginB()\r\nother()\r\n");
+    EXPECT_TRUE(outside->GetDocument()->IsModified());
+    outside->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, RightClickShowsTheViewsMenuWhoseCommandsReachTheView) {
+    CvemtView* view = OpenBytes("rc.lua", "x = 1");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    Focus(e);
+    e->SelectAll();
+    // Once the menu is up: from the bottom, "全文排版", "取消注释", then "注释".
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        for (int i = 0; i < 3; ++i)
+            sim_.Char(WXK_UP);
+        sim_.Char(WXK_RETURN);
+    });
+    keys.StartOnce(500);
+    wxPoint inside = e->ClientToScreen(e->PointFromPosition(2));
+    sim_.MouseMove(inside.x + 2, inside.y + 5);
+    Settle();
+    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(e) == "--[===[x = 1]===]"; }, 3000)) << TextOf(e);
+    view->GetDocument()->Modify(false);
+}

@@ -1,0 +1,161 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "editor/scintilla_messages.h"
+#include "editor/vemt_doc.h"
+#include "editor_fixture.h"
+#include "platform/command_ids.h"
+#include "platform/core/gbk.h"
+#include "platform/ui_helpers.h"
+
+using editor_test::EditorTest;
+using editor_test::PumpUntil;
+using editor_test::TextOf;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+std::string EveryGbkShape() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        bytes.push_back(static_cast<char>(b));
+        bytes += "\r\n";
+    }
+    for (int lead = 0x81; lead <= 0xFE; lead += 7)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            bytes.push_back(static_cast<char>(lead));
+            bytes.push_back(static_cast<char>(trail));
+        }
+    return bytes + "\xC4";
+}
+
+} // namespace
+
+TEST_F(EditorTest, FilesOpenEditAndSaveByteForByte) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.lua", ""},
+        {"gbk.lua", "print(\"\xC4\xE3\xBA\xC3\")\r\n"},
+        {"invalid.lua", "a\x80\xFF\x81\x30\r\n\xFE"},
+        {"nul.lua", std::string("x\0y\r\n", 5)},
+        {"block4095.lua", std::string(4093, 'a') + "\r\n"},
+        {"block4096.lua", std::string(4094, 'a') + "\xC4\xE3"},
+        {"shapes.ui", EveryGbkShape()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CvemtView* view = OpenBytes(c.name, c.bytes);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* editor = view->GetEditor();
+        EXPECT_EQ(TextOf(editor), GbkToUtf8Lossless(c.bytes));
+        EXPECT_FALSE(view->GetDocument()->IsModified());
+        EXPECT_EQ(editor->Send(SCI_GETCURRENTPOS), 0);
+        EXPECT_EQ(editor->Send(SCI_CANUNDO), 0);
+        EXPECT_EQ(editor->Send(SCI_GETREADONLY), 0);
+
+        // An edit made and taken back by the keyboard, then saved.
+        Focus(editor);
+        editor->DocumentEnd();
+        Type("Z");
+        ASSERT_TRUE(view->GetDocument()->IsModified());
+        Key(WXK_BACK);
+        view->GetDocument()->Modify(true);
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes);
+        EXPECT_FALSE(view->GetDocument()->IsModified());
+
+        // A typed Chinese character goes to disk as GBK after the original bytes.
+        editor->DocumentEnd();
+        editor->AddText(wxString::FromUTF8("你"));
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes + "\xC4\xE3");
+        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EditorTest, ReadOnlyFilesOpenEditable) {
+    std::string path = (temp_ / "ro.lua").string();
+    WriteFileBytes(path, "x = 1\r\n");
+    ::chmod(path.c_str(), 0444);
+    CvemtView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetEditor()->Send(SCI_GETREADONLY), 0);
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(EditorTest, FailedSaveIsReportedAndTheDocumentStaysModified) {
+    std::filesystem::create_directories(temp_ / "gone");
+    std::string path = (temp_ / "gone" / "a.lua").string();
+    WriteFileBytes(path, "old\r\n");
+    CvemtView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    view->GetEditor()->AddText("new");
+    std::filesystem::remove_all(temp_ / "gone");
+    EXPECT_FALSE(view->GetDocument()->Save());
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("无法保存文件", 0), 0u) << Boxes()[0];
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "gone"));
+    view->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, MissingFileDoesNotOpen) {
+    EXPECT_EQ(Open((temp_ / "none.lua").string()), nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("无法打开文件", 0), 0u);
+}
+
+TEST_F(EditorTest, EditCommandStatesFollowTheSelection) {
+    CvemtView* view = OpenBytes("s.lua", "abc");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* editor = view->GetEditor();
+    Focus(editor);
+    auto enabled = [&](int id) {
+        wxUpdateUIEvent update(WxId(id));
+        view->ProcessEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
+    };
+    editor->SetSelection(3, 3);
+    EXPECT_FALSE(enabled(ID_EDIT_CUT));
+    EXPECT_FALSE(enabled(ID_EDIT_COPY));
+    EXPECT_FALSE(enabled(ID_EDIT_CLEAR)); // the caret is at the end
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
+    editor->SetSelection(0, 2);
+    EXPECT_TRUE(enabled(ID_EDIT_CUT));
+    EXPECT_TRUE(enabled(ID_EDIT_COPY));
+    EXPECT_TRUE(enabled(ID_EDIT_CLEAR));
+    wxCommandEvent cut(wxEVT_MENU, WxId(ID_EDIT_CUT));
+    frame_->GetEventHandler()->ProcessEvent(cut);
+    EXPECT_EQ(TextOf(editor), "c");
+    EXPECT_EQ(GetClipboardText(), "ab");
+    EXPECT_TRUE(enabled(ID_EDIT_UNDO));
+    view->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, SearchHelpersFindAndMatchChineseText) {
+    CvemtView* view = OpenBytes("find.lua", Utf8ToGbk("点击 a 点击 b 点击"));
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    const std::string word = "点击";
+    // From the caret at 0 the first hit; from a selection, the next one after its start.
+    EXPECT_TRUE(view->SearchFromSelection(word, true, true, false, false));
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_TRUE(view->SelectionMatches(word, true, false, false));
+    EXPECT_TRUE(view->SearchFromSelection(word, true, true, false, false));
+    EXPECT_EQ(e->GetSelectionStart(), 9);
+    EXPECT_TRUE(view->SelectionMatches(word, true, false, false));
+    EXPECT_FALSE(view->SelectionMatches("点", true, false, false));
+    // Backwards from the second hit finds the first.
+    EXPECT_TRUE(view->SearchFromSelection(word, false, true, false, false));
+    EXPECT_EQ(e->GetSelectionStart(), 0);
+    EXPECT_FALSE(view->SearchFromSelection("none", true, true, false, false));
+    EXPECT_EQ(view->FindAndSelectRange(0, 0, e->GetLength(), "b"), 16);
+    EXPECT_EQ(e->GetSelectedText().utf8_string(), "b");
+}

@@ -1,0 +1,114 @@
+// The function-description page in a window of its own: what the page shows after texts are
+// set (read back from the browser), and its copy button.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/webview.h>
+
+#include "editor/core/reference_page.h"
+#include "editor/fun_panel.h"
+#include "platform/message_box.h"
+#include "platform/ui_helpers.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using shell_test::Pump;
+using shell_test::PumpUntil;
+
+class FunPanelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHook([this](const std::string& text, long) {
+            boxes_.push_back(text);
+            return wxOK;
+        });
+        frame_ = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(640, 420));
+        panel_ = new CFunPanel;
+        ASSERT_EQ(panel_->CreatePanel(frame_, wxRect(0, 0, 640, 420)), 1);
+        EXPECT_EQ(panel_->GetId(), IDC_FUN_PANEL);
+        frame_->Show();
+    }
+    void TearDown() override {
+        frame_->Destroy();
+        Pump(50);
+        SetMessageBoxHook(nullptr);
+    }
+
+    // Waits until the browser shows what was set.
+    bool Shown() {
+        return PumpUntil([this] { return panel_->IsPageReady(); }, 20000);
+    }
+
+    wxFrame* frame_ = nullptr;
+    CFunPanel* panel_ = nullptr;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(FunPanelTest, TextsSetBeforeThePageLoadsShowOnceItHas) {
+    panel_->SetFunctionText("方法名称:tap\n语法:tap(x, y)", "tap(100, 100)");
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "方法名称:tap<br>语法:tap(x, y)");
+    EXPECT_EQ(panel_->GetElementHtml("demoText"), "tap(100, 100)");
+}
+
+TEST_F(FunPanelTest, TextsShowAsWrittenAndReplaceThePreviousFunction) {
+    ASSERT_TRUE(Shown());
+    struct Case {
+        const char* description;
+        const char* example;
+        const char* descHtml;
+        const char* demoHtml;
+    } cases[] = {
+        {"one\ntwo", "if hp < 50 then\n    x = a&b\nend", "one<br>two",
+         "if hp &lt; 50 then<br>    x = a&amp;b<br>end"},
+        // Markup in a text is shown, not run: no script, no element.
+        {"<b>x</b>", "<script>window.broken(</script>", "&lt;b&gt;x&lt;/b&gt;",
+         "&lt;script&gt;window.broken(&lt;/script&gt;"},
+        // An empty text empties its element rather than leaving another function's text.
+        {"", "print(1)", "", "print(1)"},
+        {"only a description", "", "only a description", ""},
+    };
+    for (const Case& c : cases) {
+        panel_->SetFunctionText(c.description, c.example);
+        ASSERT_TRUE(Shown());
+        EXPECT_EQ(panel_->GetElementHtml("desc"), c.descHtml) << c.description;
+        EXPECT_EQ(panel_->GetElementHtml("demoText"), c.demoHtml) << c.example;
+    }
+}
+
+TEST_F(FunPanelTest, CopyButtonCopiesTheExampleExactly) {
+    const std::string example =
+        "local t = {}\nfor i = 1, 3 do\n    if i < 2 then t[i] = i end\nend";
+    panel_->SetFunctionText("desc", example);
+    ASSERT_TRUE(Shown());
+    ASSERT_TRUE(SetClipboardText("before"));
+    wxString ignored;
+    ASSERT_TRUE(
+        panel_->GetBrowser()->RunScript("document.getElementById('btncopy').click();1", &ignored));
+    ASSERT_TRUE(PumpUntil([this] { return !boxes_.empty(); }, 10000));
+    EXPECT_EQ(boxes_, std::vector<std::string>{"复制成功!"});
+    EXPECT_EQ(GetClipboardText(), example);
+}
+
+TEST_F(FunPanelTest, ThePageCannotBeNavigatedAway) {
+    panel_->SetFunctionText("stays", "print(1)");
+    ASSERT_TRUE(Shown());
+    testing_support::TempDir temp;
+    std::string other = (temp / "other.html").string();
+    testing_support::WriteFileBytes(other, "<html><body><p id=\"desc\">gone</p></body></html>");
+    panel_->GetBrowser()->LoadURL("file://" + other);
+    Pump(500);
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "stays");
+    panel_->SetFunctionText("next", "print(2)");
+    EXPECT_TRUE(panel_->IsPageReady());
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "next");
+}
+
+} // namespace

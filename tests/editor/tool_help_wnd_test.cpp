@@ -1,0 +1,349 @@
+// The function-reference pane in a window of its own with an output pane beside it: the tree
+// as the library fills it, filtering by the search text, the search button's worker, tooltips
+// and showing a function on the description page.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/output_wnd.h"
+#include "editor/core/reference_page.h"
+#include "editor/core/symbol_library.h"
+#include "editor/fun_panel.h"
+#include "editor/tool_help_wnd.h"
+#include "project/file_view.h"
+#include "resources/main_menu.h"
+#include "tests/app/shell_fixture.h"
+
+namespace {
+
+using shell_test::Pump;
+using shell_test::PumpUntil;
+
+// The tree as lines: "[category]" for a category (with "+" when expanded), then its functions.
+using TreeLines = std::vector<std::string>;
+
+class ToolHelpWndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (g_pSymbolTrie->empty()) {
+            ASSERT_TRUE(LoadBuiltinSymbols());
+        }
+        GetSymbolsOfKind(functions_, kSymbolFunction);
+        ASSERT_FALSE(functions_.empty());
+        frame_ = new wxFrame(nullptr, wxID_ANY, "reference", wxDefaultPosition, wxSize(900, 700));
+        pane_ = new CToolHelpWnd(frame_);
+        output_ = new COutputWnd(frame_);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(pane_, 0, wxEXPAND);
+        sizer->Add(output_, 1, wxEXPAND);
+        pane_->SetMinSize(wxSize(260, 600));
+        frame_->SetSizer(sizer);
+        frame_->Layout();
+        frame_->Show();
+        pane_->SetOutputWnd(output_);
+        Pump(30);
+    }
+    void TearDown() override {
+        frame_->Destroy();
+        Pump(30);
+    }
+
+    TreeLines Lines(bool withState = true) {
+        TreeLines lines;
+        CViewTree* tree = pane_->GetTree();
+        wxTreeItemIdValue c1, c2;
+        wxTreeItemId root = tree->GetRootItem();
+        for (wxTreeItemId cat = tree->GetFirstChild(root, c1); cat.IsOk();
+             cat = tree->GetNextChild(root, c1)) {
+            std::string mark = withState && tree->IsExpanded(cat) ? "+" : "";
+            lines.push_back("[" + tree->GetItemText(cat).utf8_string() + "]" + mark);
+            for (wxTreeItemId f = tree->GetFirstChild(cat, c2); f.IsOk();
+                 f = tree->GetNextChild(cat, c2))
+                lines.push_back(tree->GetItemText(f).utf8_string());
+        }
+        return lines;
+    }
+
+    // The library's functions grouped by category, categories in the order first met.
+    TreeLines LibraryLines(const std::function<bool(const Symbol*)>& keep, bool expanded) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+        for (const Symbol* s : functions_) {
+            if (!keep(s))
+                continue;
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& g) { return g.first == s->category; });
+            if (group == groups.end())
+                group = groups.insert(groups.end(), {s->category, {}});
+            group->second.push_back(s->name);
+        }
+        TreeLines lines;
+        for (const auto& [category, names] : groups) {
+            lines.push_back("[" + category + "]" + (expanded ? "+" : ""));
+            lines.insert(lines.end(), names.begin(), names.end());
+        }
+        return lines;
+    }
+
+    void SetSearchText(const std::string& text) {
+        pane_->GetSearchEdit()->SetValue(wxString::FromUTF8(text));
+    }
+
+    wxTreeItemId FindItem(const std::string& name) {
+        CViewTree* tree = pane_->GetTree();
+        wxTreeItemIdValue c1, c2;
+        wxTreeItemId root = tree->GetRootItem();
+        for (wxTreeItemId cat = tree->GetFirstChild(root, c1); cat.IsOk();
+             cat = tree->GetNextChild(root, c1)) {
+            if (tree->GetItemText(cat).utf8_string() == name)
+                return cat;
+            for (wxTreeItemId f = tree->GetFirstChild(cat, c2); f.IsOk();
+                 f = tree->GetNextChild(cat, c2))
+                if (tree->GetItemText(f).utf8_string() == name)
+                    return f;
+        }
+        return wxTreeItemId();
+    }
+
+    const Symbol* SymbolNamed(const std::string& name) {
+        for (const Symbol* s : functions_)
+            if (s->name == name)
+                return s;
+        return nullptr;
+    }
+
+    std::vector<Symbol*> functions_;
+    wxFrame* frame_ = nullptr;
+    CToolHelpWnd* pane_ = nullptr;
+    COutputWnd* output_ = nullptr;
+};
+
+bool StartsWithIgnoringAsciiCase(const std::string& name, const std::string& text) {
+    if (name.size() < text.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) !=
+            std::tolower(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+TEST_F(ToolHelpWndTest, ListsTheLibrarysFunctionsByCategoryInLibraryOrder) {
+    EXPECT_EQ(Lines(), LibraryLines([](const Symbol*) { return true; }, false));
+    EXPECT_EQ(pane_->GetId(), kToolHelpPaneId);
+    EXPECT_EQ(pane_->GetSearchButton()->GetLabel(), wxString::FromUTF8("搜索"));
+    // Function items carry their function and image 3; category items nothing and image 1.
+    CViewTree* tree = pane_->GetTree();
+    wxTreeItemId tap = FindItem("tap");
+    ASSERT_TRUE(tap.IsOk());
+    ASSERT_NE(pane_->FunctionOf(tap), nullptr);
+    EXPECT_EQ(pane_->FunctionOf(tap)->tip, SymbolNamed("tap")->tip);
+    EXPECT_EQ(tree->GetItemImage(tap), 3);
+    wxTreeItemId category = tree->GetItemParent(tap);
+    EXPECT_EQ(pane_->FunctionOf(category), nullptr);
+    EXPECT_EQ(tree->GetItemImage(category), 1);
+}
+
+TEST_F(ToolHelpWndTest, TypingNarrowsTheTreeToNamesStartingWithTheText) {
+    struct Case {
+        const char* text;
+        bool anything; // whether some function must match
+    } cases[] = {
+        {"ta", true},             // table.* and tap, across two categories
+        {"TA", true},             // case of ASCII letters ignored
+        {"string.f", true},       // string.find, string.format
+        {"math.absolute", false}, // longer than any name
+        {"点击", false},          // typing never looks at tips
+        {"tap\n", false},         // Enter goes into the search text
+        {"zz", false},
+    };
+    for (const Case& c : cases) {
+        SetSearchText(c.text);
+        TreeLines want = LibraryLines(
+            [&](const Symbol* s) { return StartsWithIgnoringAsciiCase(s->name, c.text); }, true);
+        TreeLines got = Lines();
+        // Filtering keeps items that stay in place, so compare as sets per category.
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.text;
+        EXPECT_EQ(!got.empty(), c.anything) << c.text;
+    }
+}
+
+TEST_F(ToolHelpWndTest, ClearingTheTextShowsEverythingCollapsedInFilterOrder) {
+    SetSearchText("ta");
+    TreeLines narrowed = Lines(false);
+    SetSearchText("");
+    // What stayed keeps its place; what comes back goes to the end of its category, and
+    // categories that come back go to the end of the tree, each in the order of the names'
+    // bytes.
+    std::map<std::string, std::vector<std::string>> library;
+    for (const Symbol* s : functions_)
+        library[s->category].push_back(s->name);
+    auto byKey = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end(), ReferenceKeyLess);
+        return names;
+    };
+    TreeLines want;
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < narrowed.size();) {
+        std::string category = narrowed[i].substr(1, narrowed[i].size() - 2);
+        kept.push_back(category);
+        want.push_back(narrowed[i]);
+        std::vector<std::string> stayed;
+        for (++i; i < narrowed.size() && narrowed[i][0] != '['; ++i)
+            stayed.push_back(narrowed[i]);
+        want.insert(want.end(), stayed.begin(), stayed.end());
+        std::vector<std::string> back;
+        for (const std::string& name : library[category])
+            if (std::find(stayed.begin(), stayed.end(), name) == stayed.end())
+                back.push_back(name);
+        for (const std::string& name : byKey(back))
+            want.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<std::string> rest;
+    for (const auto& entry : library)
+        if (std::find(kept.begin(), kept.end(), entry.first) == kept.end())
+            rest.push_back(entry.first);
+    for (const std::string& category : byKey(rest)) {
+        want.push_back("[" + category + "]");
+        for (const std::string& name : byKey(library[category]))
+            want.push_back(name);
+    }
+    EXPECT_EQ(Lines(), want); // nothing expanded
+}
+
+TEST_F(ToolHelpWndTest, KeysInTheSearchTextEditItAndEveryChangeRefilters) {
+    // The main window's accelerators, as the pane meets them when docked.
+    frame_->SetAcceleratorTable(CreateMainAccelerators());
+    int commands = 0;
+    frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; });
+    wxTextCtrl* edit = pane_->GetSearchEdit();
+    frame_->Raise();
+    edit->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == edit; }));
+    wxUIActionSimulator sim;
+    auto names = [&](const std::string& prefix) {
+        TreeLines want = LibraryLines(
+            [&](const Symbol* s) { return StartsWithIgnoringAsciiCase(s->name, prefix); },
+            !prefix.empty());
+        std::sort(want.begin(), want.end());
+        return want;
+    };
+    auto shown = [&] {
+        TreeLines got = Lines();
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    sim.Text("tab");
+    Pump(150);
+    EXPECT_EQ(edit->GetValue(), "tab");
+    EXPECT_EQ(shown(), names("tab"));
+    sim.Char(WXK_BACK);
+    Pump(150);
+    EXPECT_EQ(shown(), names("ta"));
+    // Delete changes the text as much as Backspace does, so it refilters too.
+    sim.Char(WXK_HOME);
+    sim.Char(WXK_DELETE);
+    Pump(150);
+    EXPECT_EQ(edit->GetValue(), "a");
+    EXPECT_EQ(shown(), names("a"));
+    // Cut and paste act in the text instead of becoming the main window's commands.
+    edit->SelectAll();
+    sim.Char('x', wxMOD_CONTROL);
+    Pump(150);
+    EXPECT_EQ(edit->GetValue(), "");
+    EXPECT_EQ(shown(), names(""));
+    sim.Char('v', wxMOD_CONTROL);
+    Pump(150);
+    EXPECT_EQ(edit->GetValue(), "a");
+    EXPECT_EQ(shown(), names("a"));
+    EXPECT_EQ(commands, 0);
+}
+
+TEST_F(ToolHelpWndTest, SearchButtonAlsoFindsTextInTipsOnAWorker) {
+    const std::string text = "毫秒";
+    SetSearchText(text);
+    EXPECT_TRUE(Lines().empty());
+    pane_->OnSearch();
+    EXPECT_FALSE(pane_->GetSearchEdit()->IsEnabled());
+    EXPECT_FALSE(pane_->GetSearchButton()->IsEnabled());
+    ASSERT_TRUE(PumpUntil([this] { return !pane_->IsSearching(); }));
+    EXPECT_TRUE(pane_->GetSearchEdit()->IsEnabled());
+    EXPECT_TRUE(pane_->GetSearchButton()->IsEnabled());
+    TreeLines want =
+        LibraryLines([&](const Symbol* s) { return s->tip.find(text) != std::string::npos; }, true);
+    ASSERT_FALSE(want.empty());
+    TreeLines got = Lines();
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
+    CViewTree* tree = pane_->GetTree();
+    wxTreeItemId category = FindItem("触控方法");
+    ASSERT_TRUE(category.IsOk());
+    tree->Expand(category);
+    Pump(30);
+    auto labelCentre = [&](const wxTreeItemId& item) {
+        wxRect rect;
+        EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
+        return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    };
+    pane_->UpdateTipAt(labelCentre(FindItem("tap")));
+    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
+    EXPECT_EQ(tree->GetToolTipText().utf8_string(), SymbolNamed("tap")->tip);
+    // A category or empty space leaves the last tip in place.
+    pane_->UpdateTipAt(labelCentre(category));
+    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
+    pane_->UpdateTipAt(wxPoint(5, tree->GetClientSize().y - 3));
+    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
+    pane_->UpdateTipAt(labelCentre(FindItem("swipe")));
+    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("swipe")->tip);
+}
+
+// What the output pane's description page shows, whichever page the pane has.
+std::string PageText(COutputWnd* output, const std::string& element) {
+    wxWindow* page = output->GetTabs()->GetPage(1);
+    if (auto* panel = dynamic_cast<CFunPanel*>(page)) {
+        PumpUntil([panel] { return panel->IsPageReady(); }, 20000);
+        return panel->GetElementHtml(element);
+    }
+    if (auto* text = dynamic_cast<wxTextCtrl*>(page))
+        return text->GetValue().utf8_string();
+    return std::string();
+}
+
+TEST_F(ToolHelpWndTest, ChoosingAFunctionShowsItsDescriptionAndExample) {
+    output_->GetTabs()->SetSelection(0);
+    pane_->ShowFunctionOf(FindItem("触控方法"));
+    EXPECT_EQ(output_->GetTabs()->GetSelection(), 0) << "a category shows nothing";
+
+    const Symbol* tap = SymbolNamed("tap");
+    ASSERT_FALSE(tap->demo.empty());
+    pane_->ShowFunctionOf(FindItem("tap"));
+    EXPECT_EQ(output_->GetTabs()->GetSelection(), 1);
+    if (dynamic_cast<CFunPanel*>(output_->GetTabs()->GetPage(1))) {
+        EXPECT_EQ(PageText(output_, "desc"), FunctionTextToHtml(tap->tip));
+        EXPECT_EQ(PageText(output_, "demoText"), FunctionTextToHtml(tap->demo));
+    } else {
+        std::string shown = PageText(output_, "");
+        EXPECT_NE(shown.find(tap->tip), std::string::npos);
+        EXPECT_NE(shown.find(tap->demo), std::string::npos);
+    }
+}
+
+} // namespace

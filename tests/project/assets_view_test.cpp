@@ -1,0 +1,408 @@
+// The resource-package editor in the running program: a package opens as a document tab, its
+// list shows the package's files, and the view's commands change the archive on disk.
+
+#include "project/assets_view.h"
+
+#include <map>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+
+#include "platform/core/gbk.h"
+#include "project/assets_doc.h"
+#include "project/assets_file_icon.h"
+#include "project/assets_toolbar.h"
+#include "project/core/project_create.h"
+#include "tests/app/shell_fixture.h"
+#include "zip/zip.h"
+
+namespace fs = std::filesystem;
+using shell_test::Pump;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+struct RawEntry {
+    std::string name; // as stored: GBK for Chinese names
+    std::string data;
+    bool folder = false;
+};
+
+void WritePackage(const fs::path& path, const std::vector<RawEntry>& entries) {
+    ZipHandle* zip = ZipCreateFile(path.string());
+    ASSERT_NE(zip, nullptr);
+    for (const RawEntry& e : entries) {
+        if (e.folder)
+            ASSERT_EQ(ZipAddDirectory(zip, e.name), ZipOk);
+        else
+            ASSERT_EQ(ZipAddBuffer(zip, e.name, e.data.data(), uint32_t(e.data.size())), ZipOk);
+    }
+    ASSERT_EQ(ZipClose(zip), ZipOk);
+}
+
+// Every entry of an archive as stored name -> data (folders with an empty value).
+std::map<std::string, std::string> Entries(const std::string& package) {
+    std::map<std::string, std::string> out;
+    ZipHandle* zip = UnzipOpen(package);
+    EXPECT_NE(zip, nullptr) << package;
+    if (!zip)
+        return out;
+    ZipEntry e;
+    UnzipGetItem(zip, -1, &e);
+    for (int i = 0, n = e.index; i < n; i++) {
+        UnzipGetItem(zip, i, &e);
+        std::string data(e.unc_size, '\0');
+        if (e.unc_size) {
+            EXPECT_EQ(UnzipItem(zip, i, data.data(), e.unc_size), ZipOk);
+        }
+        out[e.name] = data;
+    }
+    UnzipClose(zip);
+    return out;
+}
+
+wxBitmap Square(int pixels) {
+    wxImage image(pixels, pixels);
+    image.SetRGB(wxRect(0, 0, pixels, pixels), 10, 120, 200);
+    return wxBitmap(image);
+}
+
+class AssetsViewTest : public shell_test::ShellTest {
+protected:
+    void SetUp() override {
+        shell_test::ShellTest::SetUp();
+        CSHGetFileInfo::SetIconHookForTesting([this](const std::string& path, bool small) {
+            std::string ext =
+                path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
+            iconRequests_[ext + (small ? "/small" : "/large")]++;
+            return ext == ".none" ? wxBitmap() : Square(small ? 24 : 48);
+        });
+        package_ = (temp_ / "工程" / "资源.rc").string();
+        fs::create_directories(temp_ / "工程");
+    }
+    void TearDown() override {
+        CAssetsViewNext::SetDialogsForTesting({});
+        CSHGetFileInfo::SetIconHookForTesting(nullptr);
+        shell_test::ShellTest::TearDown();
+    }
+
+    // Opens a package as a document tab through a ".rc" template of these classes.
+    CAssetsViewNext* Open(const std::string& path) {
+        auto* manager = wxDocManager::GetDocumentManager();
+        if (!template_)
+            template_ = new wxDocTemplate(manager, wxString::FromUTF8("资源"), "*.rc", "", "rc",
+                                          "Assets Doc", "Assets View", wxCLASSINFO(CAssetsDocNext),
+                                          wxCLASSINFO(CAssetsViewNext), wxTEMPLATE_INVISIBLE);
+        wxString file = wxString::FromUTF8(path);
+        wxDocument* doc = template_->CreateDocument(file, wxDOC_SILENT);
+        if (!doc)
+            return nullptr;
+        if (!doc->OnOpenDocument(file)) {
+            doc->DeleteAllViews();
+            return nullptr;
+        }
+        Pump(30);
+        return dynamic_cast<CAssetsViewNext*>(doc->GetFirstView());
+    }
+
+    CAssetsViewNext* OpenDemo() {
+        WritePackage(package_, {{"res", "", true},
+                                {"res/b.png", "bbbb"},
+                                {"other/skip.txt", "x"},
+                                {Utf8ToGbk("res/图标.png"), std::string(1536, 'i')},
+                                {"res/sub/a.bmp", std::string(1000, 'a')},
+                                {"res/big.dat", std::string(3145728, 'z')}});
+        return Open(package_);
+    }
+
+    void Command(CAssetsViewNext* view, int wxId) {
+        wxCommandEvent event(wxEVT_MENU, wxId);
+        view->GetWindow()->GetEventHandler()->ProcessEvent(event);
+        Pump(20);
+    }
+    void Click(CAssetsViewNext* view, int id) {
+        for (wxButton* button : view->GetToolBar()->GetButtons()) {
+            if (button->GetId() == id) {
+                wxCommandEvent event(wxEVT_BUTTON, id);
+                event.SetEventObject(button);
+                button->GetEventHandler()->ProcessEvent(event);
+            }
+        }
+        Pump(30);
+    }
+    void Select(CAssetsViewNext* view, const std::vector<std::string>& names) {
+        wxListCtrl* list = view->GetList();
+        for (long i = 0; i < list->GetItemCount(); i++) {
+            bool on = std::find(names.begin(), names.end(), list->GetItemText(i).utf8_string()) !=
+                      names.end();
+            list->SetItemState(i, on ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+        }
+    }
+    std::string DiskFile(const std::string& name, const std::string& data) {
+        fs::path p = temp_ / "disk" / name;
+        fs::create_directories(p.parent_path());
+        WriteFileBytes(p, data);
+        return p.string();
+    }
+
+    std::string package_;
+    wxDocTemplate* template_ = nullptr;
+    std::map<std::string, int> iconRequests_;
+};
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetMDIParentFrame(), frame_);
+    EXPECT_EQ(tab->GetTitle().utf8_string(), "资源.rc");
+    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kLargeIcons);
+    EXPECT_EQ(view->GetList()->GetId(), IDC_RES_LIST);
+    EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat"}));
+    EXPECT_TRUE(Boxes().empty());
+
+    std::vector<std::string> labels;
+    for (wxButton* button : view->GetToolBar()->GetButtons())
+        labels.push_back(button->GetLabel().utf8_string());
+    EXPECT_EQ(labels, (Names{"添加文件", "删除文件", "删除所有", "释放文件", "释放所有",
+                             "大图标视图", "小图标视图", "详细视图"}));
+    view->GetWindow()->SetSize(900, 400);
+    Pump(30);
+    EXPECT_EQ(view->GetToolBar()->GetRect(), wxRect(0, 0, 900, 30));
+    EXPECT_EQ(view->GetList()->GetRect(), wxRect(0, 30, 900, 370));
+    EXPECT_EQ(view->GetToolBar()->GetButtons()[1]->GetRect(), wxRect(103, 1, 96, 28));
+}
+
+TEST_F(AssetsViewTest, NewPackageShowsAnEmptyList) {
+    ASSERT_TRUE(CreateEmptyResPackage(package_));
+    CAssetsViewNext* view = Open(package_);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetList()->GetItemCount(), 0);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AssetsViewTest, DamagedPackageSaysSoInsteadOfPassingForEmpty) {
+    WriteFileBytes(package_, "PK\x03\x04 but nothing more");
+    CAssetsViewNext* view = Open(package_);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetList()->GetItemCount(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("已损坏"), std::string::npos) << Boxes()[0];
+}
+
+TEST_F(AssetsViewTest, ViewButtonsReloadAndAskEachIconOncePerSize) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    Click(view, ID_RES_DETAILS);
+    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kDetails);
+    wxListCtrl* list = view->GetList();
+    ASSERT_TRUE(list->InReportView());
+    ASSERT_EQ(list->GetColumnCount(), 2);
+    wxListItem column;
+    list->GetColumn(0, column);
+    EXPECT_EQ(column.GetText().utf8_string(), "文件名称");
+    list->GetColumn(1, column);
+    EXPECT_EQ(column.GetText().utf8_string(), "文件大小");
+    std::vector<std::string> sizes;
+    for (long i = 0; i < list->GetItemCount(); i++)
+        sizes.push_back(list->GetItemText(i, 1).utf8_string());
+    EXPECT_EQ(sizes, (Names{"4字节", "1KB", "1000字节", "3M"}));
+
+    Click(view, ID_RES_SMALL_ICONS);
+    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kSmallIcons);
+    EXPECT_TRUE(list->HasFlag(wxLC_SMALL_ICON));
+    Click(view, ID_RES_LARGE_ICONS);
+    EXPECT_TRUE(list->HasFlag(wxLC_ICON));
+    Click(view, ID_RES_DETAILS);
+    EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat"}));
+    for (const char* key :
+         {".png/small", ".png/large", ".bmp/small", ".bmp/large", ".dat/small", ".dat/large"})
+        EXPECT_EQ(iconRequests_[key], 1) << key;
+    EXPECT_EQ(iconRequests_.size(), 6u);
+}
+
+TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> chosen = {DiskFile("新图.png", "new"),
+                                       (temp_ / "disk" / "gone.png").string(),
+                                       DiskFile("noext", "plain")};
+    CAssetsViewNext::SetDialogsForTesting({[&chosen](std::vector<std::string>* files) {
+                                               *files = chosen;
+                                               return true;
+                                           },
+                                           nullptr});
+    Click(view, ID_RES_ADD_FILES);
+    EXPECT_EQ(view->GetShownNames(),
+              (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat", "新图.png", "noext"}));
+    auto entries = Entries(package_);
+    EXPECT_EQ(entries[Utf8ToGbk("res/新图.png")], "new");
+    EXPECT_EQ(entries["res/noext"], "plain");
+    EXPECT_EQ(entries.count("res/gone.png"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    Command(view, ID_RES_DETAILS);
+    std::string file = DiskFile("B.PNG", std::string(2048, 'n'));
+    CAssetsViewNext::SetDialogsForTesting({[&file](std::vector<std::string>* files) {
+                                               files->push_back(file);
+                                               return true;
+                                           },
+                                           nullptr});
+    std::string before = ReadFileBytes(package_);
+    Answer(wxNO);
+    Command(view, ID_RES_ADD_FILES);
+    ASSERT_EQ(Boxes(), Names{"文件B.PNG已经存在列表中，是否覆盖原有文件?"});
+    EXPECT_EQ(ReadFileBytes(package_), before);
+    EXPECT_EQ(view->GetShownNames()[0], "b.png");
+
+    Answer(wxYES);
+    Command(view, ID_RES_ADD_FILES);
+    EXPECT_EQ(Boxes().size(), 2u);
+    // One item, renamed as the archive now names it, with the new size.
+    EXPECT_EQ(view->GetShownNames(), (Names{"B.PNG", "图标.png", "sub/a.bmp", "big.dat"}));
+    EXPECT_EQ(view->GetList()->GetItemText(0, 1).utf8_string(), "2KB");
+    auto entries = Entries(package_);
+    EXPECT_EQ(entries.count("res/b.png"), 0u);
+    EXPECT_EQ(entries["res/B.PNG"], std::string(2048, 'n'));
+}
+
+TEST_F(AssetsViewTest, DeleteFilesNeedsASelectionAndRemovesEntries) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    std::string before = ReadFileBytes(package_);
+    Click(view, ID_RES_DELETE_FILES);
+    EXPECT_EQ(Boxes(), Names{"请先选中要删除的文件"});
+    EXPECT_EQ(ReadFileBytes(package_), before);
+
+    Select(view, {"图标.png", "sub/a.bmp"});
+    Command(view, ResMenuWxId(ID_RES_MENU_DELETE_FILES));
+    EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "big.dat"}));
+    auto entries = Entries(package_);
+    EXPECT_EQ(entries.size(), 4u); // "res/", b.png, big.dat and the entry outside res/
+    EXPECT_EQ(entries.count("res/sub/a.bmp"), 0u);
+    EXPECT_EQ(entries.count("other/skip.txt"), 1u);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(AssetsViewTest, FailedDeleteKeepsListAndPackageTruthful) {
+    std::string payload = "PAYLOAD-" + std::string(64, 'p');
+    WritePackage(package_, {{"res/a.gz", payload}, {"res/b.png", "b"}});
+    std::string bytes = ReadFileBytes(package_);
+    size_t at = bytes.find(payload);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 10] ^= 0x55; // the entry's data no longer matches its CRC
+    WriteFileBytes(package_, bytes);
+    CAssetsViewNext* view = Open(package_);
+    ASSERT_NE(view, nullptr);
+
+    Select(view, {"b.png"});
+    Command(view, ID_RES_DELETE_FILES);
+    EXPECT_EQ(Boxes(), Names{"删除失败"});
+    EXPECT_EQ(view->GetShownNames(), (Names{"a.gz", "b.png"}));
+    EXPECT_EQ(ReadFileBytes(package_), bytes);
+}
+
+TEST_F(AssetsViewTest, DeleteAllLeavesAValidEmptyArchive) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    Command(view, ID_RES_SMALL_ICONS);
+    Command(view, ResMenuWxId(ID_RES_MENU_DELETE_ALL));
+    EXPECT_EQ(view->GetList()->GetItemCount(), 0);
+    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kSmallIcons);
+    EXPECT_TRUE(Entries(package_).empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    fs::path out = temp_ / "释放";
+    fs::create_directories(out);
+    int asked = 0;
+    bool cancel = false;
+    CAssetsViewNext::SetDialogsForTesting({nullptr, [&](std::string* folder) {
+                                               asked++;
+                                               *folder = cancel ? "" : out.string();
+                                               return !cancel;
+                                           }});
+    Command(view, ID_RES_EXTRACT_FILES); // nothing selected: nothing asked
+    EXPECT_EQ(asked, 0);
+
+    Select(view, {"图标.png", "sub/a.bmp"});
+    Click(view, ID_RES_EXTRACT_FILES);
+    EXPECT_EQ(Boxes(), Names{"释放完成"});
+    EXPECT_EQ(ReadFileBytes(out / "res/图标.png"), std::string(1536, 'i'));
+    EXPECT_EQ(ReadFileBytes(out / "res/sub/a.bmp"), std::string(1000, 'a'));
+    EXPECT_FALSE(fs::exists(out / "res/b.png"));
+
+    cancel = true;
+    Command(view, ResMenuWxId(ID_RES_MENU_EXTRACT_ALL));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_FALSE(fs::exists(out / "res/b.png"));
+
+    cancel = false;
+    Command(view, ID_RES_EXTRACT_ALL);
+    EXPECT_EQ(ReadFileBytes(out / "res/b.png"), "bbbb");
+    EXPECT_EQ(ReadFileBytes(out / "other/skip.txt"), "x");
+
+    WriteFileBytes(temp_ / "blocker", "a file, not a folder");
+    out = temp_ / "blocker";
+    Command(view, ID_RES_EXTRACT_ALL);
+    EXPECT_EQ(Boxes(), (Names{"释放完成", "释放完成", "释放失败"}));
+    EXPECT_EQ(asked, 4);
+}
+
+TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    view->GetWindow()->SetSize(600, 300);
+    Pump(30);
+    wxListCtrl* list = view->GetList();
+    wxPoint inside = list->ClientToScreen(wxPoint(20, 20));
+    std::unique_ptr<wxMenu> menu = view->PrepareContextMenu(inside);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (wxMenuItem* item : menu->GetMenuItems())
+        items.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string());
+    EXPECT_EQ(items, (Names{"添加文件", "-", "删除文件", "-", "删除所有", "-", "释放文件", "-",
+                            "释放所有"}));
+    EXPECT_NE(menu->FindItem(ResMenuWxId(ID_RES_MENU_EXTRACT_ALL)), nullptr);
+    EXPECT_EQ(view->PrepareContextMenu(wxDefaultPosition), nullptr);
+    EXPECT_EQ(view->PrepareContextMenu(view->GetToolBar()->ClientToScreen(wxPoint(5, 5))), nullptr);
+}
+
+TEST_F(AssetsViewTest, SavingWritesNothing) {
+    CAssetsViewNext* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    std::string before = ReadFileBytes(package_);
+    wxDocument* doc = view->GetDocument();
+    doc->Modify(true);
+    EXPECT_TRUE(doc->OnSaveDocument(doc->GetFilename()));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->OnSaveDocument(""));
+    EXPECT_TRUE(doc->Close());
+    EXPECT_EQ(ReadFileBytes(package_), before);
+}
+
+TEST(AssetsFileIconTest, DesktopIconsComeInBothSizes) {
+    for (const char* name : {"a.png", "sub/b.txt", "c.no-such-type", "README"}) {
+        wxBitmap large = CSHGetFileInfo::GetFileIcon(name, false);
+        wxBitmap small = CSHGetFileInfo::GetFileIcon(name, true);
+        ASSERT_TRUE(large.IsOk()) << name;
+        ASSERT_TRUE(small.IsOk()) << name;
+        EXPECT_EQ(large.GetSize(), wxSize(48, 48)) << name;
+        EXPECT_EQ(small.GetSize(), wxSize(24, 24)) << name;
+    }
+}

@@ -1,0 +1,317 @@
+// The project explorer in the running program: menus, item commands, start-up.
+
+#include "project/file_view.h"
+
+#include <wx/docview.h>
+#include <wx/menu.h>
+
+#include "app/core/app_paths.h"
+#include "platform/command_ids.h"
+#include "project/core/project_file.h"
+#include "project/core/recent_projects.h"
+#include "tests/app/shell_fixture.h"
+
+namespace fs = std::filesystem;
+using shell_test::Pump;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// The wx tree below an item as indented text, "name[image]" per line.
+void DumpTree(wxTreeCtrl* tree, const wxTreeItemId& item, int depth, std::string* out) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk();
+         c = tree->GetNextChild(item, cookie)) {
+        *out += std::string(depth * 2, ' ') + tree->GetItemText(c).utf8_string() + "[" +
+                std::to_string(tree->GetItemImage(c)) + "]\n";
+        DumpTree(tree, c, depth + 1, out);
+    }
+}
+
+// The leaves of a group's subtree as "a/b" paths, as the project file lists them.
+void Leaves(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& prefix,
+            std::vector<std::string>* out) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk();
+         c = tree->GetNextChild(item, cookie)) {
+        std::string path = prefix.empty() ? tree->GetItemText(c).utf8_string()
+                                          : prefix + "/" + tree->GetItemText(c).utf8_string();
+        if (tree->HasChildren(c))
+            Leaves(tree, c, path, out);
+        else
+            out->push_back(path);
+    }
+}
+
+class FileViewTest : public shell_test::ShellTest {
+protected:
+    void TearDown() override {
+        CFileView::SetDialogsForTesting({});
+        shell_test::ShellTest::TearDown();
+    }
+    CFileView* View() { return frame_->GetFileView(); }
+    wxTreeCtrl* Tree() { return View()->GetTree(); }
+    std::string Dump() {
+        std::string out;
+        DumpTree(Tree(), Tree()->GetRootItem(), 0, &out);
+        return out;
+    }
+    wxTreeItemId Find(const std::string& slashPath) {
+        wxTreeItemId at = Tree()->GetRootItem();
+        size_t start = 0;
+        while (at.IsOk() && start <= slashPath.size()) {
+            size_t end = slashPath.find('/', start);
+            if (end == std::string::npos)
+                end = slashPath.size();
+            std::string part = slashPath.substr(start, end - start);
+            wxTreeItemIdValue cookie;
+            wxTreeItemId next;
+            for (wxTreeItemId c = Tree()->GetFirstChild(at, cookie); c.IsOk();
+                 c = Tree()->GetNextChild(at, cookie))
+                if (Tree()->GetItemText(c).utf8_string() == part)
+                    next = c;
+            at = next;
+            start = end + 1;
+        }
+        return at;
+    }
+    void Select(const std::string& slashPath) {
+        wxTreeItemId item = Find(slashPath);
+        ASSERT_TRUE(item.IsOk()) << slashPath;
+        Tree()->SelectItem(item);
+    }
+    void Command(int windowsId) {
+        wxCommandEvent event(wxEVT_MENU, CFileView::CommandWxId(windowsId));
+        event.SetEventObject(View());
+        View()->GetEventHandler()->ProcessEvent(event);
+        Pump(20);
+    }
+    void MainMenu(int windowsId) {
+        wxCommandEvent event(wxEVT_MENU, WxId(windowsId));
+        event.SetEventObject(frame_);
+        frame_->GetEventHandler()->ProcessEvent(event);
+        Pump(20);
+    }
+    // Creates "demo" under the test folder through the main menu's new-project command.
+    std::string NewProjectFromMenu(const std::string& name) {
+        CFileView::Dialogs dialogs;
+        std::string parent = (temp_ / "work").string() + "/";
+        fs::create_directories(parent);
+        dialogs.newProject = [name, parent](std::string* n, std::string* f) {
+            *n = name;
+            *f = parent;
+            return true;
+        };
+        CFileView::SetDialogsForTesting(dialogs);
+        MainMenu(ID_NEW_PROJECT);
+        return parent + name + "/" + name + ".kdproj";
+    }
+    // The tree of the first project matches its file: every group's leaves are its entry and
+    // its listed files.
+    void ExpectTreeMatchesFile(const std::string& file) {
+        ProjectFile project;
+        ASSERT_TRUE(ReadProjectFile(file, &project));
+        wxTreeItemIdValue cookie;
+        wxTreeItemId root = Tree()->GetFirstChild(Tree()->GetRootItem(), cookie);
+        ASSERT_EQ(Tree()->GetItemText(root).utf8_string(), project.name);
+        wxTreeItemIdValue groupCookie;
+        int kind = kScriptGroup;
+        for (wxTreeItemId g = Tree()->GetFirstChild(root, groupCookie); g.IsOk();
+             g = Tree()->GetNextChild(root, groupCookie), ++kind) {
+            const ProjectGroup* group = project.Group(kind);
+            ASSERT_NE(group, nullptr);
+            std::vector<std::string> expected = group->files;
+            if (!group->entry.empty())
+                expected.push_back(group->entry);
+            std::vector<std::string> leaves;
+            Leaves(Tree(), g, "", &leaves);
+            std::sort(expected.begin(), expected.end());
+            std::sort(leaves.begin(), leaves.end());
+            EXPECT_EQ(leaves, expected) << kind;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(FileViewTest, NewProjectFromTheMenu) {
+    std::string file = NewProjectFromMenu("demo");
+    ASSERT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(Dump(), "demo[0]\n"
+                      "  脚本[0]\n"
+                      "    demo.lua[1]\n"
+                      "  资源[0]\n"
+                      "    demo.rc[2]\n"
+                      "  界面[0]\n"
+                      "    demo.ui[2]\n"
+                      "  插件[0]\n"
+                      "    armeabi-v7a[0]\n"
+                      "    x86[0]\n");
+    ExpectTreeMatchesFile(file);
+    EXPECT_EQ(ReadRecentProjects(GetAppPath() + "hisproj.xml"), std::vector<std::string>{file});
+    EXPECT_EQ(View()->FindProjectForFile((temp_ / "work/demo/脚本/demo.lua").string()), file);
+
+    // The same name again: the folder exists.
+    NewProjectFromMenu("demo");
+    EXPECT_EQ(Boxes().back(), "创建项目失败");
+    EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
+}
+
+TEST_F(FileViewTest, OpenProjectTwiceFromTheMenu) {
+    std::string file = NewProjectFromMenu("demo");
+    CFileView::Dialogs dialogs;
+    dialogs.openProject = [file](std::string* path) {
+        *path = file;
+        return true;
+    };
+    CFileView::SetDialogsForTesting(dialogs);
+    MainMenu(ID_OPEN_PROJECT);
+    EXPECT_EQ(Boxes().back(), "项目已经打开");
+    EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
+}
+
+TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
+    std::string file = NewProjectFromMenu("demo");
+    fs::path scripts = temp_ / "work/demo/脚本";
+    CFileView::Dialogs dialogs;
+    std::vector<std::pair<std::string, int>> newItems = {{"lib", 0}, {"util.lua", 1}};
+    dialogs.newFile = [&newItems](int preset, std::string* name, int* type) {
+        *name = newItems.front().first;
+        *type = newItems.front().second;
+        newItems.erase(newItems.begin());
+        return true;
+    };
+    WriteFileBytes(temp_ / "outside/extra.lua", "print(1)");
+    dialogs.addExisting = [this](const std::string& filter, std::vector<std::string>* files) {
+        EXPECT_EQ(filter, "脚本文件 (*.lua)|*.lua||");
+        files->push_back((temp_ / "outside/extra.lua").string());
+        return true;
+    };
+    CFileView::SetDialogsForTesting(dialogs);
+
+    Select("demo/脚本");
+    Command(kCmdNewItem);
+    Select("demo/脚本/lib");
+    Command(kCmdNewItem);
+    EXPECT_TRUE(fs::is_regular_file(scripts / "lib/util.lua"));
+    Select("demo/脚本");
+    Command(kCmdAddExistingItem);
+    EXPECT_EQ(ReadFileBytes(scripts / "extra.lua"), "print(1)");
+    ExpectTreeMatchesFile(file);
+
+    View()->RenameItem(Find("demo/脚本/extra.lua"), "more.lua");
+    Pump(20);
+    EXPECT_TRUE(fs::exists(scripts / "more.lua"));
+    EXPECT_TRUE(Find("demo/脚本/more.lua").IsOk());
+    View()->RenameItem(Find("demo/脚本/more.lua"), "../up.lua");
+    EXPECT_TRUE(fs::exists(scripts / "more.lua"));
+    ExpectTreeMatchesFile(file);
+
+    // Remove: asked, answered no, nothing happens; answered yes, gone from the tree only.
+    Select("demo/脚本/more.lua");
+    Answer(wxNO);
+    Command(kCmdRemoveItem);
+    EXPECT_TRUE(Find("demo/脚本/more.lua").IsOk());
+    Answer(wxYES);
+    Command(kCmdRemoveItem);
+    EXPECT_EQ(Boxes().back(), "确认移除吗");
+    EXPECT_FALSE(Find("demo/脚本/more.lua").IsOk());
+    EXPECT_TRUE(fs::exists(scripts / "more.lua"));
+
+    // Delete names what it deletes.
+    Select("demo/脚本/lib");
+    Answer(wxYES);
+    Command(kCmdDeleteItem);
+    EXPECT_EQ(Boxes().back(), "确认删除吗\n" + (scripts / "lib").string());
+    EXPECT_FALSE(fs::exists(scripts / "lib"));
+    ExpectTreeMatchesFile(file);
+}
+
+TEST_F(FileViewTest, ContextMenuOnlyOnItems) {
+    NewProjectFromMenu("demo");
+    Pump(50);
+    EXPECT_EQ(View()->PrepareContextMenu(wxDefaultPosition), nullptr);
+    wxRect rect;
+    wxTreeItemId entry = Find("demo/脚本/demo.lua");
+    Tree()->EnsureVisible(entry);
+    Pump(50);
+    ASSERT_TRUE(Tree()->GetBoundingRect(entry, rect, true));
+    std::unique_ptr<wxMenu> menu =
+        View()->PrepareContextMenu(Tree()->ClientToScreen(rect.GetPosition() + wxPoint(2, 2)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Tree()->GetSelection(), entry);
+    EXPECT_FALSE(menu->IsEnabled(CFileView::CommandWxId(kCmdDeleteItem)));
+    EXPECT_TRUE(menu->IsEnabled(CFileView::CommandWxId(kCmdRenameItem)));
+    EXPECT_TRUE(menu->IsEnabled(CFileView::CommandWxId(kCmdGeneratePlugin)));
+    wxSize size = Tree()->GetClientSize();
+    EXPECT_EQ(View()->PrepareContextMenu(Tree()->ClientToScreen(wxPoint(size.x - 2, size.y - 2))),
+              nullptr);
+}
+
+class FileViewStartUpTest : public FileViewTest {
+protected:
+    void BeforeStart() override {
+        fs::path folder = temp_ / "work/old";
+        WriteFileBytes(folder / "脚本/old.lua", "");
+        WriteFileBytes(folder / "资源/old.rc", "");
+        WriteFileBytes(folder / "界面/old.ui", "");
+        file_ = (folder / "old.kdproj").string();
+        WriteFileBytes(file_, "<kdproj projname=\"old\"><lua entry=\"old.lua\"/>"
+                              "<rc entry=\"old.rc\"/><ui entry=\"old.ui\"/></kdproj>");
+        std::string list = programDir_ + "/hisproj.xml";
+        AddRecentProject(list, file_);
+        AddRecentProject(list, (temp_ / "gone/gone.kdproj").string());
+        AddRecentProject(list, file_);
+    }
+    std::string file_;
+};
+
+TEST_F(FileViewStartUpTest, ReopensListedProjects) {
+    EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
+    EXPECT_TRUE(Find("old/插件/x86").IsOk());
+    ExpectTreeMatchesFile(file_);
+    EXPECT_EQ(ReadRecentProjects(GetAppPath() + "hisproj.xml"),
+              (std::vector<std::string>{file_, file_}));
+}
+
+TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
+    NewProjectFromMenu("demo");
+    fs::path scripts = temp_ / "work/demo/脚本";
+    CFileView::Dialogs dialogs;
+    dialogs.newFile = [](int, std::string* name, int* type) {
+        *name = "util.lua";
+        *type = 1;
+        return true;
+    };
+    CFileView::SetDialogsForTesting(dialogs);
+    Select("demo/脚本");
+    Command(kCmdNewItem);
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    auto openPaths = [manager] {
+        std::vector<std::string> paths;
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            paths.push_back(doc->GetFilename().utf8_string());
+        return paths;
+    };
+
+    // Double click and the open command open the file as a script document.
+    View()->OpenItem(Find("demo/脚本/util.lua"), false);
+    Pump(50);
+    ASSERT_EQ(openPaths(), std::vector<std::string>{(scripts / "util.lua").string()});
+
+    View()->RenameItem(Find("demo/脚本/util.lua"), "tools.lua");
+    Pump(20);
+    EXPECT_EQ(openPaths(), std::vector<std::string>{(scripts / "tools.lua").string()});
+
+    // A changed document of a deleted file closes without asking to save.
+    manager->GetDocumentsVector()[0]->Modify(true);
+    size_t boxes = Boxes().size();
+    Select("demo/脚本/tools.lua");
+    Answer(wxYES);
+    Command(kCmdDeleteItem);
+    Pump(50);
+    EXPECT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_TRUE(openPaths().empty());
+    EXPECT_FALSE(fs::exists(scripts / "tools.lua"));
+}

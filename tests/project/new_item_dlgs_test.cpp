@@ -1,0 +1,92 @@
+// The new-file and new-project dialogs, driven from inside their modal loops.
+
+#include "project/new_item_dlgs.h"
+
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/settings.h"
+#include "tests/app/shell_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using NewItemDlgsTest = shell_test::ShellTest;
+
+// Runs the dialog modally; `act` runs inside its loop.
+template <typename Dialog> int RunModal(Dialog& dialog, std::function<void()> act) {
+    dialog.CallAfter([act] { act(); });
+    return dialog.ShowModal();
+}
+
+} // namespace
+
+TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
+    CNewFileDlg scripts(frame_, 1);
+    int result = RunModal(scripts, [&] {
+        EXPECT_EQ(scripts.GetTitle().utf8_string(), " 添加新建项");
+        ASSERT_EQ(scripts.typeBox()->GetCount(), 2u);
+        EXPECT_EQ(scripts.typeBox()->GetString(0).utf8_string(), "脚本");
+        EXPECT_EQ(scripts.typeBox()->GetString(1).utf8_string(), "文件夹");
+        scripts.nameEdit()->SetValue(wxString::FromUTF8("sub\\main.txt"));
+        scripts.OnOK();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(scripts.name, "main.lua");
+    EXPECT_EQ(scripts.type, 1);
+
+    CNewFileDlg folder(frame_, 1);
+    result = RunModal(folder, [&] {
+        folder.typeBox()->SetSelection(1);
+        folder.nameEdit()->SetValue("lib.old");
+        folder.OnOK();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(folder.name, "lib");
+    EXPECT_EQ(folder.type, 0);
+
+    CNewFileDlg layouts(frame_, 3);
+    result = RunModal(layouts, [&] {
+        EXPECT_EQ(layouts.typeBox()->GetCount(), 1u);
+        layouts.nameEdit()->SetValue("   ");
+        layouts.OnOK();
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+}
+
+TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
+    // Nothing stored: "script" under the program's folder, made on the spot.
+    CNewProjDlg first(frame_);
+    int result = RunModal(first, [&] {
+        EXPECT_EQ(first.GetTitle().utf8_string(), "新建项目");
+        EXPECT_EQ(first.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
+        EXPECT_FALSE(first.folderEdit()->IsEditable());
+        first.OnOK(); // no name: stays open
+        EXPECT_TRUE(first.IsModal());
+        first.nameEdit()->SetValue("demo");
+        first.OnOK();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"项目名称不能设置为空。"});
+    EXPECT_EQ(first.name, "demo");
+    EXPECT_EQ(first.folder, GetAppPath() + "script/");
+    EXPECT_TRUE(fs::is_directory(GetAppPath() + "script"));
+    std::string stored;
+    ASSERT_TRUE(GetConfigValue("projpath", &stored));
+    EXPECT_EQ(stored, first.folder);
+
+    // The next dialog starts there; a deleted folder falls back again.
+    CNewProjDlg second(frame_);
+    RunModal(second, [&] {
+        EXPECT_EQ(second.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script/");
+        second.EndModal(wxID_CANCEL);
+    });
+    SetConfigValue("projpath", (temp_ / "deleted").string());
+    CNewProjDlg third(frame_);
+    RunModal(third, [&] {
+        EXPECT_EQ(third.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
+        third.EndModal(wxID_CANCEL);
+    });
+}

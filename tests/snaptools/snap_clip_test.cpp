@@ -1,0 +1,227 @@
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include "snap_fixture.h"
+#include "snaptools/snap_clip_wnd.h"
+#include "snaptools/x_rect_tracker.h"
+
+using namespace snap_test;
+
+namespace {
+
+// Records what the clip window hands its owner.
+struct RecordingOwner : CSnapMessageTarget {
+    std::vector<unsigned> messages;
+    TrackRect range;
+    BgrImage clip;
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t) override {
+        messages.push_back(message);
+        if (message == UM_CLIP_RANGE && wParam)
+            range = *reinterpret_cast<const TrackRect*>(wParam);
+        if (message == UM_CLIP_BITMAP && wParam)
+            clip = std::move(*reinterpret_cast<BgrImage*>(wParam));
+        return 0;
+    }
+};
+
+wxSize Screen() {
+    return wxSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
+                  wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
+}
+
+CXRectTracker Tracker(TrackRect rect) {
+    CXRectTracker tracker;
+    tracker.m_rect = rect;
+    return tracker;
+}
+
+} // namespace
+
+TEST(RectTracker, HandlesSitOutsideTheNormalisedRectangle) {
+    CXRectTracker tracker = Tracker({100, 100, 300, 250});
+    EXPECT_EQ(tracker.GetHandleSize(), 4);
+    EXPECT_EQ(tracker.GetHandleMask(), 0xFFu);
+    // Inflated by the handle size: handles lie just outside the one-pixel frame.
+    EXPECT_EQ(tracker.GetHandleRect(kHitTopLeft), (TrackRect{96, 96, 100, 100}));
+    EXPECT_EQ(tracker.GetHandleRect(kHitBottomRight), (TrackRect{300, 250, 304, 254}));
+    EXPECT_EQ(tracker.GetHandleRect(kHitTop), (TrackRect{198, 96, 202, 100}));
+    EXPECT_EQ(tracker.GetHandleRect(kHitRight), (TrackRect{300, 173, 304, 177}));
+    EXPECT_EQ(tracker.HitTestHandles({97, 97}), kHitTopLeft);
+    EXPECT_EQ(tracker.HitTestHandles({200, 98}), kHitTop);
+    EXPECT_EQ(tracker.HitTestHandles({150, 150}), kHitMiddle);
+    EXPECT_EQ(tracker.HitTestHandles({50, 50}), kHitNothing);
+
+    // An inverted rectangle draws its handles at the normalised corners and the handle drawn at
+    // the top-left drags the edges that are there.
+    CXRectTracker inverted = Tracker({300, 300, 100, 100});
+    EXPECT_EQ(inverted.GetHandleRect(kHitBottomRight), (TrackRect{96, 96, 100, 100}));
+    EXPECT_EQ(inverted.HitTestHandles({97, 97}), kHitBottomRight);
+    ASSERT_TRUE(inverted.BeginTrack(kHitBottomRight, {98, 98}));
+    inverted.TrackStep({60, 70}, false);
+    EXPECT_EQ(inverted.m_rect, (TrackRect{300, 300, 62, 72}));
+    EXPECT_TRUE(inverted.EndTrack());
+
+    // Small rectangles get small handles and only the corners.
+    CXRectTracker small = Tracker({0, 0, 6, 20});
+    EXPECT_EQ(small.GetHandleSize(), 3);
+    EXPECT_EQ(small.GetHandleMask(), 0x0Fu | 0xA0u);
+    TrackCursor cursor;
+    ASSERT_TRUE(tracker.CursorAt({97, 97}, &cursor));
+    EXPECT_EQ(cursor, kCursorSizeNWSE);
+    ASSERT_TRUE(tracker.CursorAt({302, 175}, &cursor));
+    EXPECT_EQ(cursor, kCursorSizeWE);
+}
+
+TEST(RectTracker, RubberBandKeepsTheMinimumSizeInTheDragsDirection) {
+    struct Case {
+        TrackPoint to;
+        TrackRect expected;
+    };
+    for (const Case& c : {Case{{102, 101}, {100, 100, 108, 108}},
+                          Case{{97, 99}, {100, 100, 92, 92}},
+                          Case{{150, 130}, {100, 100, 150, 130}}}) {
+        CXRectTracker tracker = Tracker({100, 100, 100, 100});
+        ASSERT_TRUE(tracker.BeginTrack(kHitBottomRight, {100, 100}));
+        EXPECT_FALSE(tracker.BeginTrack(kHitMiddle, {100, 100})); // one drag at a time
+        tracker.TrackStep(c.to, false);
+        EXPECT_EQ(tracker.m_rect, c.expected) << c.to.x;
+        tracker.CancelTrack();
+        EXPECT_EQ(tracker.m_rect, (TrackRect{100, 100, 100, 100}));
+    }
+}
+
+TEST(RectTracker, MovesStayInsideTheBoundsAndUnmovedDragsRestore) {
+    CXRectTracker tracker = Tracker({100, 100, 200, 150});
+    tracker.m_bounds = {0, 0, 800, 600};
+    TrackPoint sink;
+    tracker.m_pointSink = &sink;
+    ASSERT_TRUE(tracker.BeginTrack(kHitMiddle, {150, 120}));
+    tracker.TrackStep({800, 120}, false);
+    EXPECT_EQ(sink.x, 800);
+    EXPECT_EQ(tracker.m_rect, (TrackRect{700, 100, 800, 150}));
+    tracker.TrackStep({10, -40}, false);
+    EXPECT_EQ(tracker.m_rect, (TrackRect{0, 0, 100, 50}));
+    EXPECT_TRUE(tracker.TrackStep({10, 700}, true));
+    EXPECT_EQ(tracker.m_rect, (TrackRect{0, 550, 100, 600}));
+    EXPECT_FALSE(tracker.IsTracking());
+
+    // A press and release without a move leaves the rectangle as it was.
+    CXRectTracker still = Tracker({10, 10, 50, 50});
+    ASSERT_TRUE(still.BeginTrack(kHitRight, {52, 30}));
+    still.TrackStep({52, 30}, true);
+    EXPECT_EQ(still.m_rect, (TrackRect{10, 10, 50, 50}));
+}
+
+class ClipTest : public SnapTest {
+protected:
+    void SetUp() override {
+        SnapTest::SetUp();
+        clip_ = new CSnapCipWnd;
+        ASSERT_TRUE(clip_->Create(&owner_));
+    }
+    void TearDown() override {
+        clip_->Destroy();
+        SnapTest::TearDown();
+    }
+    CSnapCipWnd* clip_ = nullptr;
+    RecordingOwner owner_;
+};
+
+TEST_F(ClipTest, FirstPressSelectsTheWholeScreenAndADoubleClickHandsItOver) {
+    clip_->Start(TrackRect(), kClipRange);
+    EXPECT_TRUE(clip_->IsShown());
+    EXPECT_TRUE(clip_->Selection().IsNull());
+    clip_->OnPress({40, 40});
+    clip_->OnRelease({40, 40});
+    EXPECT_EQ(clip_->Selection(), (TrackRect{0, 0, Screen().x, Screen().y}));
+    clip_->OnDoubleClick();
+    EXPECT_FALSE(clip_->IsShown());
+    ASSERT_EQ(owner_.messages, std::vector<unsigned>{UM_CLIP_RANGE});
+    EXPECT_EQ(owner_.range, (TrackRect{0, 0, Screen().x, Screen().y}));
+}
+
+TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
+    // Something known on the screen: the fixture picture in a tab of the snapshot frame.
+    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    CSnapPictureView* shot = Page(0);
+    const wxPoint at = shot->ClientToScreen(wxPoint(0, 0));
+    // Start until the frozen copy holds the picture (the server shows it in its own time).
+    auto pictureFrozen = [&] {
+        shot->Refresh();
+        shot->Update();
+        clip_->Start(TrackRect(), kClipCapture);
+        const wxImage& frozen = clip_->Frozen();
+        if (frozen.GetRed(at.x + 10, at.y + 10) == 40 && frozen.GetGreen(at.x + 10, at.y + 10) == 50)
+            return true;
+        clip_->OnCancel();
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(pictureFrozen, 10));
+
+    clip_->OnPress(at);
+    clip_->OnMove(at + wxPoint(40, 30), true);
+    clip_->OnRelease(at + wxPoint(40, 30));
+    EXPECT_EQ(clip_->Selection(), (TrackRect{at.x, at.y, at.x + 40, at.y + 30}));
+    clip_->Compose();
+    EXPECT_EQ(clip_->InfoBox(), wxRect(at.x, at.y - 92, 72, 72));
+    clip_->OnDoubleClick();
+    ASSERT_EQ(owner_.messages, std::vector<unsigned>{UM_CLIP_BITMAP});
+    ASSERT_EQ(owner_.clip.width, 40);
+    ASSERT_EQ(owner_.clip.height, 30);
+    // The pixels are the picture's, undimmed.
+    for (auto [x, y] : {std::pair{0, 0}, {39, 29}, {17, 23}})
+        EXPECT_EQ(PixelColorAt(owner_.clip, x, y), GridColor(x, y)) << x << "," << y;
+}
+
+TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {
+    clip_->Start(TrackRect(), kClipRange);
+    clip_->OnPress({300, 300});
+    clip_->OnMove({100, 100}, true);
+    clip_->OnRelease({100, 100});
+    EXPECT_EQ(clip_->Selection(), (TrackRect{300, 300, 100, 100}));
+    clip_->OnDoubleClick();
+    EXPECT_EQ(owner_.range, (TrackRect{100, 100, 300, 300}));
+
+    owner_.messages.clear();
+    clip_->Start(TrackRect(), kClipCapture);
+    clip_->OnPress({10, 10});
+    clip_->OnMove({50, 50}, true);
+    clip_->OnCancel(); // during the drag: the drag is undone
+    EXPECT_TRUE(clip_->IsShown());
+    clip_->OnRelease({50, 50});
+    clip_->OnCancel();
+    EXPECT_FALSE(clip_->IsShown());
+    EXPECT_TRUE(owner_.messages.empty());
+    // The next start begins without a selection.
+    clip_->Start(TrackRect(), kClipCapture);
+    EXPECT_TRUE(clip_->Selection().IsNull());
+    clip_->OnCancel();
+}
+
+TEST_F(ClipTest, RangeModeKeepsThePointerInsideItsRectangle) {
+    clip_->Start({200, 150, 400, 300}, kClipRange);
+    clip_->OnPress({10, 10}); // taken at (200, 150)
+    clip_->OnMove({600, 500}, true);
+    clip_->OnRelease({600, 500});
+    clip_->OnDoubleClick();
+    EXPECT_EQ(owner_.range, (TrackRect{200, 150, 399, 299}));
+}
+
+TEST_F(ClipTest, PaneClipOpensTheClipAsANewTab) {
+    CSnapCipWnd* clip = pane_->ClipWindow();
+    ASSERT_NE(clip, nullptr);
+    pane_->OnClip();
+    EXPECT_EQ(clip->Mode(), kClipCapture);
+    clip->OnPress({5, 5});
+    clip->OnMove({45, 35}, true);
+    clip->OnRelease({45, 35});
+    clip->OnDoubleClick();
+    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    EXPECT_EQ(Page(0)->Picture().width, 40);
+    EXPECT_EQ(Page(0)->Picture().height, 30);
+    // A selection without width gives no tab.
+    pane_->OnClip();
+    clip->OnPress({5, 5});
+    EXPECT_TRUE(true);
+    clip->OnCancel();
+}

@@ -1,0 +1,98 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/app_paths.h"
+#include "device/core/dev_client.h"
+#include "device/dev_scan_dlg.h"
+#include "snap_fixture.h"
+
+extern char** environ;
+
+using namespace snap_test;
+
+TEST_F(SnapTest, ScreenshotWithoutADeviceOpensTheDeviceSearch) {
+    ASSERT_FALSE(GetDevClient()->IsConnected());
+    bool titled = false;
+    {
+        ModalAnswer<CDevScanDlg> answer([&titled](CDevScanDlg* dialog) {
+            titled = dialog->GetTitle().utf8_string() == "设备搜索";
+            dialog->EndModal(wxID_CANCEL);
+        });
+        pane_->OnDeviceSnap();
+        EXPECT_TRUE(answer.Done());
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(pane_->IsCommandEnabled(ID_SNAP_DEVICE));
+    EXPECT_EQ(view_->Tabs()->GetPageCount(), 0u);
+}
+
+#ifdef QUOBIN_AGENT_PROGRAM
+class AgentTest : public SnapTest {
+protected:
+    void StartAgent(std::vector<std::string> extra) {
+        std::string program = QUOBIN_AGENT_PROGRAM;
+        std::vector<std::string> args = {program,         "--host",       "127.0.0.1",
+                                         "--cmd-port",    "0",            "--event-port",
+                                         "0",             "--quiet",      "--port-file",
+                                         (dir_ / "ports").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int cmdPort = 0, eventPort = 0;
+        for (int i = 0; i < 500 && !cmdPort; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream(dir_ / "ports") >> cmdPort >> eventPort;
+        }
+        ASSERT_NE(cmdPort, 0);
+        // Connecting blocks; it runs on a worker while the user-interface thread keeps going.
+        int connected = -1;
+        std::thread worker([&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+        worker.join();
+        ASSERT_EQ(connected, 1);
+    }
+    void TearDown() override {
+        GetDevClient()->Disconnect();
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        SnapTest::TearDown();
+    }
+    std::string SnapFile() const { return GetSnapshotPath() + "snap.png"; }
+
+    testing_support::TempDir dir_;
+    pid_t pid_ = 0;
+};
+
+TEST_F(AgentTest, ScreenshotOpensTheDevicePictureAndDeletesTheFile) {
+    StartAgent({"--screenshot", GridPath()});
+    pane_->OnDeviceSnap();
+    EXPECT_FALSE(pane_->IsCommandEnabled(ID_SNAP_DEVICE));
+    ASSERT_TRUE(WaitFor([&] { return pane_->IsCommandEnabled(ID_SNAP_DEVICE); }));
+    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    const BgrImage& picture = Page(0)->Picture();
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(PixelColorAt(picture, 10, 20), GridColor(10, 20));
+    EXPECT_FALSE(std::filesystem::exists(SnapFile()));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
+    // A stale file from an earlier fetch must not be shown as this one's answer.
+    std::filesystem::create_directories(GetSnapshotPath());
+    testing_support::WriteFileBytes(SnapFile(), testing_support::ReadFileBytes(GridPath()));
+    StartAgent({"--screenshot", (dir_ / "missing.png").string()});
+    pane_->OnDeviceSnap();
+    ASSERT_TRUE(WaitFor([&] { return pane_->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
+    EXPECT_EQ(view_->Tabs()->GetPageCount(), 0u);
+    EXPECT_TRUE(boxes_.empty());
+}
+#endif

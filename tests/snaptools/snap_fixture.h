@@ -1,0 +1,165 @@
+#pragma once
+
+// Shared set-up of the screen tools' window tests: one snapshot frame for the whole program
+// (closing only hides it), emptied before each test; message boxes recorded; helpers that feed
+// synthetic mouse and key events and pump the user-interface thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/notebook.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include "app/core/app_paths.h"
+#include "platform/message_box.h"
+#include "platform/ui_font.h"
+#include "snaptools/color_pick_ctrl.h"
+#include "snaptools/snap_frame_view.h"
+#include "snaptools/snap_main_frame.h"
+#include "snaptools/snap_picture.h"
+#include "snaptools/snap_tool_bar.h"
+#include "snaptools/snap_view.h"
+#include "tests/support/test_support.h"
+
+namespace snap_test {
+
+inline void Pump() {
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    wxYield();
+}
+
+template <typename Cond> bool WaitFor(Cond cond, int seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline void Mouse(wxWindow* window, wxEventType type, wxPoint point, bool leftHeld = false) {
+    wxMouseEvent event(type);
+    event.SetPosition(point);
+    event.m_leftDown = leftHeld;
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+// A key press; true when the window let it pass on (skipped it).
+inline bool Key(wxWindow* window, wxEventType type, int code, int unicode = 0) {
+    wxKeyEvent event(type);
+    event.m_keyCode = code;
+    event.m_uniChar = unicode ? unicode : (code < 0x80 ? code : 0);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+    return event.GetSkipped();
+}
+
+// Acts on the first modal dialog of type T once it shows, from inside its modal loop.
+template <typename T> class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(T*)> action) : action_(std::move(action)) {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<T*>(window);
+                if (dialog && dialog->IsModal() && !done_) {
+                    done_ = true;
+                    timer_.Stop();
+                    action_(dialog);
+                    return;
+                }
+            }
+        });
+        timer_.Start(20);
+    }
+    bool Done() const { return done_; }
+
+private:
+    std::function<void(T*)> action_;
+    wxTimer timer_;
+    bool done_ = false;
+};
+
+// 32-bit picture whose pixel (x, y) is red x & 0xFF, green y & 0xFF, blue 0x40.
+inline BgrImage PatternPicture(int width, int height) {
+    BgrImage picture;
+    picture.Create(width, height, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = picture.bits.data() + picture.Stride() * y + x * 4;
+            p[0] = 0x40;
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x);
+        }
+    return picture;
+}
+inline uint32_t PatternColor(int x, int y) {
+    return uint32_t(x & 0xFF) | uint32_t(y & 0xFF) << 8 | 0x40u << 16;
+}
+
+// The hand-made fixture: 64 x 48, pixel (x, y) is red 4x, green 5y, blue 0x80.
+inline std::string GridPath() { return testing_support::FixturePath("snaptools/fixtures/grid.png").string(); }
+inline uint32_t GridColor(int x, int y) {
+    return uint32_t(4 * x) | uint32_t(5 * y) << 8 | 0x80u << 16;
+}
+
+class SnapTest : public ::testing::Test {
+protected:
+    static testing_support::TempDir& AppDir() {
+        static testing_support::TempDir dir;
+        return dir;
+    }
+
+    void SetUp() override {
+        static bool once = [] {
+            InitAppPaths(AppDir().str());
+            InitUiFont();
+            return true;
+        }();
+        (void)once;
+        SetMessageBoxHook([this](const std::string& text, long) {
+            boxes_.push_back(text);
+            return wxOK;
+        });
+        frame_ = OpenSnapshotFrame(nullptr);
+        view_ = frame_->View();
+        pane_ = frame_->ToolBar();
+        while (view_->Tabs()->GetPageCount() > 0)
+            view_->Tabs()->DeletePage(0);
+        pane_->PickList()->ClearRows();
+        pane_->Pages()->SetSelection(0);
+        Pump();
+    }
+    void TearDown() override {
+        CSnapPictureView::SetMenuHook(nullptr);
+        CSnapToolBar::SetFileChooser(nullptr);
+        Pump();
+        SetMessageBoxHook(nullptr);
+    }
+
+    CSnapPictureView* Page(size_t i) const {
+        return dynamic_cast<CSnapPictureView*>(view_->Tabs()->GetPage(i));
+    }
+    std::string Caption(size_t i) const { return view_->Tabs()->GetPageText(i).utf8_string(); }
+    std::string Cell(int row, int column) const {
+        return pane_->PickList()->Model().CellText(row, column);
+    }
+
+    CSnapMainFrame* frame_ = nullptr;
+    CSnapFrameView* view_ = nullptr;
+    CSnapToolBar* pane_ = nullptr;
+    std::vector<std::string> boxes_;
+};
+
+} // namespace snap_test

@@ -1,0 +1,6 @@
+# The stand-in device agent serves the screenshot of the device-screenshot test.
+if(TARGET quobin-agent)
+  add_dependencies(${QUOBIN_TEST_TARGET} quobin-agent)
+  target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE
+    QUOBIN_AGENT_PROGRAM="$<TARGET_FILE:quobin-agent>")
+endif()
