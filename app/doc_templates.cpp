@@ -2,9 +2,10 @@
 
 #include <wx/docview.h>
 
-#include "app/assets_docs.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "project/assets_doc.h"
+#include "project/assets_view.h"
 
 namespace {
 

@@ -18,17 +18,28 @@
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
-#include "editor/vemt_doc.h"
-#include "editor/vemt_view.h"
+#include "app/update_dlg.h"
 #include "app/vemt_app.h"
 #include "device/dev_scan_dlg.h"
+#include "editor/tool_help_wnd.h"
+#include "editor/ui_toolbox_wnd.h"
+#include "editor/vemt_doc.h"
+#include "editor/vemt_view.h"
+#include "editor/editor_commands.h"
+#include "editor/tools_wnd.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/file_view.h"
+#include "project/gen_plugin_dlg.h"
+#include "project/publish_dlg.h"
+#include "app/core/path_parts.h"
+#include "project/core/luac.h"
+#include "project/core/publish_build.h"
 #include "resources/main_menu.h"
 #include "resources/toolbar_images.h"
+#include "snaptools/snap_main_frame.h"
 
 namespace {
 
@@ -44,15 +55,6 @@ const char* const kPaneToolbar = "toolbar";
 const char* const kPaneFileView = "fileview";
 const char* const kPaneOutput = "output";
 const char* const kPaneRight = "toolhelp";
-
-// A pane whose content joins the program later.
-wxWindow* MakePlaceholderPane(wxWindow* parent, int id, const char* title) {
-    auto* panel = new wxPanel(parent, id);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(panel, wxID_ANY, T(title)), 0, wxALL, 8);
-    panel->SetSizer(sizer);
-    return panel;
-}
 
 struct ToolDef {
     int id; // Windows id; 0 is a separator
@@ -112,6 +114,7 @@ bool CMainFrame::Init() {
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
+    StartUpdateCheck(MakeUpdateNoticeHandler(this, target_));
     return true;
 }
 
@@ -149,8 +152,12 @@ bool CMainFrame::CreateDockingWindows() {
     m_wndFileView->SetOutputWnd(m_wndOutput);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
-    m_wndToolHelp = MakePlaceholderPane(m_rightTabs, 152, "常用命令");
-    m_wndUIToolBox = MakePlaceholderPane(m_rightTabs, 151, "UI工具箱");
+    auto* toolHelp = new CToolHelpWnd(m_rightTabs);   // id 152
+    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs); // id 151
+    toolHelp->SetOutputWnd(m_wndOutput);
+    uiToolBox->SetFileView(m_wndFileView);
+    m_wndToolHelp = toolHelp;
+    m_wndUIToolBox = uiToolBox;
     m_rightTabs->AddPage(m_wndToolHelp, T("常用命令"), false);
     m_rightTabs->AddPage(m_wndUIToolBox, T("UI工具箱"), true);
 
@@ -267,7 +274,14 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    // UM_GEN_PLUGIN from the explorer's "generate plug-in" item.
+    std::weak_ptr<MessageTarget> weak = target_;
+    CFileView::SetGeneratePluginHandler([this, weak](const std::string& path) {
+        SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
+    });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+    Bind(EVT_UM_SHOW_TOOLS, &CMainFrame::OnShowTools, this);
+    Bind(EVT_UM_CLOSE_TOOLS, &CMainFrame::OnCloseTools, this);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
@@ -283,6 +297,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     // Workers waiting on the frame are let go before anything is torn down.
     target_->SetClosing();
     SetOutputSink(OutputSink());
+    CFileView::SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
     if (!app || !app->IsRestartPending())
         SaveWorkspace();
@@ -299,6 +314,51 @@ void CMainFrame::OnDeviceLost() {
 
 void CMainFrame::OnDeviceLostMessage() {
     ShowMessageBox("设备断开连接，请重新连接", wxOK, this);
+}
+
+void CMainFrame::OnShowTools(wxCommandEvent& event) {
+    if (m_closing)
+        return;
+    if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
+        m_pToolsWnd = new CToolsWnd(this);
+    // UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
+    auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
+    init->SetClientData(event.GetClientData());
+    wxQueueEvent(m_pToolsWnd, init);
+    m_pToolsWnd->Show();
+    m_pToolsWnd->Raise();
+}
+
+void CMainFrame::OnCloseTools(wxCommandEvent& event) {
+    // The dialog window deletes itself; only a newer dialog is kept.
+    if (event.GetEventObject() == m_pToolsWnd)
+        m_pToolsWnd = nullptr;
+}
+
+void CMainFrame::OnGenPlugin(const std::string& path) {
+    PathParts script(path);
+    for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector())
+        if (PathParts(doc->GetFilename().utf8_string()) == script)
+            doc->Save();
+    int line = 0;
+    std::string error;
+    if (CheckLuaSyntax(path, &line, &error)) {
+        CGenPluginDlg dialog(this);
+        dialog.SetListener(this);
+        dialog.SetScriptPath(path);
+        dialog.ShowModal();
+        return;
+    }
+    // An error that names no line (an unreadable file) still says what went wrong.
+    if (error.empty())
+        error = kPublishCannotRead + path;
+    std::string base, file = path;
+    size_t scripts = path.find("脚本");
+    if (scripts != std::string::npos) {
+        base = path.substr(0, scripts);
+        file = path.substr(scripts);
+    }
+    m_wndOutput->AddLog(line, file.c_str(), error.c_str(), base, 1, kOutputColour);
 }
 
 void CMainFrame::OnLogRecord(const OutputRecord& record) {
@@ -408,7 +468,13 @@ void CMainFrame::OnPublishScript(wxCommandEvent&) {
     wxView* view = GetActiveView();
     if (!view || !view->GetDocument())
         return;
-    SaveProjectDocuments(std::string());
+    std::string project =
+        m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
+    SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1));
+    CPublishDlg dialog(this);
+    dialog.SetListener(this);
+    dialog.SetProjectFile(project);
+    dialog.ShowModal();
 }
 
 void CMainFrame::OnConnectDevice(wxCommandEvent&) {
@@ -421,7 +487,9 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
         DisconnectDevice();
 }
 
-void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {}
+void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
+    OpenSnapshotFrame(this);
+}
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {
     if (CvemtApp* app = GetApp())

@@ -19,6 +19,7 @@
 #include "app/properties_wnd.h"
 
 class CFileView;
+class CToolsWnd;
 class COutputWnd;
 class MessageTarget;
 class wxAuiNotebook;
@@ -44,6 +45,11 @@ public:
     void OnLogRecord(const OutputRecord& record); // UM_LOG_RECORD
     void OnClearLog();                            // UM_CLEAR_LOG
     void OnDeviceLostMessage();                   // UM_DEVICE_LOST
+    void OnShowTools(wxCommandEvent& event);      // UM_SHOW_TOOLS: the find dialog, made once
+    void OnCloseTools(wxCommandEvent& event);     // UM_CLOSE_TOOLS: the find dialog is gone
+    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd; }
+    // UM_GEN_PLUGIN: saves and checks the script, then opens the plug-in generator for it.
+    void OnGenPlugin(const std::string& path);
 
     const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return target_; }
     COutputWnd* GetOutputWnd() const { return m_wndOutput; }
@@ -107,4 +113,5 @@ private:
     std::shared_ptr<MessageTarget> target_;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
+    CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
 };

@@ -11,6 +11,7 @@
 
 #include "app/core/output_log.h"
 #include "app/device_state.h"
+#include "editor/fun_panel.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
 #include "platform/command_ids.h"
@@ -173,10 +174,10 @@ COutputWnd::COutputWnd(wxWindow* parent) : wxPanel(parent, ID_VIEW_OUTPUTWND) {
     tabs_ = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                               wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     log_ = new CLogView(tabs_);
-    functionPage_ = new wxTextCtrl(tabs_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                   wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE);
+    m_wndFunPanel = new CFunPanel;
+    m_wndFunPanel->CreatePanel(tabs_, wxRect());
     tabs_->AddPage(log_, wxString::FromUTF8("调试"), true);
-    tabs_->AddPage(functionPage_, wxString::FromUTF8("功能说明"), false);
+    tabs_->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(tabs_, 1, wxEXPAND);
     SetSizer(sizer);
@@ -206,5 +207,5 @@ void COutputWnd::OnOutputLog(const LogLineRecord& record) {
 
 void COutputWnd::ShowFunctionHelp(const std::string& description, const std::string& example) {
     tabs_->SetSelection(1);
-    functionPage_->SetValue(wxString::FromUTF8(description + "\n\n" + example));
+    m_wndFunPanel->SetFunctionText(description, example);
 }

@@ -12,7 +12,7 @@
 
 class MessageTarget;
 class wxAuiNotebook;
-class wxTextCtrl;
+class CFunPanel;
 
 // The read-only log. Lines are collected and written to the control in batches (at most a few
 // tens of milliseconds late), always in the order they came.
@@ -70,6 +70,6 @@ private:
 
     wxAuiNotebook* tabs_ = nullptr;
     CLogView* log_ = nullptr;
-    wxTextCtrl* functionPage_ = nullptr;
+    CFunPanel* m_wndFunPanel = nullptr; // the function-description page
     std::shared_ptr<MessageTarget> target_;
 };

@@ -14,7 +14,9 @@
 #include "app/core/app_environment.h"
 #include "app/core/output_log.h"
 #include "app/core/run_command.h"
+#include "app/core/update_check.h"
 #include "app/main_frame.h"
+#include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/message_box.h"
 #include "platform/ui_font.h"
@@ -95,6 +97,7 @@ bool CvemtApp::InitInstance() {
 
     const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
+    LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     InitUiFont();
 
     m_docManager = new wxDocManager;
@@ -142,6 +145,8 @@ int CvemtApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
+    // The update worker must be out of libcurl and OpenSSL before their globals are torn down.
+    StopUpdateChecks();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());
         m_hook.reset();

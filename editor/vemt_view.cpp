@@ -8,11 +8,16 @@
 #include "app/core/output_log.h"
 #include "app/main_frame.h"
 #include "editor/code_edit_ctrls.h"
+#include "editor/completion_messages.h"
+#include "editor/completion_popup.h"
 #include "editor/core/code_text.h"
+#include "editor/core/completion_list.h"
+#include "editor/core/completion_word.h"
 #include "editor/core/lua_formatter.h"
 #include "editor/core/symbol_library.h"
 #include "editor/core/xml_formatter.h"
 #include "editor/editor_commands.h"
+#include "editor/hover_tip.h"
 #include "editor/jump_dlg.h"
 #include "editor/plugin_symbols.h"
 #include "editor/vemt_doc.h"
@@ -68,9 +73,16 @@ std::string LibraryKeywords() {
 
 CvemtView::CvemtView() {
     BindCommands();
+    m_hoverTimer.SetOwner(this, kHoverTimerId);
+    Bind(wxEVT_TIMER, &CvemtView::OnHoverTimer, this, kHoverTimerId);
 }
 
 CvemtView::~CvemtView() {
+    m_hoverTimer.Stop();
+    // The popup's records point into the plug-in symbols: it goes before them.
+    if (m_completion)
+        m_completion->Destroy();
+    m_hoverTip.reset();
     m_pluginSymbols.Clear();
 }
 
@@ -80,6 +92,7 @@ bool CvemtView::OnCreate(wxDocument* doc, long flags) {
         return false;
     m_pEdit->Bind(wxEVT_KEY_DOWN, &CvemtView::OnEditorKeyDown, this);
     m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
+    CreateCompletion();
     if (m_bIsLua) {
         std::string names = LibraryKeywords();
         if (!names.empty())
@@ -328,4 +341,112 @@ void CvemtView::OnEditorContextMenu(wxContextMenuEvent& event) {
     wxCommandEvent command(wxEVT_MENU, chosen);
     command.SetEventObject(m_pEdit);
     ProcessEvent(command);
+}
+
+// --- completion popup and hover tip -----------------------------------------------------------
+
+void CvemtView::CreateCompletion() {
+    m_hoverTip = std::make_unique<CHoverTip>(m_pEdit);
+    m_pEdit->Bind(wxEVT_MOTION, &CvemtView::OnEditorMouse, this);
+    m_pEdit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
+    m_pEdit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
+    m_pEdit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
+    auto* popup = new CListBoxEx;
+    popup->SetEditor(m_pEdit);
+    if (!popup->Create(m_pEdit)) {
+        delete popup;
+        return;
+    }
+    m_completion = popup;
+}
+
+void CvemtView::OnEditorMouse(wxMouseEvent& event) {
+    if (m_hoverTip)
+        m_hoverTip->RelayEvent(event);
+    if (event.GetEventType() == wxEVT_MOTION)
+        TrackHover(event.GetX(), event.GetY());
+    event.Skip();
+}
+
+bool CvemtView::GetWordAtPos(int position, std::string* word, int* start) {
+    if (!m_pEdit)
+        return false;
+    const int line = m_pEdit->LineFromPosition(position);
+    const int lineStart = static_cast<int>(m_pEdit->Send(SCI_POSITIONFROMLINE, line));
+    int offset = 0;
+    if (!FindWordInLine(m_pEdit->GetLine(line), position - lineStart, word, &offset))
+        return false;
+    *start = lineStart + offset;
+    return true;
+}
+
+void CvemtView::OnModified(wxStyledTextEvent& event) {
+    if (!m_completion || m_completion->IsInserting())
+        return;
+    if (event.GetModificationType() & (SC_MOD_INSERTTEXT | SC_MOD_BEFOREDELETE))
+        m_bCompletionPending = 1;
+}
+
+void CvemtView::OnUpdateUI(wxStyledTextEvent&) {
+    if (!m_bCompletionPending)
+        return;
+    m_bCompletionPending = 0;
+    RefreshCompletion();
+}
+
+void CvemtView::RefreshCompletion() {
+    if (!m_pEdit || !m_completion)
+        return;
+    CListBoxEx& popup = *m_completion;
+    std::string word;
+    int start = 0;
+    if (!GetWordAtPos(static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS)), &word, &start)) {
+        if (popup.IsShown())
+            popup.Hide();
+        return;
+    }
+    const int x = static_cast<int>(m_pEdit->Send(SCI_POINTXFROMPOSITION, 0, start));
+    const int y = static_cast<int>(m_pEdit->Send(SCI_POINTYFROMPOSITION, 0, start) +
+                                   m_pEdit->Send(SCI_TEXTHEIGHT, 0));
+    const wxPoint anchor = m_pEdit->ClientToScreen(wxPoint(x, y));
+    if (g_pSymbolTrie->empty())
+        LoadBuiltinSymbols();
+    std::vector<Symbol*> results =
+        FindCompletionSymbols(m_bIsLua, word, m_bIsLua ? &m_pluginSymbols : nullptr);
+    CListBoxCtrl* list = popup.GetList();
+    list->ResetContent();
+    if (results.empty()) {
+        popup.Hide();
+        return;
+    }
+    for (Symbol* symbol : OrderForPopup(results)) {
+        const int index = list->AddString(symbol->name);
+        if (index >= 0)
+            list->SetItemRecord(index,
+                                std::make_unique<CompletionRecord>(CompletionRecord{symbol, 3}));
+    }
+    popup.ShowAt(anchor, start, start + static_cast<int>(word.size()));
+}
+
+void CvemtView::TrackHover(int x, int y) {
+    if (!m_bIsLua || !m_pEdit)
+        return;
+    const int position = static_cast<int>(m_pEdit->Send(SCI_POSITIONFROMPOINT, x, y));
+    if (position < 0)
+        return;
+    if (HoverMoved(m_hover, x, y, position) && m_hoverTip)
+        m_hoverTip->UpdateTipText("");
+    m_hoverTimer.Stop();
+    m_hoverTimer.StartOnce(kHoverDelayMs);
+}
+
+void CvemtView::OnHoverTimer(wxTimerEvent&) {
+    HoverTick(m_hover);
+    m_hoverTimer.Stop();
+    std::string word;
+    int start = 0;
+    if (!m_hoverTip || !GetWordAtPos(m_hover.position, &word, &start))
+        return;
+    if (const Symbol* symbol = FindHoverSymbol(word, &m_pluginSymbols))
+        m_hoverTip->UpdateTipText(symbol->tip);
 }

@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "editor/core/completion_tip.h"
 #include "editor/core/symbol_trie.h"
 #include "editor/scintilla_view.h"
 
+class CHoverTip;
+class CListBoxEx;
 class wxContextMenuEvent;
 class wxKeyEvent;
 class wxMenu;
@@ -27,6 +33,16 @@ public:
     // Lua views load the plug-in symbols of their project.
     void OnInitialUpdate() override;
     void OnCharAdded(wxStyledTextEvent& event) override;
+    // The completion triggers: a change marks the popup for a refresh at the next update.
+    void OnModified(wxStyledTextEvent& event) override;
+    void OnUpdateUI(wxStyledTextEvent& event) override;
+
+    // The word around a document position (see FindWordInLine) and its start; false when none.
+    bool GetWordAtPos(int position, std::string* word, int* start);
+    // A mouse movement over the editor at a client point: restarts the hover timer.
+    void TrackHover(int x, int y);
+    CListBoxEx* GetCompletionPopup() const { return m_completion.get(); }
+    CHoverTip* GetHoverTip() const { return m_hoverTip.get(); }
 
     // A print job of a code view shows the print dialog and prints no page.
     wxPrintout* OnCreatePrintout() override;
@@ -65,6 +81,18 @@ private:
 
     bool m_bIsLua = false;
     SymbolTrie m_pluginSymbols;
+
+    // Completion popup and hover tip.
+    void CreateCompletion();
+    void RefreshCompletion();
+    void OnHoverTimer(wxTimerEvent& event);
+    void OnEditorMouse(wxMouseEvent& event);
+    static constexpr int kHoverTimerId = 256;
+    HoverState m_hover;
+    std::unique_ptr<CHoverTip> m_hoverTip;
+    wxWeakRef<CListBoxEx> m_completion;
+    int m_bCompletionPending = 0;
+    wxTimer m_hoverTimer;
 
     wxDECLARE_DYNAMIC_CLASS(CvemtView);
 };

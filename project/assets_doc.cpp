@@ -2,9 +2,9 @@
 
 #include <wx/filename.h>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAssetsDocNext, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CAssetsDoc, wxDocument);
 
-bool CAssetsDocNext::OnSaveDocument(const wxString& file) {
+bool CAssetsDoc::OnSaveDocument(const wxString& file) {
     if (file.empty())
         return false;
     Modify(false);
@@ -12,9 +12,9 @@ bool CAssetsDocNext::OnSaveDocument(const wxString& file) {
     return true;
 }
 
-bool CAssetsDocNext::DoOpenDocument(const wxString& file) {
+bool CAssetsDoc::DoOpenDocument(const wxString& file) {
     return wxFileName::FileExists(file) && wxFileName::IsFileReadable(file);
 }
 
-CAssetsFrameWndNext::CAssetsFrameWndNext(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+CAssetsFrameWnd::CAssetsFrameWnd(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
     : CDocChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {}

@@ -5,7 +5,7 @@
 
 #include "app/child_frame.h"
 
-class CAssetsDocNext : public wxDocument {
+class CAssetsDoc : public wxDocument {
 public:
     // Writes nothing: with a path it clears the modified flag and succeeds; without one it fails.
     bool OnSaveDocument(const wxString& file) override;
@@ -15,11 +15,11 @@ protected:
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString&) override { return true; }
 
-    wxDECLARE_DYNAMIC_CLASS(CAssetsDocNext);
+    wxDECLARE_DYNAMIC_CLASS(CAssetsDoc);
 };
 
 // The package's tab in the main frame's document area.
-class CAssetsFrameWndNext : public CDocChildFrameBase {
+class CAssetsFrameWnd : public CDocChildFrameBase {
 public:
-    CAssetsFrameWndNext(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
+    CAssetsFrameWnd(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
 };

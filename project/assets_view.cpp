@@ -17,7 +17,7 @@
 #include "project/assets_toolbar.h"
 #include "project/core/assets_package.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAssetsViewNext, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CAssetsView, wxView);
 
 namespace {
 
@@ -29,8 +29,8 @@ constexpr int kSmallIconSize = 24;
 constexpr char kAddFilesFilter[] =
     "All Files (*.*)|*|PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
 
-CAssetsViewNext::Dialogs& TestDialogs() {
-    static CAssetsViewNext::Dialogs dialogs;
+CAssetsView::Dialogs& TestDialogs() {
+    static CAssetsView::Dialogs dialogs;
     return dialogs;
 }
 
@@ -78,34 +78,34 @@ bool AskFilesToAdd(wxWindow* parent, std::vector<std::string>* files) {
 
 } // namespace
 
-CAssetsViewNext::CAssetsViewNext()
+CAssetsView::CAssetsView()
     : m_largeImages(kLargeIconSize, kLargeIconSize, true),
       m_smallImages(kSmallIconSize, kSmallIconSize, true) {}
 
-CAssetsViewNext::~CAssetsViewNext() = default;
+CAssetsView::~CAssetsView() = default;
 
-void CAssetsViewNext::SetDialogsForTesting(Dialogs dialogs) {
+void CAssetsView::SetDialogsForTesting(Dialogs dialogs) {
     TestDialogs() = std::move(dialogs);
 }
 
-std::string CAssetsViewNext::GetPackagePath() const {
+std::string CAssetsView::GetPackagePath() const {
     return GetDocument() ? GetDocument()->GetFilename().utf8_string() : std::string();
 }
 
 // ---- Creation and layout -------------------------------------------------------------------
 
-bool CAssetsViewNext::OnCreate(wxDocument* doc, long) {
+bool CAssetsView::OnCreate(wxDocument* doc, long) {
     wxAuiMDIParentFrame* parent = GetDocumentParentFrame();
     if (!parent)
         return false;
-    auto* frame = new CAssetsFrameWndNext(doc, this, parent);
+    auto* frame = new CAssetsFrameWnd(doc, this, parent);
     CreateControls(frame);
     SetFrame(frame);
     frame->Show(true);
     return true;
 }
 
-void CAssetsViewNext::CreateControls(wxWindow* parent) {
+void CAssetsView::CreateControls(wxWindow* parent) {
     m_window = new wxPanel(parent, wxID_ANY);
     m_toolBar = new CResToolBar(m_window, m_window);
     wxLogDebug("succ!!!");
@@ -114,13 +114,12 @@ void CAssetsViewNext::CreateControls(wxWindow* parent) {
     // The view owns both lists; the control only borrows them.
     m_list->SetImageList(&m_largeImages, wxIMAGE_LIST_NORMAL);
     m_list->SetImageList(&m_smallImages, wxIMAGE_LIST_SMALL);
-    m_window->Bind(wxEVT_SIZE, &CAssetsViewNext::OnSize, this);
-    m_window->Bind(wxEVT_MENU, &CAssetsViewNext::OnCommand, this, ID_RES_ADD_FILES,
-                   ID_RES_EXTRACT_ALL);
-    m_list->Bind(wxEVT_CONTEXT_MENU, &CAssetsViewNext::OnContextMenu, this);
+    m_window->Bind(wxEVT_SIZE, &CAssetsView::OnSize, this);
+    m_window->Bind(wxEVT_MENU, &CAssetsView::OnCommand, this, ID_RES_ADD_FILES, ID_RES_EXTRACT_ALL);
+    m_list->Bind(wxEVT_CONTEXT_MENU, &CAssetsView::OnContextMenu, this);
 }
 
-void CAssetsViewNext::OnSize(wxSizeEvent& event) {
+void CAssetsView::OnSize(wxSizeEvent& event) {
     wxSize size = m_window->GetClientSize();
     m_toolBar->SetSize(0, 0, size.x, kToolBarHeight);
     m_list->SetSize(0, kToolBarHeight, size.x, std::max(0, size.y - kToolBarHeight));
@@ -128,7 +127,7 @@ void CAssetsViewNext::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
-bool CAssetsViewNext::OnClose(bool deleteWindow) {
+bool CAssetsView::OnClose(bool deleteWindow) {
     if (!wxView::OnClose(deleteWindow))
         return false;
     Activate(false);
@@ -147,7 +146,7 @@ bool CAssetsViewNext::OnClose(bool deleteWindow) {
     return true;
 }
 
-void CAssetsViewNext::OnUpdate(wxView*, wxObject*) {
+void CAssetsView::OnUpdate(wxView*, wxObject*) {
     if (!m_initialised) {
         m_initialised = true;
         OnInitialUpdate();
@@ -156,13 +155,13 @@ void CAssetsViewNext::OnUpdate(wxView*, wxObject*) {
     LoadPackage(GetPackagePath(), m_mode);
 }
 
-void CAssetsViewNext::OnInitialUpdate() {
+void CAssetsView::OnInitialUpdate() {
     LoadPackage(GetPackagePath(), kLargeIcons);
 }
 
 // ---- The list ------------------------------------------------------------------------------
 
-void CAssetsViewNext::SetListMode(int mode) {
+void CAssetsView::SetListMode(int mode) {
     switch (mode) {
     case kLargeIcons:
         m_list->SetSingleStyle(wxLC_ICON);
@@ -180,26 +179,26 @@ void CAssetsViewNext::SetListMode(int mode) {
 }
 
 // The columns exist only in the report view.
-void CAssetsViewNext::EnsureColumns() {
+void CAssetsView::EnsureColumns() {
     if (m_list->GetColumnCount() > 0)
         return;
     m_list->InsertColumn(0, wxString::FromUTF8("文件名称"), wxLIST_FORMAT_LEFT, 200);
     m_list->InsertColumn(1, wxString::FromUTF8("文件大小"), wxLIST_FORMAT_CENTRE, 100);
 }
 
-void CAssetsViewNext::ArrangeTop() {
+void CAssetsView::ArrangeTop() {
     if (m_list && !m_list->InReportView())
         m_list->Arrange(wxLIST_ALIGN_TOP);
 }
 
-std::vector<std::string> CAssetsViewNext::GetShownNames() const {
+std::vector<std::string> CAssetsView::GetShownNames() const {
     std::vector<std::string> names;
     for (long i = 0; m_list && i < m_list->GetItemCount(); i++)
         names.push_back(m_list->GetItemText(i).utf8_string());
     return names;
 }
 
-int CAssetsViewNext::FindItem(const std::string& name) const {
+int CAssetsView::FindItem(const std::string& name) const {
     std::string key = ResNameKey(name);
     for (long i = 0; i < m_list->GetItemCount(); i++) {
         if (ResNameKey(m_list->GetItemText(i).utf8_string()) == key)
@@ -208,7 +207,7 @@ int CAssetsViewNext::FindItem(const std::string& name) const {
     return -1;
 }
 
-void CAssetsViewNext::LoadPackage(const std::string& path, int mode) {
+void CAssetsView::LoadPackage(const std::string& path, int mode) {
     m_mode = mode;
     m_names.clear();
     m_list->DeleteAllItems();
@@ -223,7 +222,7 @@ void CAssetsViewNext::LoadPackage(const std::string& path, int mode) {
     ArrangeTop();
 }
 
-int CAssetsViewNext::IconIndex(const std::string& name, int mode) {
+int CAssetsView::IconIndex(const std::string& name, int mode) {
     bool small = mode != kLargeIcons;
     std::map<std::string, int>& cache = small ? m_smallIconCache : m_largeIconCache;
     wxImageList& images = small ? m_smallImages : m_largeImages;
@@ -244,8 +243,7 @@ int CAssetsViewNext::IconIndex(const std::string& name, int mode) {
     return images.GetImageCount() > 0 ? 0 : -1;
 }
 
-void CAssetsViewNext::ShowItem(int item, const std::string& name, uint64_t size, int icon,
-                               int mode) {
+void CAssetsView::ShowItem(int item, const std::string& name, uint64_t size, int icon, int mode) {
     if (item < 0) {
         item = static_cast<int>(
             m_list->InsertItem(m_list->GetItemCount(), wxString::FromUTF8(name), icon));
@@ -257,8 +255,7 @@ void CAssetsViewNext::ShowItem(int item, const std::string& name, uint64_t size,
         m_list->SetItem(item, 1, wxString::FromUTF8(FormatResFileSize(size)));
 }
 
-bool CAssetsViewNext::AddItem(const std::string& nameOrPath, uint64_t size, bool fromDisk,
-                              int mode) {
+bool CAssetsView::AddItem(const std::string& nameOrPath, uint64_t size, bool fromDisk, int mode) {
     std::string name = fromDisk ? ResNameOfDiskFile(nameOrPath) : nameOrPath;
     if (name.empty())
         return false;
@@ -277,7 +274,7 @@ bool CAssetsViewNext::AddItem(const std::string& nameOrPath, uint64_t size, bool
     return true;
 }
 
-std::vector<std::string> CAssetsViewNext::SelectedNames() const {
+std::vector<std::string> CAssetsView::SelectedNames() const {
     std::vector<std::string> names;
     long item = -1;
     while ((item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1) {
@@ -289,7 +286,7 @@ std::vector<std::string> CAssetsViewNext::SelectedNames() const {
 }
 
 // Removes every item the names denote; the archive dropped all entries of such a name.
-void CAssetsViewNext::RemoveShownItems(const std::vector<std::string>& names) {
+void CAssetsView::RemoveShownItems(const std::vector<std::string>& names) {
     std::set<std::string> keys;
     for (const std::string& name : names)
         keys.insert(ResNameKey(name));
@@ -303,7 +300,7 @@ void CAssetsViewNext::RemoveShownItems(const std::vector<std::string>& names) {
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void CAssetsViewNext::OnCommand(wxCommandEvent& event) {
+void CAssetsView::OnCommand(wxCommandEvent& event) {
     switch (event.GetId()) {
     case ID_RES_ADD_FILES:
         OnAddFiles();
@@ -335,7 +332,7 @@ void CAssetsViewNext::OnCommand(wxCommandEvent& event) {
     }
 }
 
-void CAssetsViewNext::OnAddFiles() {
+void CAssetsView::OnAddFiles() {
     std::vector<std::string> files;
     if (!AskFilesToAdd(m_window, &files))
         return;
@@ -347,7 +344,7 @@ void CAssetsViewNext::OnAddFiles() {
     ArrangeTop();
 }
 
-void CAssetsViewNext::OnDeleteFiles() {
+void CAssetsView::OnDeleteFiles() {
     if (m_list->GetSelectedItemCount() == 0) {
         Message("请先选中要删除的文件");
         return;
@@ -365,19 +362,19 @@ void CAssetsViewNext::OnDeleteFiles() {
     ArrangeTop();
 }
 
-void CAssetsViewNext::OnDeleteAll() {
+void CAssetsView::OnDeleteAll() {
     if (!ClearResPackage(GetPackagePath()))
         Message("删除失败", wxOK | wxICON_WARNING);
     LoadPackage(GetPackagePath(), m_mode);
 }
 
-bool CAssetsViewNext::AskFolder(std::string* folder) const {
+bool CAssetsView::AskFolder(std::string* folder) const {
     if (TestDialogs().pickFolder)
         return TestDialogs().pickFolder(folder);
     return PickFolder(folder);
 }
 
-void CAssetsViewNext::OnExtractFiles() {
+void CAssetsView::OnExtractFiles() {
     std::vector<std::string> names = SelectedNames();
     if (names.empty())
         return;
@@ -388,7 +385,7 @@ void CAssetsViewNext::OnExtractFiles() {
     Message(ok ? "释放完成" : "释放失败");
 }
 
-void CAssetsViewNext::OnExtractAll() {
+void CAssetsView::OnExtractAll() {
     std::string folder;
     if (!AskFolder(&folder))
         return;
@@ -398,7 +395,7 @@ void CAssetsViewNext::OnExtractAll() {
 
 // ---- Context menu --------------------------------------------------------------------------
 
-std::unique_ptr<wxMenu> CAssetsViewNext::PrepareContextMenu(const wxPoint& screenPoint) {
+std::unique_ptr<wxMenu> CAssetsView::PrepareContextMenu(const wxPoint& screenPoint) {
     if (!m_list || screenPoint == wxDefaultPosition)
         return nullptr;
     if (!wxRect(m_list->GetScreenPosition(), m_list->GetSize()).Contains(screenPoint))
@@ -412,7 +409,7 @@ std::unique_ptr<wxMenu> CAssetsViewNext::PrepareContextMenu(const wxPoint& scree
     return menu;
 }
 
-void CAssetsViewNext::OnContextMenu(wxContextMenuEvent& event) {
+void CAssetsView::OnContextMenu(wxContextMenuEvent& event) {
     std::unique_ptr<wxMenu> menu = PrepareContextMenu(event.GetPosition());
     if (!menu) {
         event.Skip();

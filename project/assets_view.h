@@ -18,15 +18,15 @@ class wxListCtrl;
 class wxMenu;
 class wxPanel;
 
-class CAssetsViewNext : public wxView {
+class CAssetsView : public wxView {
 public:
     // View modes.
     static constexpr int kLargeIcons = 1;
     static constexpr int kSmallIcons = 2;
     static constexpr int kDetails = 4;
 
-    CAssetsViewNext();
-    ~CAssetsViewNext() override;
+    CAssetsView();
+    ~CAssetsView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
     bool OnClose(bool deleteWindow) override;
@@ -94,5 +94,5 @@ private:
     int m_mode = kLargeIcons;
     bool m_initialised = false;
 
-    wxDECLARE_DYNAMIC_CLASS(CAssetsViewNext);
+    wxDECLARE_DYNAMIC_CLASS(CAssetsView);
 };

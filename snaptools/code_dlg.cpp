@@ -7,8 +7,8 @@
 #include "platform/ui_helpers.h"
 
 CCodeDlg::CCodeDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("代码示例"), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("代码示例"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE) {
     text_ = new wxTextCtrl(this, IDC_CODE_TEXT, wxEmptyString, wxDefaultPosition,
                            ConvertDialogToPixels(wxSize(240, 95)),
                            wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
@@ -18,7 +18,8 @@ CCodeDlg::CCodeDlg(wxWindow* parent)
     sizer->Add(copy, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 7);
     SetSizerAndFit(sizer);
     SetDialogIcons(this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, wxID_OK);
 }
 
 void CCodeDlg::SetCode(const std::string& code) {

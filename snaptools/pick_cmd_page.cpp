@@ -15,7 +15,9 @@
 
 namespace {
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text) {
+    return wxString::FromUTF8(text);
+}
 
 } // namespace
 
@@ -59,10 +61,14 @@ CPickCmdPage::CPickCmdPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     sizer->Add(copy, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
 
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { BuildColorText(); }, IDC_PICK_FUNCTION);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChooseRange(); }, IDC_PICK_RANGE_BUTTON);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUnifyOffsets(); }, IDC_PICK_UNIFY);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopyCommand(); }, IDC_PICK_COPY);
+    Bind(
+        wxEVT_CHOICE, [this](wxCommandEvent&) { BuildColorText(); }, IDC_PICK_FUNCTION);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnChooseRange(); }, IDC_PICK_RANGE_BUTTON);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnUnifyOffsets(); }, IDC_PICK_UNIFY);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopyCommand(); }, IDC_PICK_COPY);
 }
 
 void CPickCmdPage::SetPoints(const PickPointList& points) {
@@ -78,7 +84,9 @@ void CPickCmdPage::BuildColorText() {
     colorText_->ChangeValue(U8(::BuildColorText(points_, function_->GetSelection()).c_str()));
 }
 
-void CPickCmdPage::OnChooseRange() { PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1); }
+void CPickCmdPage::OnChooseRange() {
+    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+}
 
 void CPickCmdPage::OnUnifyOffsets() {
     if (!pickList_)
@@ -89,10 +97,10 @@ void CPickCmdPage::OnUnifyOffsets() {
 
 void CPickCmdPage::OnCopyCommand() {
     std::string code;
-    ColorCodeStatus status = BuildColorSearchCode(
-        function_->GetSelection(), range_->GetValue().utf8_string(),
-        colorText_->GetValue().utf8_string(), direction_->GetSelection(),
-        similarity_->GetValue().utf8_string(), &code);
+    ColorCodeStatus status =
+        BuildColorSearchCode(function_->GetSelection(), range_->GetValue().utf8_string(),
+                             colorText_->GetValue().utf8_string(), direction_->GetSelection(),
+                             similarity_->GetValue().utf8_string(), &code);
     if (status == ColorCodeStatus::kBadSimilarity) {
         ShowMessageBox(kSimilarityMessage, wxOK, this);
         return;

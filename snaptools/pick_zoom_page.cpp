@@ -1,7 +1,8 @@
 #include "snaptools/pick_zoom_page.h"
 
-#include <wx/dcbuffer.h>
-#include <wx/dcmemory.h>
+#include <algorithm>
+
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -9,7 +10,9 @@
 
 namespace {
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text) {
+    return wxString::FromUTF8(text);
+}
 
 // The lens area: shows the lens surface, black until the first drawing.
 class ZoomLensWindow : public wxWindow {
@@ -41,13 +44,9 @@ bool CZoomLens::Setup(wxWindow* target) {
     size.y = (size.y + kCells - 1) / kCells * kCells;
     target->SetClientSize(size);
     target->SetMinSize(target->GetSize());
-    surface_ = wxBitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(surface_);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-    }
-    ready_ = surface_.IsOk();
+    cells_ = wxImage(size.x, size.y, true);
+    surface_ = wxBitmap(cells_);
+    ready_ = cells_.IsOk() && surface_.IsOk();
     return true;
 }
 
@@ -60,34 +59,41 @@ bool CZoomLens::Draw(int px, int py, const BgrImage& picture, uint32_t* centre, 
     if (!ready_ || !target_ || !target_->IsShownOnScreen())
         return false;
     const wxSize cell = CellSize();
-    {
-        wxMemoryDC dc(surface_);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        for (int j = 0; j < kCells; ++j) {
-            const int y = py - kRadius + j;
-            for (int k = 0; k < kCells; ++k) {
-                const int x = px - kRadius + k;
-                uint32_t colour = PixelColorAt(picture, x, y);
-                if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
-                    continue;
-                if (x == px && y == py) {
-                    *centre = colour;
-                    *inside = true;
-                }
-                dc.SetBrush(wxBrush(
-                    wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)));
-                dc.DrawRectangle(k * cell.x, j * cell.y, cell.x, cell.y);
+    const int width = cells_.GetWidth();
+    const int height = cells_.GetHeight();
+    unsigned char* rgb = cells_.GetData();
+    std::fill(rgb, rgb + static_cast<size_t>(width) * height * 3, 0);
+    auto fill = [&](int left, int top, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        for (int y = top; y < top + h && y < height; ++y) {
+            unsigned char* p = rgb + (static_cast<size_t>(y) * width + left) * 3;
+            for (int x = left; x < left + w && x < width; ++x, p += 3) {
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
             }
         }
-        dc.SetPen(wxPen(wxColour(255, 0, 0), 1));
-        const wxSize size(surface_.GetWidth(), surface_.GetHeight());
-        for (int line : {kRadius, kRadius + 1}) {
-            dc.DrawLine(0, line * cell.y, size.x, line * cell.y);
-            dc.DrawLine(line * cell.x, 0, line * cell.x, size.y);
+    };
+    for (int j = 0; j < kCells; ++j) {
+        const int y = py - kRadius + j;
+        for (int k = 0; k < kCells; ++k) {
+            const int x = px - kRadius + k;
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                continue; // outside the picture the cell stays black
+            const uint32_t colour = PictureColorAt(picture, x, y);
+            if (x == px && y == py) {
+                *centre = colour;
+                *inside = true;
+            }
+            fill(k * cell.x, j * cell.y, cell.x, cell.y, colour & 0xFF, (colour >> 8) & 0xFF,
+                 (colour >> 16) & 0xFF);
         }
     }
+    // The red frame around the centre cell.
+    for (int line : {kRadius, kRadius + 1}) {
+        fill(0, line * cell.y, width, 1, 255, 0, 0);
+        fill(line * cell.x, 0, 1, height, 255, 0, 0);
+    }
+    surface_ = wxBitmap(cells_);
     target_->Refresh(false);
     target_->Update();
     return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 
 #include "snaptools/core/bgr_pixels.h"
@@ -21,7 +22,7 @@ constexpr int IDC_ZOOM_BLUE = 1023;
 constexpr int IDC_ZOOM_GREEN = 1024;
 constexpr int IDC_ZOOM_BGR = 1025;
 
-// Draws the enlargement into an off-screen surface that the lens window shows.
+// Draws the enlargement into an off-screen picture that the lens window shows.
 class CZoomLens {
 public:
     static constexpr int kRadius = 8;
@@ -39,6 +40,7 @@ public:
 
 private:
     wxWindow* target_ = nullptr;
+    wxImage cells_;
     wxBitmap surface_;
     bool ready_ = false;
 };

@@ -38,7 +38,8 @@ unsigned char Channel(unsigned long pixel, int shift, int bits) {
     if (bits <= 0)
         return 0;
     unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
-    return static_cast<unsigned char>(bits >= 8 ? value >> (bits - 8) : value * 255 / ((1ul << bits) - 1));
+    return static_cast<unsigned char>(bits >= 8 ? value >> (bits - 8)
+                                                : value * 255 / ((1ul << bits) - 1));
 }
 
 } // namespace

@@ -66,8 +66,7 @@ CSnapCipWnd::~CSnapCipWnd() = default;
 bool CSnapCipWnd::Create(CSnapMessageTarget* owner) {
     owner_ = owner;
     if (!wxFrame::Create(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(100, 100),
-                         wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR |
-                             wxFRAME_TOOL_WINDOW))
+                         wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW))
         return false;
     // Only the primary screen is covered.
     screen_ = wxSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
@@ -78,8 +77,8 @@ bool CSnapCipWnd::Create(CSnapMessageTarget* owner) {
     back_ = wxBitmap(screen_.x, screen_.y, 24);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSnapCipWnd::OnPaint, this);
-    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION,
-                      wxEVT_RIGHT_DOWN})
+    for (auto type :
+         {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_RIGHT_DOWN})
         Bind(type, &CSnapCipWnd::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CSnapCipWnd::OnKey, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSnapCipWnd::OnCaptureLost, this);
@@ -249,7 +248,9 @@ void CSnapCipWnd::OnKey(wxKeyEvent& event) {
     event.Skip();
 }
 
-void CSnapCipWnd::OnCaptureLost(wxMouseCaptureLostEvent&) { tracker_.EndTrack(); }
+void CSnapCipWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    tracker_.EndTrack();
+}
 
 void CSnapCipWnd::OnCloseWindow(wxCloseEvent& event) {
     if (event.CanVeto()) {
@@ -333,9 +334,9 @@ void CSnapCipWnd::DrawInfoBox(wxMemoryDC& dc) {
     dc.DrawText(wxString::FromUTF8("当前RGB:") +
                     wxString::Format("(%u,%u,%u)", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
                 textX, infoBox_.y + 6);
-    dc.DrawText(wxString::FromUTF8("区域大小:") +
-                    wxString::Format("(%d,%d)", std::abs(sel.left - sel.right),
-                                     std::abs(sel.top - sel.bottom)),
+    dc.DrawText(wxString::FromUTF8("区域大小:") + wxString::Format("(%d,%d)",
+                                                                   std::abs(sel.left - sel.right),
+                                                                   std::abs(sel.top - sel.bottom)),
                 textX, infoBox_.y + 24);
     dc.DrawText(wxString::FromUTF8("双击可以快速完成截图"), textX, infoBox_.y + 42);
 

@@ -9,17 +9,20 @@ namespace {
 
 CSnapFrameView* g_snapFrameView = nullptr;
 
-std::string ShotCaption(int number) { return "截图:" + std::to_string(number); }
+std::string ShotCaption(int number) {
+    return "截图:" + std::to_string(number);
+}
 const char* const kGlyphCaption = "文字";
 
 } // namespace
 
-CSnapFrameView* GetSnapFrameView() { return g_snapFrameView; }
+CSnapFrameView* GetSnapFrameView() {
+    return g_snapFrameView;
+}
 
 CMFCTapCtrlEx::CMFCTapCtrlEx(wxWindow* parent)
     : wxAuiNotebook(parent, 1, wxDefaultPosition, wxDefaultSize,
-                    wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS |
-                        wxAUI_NB_CLOSE_ON_ACTIVE_TAB) {}
+                    wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_CLOSE_ON_ACTIVE_TAB) {}
 
 intptr_t CMFCTapCtrlEx::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
     if (message != UM_CLOSE_SNAP_TAB)
@@ -58,6 +61,8 @@ int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) 
         tabs_->AddPage(view, text, true);
     else
         tabs_->InsertPage(static_cast<size_t>(active), view, text, true);
+    // The new picture takes the keys (arrows and digit picks) at once.
+    view->SetFocus();
     return static_cast<int>(tabs_->GetPageCount()) - 1;
 }
 

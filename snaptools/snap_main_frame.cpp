@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 
+#include "snaptools/dict_font_dlg.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_tool_bar.h"
 
@@ -11,7 +12,9 @@ CSnapMainFrame* g_snapMainFrame = nullptr;
 
 } // namespace
 
-CSnapMainFrame* GetSnapMainFrame() { return g_snapMainFrame; }
+CSnapMainFrame* GetSnapMainFrame() {
+    return g_snapMainFrame;
+}
 
 intptr_t SendSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
     return g_snapMainFrame ? g_snapMainFrame->WindowProc(message, wParam, lParam) : 0;
@@ -19,14 +22,15 @@ intptr_t SendSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lPara
 
 void PostSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
     if (CSnapMainFrame* frame = g_snapMainFrame)
-        frame->CallAfter([frame, message, wParam, lParam] {
-            frame->WindowProc(message, wParam, lParam);
-        });
+        frame->CallAfter(
+            [frame, message, wParam, lParam] { frame->WindowProc(message, wParam, lParam); });
 }
 
 CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent) {
-    if (!g_snapMainFrame)
+    if (!g_snapMainFrame) {
+        InstallFontDlgPage(); // the pane's dictionary page is the dictionary editor
         new CSnapMainFrame(parent);
+    }
     g_snapMainFrame->ShowCentered();
     return g_snapMainFrame;
 }

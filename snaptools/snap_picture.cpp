@@ -43,10 +43,10 @@ wxImage PixelsToWxImage(const BgrImage& pixels) {
     return image;
 }
 
-uint32_t PixelColorAt(const BgrImage& pixels, int x, int y) {
+uint32_t PictureColorAt(const BgrImage& pixels, int x, int y) {
     if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
         return kInvalidColor;
-    const uint8_t* p = pixels.bits.data() + pixels.Stride() * y +
-                       static_cast<size_t>(x) * pixels.bytesPerPixel;
+    const uint8_t* p =
+        pixels.bits.data() + pixels.Stride() * y + static_cast<size_t>(x) * pixels.bytesPerPixel;
     return uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16;
 }

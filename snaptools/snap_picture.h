@@ -21,4 +21,4 @@ bool WxImageToPixels(const wxImage& image, BgrImage* out);
 wxImage PixelsToWxImage(const BgrImage& pixels);
 
 // The pixel's colour as 0x00BBGGRR, kInvalidColor outside the picture.
-uint32_t PixelColorAt(const BgrImage& pixels, int x, int y);
+uint32_t PictureColorAt(const BgrImage& pixels, int x, int y);

@@ -27,7 +27,9 @@
 
 namespace {
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text) {
+    return wxString::FromUTF8(text);
+}
 
 const char* const kSnapFileName = "snap.png";
 const char* const kFileFilter = "PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
@@ -53,7 +55,9 @@ void SetSnapDictPageFactory(SnapDictPageFactory factory) {
     DictPageFactory() = std::move(factory);
 }
 
-void CSnapToolBar::SetFileChooser(FileChooser chooser) { FileChooserSlot() = std::move(chooser); }
+void CSnapToolBar::SetFileChooser(FileChooser chooser) {
+    FileChooserSlot() = std::move(chooser);
+}
 
 CSnapToolBar::CSnapToolBar(wxWindow* parent)
     : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100),
@@ -83,14 +87,20 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
         LayoutButtons();
         LayoutPane();
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeviceSnap(); }, ID_SNAP_DEVICE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoadImage(); }, ID_SNAP_LOAD);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClip(); }, ID_SNAP_CLIP);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveSnap(); }, ID_SNAP_SAVE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearPicks(); }, ID_SNAP_CLEAR_PICKS);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        event.Enable(IsCommandEnabled(event.GetId()));
-    }, ID_SNAP_DEVICE, ID_SNAP_CLEAR_PICKS);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeviceSnap(); }, ID_SNAP_DEVICE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoadImage(); }, ID_SNAP_LOAD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnClip(); }, ID_SNAP_CLIP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveSnap(); }, ID_SNAP_SAVE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearPicks(); }, ID_SNAP_CLEAR_PICKS);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(event.GetId())); },
+        ID_SNAP_DEVICE, ID_SNAP_CLEAR_PICKS);
 }
 
 CSnapToolBar::~CSnapToolBar() {
@@ -122,9 +132,13 @@ void CSnapToolBar::CreatePages() {
     pages_->AddPage(dictPage_, U8("制作字库"));
 }
 
-wxSize CSnapToolBar::PageSize() const { return cmdPage_->ConvertDialogToPixels(wxSize(200, 165)); }
+wxSize CSnapToolBar::PageSize() const {
+    return cmdPage_->ConvertDialogToPixels(wxSize(200, 165));
+}
 
-bool CSnapToolBar::IsCommandEnabled(int id) { return enabled_[id] != 0; }
+bool CSnapToolBar::IsCommandEnabled(int id) {
+    return enabled_[id] != 0;
+}
 
 void CSnapToolBar::LayoutButtons() {
     const int w = GetClientSize().x;
@@ -163,8 +177,6 @@ void CSnapToolBar::LayoutPane() {
         fittingFrame_ = false;
     }
 }
-
-void CSnapToolBar::OnPageChanged() {}
 
 intptr_t CSnapToolBar::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
@@ -296,7 +308,9 @@ void CSnapToolBar::OnSaveSnap() {
     shot->SaveImage(path);
 }
 
-void CSnapToolBar::OnClearPicks() { pickList_->ClearRows(); }
+void CSnapToolBar::OnClearPicks() {
+    pickList_->ClearRows();
+}
 
 void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane) {
     const std::string folder = GetSnapshotPath();

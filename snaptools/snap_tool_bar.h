@@ -80,7 +80,6 @@ public:
 private:
     void AddButton(int id, const char* caption);
     void CreatePages();
-    void OnPageChanged();
     void RebuildPoints();
     void OnClipRangeRequest();
     void OnClipRangeResult(const void* rect);

@@ -22,16 +22,21 @@ CSnapPictureView::MenuHook& MenuHookSlot() {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 } // namespace
 
-void CSnapPictureView::SetMenuHook(MenuHook hook) { MenuHookSlot() = std::move(hook); }
+void CSnapPictureView::SetMenuHook(MenuHook hook) {
+    MenuHookSlot() = std::move(hook);
+}
 
 CSnapPictureView::~CSnapPictureView() = default;
 
-void CSnapPictureView::TakePicture(BgrImage&& picture) { picture_ = std::move(picture); }
+void CSnapPictureView::TakePicture(BgrImage&& picture) {
+    picture_ = std::move(picture);
+}
 
 void CSnapPictureView::ReplacePicture(BgrImage&& picture) {
     picture_ = std::move(picture);
@@ -131,11 +136,13 @@ void CSnapPictureView::OnRightDown(wxMouseEvent& event) {
     PopupMenu(&menu_, pickPoint_);
 }
 
-void CSnapPictureView::OnMenu(wxCommandEvent& event) { PickPixel(event.GetId() - kPickMenuFirstId); }
+void CSnapPictureView::OnMenu(wxCommandEvent& event) {
+    PickPixel(event.GetId() - kPickMenuFirstId);
+}
 
 void CSnapPictureView::PickPixel(int row) {
     wxPoint image = CalcUnscrolledPosition(pickPoint_);
-    uint32_t colour = PixelColorAt(picture_, image.x, image.y);
+    uint32_t colour = PictureColorAt(picture_, image.x, image.y);
     int32_t record[3] = {image.x, image.y, row};
     SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record),
                          static_cast<intptr_t>(colour));

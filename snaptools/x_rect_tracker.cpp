@@ -111,10 +111,10 @@ TrackRect CXRectTracker::GetHandleRect(int handle) const {
     TrackRect r = m_rect.Normalized().Inflated(1).Inflated(size - 1);
     const HandleInfo& info = kHandles[NormalizeHit(handle)];
     TrackRect out;
-    out.left = EdgeValue(r, info.xEdge) + size * info.shiftX +
-               info.centerX * (r.Width() - size) / 2;
-    out.top = EdgeValue(r, info.yEdge) + size * info.shiftY +
-              info.centerY * (r.Height() - size) / 2;
+    out.left =
+        EdgeValue(r, info.xEdge) + size * info.shiftX + info.centerX * (r.Width() - size) / 2;
+    out.top =
+        EdgeValue(r, info.yEdge) + size * info.shiftY + info.centerY * (r.Height() - size) / 2;
     out.right = out.left + size;
     out.bottom = out.top + size;
     return out;

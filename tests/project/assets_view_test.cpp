@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/open_document.h"
 #include "platform/core/gbk.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
@@ -84,31 +85,25 @@ protected:
         fs::create_directories(temp_ / "工程");
     }
     void TearDown() override {
-        CAssetsViewNext::SetDialogsForTesting({});
+        CAssetsView::SetDialogsForTesting({});
         CSHGetFileInfo::SetIconHookForTesting(nullptr);
         shell_test::ShellTest::TearDown();
     }
 
-    // Opens a package as a document tab through a ".rc" template of these classes.
-    CAssetsViewNext* Open(const std::string& path) {
-        auto* manager = wxDocManager::GetDocumentManager();
-        if (!template_)
-            template_ = new wxDocTemplate(manager, wxString::FromUTF8("资源"), "*.rc", "", "rc",
-                                          "Assets Doc", "Assets View", wxCLASSINFO(CAssetsDocNext),
-                                          wxCLASSINFO(CAssetsViewNext), wxTEMPLATE_INVISIBLE);
-        wxString file = wxString::FromUTF8(path);
-        wxDocument* doc = template_->CreateDocument(file, wxDOC_SILENT);
-        if (!doc)
+    // Opens a package as a document tab through the program's ".rc" template.
+    CAssetsView* Open(const std::string& path) {
+        if (OpenDocumentAtLine(path, 0, kDocAssets) != 1)
             return nullptr;
-        if (!doc->OnOpenDocument(file)) {
-            doc->DeleteAllViews();
-            return nullptr;
-        }
         Pump(30);
-        return dynamic_cast<CAssetsViewNext*>(doc->GetFirstView());
+        wxString file = wxString::FromUTF8(path);
+        for (wxDocument* doc : wxDocManager::GetDocumentManager()->GetDocumentsVector()) {
+            if (doc->GetFilename() == file)
+                return dynamic_cast<CAssetsView*>(doc->GetFirstView());
+        }
+        return nullptr;
     }
 
-    CAssetsViewNext* OpenDemo() {
+    CAssetsView* OpenDemo() {
         WritePackage(package_, {{"res", "", true},
                                 {"res/b.png", "bbbb"},
                                 {"other/skip.txt", "x"},
@@ -118,12 +113,12 @@ protected:
         return Open(package_);
     }
 
-    void Command(CAssetsViewNext* view, int wxId) {
+    void Command(CAssetsView* view, int wxId) {
         wxCommandEvent event(wxEVT_MENU, wxId);
         view->GetWindow()->GetEventHandler()->ProcessEvent(event);
         Pump(20);
     }
-    void Click(CAssetsViewNext* view, int id) {
+    void Click(CAssetsView* view, int id) {
         for (wxButton* button : view->GetToolBar()->GetButtons()) {
             if (button->GetId() == id) {
                 wxCommandEvent event(wxEVT_BUTTON, id);
@@ -133,7 +128,7 @@ protected:
         }
         Pump(30);
     }
-    void Select(CAssetsViewNext* view, const std::vector<std::string>& names) {
+    void Select(CAssetsView* view, const std::vector<std::string>& names) {
         wxListCtrl* list = view->GetList();
         for (long i = 0; i < list->GetItemCount(); i++) {
             bool on = std::find(names.begin(), names.end(), list->GetItemText(i).utf8_string()) !=
@@ -149,7 +144,6 @@ protected:
     }
 
     std::string package_;
-    wxDocTemplate* template_ = nullptr;
     std::map<std::string, int> iconRequests_;
 };
 
@@ -158,13 +152,13 @@ using Names = std::vector<std::string>;
 } // namespace
 
 TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->GetMDIParentFrame(), frame_);
     EXPECT_EQ(tab->GetTitle().utf8_string(), "资源.rc");
-    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kLargeIcons);
+    EXPECT_EQ(view->GetMode(), CAssetsView::kLargeIcons);
     EXPECT_EQ(view->GetList()->GetId(), IDC_RES_LIST);
     EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat"}));
     EXPECT_TRUE(Boxes().empty());
@@ -183,7 +177,7 @@ TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
 
 TEST_F(AssetsViewTest, NewPackageShowsAnEmptyList) {
     ASSERT_TRUE(CreateEmptyResPackage(package_));
-    CAssetsViewNext* view = Open(package_);
+    CAssetsView* view = Open(package_);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     EXPECT_TRUE(Boxes().empty());
@@ -191,7 +185,7 @@ TEST_F(AssetsViewTest, NewPackageShowsAnEmptyList) {
 
 TEST_F(AssetsViewTest, DamagedPackageSaysSoInsteadOfPassingForEmpty) {
     WriteFileBytes(package_, "PK\x03\x04 but nothing more");
-    CAssetsViewNext* view = Open(package_);
+    CAssetsView* view = Open(package_);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -199,10 +193,10 @@ TEST_F(AssetsViewTest, DamagedPackageSaysSoInsteadOfPassingForEmpty) {
 }
 
 TEST_F(AssetsViewTest, ViewButtonsReloadAndAskEachIconOncePerSize) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     Click(view, ID_RES_DETAILS);
-    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kDetails);
+    EXPECT_EQ(view->GetMode(), CAssetsView::kDetails);
     wxListCtrl* list = view->GetList();
     ASSERT_TRUE(list->InReportView());
     ASSERT_EQ(list->GetColumnCount(), 2);
@@ -217,7 +211,7 @@ TEST_F(AssetsViewTest, ViewButtonsReloadAndAskEachIconOncePerSize) {
     EXPECT_EQ(sizes, (Names{"4字节", "1KB", "1000字节", "3M"}));
 
     Click(view, ID_RES_SMALL_ICONS);
-    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kSmallIcons);
+    EXPECT_EQ(view->GetMode(), CAssetsView::kSmallIcons);
     EXPECT_TRUE(list->HasFlag(wxLC_SMALL_ICON));
     Click(view, ID_RES_LARGE_ICONS);
     EXPECT_TRUE(list->HasFlag(wxLC_ICON));
@@ -230,16 +224,16 @@ TEST_F(AssetsViewTest, ViewButtonsReloadAndAskEachIconOncePerSize) {
 }
 
 TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     std::vector<std::string> chosen = {DiskFile("新图.png", "new"),
                                        (temp_ / "disk" / "gone.png").string(),
                                        DiskFile("noext", "plain")};
-    CAssetsViewNext::SetDialogsForTesting({[&chosen](std::vector<std::string>* files) {
-                                               *files = chosen;
-                                               return true;
-                                           },
-                                           nullptr});
+    CAssetsView::SetDialogsForTesting({[&chosen](std::vector<std::string>* files) {
+                                           *files = chosen;
+                                           return true;
+                                       },
+                                       nullptr});
     Click(view, ID_RES_ADD_FILES);
     EXPECT_EQ(view->GetShownNames(),
               (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat", "新图.png", "noext"}));
@@ -251,15 +245,15 @@ TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
 }
 
 TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     Command(view, ID_RES_DETAILS);
     std::string file = DiskFile("B.PNG", std::string(2048, 'n'));
-    CAssetsViewNext::SetDialogsForTesting({[&file](std::vector<std::string>* files) {
-                                               files->push_back(file);
-                                               return true;
-                                           },
-                                           nullptr});
+    CAssetsView::SetDialogsForTesting({[&file](std::vector<std::string>* files) {
+                                           files->push_back(file);
+                                           return true;
+                                       },
+                                       nullptr});
     std::string before = ReadFileBytes(package_);
     Answer(wxNO);
     Command(view, ID_RES_ADD_FILES);
@@ -279,7 +273,7 @@ TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
 }
 
 TEST_F(AssetsViewTest, DeleteFilesNeedsASelectionAndRemovesEntries) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     std::string before = ReadFileBytes(package_);
     Click(view, ID_RES_DELETE_FILES);
@@ -304,7 +298,7 @@ TEST_F(AssetsViewTest, FailedDeleteKeepsListAndPackageTruthful) {
     ASSERT_NE(at, std::string::npos);
     bytes[at + 10] ^= 0x55; // the entry's data no longer matches its CRC
     WriteFileBytes(package_, bytes);
-    CAssetsViewNext* view = Open(package_);
+    CAssetsView* view = Open(package_);
     ASSERT_NE(view, nullptr);
 
     Select(view, {"b.png"});
@@ -315,28 +309,28 @@ TEST_F(AssetsViewTest, FailedDeleteKeepsListAndPackageTruthful) {
 }
 
 TEST_F(AssetsViewTest, DeleteAllLeavesAValidEmptyArchive) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     Command(view, ID_RES_SMALL_ICONS);
     Command(view, ResMenuWxId(ID_RES_MENU_DELETE_ALL));
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
-    EXPECT_EQ(view->GetMode(), CAssetsViewNext::kSmallIcons);
+    EXPECT_EQ(view->GetMode(), CAssetsView::kSmallIcons);
     EXPECT_TRUE(Entries(package_).empty());
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     fs::path out = temp_ / "释放";
     fs::create_directories(out);
     int asked = 0;
     bool cancel = false;
-    CAssetsViewNext::SetDialogsForTesting({nullptr, [&](std::string* folder) {
-                                               asked++;
-                                               *folder = cancel ? "" : out.string();
-                                               return !cancel;
-                                           }});
+    CAssetsView::SetDialogsForTesting({nullptr, [&](std::string* folder) {
+                                           asked++;
+                                           *folder = cancel ? "" : out.string();
+                                           return !cancel;
+                                       }});
     Command(view, ID_RES_EXTRACT_FILES); // nothing selected: nothing asked
     EXPECT_EQ(asked, 0);
 
@@ -365,7 +359,7 @@ TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
 }
 
 TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     view->GetWindow()->SetSize(600, 300);
     Pump(30);
@@ -384,7 +378,7 @@ TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
 }
 
 TEST_F(AssetsViewTest, SavingWritesNothing) {
-    CAssetsViewNext* view = OpenDemo();
+    CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     std::string before = ReadFileBytes(package_);
     wxDocument* doc = view->GetDocument();

@@ -11,7 +11,9 @@ using namespace snap_test;
 
 namespace {
 
-std::string Text(wxTextCtrl* text) { return text->GetValue().utf8_string(); }
+std::string Text(wxTextCtrl* text) {
+    return text->GetValue().utf8_string();
+}
 
 } // namespace
 
@@ -45,7 +47,8 @@ TEST_F(PickListTest, ChecksFollowTheClickOrderAndDriveTheColorText) {
     EXPECT_EQ(List()->Model().CheckOrder(), (std::vector<int>{5, 9}));
     EXPECT_EQ(ColorText(), "\"123456|0000FF\"");
     // A click in another column checks nothing.
-    Mouse(List(), wxEVT_LEFT_DOWN, List()->CellRect(2, kPickColumnColor).GetPosition() + wxPoint(3, 3));
+    Mouse(List(), wxEVT_LEFT_DOWN,
+          List()->CellRect(2, kPickColumnColor).GetPosition() + wxPoint(3, 3));
     EXPECT_EQ(List()->Model().CheckOrder(), (std::vector<int>{5, 9}));
     ClickRow(2);
     EXPECT_EQ(List()->Model().CheckOrder(), (std::vector<int>{5, 9, 2}));

@@ -77,9 +77,9 @@ TEST(RectTracker, RubberBandKeepsTheMinimumSizeInTheDragsDirection) {
         TrackPoint to;
         TrackRect expected;
     };
-    for (const Case& c : {Case{{102, 101}, {100, 100, 108, 108}},
-                          Case{{97, 99}, {100, 100, 92, 92}},
-                          Case{{150, 130}, {100, 100, 150, 130}}}) {
+    for (const Case& c :
+         {Case{{102, 101}, {100, 100, 108, 108}}, Case{{97, 99}, {100, 100, 92, 92}},
+          Case{{150, 130}, {100, 100, 150, 130}}}) {
         CXRectTracker tracker = Tracker({100, 100, 100, 100});
         ASSERT_TRUE(tracker.BeginTrack(kHitBottomRight, {100, 100}));
         EXPECT_FALSE(tracker.BeginTrack(kHitMiddle, {100, 100})); // one drag at a time
@@ -151,7 +151,8 @@ TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
         shot->Update();
         clip_->Start(TrackRect(), kClipCapture);
         const wxImage& frozen = clip_->Frozen();
-        if (frozen.GetRed(at.x + 10, at.y + 10) == 40 && frozen.GetGreen(at.x + 10, at.y + 10) == 50)
+        if (frozen.GetRed(at.x + 10, at.y + 10) == 40 &&
+            frozen.GetGreen(at.x + 10, at.y + 10) == 50)
             return true;
         clip_->OnCancel();
         return false;
@@ -170,7 +171,7 @@ TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
     ASSERT_EQ(owner_.clip.height, 30);
     // The pixels are the picture's, undimmed.
     for (auto [x, y] : {std::pair{0, 0}, {39, 29}, {17, 23}})
-        EXPECT_EQ(PixelColorAt(owner_.clip, x, y), GridColor(x, y)) << x << "," << y;
+        EXPECT_EQ(PictureColorAt(owner_.clip, x, y), GridColor(x, y)) << x << "," << y;
 }
 
 TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/button.h>
+
 #include "app/core/app_paths.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
@@ -35,10 +37,9 @@ class AgentTest : public SnapTest {
 protected:
     void StartAgent(std::vector<std::string> extra) {
         std::string program = QUOBIN_AGENT_PROGRAM;
-        std::vector<std::string> args = {program,         "--host",       "127.0.0.1",
-                                         "--cmd-port",    "0",            "--event-port",
-                                         "0",             "--quiet",      "--port-file",
-                                         (dir_ / "ports").string()};
+        std::vector<std::string> args = {
+            program,        "--host", "127.0.0.1", "--cmd-port",  "0",
+            "--event-port", "0",      "--quiet",   "--port-file", (dir_ / "ports").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -53,7 +54,8 @@ protected:
         ASSERT_NE(cmdPort, 0);
         // Connecting blocks; it runs on a worker while the user-interface thread keeps going.
         int connected = -1;
-        std::thread worker([&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+        std::thread worker(
+            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
         worker.join();
         ASSERT_EQ(connected, 1);
     }
@@ -74,13 +76,18 @@ protected:
 
 TEST_F(AgentTest, ScreenshotOpensTheDevicePictureAndDeletesTheFile) {
     StartAgent({"--screenshot", GridPath()});
+    wxButton* snap = pane_->Buttons()[0];
     pane_->OnDeviceSnap();
     EXPECT_FALSE(pane_->IsCommandEnabled(ID_SNAP_DEVICE));
+    pane_->UpdateWindowUI(wxUPDATE_UI_RECURSE); // the idle pass greys the button out
+    EXPECT_FALSE(snap->IsEnabled());
     ASSERT_TRUE(WaitFor([&] { return pane_->IsCommandEnabled(ID_SNAP_DEVICE); }));
+    pane_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(snap->IsEnabled());
     ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
     const BgrImage& picture = Page(0)->Picture();
     EXPECT_EQ(picture.width, 64);
-    EXPECT_EQ(PixelColorAt(picture, 10, 20), GridColor(10, 20));
+    EXPECT_EQ(PictureColorAt(picture, 10, 20), GridColor(10, 20));
     EXPECT_FALSE(std::filesystem::exists(SnapFile()));
     EXPECT_TRUE(boxes_.empty());
 }

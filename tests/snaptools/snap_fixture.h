@@ -109,7 +109,9 @@ inline uint32_t PatternColor(int x, int y) {
 }
 
 // The hand-made fixture: 64 x 48, pixel (x, y) is red 4x, green 5y, blue 0x80.
-inline std::string GridPath() { return testing_support::FixturePath("snaptools/fixtures/grid.png").string(); }
+inline std::string GridPath() {
+    return testing_support::FixturePath("snaptools/fixtures/grid.png").string();
+}
 inline uint32_t GridColor(int x, int y) {
     return uint32_t(4 * x) | uint32_t(5 * y) << 8 | 0x80u << 16;
 }

@@ -4,6 +4,7 @@
 
 #include "snap_fixture.h"
 #include "snaptools/pick_cmd_page.h"
+#include "snaptools/snap_clip_wnd.h"
 #include "snaptools/x_rect_tracker.h"
 
 using namespace snap_test;
@@ -28,9 +29,9 @@ TEST_F(SnapTest, FrameShowsItsPaneAndAFixturePictureInATab) {
     const BgrImage& picture = Page(0)->Picture();
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(picture.height, 48);
-    EXPECT_EQ(PixelColorAt(picture, 0, 0), GridColor(0, 0));
-    EXPECT_EQ(PixelColorAt(picture, 63, 47), GridColor(63, 47));
-    EXPECT_EQ(PixelColorAt(picture, 64, 0), kInvalidColor);
+    EXPECT_EQ(PictureColorAt(picture, 0, 0), GridColor(0, 0));
+    EXPECT_EQ(PictureColorAt(picture, 63, 47), GridColor(63, 47));
+    EXPECT_EQ(PictureColorAt(picture, 64, 0), kInvalidColor);
 }
 
 TEST_F(SnapTest, ButtonsAndPagesAreLaidOutDownThePane) {
@@ -154,10 +155,11 @@ TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
     BgrImage back;
     ASSERT_TRUE(LoadPictureFile((dir / "shot.png").string(), &back));
     EXPECT_EQ(back.width, 9);
-    EXPECT_EQ(PixelColorAt(back, 8, 6), PatternColor(8, 6));
+    EXPECT_EQ(PictureColorAt(back, 8, 6), PatternColor(8, 6));
 
     boxes_.clear();
-    CSnapToolBar::SetFileChooser([](wxWindow*, bool) { return std::string("/nonexistent/d/x.png"); });
+    CSnapToolBar::SetFileChooser(
+        [](wxWindow*, bool) { return std::string("/nonexistent/d/x.png"); });
     pane_->OnSaveSnap();
     EXPECT_EQ(boxes_, std::vector<std::string>{"保存失败"});
     // The glyph tab is no screenshot: nothing is saved.
@@ -181,13 +183,24 @@ TEST_F(SnapTest, LoadOpensTheChosenPicture) {
 }
 
 TEST_F(SnapTest, RangeNeedsAScreenshotTab) {
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    pane_->CmdPage()->OnChooseRange(); // "选取范围" asks the frame, which relays to the pane
     Pump();
     EXPECT_EQ(boxes_, std::vector<std::string>{"请先截图,然后再划范围"});
     view_->ShowGlyph("33$1$0.0.4$3");
     PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
     Pump();
     EXPECT_EQ(boxes_.size(), 2u);
+
+    // With a screenshot tab active the range selection starts over it.
+    view_->AddBitmap(PatternPicture(50, 50));
+    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    Pump();
+    EXPECT_EQ(boxes_.size(), 2u);
+    CSnapCipWnd* clip = pane_->ClipWindow();
+    EXPECT_TRUE(clip->IsShown());
+    EXPECT_EQ(clip->Mode(), kClipRange);
+    clip->OnCancel();
+    EXPECT_FALSE(clip->IsShown());
 }
 
 TEST_F(SnapTest, ChosenRangeGoesToTheCommandPageInImageCoordinates) {

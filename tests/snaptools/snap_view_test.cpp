@@ -74,7 +74,8 @@ TEST_F(SnapTest, ArrowKeysMoveThePointerByOnePixel) {
     frame_->Raise();
     Pump();
     shot->WarpPointer(30, 30);
-    ASSERT_TRUE(WaitFor([&] { return shot->ScreenToClient(wxGetMousePosition()) == wxPoint(30, 30); }, 3));
+    ASSERT_TRUE(
+        WaitFor([&] { return shot->ScreenToClient(wxGetMousePosition()) == wxPoint(30, 30); }, 3));
     struct Case {
         int key;
         wxPoint expected;
@@ -82,7 +83,8 @@ TEST_F(SnapTest, ArrowKeysMoveThePointerByOnePixel) {
     for (const Case& c : {Case{WXK_RIGHT, {31, 30}}, Case{WXK_DOWN, {31, 31}},
                           Case{WXK_LEFT, {30, 31}}, Case{WXK_UP, {30, 30}}}) {
         EXPECT_FALSE(Key(shot, wxEVT_KEY_DOWN, c.key));
-        EXPECT_TRUE(WaitFor([&] { return shot->ScreenToClient(wxGetMousePosition()) == c.expected; }, 3))
+        EXPECT_TRUE(
+            WaitFor([&] { return shot->ScreenToClient(wxGetMousePosition()) == c.expected; }, 3))
             << c.key;
     }
     // The view itself did not scroll.

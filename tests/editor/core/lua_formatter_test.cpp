@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/core/lua_formatter.h"
@@ -37,8 +39,10 @@ TEST(LuaFormatter, Table) {
          "if a then\n\tif b then\n\t\tx\n\tend end\n\ty\n"},
         {"repeat", "repeat\nx()\nuntil y\nrepeat x() until y\nz",
          "repeat\n\tx()\nuntil y\nrepeat x() until y\nz\n"},
-        {"first keyword decides", "local f = function()\nx\nend", "local f = function()\n\tx\nend\n"},
-        {"end then opener", "f(function()\nx\nend, function()\ny", "f(function()\n\tx\nend, function()\ny\n"},
+        {"first keyword decides", "local f = function()\nx\nend",
+         "local f = function()\n\tx\nend\n"},
+        {"end then opener", "f(function()\nx\nend, function()\ny",
+         "f(function()\n\tx\nend, function()\ny\n"},
         {"else if", "if a then\nb\nelse if c then\nd", "if a then\n\tb\nelse if c then\n\td\n"},
         {"bare do", "do\nx\nend\nend", "do\nx\nend\nend\n"},
         {"strings", "s = \"if \\\" then\" x = 'end'\ny", "s = \"if \\\" then\" x = 'end'\ny\n"},
@@ -76,4 +80,48 @@ TEST(LuaFormatter, Helpers) {
     EXPECT_EQ(ClassifyLuaKeyword("End"), LuaKeywordRole::kNone);
     EXPECT_EQ(ClassifyLuaKeyword("then"), LuaKeywordRole::kNone);
     EXPECT_EQ(ClassifyLuaKeyword("elseif"), LuaKeywordRole::kMiddle);
+}
+
+namespace {
+
+std::string WithoutWhiteSpace(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
+// Seeded random scripts built from the pieces the formatter reacts to: block keywords, quotes,
+// comments, long brackets, white space of every kind, line ends and non-ASCII text.
+std::vector<std::string> RandomLuaCorpus() {
+    const std::vector<std::string> pieces = {
+        "if",  "then",  "else", "elseif", "end",  "function", "while", "do",  "repeat", "until",
+        "for", "local", "x",    "f()",    "a.b",  "obj:m",    "=",     "1",   "\"",     "'",
+        "\\",  "--",    "--[[", "--[==[", "]]",   "]==]",     "[[",    "[=[", "(",      ")",
+        "{",   "}",     ";",    "一",     "按钮", "\xE5",     " ",     "  ",  "\t",     "\v",
+        "\f",  "\n",    "\n",   "\r\n",   "\r",   "\n\n",
+    };
+    std::mt19937 random(20261212);
+    std::vector<std::string> corpus;
+    for (int i = 0; i < 600; ++i) {
+        std::string text;
+        int count = static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % pieces.size()];
+        corpus.push_back(text);
+    }
+    return corpus;
+}
+
+} // namespace
+
+// Formatting only moves white space, and a formatted script is already formatted.
+TEST(LuaFormatter, RandomScriptsKeepTheirTextAndFormatOnce) {
+    for (const std::string& text : RandomLuaCorpus()) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::string once = Format(text);
+        EXPECT_EQ(WithoutWhiteSpace(once), WithoutWhiteSpace(text));
+        EXPECT_EQ(Format(once), once);
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/core/xml_formatter.h"
 
@@ -25,7 +28,8 @@ TEST(XmlFormatter, Table) {
         {"attributes on the next line", "<窗口\n宽度=\"1\">\n<按钮 id=\"a\"/>\n</窗口>",
          "<窗口\n\t宽度=\"1\">\n\t<按钮 id=\"a\"/>\n</窗口>\n"},
         {"level moves by one", "<a><b>\n</b>\n</a>\nx", "<a><b>\n</b>\n</a>\nx\n"},
-        {"comment over lines", "<a>\n<!-- <b>\n<c>\n-->\n</a>", "<a>\n\t<!-- <b>\n\t<c>\n\t-->\n</a>\n"},
+        {"comment over lines", "<a>\n<!-- <b>\n<c>\n-->\n</a>",
+         "<a>\n\t<!-- <b>\n\t<c>\n\t-->\n</a>\n"},
         {"quoted closer", "<a x=\"/>\" y='\"'>\n<b/>\n</a>", "<a x=\"/>\" y='\"'>\n\t<b/>\n</a>\n"},
         {"declaration opens", "<?xml version=\"1.0\"?>\n<a/>", "<?xml version=\"1.0\"?>\n\t<a/>\n"},
         {"crlf and blank", "<a>\r\n  \r\n</a>\r\n", "<a>\n\t\n</a>\n"},
@@ -45,13 +49,58 @@ TEST(XmlComment, WrapAndUnwrap) {
     EXPECT_EQ(WrapXmlComment(""), "");
     EXPECT_EQ(WrapXmlComment("<a/>"), "<!--<a/>-->");
     const Case cases[] = {
-        {"whole", "<!--x-->", "x"},
-        {"around", "a<!--x-->b", "axb"},
-        {"opener only", "a<!--", "a"},
-        {"closer only", "x-->", "x"},
-        {"none", "plain", "plain"},
-        {"empty", "", ""},
+        {"whole", "<!--x-->", "x"},    {"around", "a<!--x-->b", "axb"},
+        {"opener only", "a<!--", "a"}, {"closer only", "x-->", "x"},
+        {"none", "plain", "plain"},    {"empty", "", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UnwrapXmlComment(c.in), c.out) << c.name;
+}
+
+namespace {
+
+std::string WithoutWhiteSpace(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
+// Seeded random layouts built from the pieces the formatter reacts to: tags that open, close and
+// close themselves, declarations, comments, quoted attribute values, white space of every kind,
+// line ends and Chinese names.
+std::vector<std::string> RandomXmlCorpus() {
+    const std::vector<std::string> pieces = {
+        "<窗口",  "<a",          "<b x=\"1\"", ">",
+        "/>",     "</a>",        "</窗口>",    "<?xml version=\"1.0\"?>",
+        "<!--",   "-->",         "\"",         "'",
+        "\"/>\"", "宽度=\"-1\"", "text",       "<",
+        "/",      "=",           "按钮",       " ",
+        "  ",     "\t",          "\v",         "\f",
+        "\n",     "\n",          "\r\n",       "\r",
+        "\n\n",
+    };
+    std::mt19937 random(20261212);
+    std::vector<std::string> corpus;
+    for (int i = 0; i < 600; ++i) {
+        std::string text;
+        int count = static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % pieces.size()];
+        corpus.push_back(text);
+    }
+    return corpus;
+}
+
+} // namespace
+
+// Formatting only moves white space, and a formatted layout is already formatted.
+TEST(XmlFormatter, RandomLayoutsKeepTheirTextAndFormatOnce) {
+    for (const std::string& text : RandomXmlCorpus()) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::string once = Format(text);
+        EXPECT_EQ(WithoutWhiteSpace(once), WithoutWhiteSpace(text));
+        EXPECT_EQ(Format(once), once);
+    }
 }

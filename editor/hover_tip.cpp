@@ -1,0 +1,140 @@
+#include "editor/hover_tip.h"
+
+#include <algorithm>
+
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "editor/hover_tip_label.h"
+
+CTipPopup::CTipPopup(wxWindow* parent, const wxColour& background, const wxColour& text,
+                     int maxWidth)
+    : wxPopupWindow(parent, wxBORDER_SIMPLE), m_maxWidth(maxWidth) {
+    m_label = new CTooltipEx;
+    m_label->Create(this);
+    m_label->SetBkColor(background);
+    m_label->SetTextColor(text);
+    SetBackgroundColour(background);
+}
+
+void CTipPopup::SetTipText(const std::string& text) {
+    m_label->SetTipText(text, m_maxWidth);
+    m_label->Move(0, 0);
+    SetClientSize(m_label->GetSize());
+}
+
+const std::string& CTipPopup::GetTipText() const {
+    return m_label->GetTipText();
+}
+
+void CTipPopup::MoveOnScreen(const wxPoint& point) {
+    int index = wxDisplay::GetFromPoint(point);
+    wxRect area = wxDisplay(index == wxNOT_FOUND ? 0 : static_cast<unsigned>(index)).GetGeometry();
+    wxSize size = GetSize();
+    int x = std::max(area.GetLeft(), std::min(point.x, area.GetRight() + 1 - size.x));
+    int y = std::max(area.GetTop(), std::min(point.y, area.GetBottom() + 1 - size.y));
+    Move(x, y);
+}
+
+// --- description tip ---------------------------------------------------------------------------
+
+namespace {
+
+wxWeakRef<CTipPopup>& DescriptionTip() {
+    static wxWeakRef<CTipPopup> tip;
+    return tip;
+}
+
+} // namespace
+
+CTipPopup* CreateDescriptionTipWindow(wxWindow* owner) {
+    wxWindow* top = owner ? wxGetTopLevelParent(owner) : nullptr;
+    if (!top)
+        return nullptr;
+    auto* tip =
+        new CTipPopup(top, wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK),
+                      wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT), kDescriptionTipMaxWidth);
+    DescriptionTip() = tip;
+    return tip;
+}
+
+CTipPopup* GetDescriptionTip() {
+    return DescriptionTip().get();
+}
+
+void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) {
+    CTipPopup* tip = GetDescriptionTip();
+    if (!tip)
+        tip = CreateDescriptionTipWindow(owner);
+    if (!tip)
+        return;
+    tip->Hide();
+    tip->SetTipText(text);
+    tip->MoveOnScreen(wxPoint(x, y));
+    tip->Show();
+    tip->Raise();
+}
+
+void HideDescriptionTip() {
+    if (CTipPopup* tip = GetDescriptionTip())
+        tip->Hide();
+}
+
+// --- hover tip ---------------------------------------------------------------------------------
+
+CHoverTip::CHoverTip(wxWindow* tool) : m_tool(tool) {
+    m_autoPop.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { HideTip(); });
+}
+
+CHoverTip::~CHoverTip() {
+    m_autoPop.Stop();
+    if (m_popup)
+        m_popup->Destroy();
+}
+
+void CHoverTip::RelayEvent(const wxMouseEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEAVE_WINDOW)
+        HideTip();
+}
+
+void CHoverTip::UpdateTipText(const std::string& text) {
+    m_text = text;
+    if (text.empty()) {
+        HideTip();
+        return;
+    }
+    wxWindow* tool = m_tool.get();
+    if (!tool || !tool->IsShownOnScreen())
+        return;
+    wxPoint pointer = wxGetMousePosition();
+    if (!tool->GetScreenRect().Contains(pointer))
+        return;
+    Show();
+}
+
+bool CHoverTip::IsTipShown() const {
+    return m_popup && m_popup->IsShown();
+}
+
+void CHoverTip::Show() {
+    wxWindow* tool = m_tool.get();
+    if (!m_popup) {
+        m_popup = new CTipPopup(tool, wxColour(252, 252, 252),
+                                wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT), kMaxWidth);
+    }
+    m_popup->SetTipText(m_text);
+    // Below the pointer, clear of the cursor's hot spot, as tool tips go.
+    wxPoint pointer = wxGetMousePosition();
+    m_popup->MoveOnScreen(pointer + wxPoint(0, 20));
+    m_popup->Show();
+    m_autoPop.StartOnce(kAutoPopMs);
+}
+
+void CHoverTip::HideTip() {
+    m_autoPop.Stop();
+    if (m_popup)
+        m_popup->Hide();
+}

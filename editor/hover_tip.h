@@ -1,0 +1,73 @@
+#pragma once
+
+// The tips of the code views: the process-wide description tip that the completion popup shows
+// beside its selected item, and the hover tip a Lua view shows for the function under the
+// resting mouse. Both are popups that never take the focus or the activation.
+
+#include <string>
+
+#include <wx/popupwin.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+class CTooltipEx;
+
+// A popup holding one label.
+class CTipPopup : public wxPopupWindow {
+public:
+    CTipPopup(wxWindow* parent, const wxColour& background, const wxColour& text, int maxWidth);
+    // Sets the text and fits the popup to it.
+    void SetTipText(const std::string& text);
+    const std::string& GetTipText() const;
+    CTooltipEx* GetTipLabel() const { return m_label; }
+    // Moves the popup's top-left corner to the screen point, kept on the point's display.
+    void MoveOnScreen(const wxPoint& point);
+
+private:
+    CTooltipEx* m_label = nullptr;
+    int m_maxWidth;
+};
+
+// --- description tip ---------------------------------------------------------------------------
+
+constexpr int kDescriptionTipMaxWidth = 700;
+
+// Makes the description tip as a popup of the owner's top-level window; null when that fails.
+// It lives with that window and is made anew on a later use once the window is gone.
+CTipPopup* CreateDescriptionTipWindow(wxWindow* owner);
+// The description tip when it exists.
+CTipPopup* GetDescriptionTip();
+// Shows the text in the description tip with its top-left corner at the screen point.
+void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y);
+void HideDescriptionTip();
+
+// --- hover tip ---------------------------------------------------------------------------------
+
+// The hover tip of a code view: one tool, the editor. It shows its text below the pointer while
+// the mouse rests over the editor, hides after 10 s, on a click, when the pointer leaves the
+// editor and when its text becomes empty.
+class CHoverTip : public wxEvtHandler {
+public:
+    static constexpr int kAutoPopMs = 10000;
+    static constexpr int kMaxWidth = 300;
+
+    explicit CHoverTip(wxWindow* tool);
+    ~CHoverTip() override;
+
+    // The tool's mouse events, relayed by the view.
+    void RelayEvent(const wxMouseEvent& event);
+    // An empty text hides the tip; a new text shows while the pointer is over the tool.
+    void UpdateTipText(const std::string& text);
+    const std::string& GetText() const { return m_text; }
+    bool IsTipShown() const;
+    CTipPopup* GetPopup() const { return m_popup; }
+
+private:
+    void Show();
+    void HideTip();
+
+    wxWeakRef<wxWindow> m_tool;
+    wxWeakRef<CTipPopup> m_popup;
+    std::string m_text;
+    wxTimer m_autoPop;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+// The modeless find-and-replace dialog " 查找和替换". It finds and replaces in the main window's
+// active code view (the text is a pattern of the editing control's regular expressions), and
+// finds a plain text in files (the current document, all open documents or the current project)
+// on a worker that writes one output-pane line per hit. The texts used are kept in two history
+// lists stored in the settings file.
+//
+// The main frame creates it on the first UM_SHOW_TOOLS and sends it UM_FIND_INIT with the view
+// that asked; closing it by its close box destroys it, writes the histories and posts
+// UM_CLOSE_TOOLS to the frame. Esc only hides it.
+
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "editor/core/find_history.h"
+
+class CvemtView;
+class MessageTarget;
+class wxButton;
+class wxCheckBox;
+class wxComboBox;
+
+// UM_FIND_INIT: the main frame to the dialog; client data the requesting CvemtView or null.
+wxDECLARE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
+// UM_CLOSE_TOOLS: the dialog to its parent once destroyed; event object the dialog.
+wxDECLARE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
+
+// Control ids of the dialog (its Windows ids, which wx accepts as they are).
+constexpr int IDC_FIND_PREV = 1006;
+constexpr int IDC_FIND_NEXT = 1007;
+constexpr int IDC_REPLACE = 1008;
+constexpr int IDC_REPLACE_ALL = 1009;
+constexpr int IDC_WHOLE_WORD = 1010;
+constexpr int IDC_MATCH_CASE = 1011;
+constexpr int IDC_FIND_TEXT = 1012;
+constexpr int IDC_REPLACE_TEXT = 1013;
+constexpr int IDC_FIND_SCOPE = 1014;
+constexpr int IDC_FIND_ALL = 1015;
+
+class CToolsWnd : public wxDialog {
+public:
+    // The kinds of FindInDocument.
+    enum FindKind { kFindPrevious = 1, kFindNext = 2, kReplace = 3, kReplaceAll = 4 };
+
+    explicit CToolsWnd(wxWindow* parent);
+    ~CToolsWnd() override;
+
+    // Writes the histories, destroys the window and posts UM_CLOSE_TOOLS to the parent.
+    bool Destroy() override;
+
+    // UM_FIND_INIT: histories from the settings file; the view's selection as the find text.
+    void InitFromView(CvemtView* view);
+    // Find previous / next, replace, replace all in the active code view.
+    void FindInDocument(int kind, int needsReplacement);
+    // " 查找所有": starts a find-all run over the chosen scope.
+    void OnFindAll();
+    // History rule: selects the entry equal to text, or inserts text at the top.
+    void FindComboItem(wxComboBox* combo, const std::string& text);
+
+    // UM_FIND_DONE.
+    void OnFindDone();
+
+    // The histories as the lists show them, newest first.
+    FindHistories GetHistories() const;
+    // Writes the histories into the settings file now.
+    bool SaveHistories() const;
+
+    wxComboBox* GetFindCombo() const { return m_cbFind; }
+    wxComboBox* GetReplaceCombo() const { return m_cbReplace; }
+    wxComboBox* GetScopeCombo() const { return m_cbScope; }
+    wxCheckBox* GetWholeWordCheck() const { return m_chkWholeWord; }
+    wxCheckBox* GetMatchCaseCheck() const { return m_chkMatchCase; }
+    wxButton* GetButton(int id) const;
+
+private:
+    void CreateControls();
+    void BindEvents();
+    void OnCharHook(wxKeyEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnInitMessage(wxCommandEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void FocusFindNext();
+    void FillList(wxComboBox* combo, const std::vector<std::string>& entries);
+
+    wxComboBox* m_cbFind = nullptr;
+    wxComboBox* m_cbReplace = nullptr;
+    wxComboBox* m_cbScope = nullptr;
+    wxCheckBox* m_chkWholeWord = nullptr;
+    wxCheckBox* m_chkMatchCase = nullptr;
+    wxButton* m_btnFindPrev = nullptr;
+    wxButton* m_btnFindNext = nullptr;
+    wxButton* m_btnReplace = nullptr;
+    wxButton* m_btnReplaceAll = nullptr;
+    wxButton* m_btnFindAll = nullptr;
+    std::shared_ptr<MessageTarget> m_target;
+    bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
+    bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated
+    bool m_bHistorySaved = false;  // written on Destroy; the destructor need not write again
+};

@@ -1,0 +1,368 @@
+#include "project/gen_plugin_dlg.h"
+
+#include <wx/button.h>
+#include <wx/dc.h>
+#include <wx/filedlg.h>
+#include <wx/renderer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/core/shell_util.h"
+#include "platform/message_box.h"
+#include "platform/ui_helpers.h"
+
+namespace {
+
+wxString T(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+constexpr int kGenPluginDialogId = 373;
+constexpr int kAddFunInfoDialogId = 374;
+constexpr int kFunctionNameId = 1049;
+constexpr int kDescriptionId = 1002;
+constexpr int kExampleId = 1003;
+constexpr int kCellMargin = 2;
+
+const char* const kColumnTitles[] = {"函数名", "方法说明", "例子", "编辑", "删除"};
+// Eighths of the list's width per column.
+constexpr int kColumnEighths[] = {2, 2, 2, 1, 1};
+
+std::function<int(CGenPluginDlg&)>& GenShowHook() {
+    static std::function<int(CGenPluginDlg&)> hook;
+    return hook;
+}
+
+std::function<int(CAddFunInfoDlg&)>& InfoShowHook() {
+    static std::function<int(CAddFunInfoDlg&)> hook;
+    return hook;
+}
+
+std::function<bool(std::string*)>& PathChooser() {
+    static std::function<bool(std::string*)> chooser;
+    return chooser;
+}
+
+// "text (*.x)|*.x||" as wx wants it.
+wxString WxFilter(std::string filter) {
+    while (!filter.empty() && filter.back() == '|')
+        filter.pop_back();
+    return T(filter);
+}
+
+// A push button labelled with the cell's text, drawn pushed while the list says so.
+class ButtonCellRenderer : public wxGridCellRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, const wxRect& rect, int row, int col,
+              bool) override {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(rect);
+        wxRect button = wxRect(rect).Deflate(kCellMargin);
+        auto& list = static_cast<CPluginListCtrl&>(grid);
+        bool pushed = list.IsCellPressed(row, col);
+        wxRendererNative::Get().DrawPushButton(grid.GetGridWindow(), dc, button,
+                                               pushed ? wxCONTROL_PRESSED : 0);
+        wxRect label = button;
+        if (pushed)
+            label.Offset(1, 1);
+        dc.SetFont(grid.GetDefaultCellFont());
+        dc.SetTextForeground(grid.GetForegroundColour());
+        dc.DrawLabel(grid.GetCellValue(row, col), label, wxALIGN_CENTER);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr&, wxDC& dc, int row, int col) override {
+        wxSize size = dc.GetTextExtent(grid.GetCellValue(row, col));
+        return size + wxSize(4 * kCellMargin + 8, 4 * kCellMargin);
+    }
+    wxGridCellRenderer* Clone() const override { return new ButtonCellRenderer; }
+};
+
+} // namespace
+
+// ---- CPluginListCtrl -----------------------------------------------------------------------
+
+CPluginListCtrl::CPluginListCtrl(wxWindow* parent, int id)
+    : wxGrid(parent, id, wxDefaultPosition, wxSize(560, 240)) {
+    CreateGrid(0, 5);
+    SetRowLabelSize(0);
+    SetDefaultRowSize(kRowHeight, true);
+    DisableDragRowSize();
+    EnableEditing(false);
+    EnableGridLines(true);
+    EnableDragColMove(true);
+    SetDefaultCellBackgroundColour(*wxWHITE);
+    SetCellHighlightPenWidth(0);
+    SetCellHighlightROPenWidth(0);
+    for (int col = 0; col < 5; ++col) {
+        SetColLabelValue(col, T(kColumnTitles[col]));
+        auto* attr = new wxGridCellAttr;
+        attr->SetAlignment(col == 0 ? wxALIGN_LEFT : wxALIGN_CENTER, wxALIGN_CENTER);
+        if (col >= kEditColumn)
+            attr->SetRenderer(new ButtonCellRenderer);
+        SetColAttr(col, attr);
+    }
+    wxWindow* cells = GetGridWindow();
+    cells->Bind(wxEVT_LEFT_DOWN, &CPluginListCtrl::OnLeftDown, this);
+    cells->Bind(wxEVT_LEFT_UP, &CPluginListCtrl::OnLeftUp, this);
+    cells->Bind(wxEVT_MOTION, &CPluginListCtrl::OnMotion, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        LayoutColumns();
+        event.Skip();
+    });
+    LayoutColumns();
+}
+
+void CPluginListCtrl::LayoutColumns() {
+    int width = GetClientSize().x;
+    if (width <= 0)
+        return;
+    for (int col = 0; col < 5; ++col)
+        SetColSize(col, width * kColumnEighths[col] / 8);
+}
+
+void CPluginListCtrl::SetRows(const std::vector<PluginFunctionRow>& rows) {
+    if (GetNumberRows() > 0)
+        DeleteRows(0, GetNumberRows());
+    AppendRows(static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        SetRow(static_cast<int>(i), rows[i]);
+}
+
+void CPluginListCtrl::SetRow(int row, const PluginFunctionRow& value) {
+    SetCellValue(row, 0, T(value.name));
+    SetCellValue(row, 1, T(value.tip));
+    SetCellValue(row, 2, T(value.demo));
+    SetCellValue(row, kEditColumn, T(kColumnTitles[kEditColumn]));
+    SetCellValue(row, kDeleteColumn, T(kColumnTitles[kDeleteColumn]));
+}
+
+bool CPluginListCtrl::IsCellPressed(int row, int col) const {
+    return pressed_ && pressedCell_ == wxGridCellCoords(row, col);
+}
+
+wxGridCellCoords CPluginListCtrl::CellAt(const wxPoint& windowPoint) const {
+    return XYToCell(CalcUnscrolledPosition(windowPoint));
+}
+
+void CPluginListCtrl::ClickCell(int row, int col) {
+    pressed_ = false;
+    if (row >= 0 && row < GetNumberRows() && (col == kEditColumn || col == kDeleteColumn) &&
+        onButtonClick)
+        onButtonClick(row, col);
+    ForceRefresh();
+}
+
+void CPluginListCtrl::OnLeftDown(wxMouseEvent& event) {
+    pressedCell_ = CellAt(event.GetPosition());
+    pressed_ = pressedCell_.GetRow() >= 0 && pressedCell_.GetCol() >= 0;
+    GetGridWindow()->Refresh();
+    event.Skip();
+}
+
+void CPluginListCtrl::OnLeftUp(wxMouseEvent& event) {
+    event.Skip();
+    bool wasPressed = pressed_;
+    pressed_ = false;
+    GetGridWindow()->Refresh();
+    wxGridCellCoords cell = CellAt(event.GetPosition());
+    if (!wasPressed || cell != pressedCell_)
+        return;
+    // The grid finishes its own handling of the release before a box may open.
+    CallAfter([this, cell] { ClickCell(cell.GetRow(), cell.GetCol()); });
+}
+
+void CPluginListCtrl::OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    if (pressed_ && CellAt(event.GetPosition()) != pressedCell_) {
+        pressed_ = false;
+        GetGridWindow()->Refresh();
+    }
+}
+
+// ---- CAddFunInfoDlg ------------------------------------------------------------------------
+
+CAddFunInfoDlg::CAddFunInfoDlg(wxWindow* parent)
+    : wxDialog(parent, kAddFunInfoDialogId, T("添加或修改函数信息")) {
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1);
+    grid->AddGrowableRow(1);
+    grid->AddGrowableRow(2);
+    // The name is shown only: the function keeps its name.
+    m_nameEdit = new wxTextCtrl(this, kFunctionNameId, wxEmptyString, wxDefaultPosition,
+                                wxSize(320, -1), wxTE_READONLY);
+    m_descriptionEdit = new wxTextCtrl(this, kDescriptionId, wxEmptyString, wxDefaultPosition,
+                                       wxSize(320, 90), wxTE_MULTILINE);
+    m_exampleEdit = new wxTextCtrl(this, kExampleId, wxEmptyString, wxDefaultPosition,
+                                   wxSize(320, 90), wxTE_MULTILINE);
+    grid->Add(new wxStaticText(this, wxID_ANY, T("函数名称:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_nameEdit, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, T("方法说明:")));
+    grid->Add(m_descriptionEdit, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, T("函数例子:")));
+    grid->Add(m_exampleEdit, 1, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, T("确定")), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(top);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+}
+
+bool CAddFunInfoDlg::TransferDataToWindow() {
+    m_nameEdit->ChangeValue(T(name));
+    m_descriptionEdit->ChangeValue(T(description));
+    m_exampleEdit->ChangeValue(T(example));
+    return true;
+}
+
+int CAddFunInfoDlg::ShowModal() {
+    if (InfoShowHook())
+        return InfoShowHook()(*this);
+    return wxDialog::ShowModal();
+}
+
+void CAddFunInfoDlg::SetShowHookForTesting(std::function<int(CAddFunInfoDlg&)> hook) {
+    InfoShowHook() = std::move(hook);
+}
+
+void CAddFunInfoDlg::OnOK() {
+    PluginFunctionRow row{name, description, example};
+    if (!ApplyFunctionInfo(&row, m_descriptionEdit->GetValue().utf8_string(),
+                           m_exampleEdit->GetValue().utf8_string())) {
+        ShowMessageBox(kFunctionInfoIllegal, wxOK | wxICON_WARNING, this);
+        return;
+    }
+    description = row.tip;
+    example = row.demo;
+    EndModal(wxID_OK);
+}
+
+// ---- CGenPluginDlg -------------------------------------------------------------------------
+
+CGenPluginDlg::CGenPluginDlg(wxWindow* parent)
+    : wxDialog(parent, kGenPluginDialogId, T("生成插件"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      workFolder_(DefaultPluginWorkFolder()) {
+    auto* paths = new wxFlexGridSizer(3, 8, 8);
+    paths->AddGrowableCol(1);
+    m_sourceEdit = new wxTextCtrl(this, kIdSource, wxEmptyString, wxDefaultPosition,
+                                  wxSize(380, -1), wxTE_READONLY);
+    m_outputEdit = new wxTextCtrl(this, kIdOutput, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_READONLY);
+    paths->Add(new wxStaticText(this, wxID_ANY, T("源码文件")), 0, wxALIGN_CENTER_VERTICAL);
+    paths->Add(m_sourceEdit, 1, wxEXPAND);
+    paths->Add(new wxButton(this, kIdOpenLocation, T("打开位置")));
+    paths->Add(new wxStaticText(this, wxID_ANY, T("生成文件")), 0, wxALIGN_CENTER_VERTICAL);
+    paths->Add(m_outputEdit, 1, wxEXPAND);
+    paths->Add(new wxButton(this, kIdSetPath, T("设置路径")));
+
+    m_list = new CPluginListCtrl(this, kIdList);
+    m_list->onButtonClick = [this](int row, int col) {
+        if (col == CPluginListCtrl::kEditColumn)
+            EditRow(row);
+        else if (col == CPluginListCtrl::kDeleteColumn)
+            DeleteRow(row);
+    };
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, T("生成")), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(paths, 0, wxEXPAND | wxALL, 10);
+    top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    SetDialogIcons(this);
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpenLocation(); }, kIdOpenLocation);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetPath(); }, kIdSetPath);
+}
+
+bool CGenPluginDlg::TransferDataToWindow() {
+    m_sourceEdit->ChangeValue(T(scriptPath_));
+    std::string pluginPath = ProposePluginPath(scriptPath_);
+    m_outputEdit->ChangeValue(T(pluginPath));
+    rows_ = BuildPluginRows(scriptPath_, pluginPath);
+    m_list->SetRows(rows_);
+    return true;
+}
+
+int CGenPluginDlg::ShowModal() {
+    if (GenShowHook())
+        return GenShowHook()(*this);
+    return wxDialog::ShowModal();
+}
+
+void CGenPluginDlg::SetShowHookForTesting(std::function<int(CGenPluginDlg&)> hook) {
+    GenShowHook() = std::move(hook);
+}
+
+void CGenPluginDlg::SetPathChooserForTesting(std::function<bool(std::string*)> chooser) {
+    PathChooser() = std::move(chooser);
+}
+
+void CGenPluginDlg::EditRow(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return;
+    CAddFunInfoDlg info(this);
+    info.name = rows_[row].name;
+    info.description = rows_[row].tip;
+    info.example = rows_[row].demo;
+    if (info.ShowModal() != wxID_OK)
+        return;
+    rows_[row].tip = info.description;
+    rows_[row].demo = info.example;
+    m_list->SetRow(row, rows_[row]);
+}
+
+void CGenPluginDlg::DeleteRow(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return;
+    rows_.erase(rows_.begin() + row);
+    m_list->DeleteRows(row);
+}
+
+void CGenPluginDlg::Log(int, const char*, const char* text) {
+    if (text)
+        ShowMessageBox(kGenPluginCompileError, wxOK | wxICON_ERROR, this);
+}
+
+void CGenPluginDlg::OnOK() {
+    std::string pluginPath = m_outputEdit->GetValue().utf8_string();
+    GenPluginResult result = GeneratePlugin(scriptPath_, pluginPath, rows_, workFolder_, this);
+    if (result == GenPluginResult::kCompileFailed)
+        return; // Log has shown its box
+    ShowMessageBox(
+        GenPluginMessage(result),
+        result == GenPluginResult::kDone ? wxOK | wxICON_INFORMATION : wxOK | wxICON_WARNING, this);
+}
+
+void CGenPluginDlg::OnSetPath() {
+    std::string path;
+    if (PathChooser()) {
+        if (!PathChooser()(&path))
+            return;
+    } else {
+        wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString,
+                            WxFilter(kPluginFileFilter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        path = dialog.GetPath().utf8_string();
+    }
+    m_outputEdit->ChangeValue(T(WithPluginExtension(path)));
+}
+
+void CGenPluginDlg::OnOpenLocation() {
+    ShowInExplorer(scriptPath_);
+}

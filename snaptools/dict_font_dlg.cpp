@@ -1,0 +1,360 @@
+#include "snaptools/dict_font_dlg.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/path_parts.h"
+#include "app/core/settings.h"
+#include "platform/message_box.h"
+#include "snaptools/dict_binar_ctrl.h"
+#include "snaptools/dict_file_chooser.h"
+#include "snaptools/dict_row_col_dlg.h"
+#include "snaptools/font_test_dlg.h"
+#include "snaptools/snap_clip_wnd.h"
+#include "snaptools/snap_frame_view.h"
+
+namespace {
+
+const char* const kDictPathKey = "dictpath";
+const char* const kMakeDictFirst = "请先制作字库";
+const char* const kSelectLineFirst = "请先在列表选择一条文字描述";
+const char* const kForbiddenChars = "定义的文字不能包含(.$)字符";
+const char* const kBadText = "请定义一个合法的文字";
+const char* const kSaved = "保存成功";
+const char* const kSaveFailed = "保存失败";
+const char* const kDictBadLine = "字库文件第%d行有错误，字库没有载入，该文件也不会被改写:\n%s";
+const char* const kDictUnreadable = "字库文件无法读取，字库没有载入，该文件也不会被改写:\n%s";
+const char* const kDictTooLarge = "字库文件过大，字库没有载入，该文件也不会被改写:\n%s";
+const char* const kDictKeptDamaged = "字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存";
+
+wxString U8(const std::string& text) {
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string NativePath(const std::string& path) {
+    return PathParts(path).Native();
+}
+
+// A spacing as the cut takes it: negative values (from a value beyond int) count as 0.
+int GapOf(unsigned spacing) {
+    return spacing > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(spacing);
+}
+
+} // namespace
+
+CFontDlg::CFontDlg(wxWindow* parent) : CSnapDictPage(parent, wxID_ANY) {
+    BuildControls();
+    fontTest_ = new CFontTest(this);
+    clip_ = new CSnapCipWnd;
+    if (!clip_->Create(this)) {
+        clip_->Destroy();
+        clip_ = nullptr;
+    }
+    InitDictPath();
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnClip(); }, IDC_CLIP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOneGlyph(); }, IDC_ONE_GLYPH);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnManyGlyphs(); }, IDC_MANY_GLYPHS);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddText(); }, IDC_ADD_TEXT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpen(); }, IDC_OPEN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnReload(); }, IDC_RELOAD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSaveAs(); }, IDC_SAVE_AS);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnTest(); }, IDC_TEST);
+    Bind(
+        wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnListDoubleClick(); }, IDC_LIST);
+}
+
+CFontDlg::~CFontDlg() {
+    if (clip_)
+        clip_->Destroy();
+}
+
+void CFontDlg::BuildControls() {
+    SetSize(ConvertDialogToPixels(wxSize(200, 165)));
+    auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
+    auto size = [this](int w, int h) { return ConvertDialogToPixels(wxSize(w, h)); };
+    auto button = [&](int id, const char* caption, int x, int y, int w) {
+        new wxButton(this, id, U8(caption), at(x, y), size(w, 14));
+    };
+    auto label = [&](const char* caption, int x, int y, int w) {
+        new wxStaticText(this, wxID_ANY, U8(caption), at(x, y), size(w, 8));
+    };
+
+    binar_ = new CBinarCtrl(this, IDC_BINAR, at(7, 7), size(138, 46));
+    button(IDC_CLIP, "选取范围", 150, 7, 45);
+    button(IDC_ONE_GLYPH, "点阵单个", 150, 23, 45);
+    button(IDC_MANY_GLYPHS, "点阵多个", 150, 39, 45);
+    label("文字定义", 7, 60, 32);
+    text_ = new wxTextCtrl(this, IDC_TEXT, wxEmptyString, at(40, 58), size(56, 12));
+    button(IDC_ADD_TEXT, "添加到文字库", 99, 57, 56);
+    button(IDC_DELETE, " 删除", 158, 57, 37);
+    list_ = new wxListBox(this, IDC_LIST, at(7, 74), size(138, 56), 0, nullptr,
+                          wxLB_SINGLE | wxLB_NEEDED_SB);
+    button(IDC_OPEN, "打开字库", 150, 74, 45);
+    button(IDC_RELOAD, "编辑字库", 150, 90, 45);
+    button(IDC_SAVE_AS, "字库另存为", 150, 106, 45);
+    button(IDC_TEST, "测试字库", 150, 122, 45);
+    label("颜色格式", 7, 137, 32);
+    color_ =
+        new wxTextCtrl(this, IDC_COLOR, wxEmptyString, at(40, 135), size(155, 12), wxTE_READONLY);
+    label("字库路径", 7, 152, 32);
+    path_ =
+        new wxTextCtrl(this, IDC_PATH, wxEmptyString, at(40, 150), size(155, 12), wxTE_READONLY);
+}
+
+void CFontDlg::InitDictPath() {
+    std::string path = (PathParts(GetDictPath()) + PathParts(kDefaultDictFileName)).Native();
+    std::string remembered;
+    if (GetConfigValue(kDictPathKey, &remembered) && PathParts(remembered).IsFile())
+        path = remembered;
+    path_->ChangeValue(U8(path));
+    DictLoadResult result = LoadDict(path, false);
+    // The page is made with the pane; the box waits until the window is up.
+    if (!result.ok())
+        CallAfter([this, result] { ReportLoadFailure(result); });
+}
+
+std::string CFontDlg::DictPath() const {
+    return path_->GetValue().utf8_string();
+}
+
+std::vector<std::string> CFontDlg::ListLines() const {
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < list_->GetCount(); ++i)
+        lines.push_back(list_->GetString(i).utf8_string());
+    return lines;
+}
+
+void CFontDlg::SetColorPoints(const PickPointList& points) {
+    std::string text;
+    for (const PickPoint& point : points) {
+        char item[32];
+        if (!text.empty())
+            text += '|';
+        std::snprintf(item, sizeof item, "%06X", point.color);
+        text += item;
+        if (point.offset != 0) {
+            std::snprintf(item, sizeof item, "-%06X", point.offset);
+            text += item;
+        }
+    }
+    color_->ChangeValue(text.empty() ? wxString() : U8("\"" + text + "\""));
+    binar_->Binarize(text);
+}
+
+intptr_t CFontDlg::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
+    if (message == UM_CLIP_BITMAP && wParam) {
+        if (binar_->SetPicture(*reinterpret_cast<const BgrImage*>(wParam)))
+            pictureLoaded_ = true;
+    }
+    return 0;
+}
+
+DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
+    list_->Clear();
+    dict_.clear();
+    DictLoadResult result = LoadDictFile(NativePath(path), &dict_);
+    if (result.ok()) {
+        damagedPath_.clear();
+    } else {
+        dict_.clear();
+        damagedPath_ = NativePath(path);
+        if (report)
+            ReportLoadFailure(result);
+    }
+    for (const auto& [code, text] : dict_)
+        AddListLine(MakeDictLine(code, text));
+    return result;
+}
+
+void CFontDlg::ReportLoadFailure(const DictLoadResult& result) {
+    const std::string path = DictPath();
+    char line[32];
+    std::snprintf(line, sizeof line, "%d", result.line);
+    std::string text;
+    switch (result.status) {
+    case DictLoadStatus::kBadLine:
+    case DictLoadStatus::kLineTooLong:
+        text = kDictBadLine;
+        text.replace(text.find("%d"), 2, line);
+        break;
+    case DictLoadStatus::kTooLarge:
+        text = kDictTooLarge;
+        break;
+    default:
+        text = kDictUnreadable;
+        break;
+    }
+    text.replace(text.find("%s"), 2, path);
+    ShowMessageBox(text, wxOK | wxICON_EXCLAMATION, this);
+}
+
+bool CFontDlg::SaveDict(const std::string& path) {
+    return SaveDictFile(NativePath(path), dict_);
+}
+
+bool CFontDlg::WriteCurrentDict() {
+    const std::string path = DictPath();
+    if (!damagedPath_.empty() && NativePath(path) == damagedPath_) {
+        ShowMessageBox(kDictKeptDamaged, wxOK | wxICON_EXCLAMATION, this);
+        return false;
+    }
+    if (SaveDict(path))
+        return true;
+    ShowMessageBox(kSaveFailed, wxOK | wxICON_EXCLAMATION, this);
+    return false;
+}
+
+int CFontDlg::AddListLine(const std::string& line) {
+    const wxString item = U8(line);
+    unsigned at = 0;
+    while (at < list_->GetCount() && list_->GetString(at).CmpNoCase(item) <= 0)
+        ++at;
+    return list_->Insert(item, at);
+}
+
+std::string CFontDlg::SelectedLine() const {
+    const int selected = list_->GetSelection();
+    return selected == wxNOT_FOUND ? std::string() : list_->GetString(selected).utf8_string();
+}
+
+void CFontDlg::ShowCodes(const std::vector<GlyphCode>& codes, bool withText) {
+    if (codes.empty())
+        return;
+    list_->Clear();
+    for (const GlyphCode& code : codes) {
+        auto found = withText ? dict_.find(code) : dict_.end();
+        AddListLine(found == dict_.end() ? code : MakeDictLine(code, found->second));
+    }
+}
+
+void CFontDlg::OnClip() {
+    if (clip_)
+        clip_->Start(TrackRect(), kClipCapture);
+}
+
+void CFontDlg::OnOneGlyph() {
+    if (!pictureLoaded_)
+        return;
+    std::vector<GlyphCode> codes;
+    if (binar_->ExtractGlyphs(&codes, kSingleGlyphGap, kSingleGlyphGap) > 0)
+        ShowCodes(codes, false);
+}
+
+void CFontDlg::OnManyGlyphs() {
+    if (!pictureLoaded_)
+        return;
+    CRowColDlgSet dialog(this);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::vector<GlyphCode> codes;
+    if (binar_->ExtractGlyphs(&codes, GapOf(dialog.rowSpacing), GapOf(dialog.colSpacing)) > 0)
+        ShowCodes(codes, true);
+}
+
+void CFontDlg::OnAddText() {
+    if (list_->IsEmpty()) {
+        ShowMessageBox(kMakeDictFirst, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    const int selected = list_->GetSelection();
+    if (selected == wxNOT_FOUND) {
+        ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    const std::string text = text_->GetValue().utf8_string();
+    switch (CheckGlyphText(text)) {
+    case GlyphTextCheck::kForbiddenChar:
+        ShowMessageBox(kForbiddenChars, wxOK | wxICON_EXCLAMATION, this);
+        return;
+    case GlyphTextCheck::kBadText:
+        ShowMessageBox(kBadText, wxOK | wxICON_EXCLAMATION, this);
+        return;
+    case GlyphTextCheck::kOk:
+        break;
+    }
+    GlyphCode code;
+    std::string oldText;
+    if (!ParseDictLine(SelectedLine(), &code, &oldText))
+        return;
+    dict_[code] = text;
+    // The list keeps showing what the dictionary holds, also when the file cannot be written
+    // (that is reported, and "字库另存为" can still keep the work).
+    list_->SetString(selected, U8(MakeDictLine(code, text)));
+    WriteCurrentDict();
+}
+
+void CFontDlg::OnDelete() {
+    const int selected = list_->GetSelection();
+    if (selected == wxNOT_FOUND) {
+        ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    GlyphCode code;
+    std::string text;
+    if (!ParseDictLine(SelectedLine(), &code, &text))
+        return;
+    dict_.erase(code);
+    list_->Delete(selected);
+    WriteCurrentDict();
+}
+
+void CFontDlg::OnOpen() {
+    const std::string path = ChooseDictFile(this, false);
+    if (path.empty())
+        return;
+    SetConfigValue(kDictPathKey, path);
+    path_->ChangeValue(U8(path));
+    LoadDict(path);
+}
+
+void CFontDlg::OnReload() {
+    const std::string path = DictPath();
+    if (PathParts(path).IsFile())
+        LoadDict(path);
+}
+
+void CFontDlg::OnSaveAs() {
+    std::string path = ChooseDictFile(this, true);
+    if (path.empty())
+        return;
+    if (!wxFileName(U8(path)).HasExt())
+        path += ".txt";
+    const bool saved = SaveDict(path);
+    // Writing over the damaged file by the author's own choice makes it a sound one again.
+    if (saved && NativePath(path) == damagedPath_)
+        damagedPath_.clear();
+    ShowMessageBox(saved ? kSaved : kSaveFailed, wxOK | wxICON_INFORMATION, this);
+}
+
+void CFontDlg::OnTest() {
+    fontTest_->Show(DictPath(), color_->GetValue().utf8_string());
+}
+
+void CFontDlg::OnListDoubleClick() {
+    const std::string line = SelectedLine();
+    CSnapFrameView* view = GetSnapFrameView();
+    if (!line.empty() && view)
+        view->ShowGlyph(line);
+}
+
+void InstallFontDlgPage() {
+    SetSnapDictPageFactory([](wxWindow* parent) -> CSnapDictPage* { return new CFontDlg(parent); });
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// "制作字库", the dictionary editor page of the tool pane: clip a part of the screen, binarise it
+// by the checked pick-list colours, cut it into glyphs, give each glyph its text and keep the
+// dictionary file (remembered in "cfg.xml" under "dictpath") up to date. A dictionary file that
+// does not load is reported and never written over by the editor's changes.
+
+#include <string>
+#include <vector>
+
+#include <wx/listbox.h>
+
+#include "snaptools/core/dict_file.h"
+#include "snaptools/core/pick_point.h"
+#include "snaptools/snap_messages.h"
+#include "snaptools/snap_tool_bar.h"
+
+class wxTextCtrl;
+class CBinarCtrl;
+class CFontTest;
+class CSnapCipWnd;
+
+class CFontDlg : public CSnapDictPage, public CSnapMessageTarget {
+public:
+    enum {
+        IDD = IDD_FONT_DLG,
+        IDC_PATH = 1001,
+        IDC_COLOR = 1002,
+        IDC_OPEN = 1015,
+        IDC_CLIP = 1016,
+        IDC_RELOAD = 1017,
+        IDC_SAVE_AS = 1018,
+        IDC_TEST = 1021,
+        IDC_LIST = 1035,
+        IDC_ONE_GLYPH = 1037,
+        IDC_ADD_TEXT = 1038,
+        IDC_TEXT = 1039,
+        IDC_MANY_GLYPHS = 1040,
+        IDC_DELETE = 1041,
+        IDC_BINAR = 1044,
+    };
+
+    explicit CFontDlg(wxWindow* parent);
+    ~CFontDlg() override;
+
+    // The pick list's checked points: the colour text "%06X[-%06X]|..." binarises the picture and
+    // shows in quotes.
+    void SetColorPoints(const PickPointList& points) override;
+    // UM_CLIP_BITMAP from the page's own clip window.
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+
+    // Reads the dictionary and lists it; a file that does not load empties both, is reported
+    // (report) and is not written to afterwards.
+    DictLoadResult LoadDict(const std::string& path, bool report = true);
+    // Writes the whole dictionary; false when it cannot be written.
+    bool SaveDict(const std::string& path);
+
+    void OnClip();
+    void OnOneGlyph();
+    void OnManyGlyphs();
+    void OnAddText();
+    void OnDelete();
+    void OnOpen();
+    void OnReload();
+    void OnSaveAs();
+    void OnTest();
+    void OnListDoubleClick();
+
+    const GlyphDict& Dict() const { return dict_; }
+    std::string DictPath() const;
+    std::vector<std::string> ListLines() const;
+    bool PictureLoaded() const { return pictureLoaded_; }
+    CBinarCtrl* Binar() const { return binar_; }
+    wxListBox* List() const { return list_; }
+    wxTextCtrl* TextField() const { return text_; }
+    wxTextCtrl* ColorField() const { return color_; }
+    wxTextCtrl* PathField() const { return path_; }
+    CFontTest* FontTest() const { return fontTest_; }
+    CSnapCipWnd* ClipWindow() const { return clip_; }
+
+private:
+    void BuildControls();
+    void InitDictPath();
+    // Replaces the list with the cut codes (with their dictionary lines when withText).
+    void ShowCodes(const std::vector<GlyphCode>& codes, bool withText);
+    // Inserts at the line's sorted place (the list box sorts without regard to case).
+    int AddListLine(const std::string& line);
+    std::string SelectedLine() const;
+    // Writes the dictionary to the path field's file; false (reported) when it cannot.
+    bool WriteCurrentDict();
+    void ReportLoadFailure(const DictLoadResult& result);
+
+    CBinarCtrl* binar_ = nullptr;
+    wxListBox* list_ = nullptr;
+    wxTextCtrl* text_ = nullptr;
+    wxTextCtrl* color_ = nullptr;
+    wxTextCtrl* path_ = nullptr;
+    CSnapCipWnd* clip_ = nullptr;
+    CFontTest* fontTest_ = nullptr;
+    GlyphDict dict_;
+    bool pictureLoaded_ = false;
+    std::string damagedPath_; // a dictionary file that did not load: never written by changes
+};
+
+// Makes the tool pane create CFontDlg as its dictionary page. Call before the snapshot frame is
+// first opened.
+void InstallFontDlgPage();

@@ -1,0 +1,29 @@
+#pragma once
+
+// "设置行间距": asks for the row and column spacing of the several-glyphs cut.
+
+#include <wx/dialog.h>
+
+class wxTextCtrl;
+
+class CRowColDlgSet : public wxDialog {
+public:
+    enum { IDD = 370, IDC_ROW_SPACING = 1001, IDC_COL_SPACING = 1002 };
+
+    explicit CRowColDlgSet(wxWindow* parent);
+
+    // OK: reads both fields; an empty or unreadable one gives "请输入一个正整数。" and the
+    // dialog stays open (false).
+    bool ReadFields();
+    void OnOk();
+
+    wxTextCtrl* RowField() const { return rowField_; }
+    wxTextCtrl* ColField() const { return colField_; }
+
+    unsigned rowSpacing = 1;
+    unsigned colSpacing = 1;
+
+private:
+    wxTextCtrl* rowField_ = nullptr;
+    wxTextCtrl* colField_ = nullptr;
+};

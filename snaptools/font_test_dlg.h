@@ -1,0 +1,93 @@
+#pragma once
+
+// "字库测试": tries a dictionary on the connected device. Recognition sends the dictionary with a
+// range, a colour text and a similarity and shows the text the device reads there; find text
+// also sends a text and shows where the device found it. The matching Lua code (setDict, useDict,
+// then ocr or findStr) is shown in the code box. The device requests run on a worker.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "snaptools/core/font_test_code.h"
+#include "snaptools/snap_messages.h"
+
+class wxButton;
+class wxTextCtrl;
+class CSnapCipWnd;
+class MessageTarget;
+
+// What the worker hands back with UM_FONT_TEST_RESULT; lives on the worker's stack.
+struct FontTestResult {
+    bool valid = false; // an answer came
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t code = -1;
+    std::string text; // the recognised text (UTF-8)
+};
+
+class CFontTest : public wxDialog, public CSnapMessageTarget {
+public:
+    enum {
+        IDD = 371,
+        IDC_GENERATE_OCR = 1, // the default button
+        IDC_CLOSE = 2,
+        IDC_GENERATE_FIND = 3,
+        IDC_OCR_TEXT = 1001,
+        IDC_COLOR = 1002,
+        IDC_FIND_TEXT = 1003,
+        IDC_FIND_RESULT = 1004,
+        IDC_SIMILARITY = 1005,
+        IDC_CHOOSE_DICT = 1015,
+        IDC_CHOOSE_RANGE = 1016,
+        IDC_FIND = 1017,
+        IDC_OCR = 1018,
+        IDC_PATH = 1047,
+        IDC_RANGE = 1048,
+    };
+
+    explicit CFontTest(wxWindow* parent);
+    ~CFontTest() override;
+
+    using wxDialog::Show;
+
+    // The editor's "测试字库": takes its dictionary path and colour text (white when it has none)
+    // and shows the dialog centred on the main window.
+    void Show(const std::string& dictPath, const std::string& colorText);
+
+    // 1017 (find text) and 1018 (recognition): without a connected device the device search
+    // dialog opens and nothing starts.
+    void StartFind(int mode);
+    // The request from the fields; in find mode without a text the message box and false.
+    bool ReadFindParams(int mode, FontTestRequest* request);
+    // 1 (recognition) and 3 (find text): the code box with the generated code.
+    void GenerateCode(int mode);
+    void OnChooseDict();
+    void OnChooseRange();
+    void OnClose();
+
+    // UM_FONT_TEST_RESULT from the worker, UM_CLIP_RANGE from the dialog's clip window.
+    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+
+    bool IsTestRunning() const { return testRunning_; }
+    wxTextCtrl* Field(int id) const;
+    wxButton* Button(int id) const;
+    CSnapCipWnd* ClipWindow() const { return clip_; }
+
+private:
+    void BuildControls();
+    void EnableTestButtons(bool enable);
+    void ShowResult(int mode, const FontTestResult& result);
+    void SetRangeFromScreen(const void* rect);
+
+    std::shared_ptr<MessageTarget> target_;
+    CSnapCipWnd* clip_ = nullptr;
+    bool testRunning_ = false;
+};
+
+// The worker: asks the device (when the dictionary file exists and the dialog still lives) and
+// sends the answer to the dialog.
+void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
+                        FontTestRequest request);

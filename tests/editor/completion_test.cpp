@@ -1,0 +1,482 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/completion_messages.h"
+#include "editor/completion_popup.h"
+#include "editor/core/symbol_library.h"
+#include "editor/hover_tip.h"
+#include "editor/scintilla_messages.h"
+#include "editor_fixture.h"
+#include "platform/core/gbk.h"
+#include "project/core/plugin_file.h"
+#include "project/core/project_file.h"
+#include "project/file_view.h"
+
+using editor_test::EditorTest;
+using editor_test::Pump;
+using editor_test::PumpUntil;
+using editor_test::TextOf;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Names kTa = {"tap", "table.sort", "table.remove", "table.insert", "table.concat"};
+
+Names Listed(CListBoxEx* popup) {
+    Names names;
+    if (!popup->IsShown())
+        return names;
+    CListBoxCtrl* list = popup->GetList();
+    for (int i = 0; i < list->GetCount(); ++i)
+        names.push_back(list->GetText(i));
+    return names;
+}
+
+int IndexOf(CListBoxEx* popup, const std::string& name) {
+    CListBoxCtrl* list = popup->GetList();
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetText(i) == name)
+            return i;
+    return -1;
+}
+
+const Symbol* Builtin(const std::string& name) {
+    return dynamic_cast<const Symbol*>(g_pSymbolTrie->FindNode(SymbolKey(name))
+                                           ? g_pSymbolTrie->FindNode(SymbolKey(name))->payload()
+                                           : nullptr);
+}
+
+bool TipShows(const std::string& text) {
+    CTipPopup* tip = GetDescriptionTip();
+    return tip && tip->IsShown() && tip->GetTipText() == text;
+}
+
+bool TipHidden() {
+    CTipPopup* tip = GetDescriptionTip();
+    return !tip || !tip->IsShown();
+}
+
+class CompletionTest : public EditorTest {
+protected:
+    // A view of a new file; its editor focused and empty.
+    CvemtView* Fresh(const std::string& name) {
+        CvemtView* view = OpenBytes(name, "");
+        EXPECT_NE(view, nullptr);
+        if (view)
+            Focus(view->GetEditor());
+        return view;
+    }
+    // Empties the editor, puts the text in and types `typed` after it.
+    void Retype(CvemtView* view, const std::string& before, const std::string& typed) {
+        CScintillaCtrl* e = view->GetEditor();
+        e->ClearAll();
+        e->AddText(wxString::FromUTF8(before));
+        Settle();
+        Type(typed);
+    }
+    void Down() { Key(WXK_DOWN); }
+    void Up() { Key(WXK_UP); }
+    // Moves the selection of a shown popup down to the named item with the arrow keys.
+    void SelectByKeys(CListBoxEx* popup, const std::string& name) {
+        int index = IndexOf(popup, name);
+        ASSERT_GE(index, 0) << name;
+        for (int i = 0; i <= index; ++i)
+            Down();
+        ASSERT_EQ(popup->GetList()->GetSelection(), index);
+    }
+    wxPoint ItemCentre(CListBoxEx* popup, int index) {
+        CListBoxCtrl* list = popup->GetList();
+        wxRect rect = list->GetItemRect(static_cast<size_t>(index));
+        return list->ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2));
+    }
+};
+
+} // namespace
+
+TEST_F(CompletionTest, TypingListsTheMatchesLastFirst) {
+    CvemtView* lua = Fresh("a.lua");
+    ASSERT_NE(lua, nullptr);
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    ASSERT_NE(popup, nullptr);
+    struct Case {
+        const char* before;
+        const char* typed;
+        Names listed; // empty: hidden
+    };
+    const Case cases[] = {
+        {"", "ta", kTa},
+        {"", "Ta", {}}, // case-sensitive
+        {"", "if", {"if..then..end", "if..then..elseif..then..else..end", "if..then..else..end"}},
+        {"x = ", "math.t", {"math.type ", "math.tointeger", "math.tan"}},
+        {"", "t", {}},      // filled below: longer than seven rows
+        {"", "tap(", {}},   // the word after "(" is empty
+        {"", "  ", {}},     // only separators
+        {"-- ", "ta", kTa}, // comments are words like any other
+        {"s = \"", "ta", kTa},
+        {"", "zz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + "|" + c.typed);
+        Retype(lua, c.before, c.typed);
+        if (std::string(c.typed) == "t") {
+            EXPECT_GT(Listed(popup).size(), 7u);
+            continue;
+        }
+        EXPECT_EQ(Listed(popup), c.listed);
+        if (!popup->IsShown())
+            continue;
+        // Nothing selected; the word's range remembered; the popup just below the word's start.
+        CScintillaCtrl* e = lua->GetEditor();
+        EXPECT_EQ(popup->GetList()->GetSelection(), wxNOT_FOUND);
+        int start = static_cast<int>(std::string(c.before).size());
+        EXPECT_EQ(popup->GetWordStart(), start);
+        EXPECT_EQ(popup->GetWordEnd(), start + static_cast<int>(std::string(c.typed).size()));
+        wxPoint below =
+            e->ClientToScreen(wxPoint(static_cast<int>(e->Send(SCI_POINTXFROMPOSITION, 0, start)),
+                                      static_cast<int>(e->Send(SCI_POINTYFROMPOSITION, 0, start) +
+                                                       e->Send(SCI_TEXTHEIGHT, 0))));
+        EXPECT_EQ(popup->GetScreenPosition(), below);
+        EXPECT_EQ(wxWindow::FindFocus(), e); // the editor keeps typing
+    }
+    lua->GetDocument()->Modify(false);
+}
+
+TEST_F(CompletionTest, PopupSizeHasAFloorAndAtMostSevenRows) {
+    CvemtView* lua = Fresh("s.lua");
+    ASSERT_NE(lua, nullptr);
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    Type("tap");
+    ASSERT_EQ(Listed(popup), Names{"tap"});
+    EXPECT_EQ(popup->GetSize().x, 150);
+    const int oneRow = popup->GetSize().y;
+    Retype(lua, "", "t");
+    ASSERT_GT(popup->GetList()->GetCount(), 7);
+    EXPECT_EQ(popup->GetSize().y - oneRow, 6 * CListBoxCtrl::kRowHeight);
+    EXPECT_FALSE(popup->GetList()->IsRowVisible(popup->GetList()->GetCount() - 1));
+    lua->GetDocument()->Modify(false);
+}
+
+TEST_F(CompletionTest, ArrowsEnterAndOtherKeys) {
+    CvemtView* lua = Fresh("k.lua");
+    ASSERT_NE(lua, nullptr);
+    CScintillaCtrl* e = lua->GetEditor();
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    const Symbol* tap = Builtin("tap");
+    const Symbol* sort = Builtin("table.sort");
+    ASSERT_TRUE(tap && sort);
+
+    // Up from no selection stays; down selects the first; the tip follows the selection.
+    Type("ta");
+    Up();
+    EXPECT_EQ(popup->GetList()->GetSelection(), wxNOT_FOUND);
+    Down();
+    EXPECT_EQ(popup->GetList()->GetSelection(), 0);
+    EXPECT_TRUE(TipShows(tap->tip));
+    Down();
+    EXPECT_EQ(popup->GetList()->GetSelection(), 1);
+    EXPECT_TRUE(TipShows(sort->tip));
+    // The description tip sits right of the popup at the item's height.
+    CTipPopup* tip = GetDescriptionTip();
+    EXPECT_EQ(tip->GetScreenPosition().x, popup->GetScreenPosition().x + popup->GetSize().x);
+    Up();
+    Up(); // at the first: nothing
+    EXPECT_EQ(popup->GetList()->GetSelection(), 0);
+    EXPECT_EQ(e->GetCurrentLine(), 0); // the arrows never reached the editor
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), "tap(100,100)");
+    EXPECT_EQ(e->GetCurrentPos(), 12);
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_TRUE(TipHidden());
+    // The Enter that chose the item typed nothing; the next one breaks the line.
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), "tap(100,100)" + std::string(e->GetEolText()));
+
+    // Enter with no selection: nothing inserted, popup closed, no line break.
+    Retype(lua, "", "ta");
+    ASSERT_TRUE(popup->IsShown());
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), "ta");
+    EXPECT_FALSE(popup->IsShown());
+
+    // A range gone stale (the text shrank before the popup refreshed) replaces nothing.
+    Retype(lua, "x = ", "ta");
+    Down();
+    e->SetText("x");
+    popup->InsertSelection(0);
+    EXPECT_EQ(TextOf(e), "x");
+    Settle();
+    EXPECT_FALSE(popup->IsShown());
+
+    // Tab types a tab, which ends the word: the popup closes.
+    Retype(lua, "", "ta");
+    Key(WXK_TAB);
+    EXPECT_EQ(TextOf(e), "ta\t");
+    EXPECT_FALSE(popup->IsShown());
+
+    // Escape goes to the editor; the popup stays until the word changes or a click.
+    Retype(lua, "", "ta");
+    Key(WXK_ESCAPE);
+    EXPECT_EQ(Listed(popup), kTa);
+    EXPECT_EQ(TextOf(e), "ta");
+
+    // The mouse wheel moves the selection instead of scrolling.
+    for (int rotation : {-120, -120, 120}) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.SetEventObject(e);
+        e->GetEventHandler()->ProcessEvent(wheel);
+    }
+    EXPECT_EQ(popup->GetList()->GetSelection(), 0);
+    lua->GetDocument()->Modify(false);
+}
+
+TEST_F(CompletionTest, InsertionIndentsAndPlacesTheCaret) {
+    CvemtView* lua = Fresh("i.lua");
+    ASSERT_NE(lua, nullptr);
+    CScintillaCtrl* e = lua->GetEditor();
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    struct Case {
+        const char* before;
+        const char* typed;
+        const char* choice;
+        std::string text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"    ", "if", "if..then..end", "    if then\n    \n    end", 7},
+        {"", "rep", "repeat..until", "repeat\nuntil", 12},
+        {"", "fun", "function..end", "function \nend", 9},
+        {"x = ", "math.t", "math.tan", "x = math.tan(x)", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Retype(lua, c.before, c.typed);
+        ASSERT_TRUE(popup->IsShown());
+        SelectByKeys(popup, c.choice);
+        Key(WXK_RETURN);
+        const Symbol* s = Builtin(c.choice);
+        ASSERT_NE(s, nullptr);
+        if (c.caret < 0) { // a call: its data exactly, the caret after it
+            EXPECT_EQ(TextOf(e), std::string(c.before) + s->data);
+            EXPECT_EQ(e->GetCurrentPos(), static_cast<int>(TextOf(e).size()));
+            continue;
+        }
+        EXPECT_EQ(TextOf(e), c.text);
+        EXPECT_EQ(e->GetCurrentPos(), c.caret);
+    }
+
+    // A deletion leaving the caret inside a word: the whole word is replaced.
+    e->ClearAll();
+    e->AddText("x taXp y");
+    e->GotoPos(5); // after "X"
+    Settle();
+    Key(WXK_BACK);
+    ASSERT_EQ(Listed(popup), Names{"tap"});
+    EXPECT_EQ(popup->GetWordStart(), 2);
+    EXPECT_EQ(popup->GetWordEnd(), 5);
+    Down();
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), "x tap(100,100) y");
+    lua->GetDocument()->Modify(false);
+}
+
+TEST_F(CompletionTest, LayoutViewsListUiElements) {
+    CvemtView* ui = Fresh("u.ui");
+    ASSERT_NE(ui, nullptr);
+    CScintillaCtrl* e = ui->GetEditor();
+    CListBoxEx* popup = ui->GetCompletionPopup();
+    Type("<");
+    std::vector<Symbol*> elements;
+    FindUiElementsByPrefix("<", elements);
+    Names reversed;
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        reversed.push_back((*it)->name);
+    ASSERT_EQ(reversed.size(), 11u);
+    EXPECT_EQ(Listed(popup), reversed);
+    SelectByKeys(popup, "按钮");
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(e), Builtin("按钮")->data);
+
+    // A Chinese prefix, committed as an input method does, then chosen with a double click.
+    e->ClearAll();
+    Type("a ");
+    e->ReplaceSel(std::string("多"));
+    Settle();
+    ASSERT_EQ(Listed(popup), Names{"多选框"});
+    sim_.MouseMove(ItemCentre(popup, 0));
+    Settle();
+    sim_.MouseDblClick();
+    Settle();
+    EXPECT_EQ(TextOf(e), "a " + Builtin("多选框")->data);
+    EXPECT_FALSE(popup->IsShown());
+
+    // Functions are not offered in layouts.
+    Retype(ui, "", "ta");
+    EXPECT_FALSE(popup->IsShown());
+    ui->GetDocument()->Modify(false);
+}
+
+namespace {
+
+std::string PluginBytes(const std::vector<std::string>& functions) {
+    std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
+    for (const std::string& f : functions)
+        xml += "<element name=\"" + f + "\" data=\"\"><tip>tip " + f + "</tip><demo/></element>";
+    xml += "</category></symbol>";
+    return FormatPluginFile(Utf8ToGbk(xml), "code");
+}
+
+// A project whose script "main.lua" sees the plug-in "p.luae"; the script's path.
+std::string MakePluginProject(const std::filesystem::path& folder,
+                              const std::vector<std::string>& functions) {
+    for (const char* sub : {"脚本", "插件", "资源", "界面"})
+        std::filesystem::create_directories(folder / sub);
+    WriteFileBytes(folder / "资源" / "res.rc", "");
+    WriteFileBytes(folder / "界面" / "main.ui", "<a/>");
+    WriteFileBytes(folder / "脚本" / "main.lua", "");
+    WriteFileBytes(folder / "插件" / "p.luae", PluginBytes(functions));
+    ProjectFile project;
+    project.has_name = true;
+    project.name = "demo";
+    ProjectGroup scripts;
+    scripts.kind = kScriptGroup;
+    scripts.has_entry = true;
+    scripts.entry = "main.lua";
+    scripts.files = {"main.lua"};
+    ProjectGroup rc;
+    rc.kind = kResourceGroup;
+    rc.has_entry = true;
+    rc.entry = "res.rc";
+    rc.files = {"res.rc"};
+    ProjectGroup ui;
+    ui.kind = kUiGroup;
+    ui.has_entry = true;
+    ui.entry = "main.ui";
+    ui.files = {"main.ui"};
+    ProjectGroup luae;
+    luae.kind = kPluginGroup;
+    luae.files = {"p.luae"};
+    project.groups = {scripts, rc, ui, luae};
+    EXPECT_TRUE(WriteProjectFile((folder / "demo.kdproj").string(), project));
+    return (folder / "脚本" / "main.lua").string();
+}
+
+} // namespace
+
+TEST_F(CompletionTest, PluginFunctionsComeFirst) {
+    std::string script = MakePluginProject(temp_ / "demo", {"tapTwice", "tap", "plugB", "plugA"});
+    ASSERT_EQ(frame_->GetFileView()->OpenProject((temp_ / "demo" / "demo.kdproj").string(), false),
+              OpenProjectResult::kOpened);
+    CvemtView* lua = Open(script);
+    ASSERT_NE(lua, nullptr);
+    Focus(lua->GetEditor());
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    Type("plug");
+    EXPECT_EQ(Listed(popup), (Names{"plugB", "plugA"}));
+    Retype(lua, "", "ta");
+    // "tap" twice, the plug-in's first; a name before the longer names it starts.
+    Names expected = {"tap", "tapTwice"};
+    expected.insert(expected.end(), kTa.begin(), kTa.end());
+    EXPECT_EQ(Listed(popup), expected);
+    // The plug-in's entry inserts its name.
+    Down();
+    EXPECT_TRUE(TipShows("tip tap"));
+    Key(WXK_RETURN);
+    EXPECT_EQ(TextOf(lua->GetEditor()), "tap");
+    lua->GetDocument()->Modify(false);
+}
+
+TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
+    const size_t hooks = app_->HookCount();
+    CvemtView* lua = Fresh("c.lua");
+    ASSERT_NE(lua, nullptr);
+    EXPECT_EQ(app_->HookCount(), hooks + 1); // the popup registered itself
+    CScintillaCtrl* e = lua->GetEditor();
+    CListBoxEx* popup = lua->GetCompletionPopup();
+
+    // A click on an item selects it and shows its tip; the popup stays.
+    Type("ta");
+    ASSERT_TRUE(popup->IsShown());
+    sim_.MouseMove(ItemCentre(popup, 1));
+    Settle();
+    sim_.MouseClick();
+    Settle();
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_EQ(popup->GetList()->GetSelection(), 1);
+    EXPECT_TRUE(TipShows(Builtin("table.sort")->tip));
+    EXPECT_EQ(TextOf(e), "ta");
+
+    // A click in the editor hides the popup and its tip.
+    sim_.MouseMove(e->GetScreenRect().GetBottomRight() - wxPoint(60, 60));
+    Settle();
+    sim_.MouseClick();
+    Settle();
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_TRUE(TipHidden());
+
+    // So does a right click on another window, and the program losing the activation.
+    Retype(lua, "", "ta");
+    ASSERT_TRUE(popup->IsShown());
+    wxMouseEvent right(wxEVT_RIGHT_DOWN);
+    right.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(right);
+    EXPECT_FALSE(popup->IsShown());
+    Retype(lua, "", "ta");
+    ASSERT_TRUE(popup->IsShown());
+    wxActivateEvent deactivate(wxEVT_ACTIVATE_APP, false);
+    wxTheApp->ProcessEvent(deactivate);
+    EXPECT_FALSE(popup->IsShown());
+
+    // Closing the view takes the popup out of the registry.
+    lua->GetDocument()->Modify(false);
+    lua->GetDocument()->DeleteAllViews();
+    Pump(100);
+    EXPECT_EQ(app_->HookCount(), hooks);
+}
+
+TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
+    CvemtView* lua = OpenBytes("h.lua", "x = tap(1, 2)\n");
+    CvemtView* ui = OpenBytes("h.ui", "<tap/>\n");
+    ASSERT_TRUE(lua && ui);
+    struct Case {
+        CvemtView* view;
+        bool tip;
+    };
+    for (const Case& c : {Case{lua, true}, Case{ui, false}}) {
+        SCOPED_TRACE(c.tip ? "lua" : "ui");
+        c.view->GetFrame()->Raise();
+        c.view->Activate(true);
+        Pump(200);
+        CScintillaCtrl* e = c.view->GetEditor();
+        const int at = static_cast<int>(TextOf(e).find("tap")) + 1;
+        const wxPoint over(static_cast<int>(e->Send(SCI_POINTXFROMPOSITION, 0, at)) + 2,
+                           static_cast<int>(e->Send(SCI_POINTYFROMPOSITION, 0, at)) + 5);
+        sim_.MouseMove(e->ClientToScreen(over));
+        Pump(100);
+        sim_.MouseMove(e->ClientToScreen(over + wxPoint(1, 0)));
+        CHoverTip* hover = c.view->GetHoverTip();
+        ASSERT_NE(hover, nullptr);
+        if (!c.tip) {
+            Pump(600);
+            EXPECT_FALSE(hover->IsTipShown());
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return hover->IsTipShown(); }, 2000));
+        EXPECT_EQ(hover->GetText(), Builtin("tap")->tip);
+        EXPECT_EQ(hover->GetPopup()->GetTipText(), Builtin("tap")->tip);
+        EXPECT_LE(hover->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
+        // Within ten pixels of where the movement began the tip stays; eleven away it goes.
+        sim_.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
+        Pump(50);
+        sim_.MouseMove(e->ClientToScreen(over + wxPoint(12, 0)));
+        Pump(50);
+        EXPECT_TRUE(hover->IsTipShown());
+        sim_.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
+        ASSERT_TRUE(PumpUntil([&] { return !hover->IsTipShown(); }, 1000));
+        EXPECT_EQ(hover->GetText(), "");
+    }
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/output_log.h"
+#include "editor/core/find_in_files.h"
+#include "tests/support/test_support.h"
+
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+// GBK bytes of a few characters: two whose second byte is an ASCII letter.
+const std::string kNi = "\xC4\xE3";     // 你
+const std::string kHao = "\xBA\xC3";    // 好
+const std::string kUpperA = "\x81\x41"; // 丄: second byte "A"
+const std::string kLowerA = "\x81\x61"; // 乤: second byte "a"
+
+// Records sent while the object lives.
+class RecordSink {
+public:
+    RecordSink() {
+        OutputSink sink;
+        sink.record = [this](const OutputRecord& record) { records.push_back(record); };
+        SetOutputSink(std::move(sink));
+    }
+    ~RecordSink() { SetOutputSink(OutputSink()); }
+    std::vector<OutputRecord> records;
+};
+
+} // namespace
+
+TEST(FindTextInGbk, FindsHitsByLineAndByteColumn) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string text;
+        bool matchCase;
+        bool wholeWord;
+        std::vector<FindHit> hits;
+    };
+    const Case cases[] = {
+        {"third line, fifth byte", "a\r\nb\r\nxxxxabc\r\n", "abc", true, false, {{3, 5}}},
+        {"two on one line", "ab ab\n", "ab", true, false, {{1, 1}, {1, 4}}},
+        {"hits never overlap", "aaaa", "aa", true, false, {{1, 1}, {1, 3}}},
+        {"columns count GBK bytes", kNi + kHao + "x = x", "x", true, false, {{1, 5}, {1, 9}}},
+        {"Chinese text", "-- " + kNi + kHao + "\n" + kHao, kHao, true, false, {{1, 6}, {2, 1}}},
+        {"no line after the last feed", "a\n", "a", true, false, {{1, 1}}},
+        {"empty text", "abc", "", true, false, {}},
+        {"case ignored", "ABC\nabc", "abc", false, false, {{1, 1}, {2, 1}}},
+        {"case kept", "ABC\nabc", "abc", true, false, {{2, 1}}},
+        {"not inside a GBK character", kUpperA + "A", "A", true, false, {{1, 3}}},
+        {"GBK characters keep their case", kLowerA, "A", false, false, {}},
+        {"pattern characters are plain", "a.c abc", "a.c", true, false, {{1, 1}}},
+        {"whole word: operator after", "abc+1", "abc", true, true, {{1, 1}}},
+        {"whole word: parentheses", "f(abc)", "abc", true, true, {{1, 3}}},
+        {"whole word: letter before", "xabc", "abc", true, true, {}},
+        {"whole word: underscore after", "abc_", "abc", true, true, {}},
+        {"whole word: digit after", "abc1", "abc", true, true, {}},
+        {"whole word: GBK before", kNi + "abc", "abc", true, true, {}},
+        {"whole word: GBK after", "abc" + kNi, "abc", true, true, {}},
+        {"whole word: GBK with a symbol byte before",
+         "\x81\x40"
+         "abc",
+         "abc",
+         true,
+         true,
+         {}},
+        {"whole word: line end", "x abc\r\n", "abc", true, true, {{1, 3}}},
+        {"whole word: after a rejected hit", "xa-a-a", "a-a", true, true, {{1, 4}}},
+        {"whole word and case", "ABC abcd", "abc", false, true, {{1, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindTextInGbk(c.content, c.text, c.matchCase, c.wholeWord), c.hits) << c.name;
+}
+
+TEST(FindTextInGbk, UpperCaseLeavesDoubleByteCharactersAlone) {
+    EXPECT_EQ(GbkUpperCase("ab" + kNi + kLowerA + "z\x80q"), "AB" + kNi + kLowerA + "Z\x80Q");
+    EXPECT_EQ(GbkUpperCase("\x81"), "\x81"); // a lead byte at the end
+}
+
+TEST(FindTextInGbk, SearchTextConvertsToGbk) {
+    std::string gbk;
+    EXPECT_TRUE(FindTextToGbk("你好", &gbk));
+    EXPECT_EQ(gbk, kNi + kHao);
+    EXPECT_TRUE(FindTextToGbk("a?b", &gbk));
+    EXPECT_EQ(gbk, "a?b");
+    EXPECT_TRUE(FindTextToGbk("\xEF\x9E\x81", &gbk)); // U+F781: the raw byte 0x81
+    EXPECT_EQ(gbk, "\x81");
+    EXPECT_FALSE(FindTextToGbk("a\xF0\x9F\x98\x80", &gbk)); // an emoji has no GBK form
+}
+
+TEST(FindRecord, FileIsRelativeToTheGroupFolder) {
+    struct Case {
+        std::string path;
+        std::string folder;
+        std::string tag;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"/p/脚本/main.lua", "/p/", kScriptTag, "main.lua"},
+        {"/p/脚本/sub/x.lua", "/p", kScriptTag, "sub\\x.lua"},
+        {"/p/界面/main.ui", "/p/", kLayoutTag, "main.ui"},
+        {"/q/other.lua", "/p/", kScriptTag, "q\\other.lua"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindRecordFile(c.path, c.folder, c.tag), c.file) << c.path;
+    EXPECT_EQ(FormatFindResult(3, 5), "查找结果:第3行,第5列");
+}
+
+TEST(FindRecord, SearchSendsOneRecordPerHit) {
+    TempDir dir;
+    std::string folder = dir.str() + "/";
+    std::filesystem::create_directories(dir / "脚本");
+    std::string path = (dir / "脚本" / "main.lua").string();
+    WriteFileBytes(path, "-- " + kNi + "\r\nlocal x = x\r\n");
+
+    RecordSink sink;
+    FindRequest request{kScriptTag, path, "x", folder, 1, 0};
+    EXPECT_EQ(SearchFileForText(request), 2);
+    ASSERT_EQ(sink.records.size(), 2u);
+    const OutputRecord& first = sink.records[0];
+    EXPECT_EQ(first.text, "查找结果:第2行,第7列");
+    EXPECT_EQ(first.file, "main.lua");
+    EXPECT_EQ(first.baseFolder, folder);
+    EXPECT_EQ(first.line, 2);
+    EXPECT_EQ(first.colour, 0x804000);
+    EXPECT_EQ(first.showLog, 1);
+    EXPECT_EQ(sink.records[1].text, "查找结果:第2行,第11列");
+
+    request.text = "你";
+    EXPECT_EQ(SearchFileForText(request), 1);
+    EXPECT_EQ(sink.records.back().text, "查找结果:第1行,第4列");
+
+    request.path = folder + "missing.lua";
+    EXPECT_EQ(SearchFileForText(request), 0);
+    request.path = path;
+    request.text = "";
+    EXPECT_EQ(SearchFileForText(request), 0);
+    EXPECT_EQ(sink.records.size(), 3u);
+}
+
+TEST(FindRecord, RunSearchesInOrderThenReportsTheEnd) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "脚本" / "sub");
+    WriteFileBytes(dir / "脚本" / "sub" / "a.lua", "k");
+    WriteFileBytes(dir / "脚本" / "b.lua", "kk");
+    RecordSink sink;
+    std::string folder = dir.str();
+    std::vector<FindRequest> requests = {
+        {kScriptTag, (dir / "脚本" / "b.lua").string(), "k", folder, 0, 0},
+        {kScriptTag, (dir / "脚本" / "sub" / "a.lua").string(), "k", folder, 0, 0},
+    };
+    int done = 0;
+    FindAllThreadProc(requests, [&] { done = static_cast<int>(sink.records.size()); });
+    EXPECT_EQ(done, 3);
+    std::vector<std::string> files;
+    for (const OutputRecord& record : sink.records)
+        files.push_back(record.file);
+    EXPECT_EQ(files, (std::vector<std::string>{"b.lua", "b.lua", "sub\\a.lua"}));
+}
+
+TEST(FindRecord, GroupRequestsListEntryThenFiles) {
+    FindRequest model{"", "", "t", "/p/", 1, 1};
+    std::vector<FindRequest> requests =
+        GroupFindRequests(model, kScriptTag, "main.lua", {"a.lua", "sub/b.lua", "main.lua"});
+    std::vector<std::string> paths;
+    for (const FindRequest& request : requests) {
+        paths.push_back(request.path);
+        EXPECT_EQ(request.tag, kScriptTag);
+        EXPECT_EQ(request.text, "t");
+        EXPECT_EQ(request.projectFolder, "/p/");
+        EXPECT_EQ(request.matchCase, 1);
+        EXPECT_EQ(request.wholeWord, 1);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/p/脚本/main.lua", "/p/脚本/a.lua",
+                                               "/p/脚本/sub/b.lua", "/p/脚本/main.lua"}));
+    EXPECT_EQ(GroupFindRequests(model, kLayoutTag, "", {"m.ui"}).size(), 1u);
+}

@@ -1,0 +1,409 @@
+// The find-and-replace dialog in the running program: opened with Ctrl+F from a code view,
+// driven with the mouse and keys.
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+
+#include <tinyxml2.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/output_log.h"
+#include "editor/tools_wnd.h"
+#include "platform/ui_helpers.h"
+#include "project/core/project_file.h"
+#include "project/file_view.h"
+#include "tests/editor/editor_fixture.h"
+
+using namespace editor_test;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// "-- 你好 abc": in GBK "abc" starts at byte 9.
+const std::string kMainLua = "-- \xC4\xE3\xBA\xC3 abc\r\nlocal v = 1\r\nxxxxabc()\r\n";
+
+class ToolsWndTest : public EditorTest {
+protected:
+    // A project "demo" with main.lua (entry), sub/util.lua and the layout main.ui (entry).
+    std::string MakeProject() {
+        folder_ = (temp_ / "demo").string() + "/";
+        std::filesystem::create_directories(temp_ / "demo" / "脚本" / "sub");
+        std::filesystem::create_directories(temp_ / "demo" / "界面");
+        std::filesystem::create_directories(temp_ / "demo" / "资源");
+        WriteFileBytes(temp_ / "demo" / "资源" / "res.rc", "");
+        WriteFileBytes(temp_ / "demo" / "脚本" / "main.lua", kMainLua);
+        WriteFileBytes(temp_ / "demo" / "脚本" / "sub" / "util.lua", "abc = abcd\n");
+        WriteFileBytes(temp_ / "demo" / "界面" / "main.ui", "<abc/>\r\n");
+        ProjectFile project;
+        project.has_name = true;
+        project.name = "demo";
+        project.groups = {{kScriptGroup, true, "main.lua", {"main.lua", "sub/util.lua"}},
+                          {kResourceGroup, true, "res.rc", {"res.rc"}},
+                          {kUiGroup, true, "main.ui", {"main.ui"}}};
+        std::string path = folder_ + "demo.kdproj";
+        EXPECT_TRUE(WriteProjectFile(path, project));
+        EXPECT_EQ(frame_->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
+        return path;
+    }
+    CvemtView* OpenInProject(const std::string& relative) { return Open(folder_ + relative); }
+
+    CToolsWnd* Dialog() { return frame_->GetToolsWnd(); }
+
+    // Ctrl+F in the view; waits until the dialog is up and has the focus.
+    CToolsWnd* OpenDialog(CvemtView* view) {
+        Focus(view->GetEditor());
+        Chord('F');
+        bool up = PumpUntil([this] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return Dialog() && Dialog()->IsShown() && focus &&
+                   wxGetTopLevelParent(focus) == Dialog();
+        });
+        EXPECT_TRUE(up);
+        Pump(50);
+        return up ? Dialog() : nullptr;
+    }
+    bool FindNextHasFocus() {
+        return PumpUntil(
+            [this] { return wxWindow::FindFocus() == Dialog()->GetButton(IDC_FIND_NEXT); }, 2000);
+    }
+
+    // A mouse click on one of the dialog's buttons.
+    void Click(int id) {
+        wxButton* button = Dialog()->GetButton(id);
+        Dialog()->Raise();
+        Pump(30);
+        sim_.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Pump(30);
+        sim_.MouseClick();
+        Settle();
+    }
+    void Tick(wxCheckBox* box) {
+        sim_.MouseMove(box->GetScreenPosition() + wxPoint(8, box->GetSize().y / 2));
+        Pump(30);
+        sim_.MouseClick();
+        Settle();
+    }
+    void SetTexts(const std::string& find, const std::string& replace = std::string()) {
+        Dialog()->GetFindCombo()->SetValue(wxString::FromUTF8(find));
+        Dialog()->GetReplaceCombo()->SetValue(wxString::FromUTF8(replace));
+    }
+    void SetScope(int scope) { Dialog()->GetScopeCombo()->SetSelection(scope); }
+
+    // Runs " 查找所有" and waits for the worker's end.
+    void FindAll() {
+        Click(IDC_FIND_ALL);
+        EXPECT_TRUE(PumpUntil([this] { return Dialog()->GetButton(IDC_FIND_ALL)->IsEnabled(); }));
+        Pump(50);
+    }
+    // The log's lines from the file tag on, with the project folder cut out.
+    Lines LogRecords() {
+        Lines lines;
+        std::string log = LogText();
+        for (size_t start = 0; start < log.size();) {
+            size_t end = log.find('\n', start);
+            std::string line = log.substr(start, end - start);
+            start = end == std::string::npos ? log.size() : end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t tag = line.find(" [文件:");
+            if (tag == std::string::npos)
+                continue;
+            line = line.substr(tag + 1);
+            size_t folder = line.find(folder_);
+            if (folder != std::string::npos)
+                line.erase(folder, folder_.size());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static std::string Selected(CScintillaCtrl* e) {
+        return e->GetSelText() + "@" + std::to_string(e->GetSelectionStart());
+    }
+    std::string CfgAttribute(const char* name) {
+        tinyxml2::XMLDocument doc;
+        std::string bytes = ReadFileBytes(GetCfgFile());
+        if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement())
+            return "<unparsed>";
+        const char* value = doc.RootElement()->Attribute(name);
+        return value ? value : "<absent>";
+    }
+    static Lines Items(wxComboBox* combo) {
+        Lines items;
+        for (const wxString& item : combo->GetStrings())
+            items.push_back(item.utf8_string());
+        return items;
+    }
+
+    std::string folder_;
+};
+
+} // namespace
+
+TEST_F(ToolsWndTest, CtrlFOpensTheDialogOnceWithTheSelection) {
+    MakeProject();
+    CvemtView* view = OpenInProject("脚本/main.lua");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    int at = static_cast<int>(TextOf(e).find("local"));
+    e->SetSelection(at, at + 5);
+    CToolsWnd* dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(FindNextHasFocus());
+    EXPECT_EQ(dialog->GetTitle().utf8_string(), " 查找和替换");
+    EXPECT_EQ(dialog->GetFindCombo()->GetValue().utf8_string(), "local");
+    EXPECT_TRUE(Items(dialog->GetFindCombo()).empty()); // the selection is no history entry
+    EXPECT_EQ(Items(dialog->GetScopeCombo()), (Lines{"当前文档", "所有打开文档", "当前项目"}));
+    EXPECT_EQ(dialog->GetScopeCombo()->GetSelection(), 0);
+
+    // A second Ctrl+F reuses the dialog; closing it lets the next one be made afresh.
+    e->SetSelection(0, 2);
+    OpenDialog(view);
+    EXPECT_EQ(Dialog(), dialog);
+    EXPECT_EQ(dialog->GetFindCombo()->GetValue().utf8_string(), "--");
+    dialog->Close();
+    ASSERT_TRUE(PumpUntil([this] { return Dialog() == nullptr; }));
+    EXPECT_NE(OpenDialog(view), nullptr);
+}
+
+TEST_F(ToolsWndTest, FindNextAndPreviousWrapAround) {
+    CvemtView* view = OpenBytes("wrap.lua", "a1 a2 a3");
+    CScintillaCtrl* e = view->GetEditor();
+    ASSERT_NE(OpenDialog(view), nullptr);
+    SetTexts("a");
+    e->GotoPos(4); // inside "a2"
+
+    Click(IDC_FIND_NEXT);
+    EXPECT_EQ(Selected(e), "a@6");
+    EXPECT_EQ(e->GetCurrentPos(), 7); // the caret at the match's end
+    Click(IDC_FIND_NEXT);
+    EXPECT_EQ(Selected(e), "a@0"); // wrapped to the first
+    Click(IDC_FIND_PREV);
+    EXPECT_EQ(Selected(e), "a@6"); // before the start: wrapped to the last
+    Click(IDC_FIND_PREV);
+    EXPECT_EQ(Selected(e), "a@3"); // the one before the selected match, not the same
+    Click(IDC_FIND_PREV);
+    EXPECT_EQ(Selected(e), "a@0");
+
+    SetTexts("zz");
+    Click(IDC_FIND_NEXT);
+    EXPECT_EQ(Selected(e), "a@0"); // no match: nothing changes
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ToolsWndTest, FindOptionsAndPatterns) {
+    CvemtView* view = OpenBytes("opts.lua", "abc ABC a.c xabc abc_ abc");
+    CScintillaCtrl* e = view->GetEditor();
+    CToolsWnd* dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    auto next = [&](const std::string& text) {
+        SetTexts(text);
+        e->GotoPos(1);
+        Click(IDC_FIND_NEXT);
+        return Selected(e);
+    };
+    EXPECT_EQ(next("abc"), "ABC@4"); // case ignored
+    EXPECT_EQ(next("a.c"), "ABC@4"); // a pattern: "." is any character
+    Tick(dialog->GetMatchCaseCheck());
+    ASSERT_TRUE(dialog->GetMatchCaseCheck()->GetValue());
+    EXPECT_EQ(next("abc"), "abc@13");
+    EXPECT_EQ(next("a\\.c"), "a.c@8");
+    Tick(dialog->GetWholeWordCheck());
+    ASSERT_TRUE(dialog->GetWholeWordCheck()->GetValue());
+    EXPECT_EQ(next("abc"), "abc@22"); // "xabc" and "abc_" are no whole words
+    // From the end, the match ending at the caret counts as the one selected last.
+    e->GotoPos(e->GetLength());
+    Click(IDC_FIND_PREV);
+    EXPECT_EQ(Selected(e), "abc@0");
+    Click(IDC_FIND_PREV);
+    EXPECT_EQ(Selected(e), "abc@22");
+}
+
+TEST_F(ToolsWndTest, ReplaceTakesTheNextMatchAndReplaceAllEachOnce) {
+    CvemtView* view = OpenBytes("rep.lua", "a b a b a");
+    CScintillaCtrl* e = view->GetEditor();
+    ASSERT_NE(OpenDialog(view), nullptr);
+    SetTexts("a", "x");
+    e->GotoPos(e->GetLength()); // after the last match
+    Click(IDC_REPLACE);
+    EXPECT_EQ(TextOf(e), "x b a b a"); // wrapped to the first
+    Click(IDC_REPLACE);
+    EXPECT_EQ(TextOf(e), "x b x b a");
+
+    // A replacement holding the text: every old match once, and it ends.
+    SetTexts("b", "bb");
+    Click(IDC_REPLACE_ALL);
+    EXPECT_EQ(TextOf(e), "x bb x bb a");
+    // Each replacement is an undo step of its own.
+    Focus(e);
+    Chord('Z');
+    EXPECT_EQ(TextOf(e), "x bb x b a");
+
+    // A pattern that matches empty text ends too.
+    ASSERT_NE(OpenDialog(view), nullptr);
+    e->SetText("ab");
+    SetTexts("x*", "-");
+    Click(IDC_REPLACE_ALL);
+    EXPECT_EQ(TextOf(e).find('x'), std::string::npos);
+    EXPECT_LT(TextOf(e).size(), 10u);
+
+    SetTexts("a", "");
+    Click(IDC_REPLACE);
+    SetTexts("", "y");
+    Click(IDC_REPLACE_ALL);
+    EXPECT_EQ(Boxes(), (Lines{"查找或要替换的字符串不能为空", "查找或要替换的字符串不能为空"}));
+    view->GetDocument()->Modify(false);
+}
+
+TEST_F(ToolsWndTest, EnterClicksOnlyAFocusedFindButton) {
+    MakeProject();
+    WriteFileBytes(folder_ + "脚本/enter.lua", "k k");
+    CvemtView* view = OpenInProject("脚本/enter.lua");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    CToolsWnd* dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(FindNextHasFocus());
+    SetTexts("k");
+    e->GotoPos(0);
+    Key(WXK_RETURN); // the focus is on "查找下一个"
+    EXPECT_EQ(Selected(e), "k@0");
+    Key(WXK_RETURN);
+    EXPECT_EQ(Selected(e), "k@2");
+
+    dialog->GetFindCombo()->SetFocus();
+    ASSERT_TRUE(
+        PumpUntil([&] { return wxWindow::FindFocus() != dialog->GetButton(IDC_FIND_NEXT); }));
+    Key(WXK_RETURN);
+    EXPECT_EQ(Selected(e), "k@2");
+    EXPECT_TRUE(dialog->IsShown());
+
+    // Esc hides the dialog and keeps it.
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
+    EXPECT_EQ(Dialog(), dialog);
+}
+
+TEST_F(ToolsWndTest, FindAllInTheCurrentDocument) {
+    MakeProject();
+    CvemtView* view = OpenInProject("脚本/main.lua");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(OpenDialog(view), nullptr);
+    // An unsaved edit is searched too: the document is saved first.
+    view->GetEditor()->AppendText("abc");
+    PrintToLog("old line");
+    SetTexts("abc");
+    FindAll();
+    EXPECT_EQ(LogRecords(), (Lines{
+                                "[文件:脚本/main.lua 行号:1] 查找结果:第1行,第9列",
+                                "[文件:脚本/main.lua 行号:3] 查找结果:第3行,第5列",
+                                "[文件:脚本/main.lua 行号:4] 查找结果:第4行,第1列",
+                            }));
+    EXPECT_EQ(LogText().find("old line"), std::string::npos); // the log was cleared first
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+
+    // A double click on a record's line opens the file there.
+    CvemtView* other = OpenInProject("界面/main.ui");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(frame_->GetOutputWnd()->GetLogView()->OpenLineAt(1));
+    Pump(50);
+    EXPECT_EQ(GetActiveView(), view);
+    EXPECT_EQ(view->GetEditor()->GetCurrentLine(), 2);
+
+    SetTexts("");
+    Click(IDC_FIND_ALL);
+    EXPECT_EQ(Boxes(), (Lines{"要查找的字符串不能为空"}));
+}
+
+TEST_F(ToolsWndTest, FindAllInOpenDocumentsAndInTheProject) {
+    MakeProject();
+    CvemtView* layout = OpenInProject("界面/main.ui");
+    CvemtView* script = OpenInProject("脚本/main.lua");
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(script, nullptr);
+    CToolsWnd* dialog = OpenDialog(script);
+    ASSERT_NE(dialog, nullptr);
+    SetTexts("abc");
+    Tick(dialog->GetWholeWordCheck());
+    SetScope(1);
+    FindAll();
+    // Scripts before layouts: template order.
+    EXPECT_EQ(LogRecords(), (Lines{
+                                "[文件:脚本/main.lua 行号:1] 查找结果:第1行,第9列",
+                                "[文件:界面/main.ui 行号:1] 查找结果:第1行,第2列",
+                            }));
+
+    SetScope(2);
+    FindAll();
+    // The entry first, then the listed files: main.lua is searched twice.
+    EXPECT_EQ(LogRecords(), (Lines{
+                                "[文件:脚本/main.lua 行号:1] 查找结果:第1行,第9列",
+                                "[文件:脚本/main.lua 行号:1] 查找结果:第1行,第9列",
+                                "[文件:脚本/sub/util.lua 行号:1] 查找结果:第1行,第1列",
+                                "[文件:界面/main.ui 行号:1] 查找结果:第1行,第2列",
+                                "[文件:界面/main.ui 行号:1] 查找结果:第1行,第2列",
+                            }));
+
+    // A document outside every project finds nothing.
+    CvemtView* alone = OpenBytes("alone.lua", "abc");
+    ASSERT_NE(alone, nullptr);
+    PrintToLog("kept");
+    FindAll();
+    EXPECT_NE(LogText().find("kept"), std::string::npos);
+}
+
+TEST_F(ToolsWndTest, HistoriesAreKeptInTheSettingsFile) {
+    MakeProject();
+    WriteFileBytes(GetCfgFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                                 "<config findstr=\"old#a#b\" replacestr=\"r1\">\n"
+                                 "<node key=\"keep\" val=\"me\" type=\"0\"/>\n</config>\n");
+    CvemtView* view = OpenInProject("脚本/main.lua");
+    ASSERT_NE(view, nullptr);
+    CToolsWnd* dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Items(dialog->GetFindCombo()), (Lines{"old", "a", "b"}));
+    EXPECT_EQ(dialog->GetFindCombo()->GetValue().utf8_string(), "old"); // no selection
+    EXPECT_EQ(Items(dialog->GetReplaceCombo()), (Lines{"r1"}));
+
+    for (const char* text : {"t1", "t2", "a", "t3", "t4", "t5", "t6", "t7", "t8"}) {
+        SetTexts(text);
+        Click(IDC_FIND_NEXT);
+    }
+    // "a" was there already: selected, not added again.
+    EXPECT_EQ(Items(dialog->GetFindCombo()),
+              (Lines{"t8", "t7", "t6", "t5", "t4", "t3", "t2", "t1", "old", "a", "b"}));
+    SetTexts("x#y", "r2");
+    Click(IDC_REPLACE);
+    dialog->Close();
+    ASSERT_TRUE(PumpUntil([this] { return Dialog() == nullptr; }));
+    EXPECT_EQ(CfgAttribute("findstr"), "t8#t7#t6#t5#t4#t3#t2#t1#old#a");
+    EXPECT_EQ(CfgAttribute("replacestr"), "r2#r1");
+    EXPECT_NE(ReadFileBytes(GetCfgFile()).find("<node key=\"keep\" val=\"me\" type=\"0\"/>"),
+              std::string::npos);
+
+    // The same order comes back, and goes out again unchanged.
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Items(dialog->GetFindCombo()),
+              (Lines{"t8", "t7", "t6", "t5", "t4", "t3", "t2", "t1", "old", "a"}));
+    // Texts used before the next Ctrl+F are not lost, and an entry with "#" splits.
+    SetTexts("x#y");
+    Click(IDC_FIND_NEXT);
+    OpenDialog(view);
+    EXPECT_EQ(Items(Dialog()->GetFindCombo())[0], "x");
+    EXPECT_EQ(Items(Dialog()->GetFindCombo())[1], "y");
+
+    // Closing the program with the dialog open keeps them as well.
+    SetTexts("last");
+    Click(IDC_FIND_NEXT);
+    frame_->Close(true);
+    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+    EXPECT_EQ(CfgAttribute("findstr"), "last#x#y#t8#t7#t6#t5#t4#t3#t2");
+}

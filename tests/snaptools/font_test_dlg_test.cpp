@@ -1,0 +1,275 @@
+#include <algorithm>
+#include <thread>
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include "agent/core/agent.h"
+#include "device/core/dev_client.h"
+#include "device/dev_scan_dlg.h"
+#include "snap_fixture.h"
+#include "snaptools/code_dlg.h"
+#include "snaptools/core/font_test_code.h"
+#include "snaptools/dict_file_chooser.h"
+#include "snaptools/font_test_dlg.h"
+#include "snaptools/snap_clip_wnd.h"
+
+using namespace snap_test;
+using testing_support::FixturePath;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class FontTestTest : public SnapTest {
+protected:
+    void SetUp() override {
+        SnapTest::SetUp();
+        dictFile_ = (dir_ / "dict.txt").string();
+        WriteFileBytes(dictFile_, ReadFileBytes(FixturePath("snaptools/fixtures/dict_sample.txt")));
+        dialog_ = new CFontTest(nullptr);
+        dialog_->Show(dictFile_, "");
+        Pump();
+    }
+    void TearDown() override {
+        if (GetDevClient()->IsConnected())
+            GetDevClient()->Disconnect();
+        dialog_->Destroy();
+        agent_.reset();
+        SetDictFileChooser(nullptr);
+        SnapTest::TearDown();
+    }
+
+    static void Connect(int cmdPort, int eventPort) {
+        int connected = -1;
+        std::thread worker(
+            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+        worker.join();
+        ASSERT_EQ(connected, 1);
+    }
+    void StartAgent(const std::string& ocrAnswer = "ocr-text",
+                    const std::string& findAnswer = "12,34,1") {
+        AgentOptions options;
+        options.cmdPort = 0;
+        options.eventPort = 0;
+        options.behaviour.ocrAnswer = ocrAnswer;
+        options.behaviour.findAnswer = findAnswer;
+        agent_ = std::make_unique<Agent>(options);
+        std::string error;
+        ASSERT_TRUE(agent_->Start(&error)) << error;
+    }
+    // The bytes of every command the agent received with the given command byte.
+    std::vector<std::string> Received(int command) const {
+        std::vector<std::string> found;
+        for (const AgentRecord& record : agent_->Records())
+            if (record.kind == AgentRecord::kCommand && !record.bytes.empty() &&
+                record.bytes[0] == command)
+                found.emplace_back(record.bytes.begin(), record.bytes.end());
+        return found;
+    }
+    static bool Holds(const std::string& bytes, const std::string& part) {
+        return bytes.find(part) != std::string::npos;
+    }
+
+    void Set(int id, const std::string& text) {
+        dialog_->Field(id)->ChangeValue(wxString::FromUTF8(text));
+    }
+    std::string Get(int id) const { return dialog_->Field(id)->GetValue().utf8_string(); }
+    bool TestButtonsEnabled() const {
+        return dialog_->Button(CFontTest::IDC_FIND)->IsEnabled() &&
+               dialog_->Button(CFontTest::IDC_OCR)->IsEnabled();
+    }
+    // Runs a device test and waits for its answer.
+    void RunTest(int mode) {
+        dialog_->StartFind(mode);
+        EXPECT_FALSE(TestButtonsEnabled());
+        ASSERT_TRUE(WaitFor([&] { return !dialog_->IsTestRunning(); }));
+        EXPECT_TRUE(TestButtonsEnabled());
+    }
+    // The code the generate button shows.
+    std::string GeneratedCode(int mode) {
+        std::string code;
+        ModalAnswer<CCodeDlg> answer([&](CCodeDlg* box) {
+            code = box->CodeText()->GetValue().utf8_string();
+            box->EndModal(wxID_CANCEL);
+        });
+        dialog_->GenerateCode(mode);
+        return code;
+    }
+
+    testing_support::TempDir dir_;
+    std::string dictFile_;
+    CFontTest* dialog_ = nullptr;
+    std::unique_ptr<Agent> agent_;
+};
+
+TEST_F(FontTestTest, ShowFillsTheFieldsAndClosingOnlyHides) {
+    EXPECT_TRUE(dialog_->IsShown());
+    EXPECT_EQ(dialog_->GetTitle().utf8_string(), "字库测试");
+    EXPECT_EQ(Get(CFontTest::IDC_PATH), dictFile_);
+    EXPECT_EQ(Get(CFontTest::IDC_COLOR), "\"FFFFFF\"");
+    EXPECT_EQ(Get(CFontTest::IDC_RANGE), "0,0,0,0");
+    EXPECT_EQ(Get(CFontTest::IDC_SIMILARITY), "0.9");
+    Set(CFontTest::IDC_FIND_TEXT, "keep");
+    dialog_->Close();
+    EXPECT_FALSE(dialog_->IsShown());
+    dialog_->Show("other.txt", "\"0000FF\"");
+    EXPECT_EQ(Get(CFontTest::IDC_COLOR), "\"0000FF\"");
+    EXPECT_EQ(Get(CFontTest::IDC_PATH), "other.txt");
+    EXPECT_EQ(Get(CFontTest::IDC_FIND_TEXT), "keep");
+
+    SetDictFileChooser([](wxWindow*, bool save) { return save ? "" : "/tmp/chosen.txt"; });
+    dialog_->OnChooseDict();
+    EXPECT_EQ(Get(CFontTest::IDC_PATH), "/tmp/chosen.txt");
+}
+
+TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
+    ASSERT_FALSE(GetDevClient()->IsConnected());
+    StartAgent();
+    Set(CFontTest::IDC_FIND_TEXT, "abc");
+    for (int mode : {kFontTestFindStr, kFontTestOcr}) {
+        bool titled = false;
+        {
+            // A connection made while the search dialog is open does not start the test either.
+            ModalAnswer<CDevScanDlg> answer([&](CDevScanDlg* search) {
+                titled = search->GetTitle().utf8_string() == "设备搜索";
+                Connect(agent_->CommandPort(), agent_->EventPort());
+                search->EndModal(wxID_CANCEL);
+            });
+            dialog_->StartFind(mode);
+            EXPECT_TRUE(answer.Done());
+        }
+        EXPECT_TRUE(titled);
+        EXPECT_FALSE(dialog_->IsTestRunning());
+        EXPECT_TRUE(TestButtonsEnabled());
+        Pump();
+        EXPECT_TRUE(Received(DEV_CMD_OCR).empty());
+        EXPECT_TRUE(Received(DEV_CMD_FIND_STR).empty());
+        EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "");
+        GetDevClient()->Disconnect();
+    }
+}
+
+TEST_F(FontTestTest, DeviceAnswersAreShownAndTheRequestsCarryTheFields) {
+    StartAgent("识别ABC", "12,34,1");
+    Connect(agent_->CommandPort(), agent_->EventPort());
+    Set(CFontTest::IDC_COLOR, "\"0000FF-101010|FF0000\"");
+    Set(CFontTest::IDC_SIMILARITY, "1.5");
+    Set(CFontTest::IDC_FIND_TEXT, "中文");
+    Set(CFontTest::IDC_RANGE, "1,2,30,40");
+
+    RunTest(kFontTestFindStr);
+    EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=12,y=34");
+    const std::string dictBytes = ReadFileBytes(dictFile_);
+    Lines finds = Received(DEV_CMD_FIND_STR);
+    ASSERT_EQ(finds.size(), 1u);
+    // The text to find travels in UTF-8; the dictionary's bytes as they are on disk.
+    EXPECT_TRUE(Holds(finds[0], "1,2,30,40,中文,0000FF-101010|FF0000,1.000000")) << finds[0];
+    EXPECT_TRUE(Holds(finds[0], dictBytes));
+
+    RunTest(kFontTestOcr);
+    EXPECT_EQ(Get(CFontTest::IDC_OCR_TEXT), "识别ABC");
+    Lines ocrs = Received(DEV_CMD_OCR);
+    ASSERT_EQ(ocrs.size(), 1u);
+    EXPECT_TRUE(Holds(ocrs[0], "1,2,30,40,0000FF-101010|FF0000,1.000000")) << ocrs[0];
+    EXPECT_TRUE(Holds(ocrs[0], dictBytes));
+
+    // A range of three pieces, an empty colour field and a similarity that is no number.
+    Set(CFontTest::IDC_RANGE, "5,6,7");
+    Set(CFontTest::IDC_COLOR, "");
+    Set(CFontTest::IDC_SIMILARITY, "abc");
+    RunTest(kFontTestOcr);
+    ocrs = Received(DEV_CMD_OCR);
+    ASSERT_EQ(ocrs.size(), 2u);
+    EXPECT_TRUE(Holds(ocrs[1], "0,0,0,0,FFFFFF,0.000000")) << ocrs[1];
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(FontTestTest, UnansweredTestsShowTheUnansweredValues) {
+    StartAgent("ocr-text", "garbage");
+    Connect(agent_->CommandPort(), agent_->EventPort());
+    Set(CFontTest::IDC_FIND_TEXT, "abc");
+    RunTest(kFontTestFindStr);
+    EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=-1,y=-1");
+
+    // A dictionary file that does not exist: the device is not asked.
+    Set(CFontTest::IDC_PATH, (dir_ / "missing.txt").string());
+    Set(CFontTest::IDC_OCR_TEXT, "old");
+    const size_t before = agent_->CommandCount();
+    RunTest(kFontTestOcr);
+    RunTest(kFontTestFindStr);
+    EXPECT_EQ(agent_->CommandCount(), before);
+    EXPECT_EQ(Get(CFontTest::IDC_OCR_TEXT), "");
+    EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=-1,y=-1");
+}
+
+TEST_F(FontTestTest, FindingNeedsATextToFind) {
+    StartAgent();
+    Connect(agent_->CommandPort(), agent_->EventPort());
+    dialog_->StartFind(kFontTestFindStr);
+    EXPECT_EQ(boxes_, Lines{"请输入要查找的文字"});
+    EXPECT_FALSE(dialog_->IsTestRunning());
+    EXPECT_TRUE(TestButtonsEnabled());
+    EXPECT_EQ(GeneratedCode(kFontTestFindStr), ""); // no code box either
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(Received(DEV_CMD_FIND_STR).empty());
+}
+
+TEST_F(FontTestTest, GeneratedCodeIsTheCoresByteForByte) {
+    // No device is needed to generate code.
+    struct Case {
+        int mode;
+        std::string range, color, similarity, findText;
+        FontTestRange expectedRange;
+        std::string expectedColor;
+        double expectedSimilarity;
+    } cases[] = {
+        {kFontTestOcr,
+         "1,2,3,4",
+         "\"0000FF-101010\"",
+         "0.85",
+         "",
+         {1, 2, 3, 4},
+         "0000FF-101010",
+         0.85},
+        {kFontTestFindStr, "10,20,300,400", "", "1.5", "中文", {10, 20, 300, 400}, "FFFFFF", 1.0},
+        {kFontTestFindStr, "1,2,3", "\"FF0000\"", "abc", "a\"b", {0, 0, 0, 0}, "FF0000", 0.0},
+    };
+    for (const Case& c : cases) {
+        Set(CFontTest::IDC_RANGE, c.range);
+        Set(CFontTest::IDC_COLOR, c.color);
+        Set(CFontTest::IDC_SIMILARITY, c.similarity);
+        Set(CFontTest::IDC_FIND_TEXT, c.findText);
+        const std::string code = GeneratedCode(c.mode);
+        EXPECT_EQ(code, BuildFontTestCode(c.mode, "dict.txt", c.expectedRange, c.findText,
+                                          c.expectedColor, c.expectedSimilarity))
+            << c.range;
+        // setDict names the file only, never its folder.
+        EXPECT_EQ(code.find(dir_.str()), std::string::npos);
+        EXPECT_EQ(code.rfind("setDict(0,\"dict.txt\")", 0), 0u) << code;
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(FontTestTest, RangeIsChosenOnTheActiveScreenshot) {
+    dialog_->OnChooseRange();
+    EXPECT_EQ(boxes_, Lines{"请先截图,然后再划范围"});
+    EXPECT_FALSE(dialog_->ClipWindow()->IsShown());
+
+    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    Pump();
+    dialog_->OnChooseRange();
+    EXPECT_TRUE(dialog_->ClipWindow()->IsShown());
+    dialog_->ClipWindow()->OnCancel();
+    auto* shot = view_->ActiveSnapView();
+    ASSERT_NE(shot, nullptr);
+    const wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
+    TrackRect rect{origin.x + 5, origin.y + 6, origin.x + 20, origin.y + 30};
+    dialog_->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    EXPECT_EQ(Get(CFontTest::IDC_RANGE), "5,6,20,30");
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+} // namespace
