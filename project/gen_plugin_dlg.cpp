@@ -63,7 +63,7 @@ public:
         auto& list = static_cast<CPluginListCtrl&>(grid);
         bool pushed = list.IsCellPressed(row, col);
         wxRendererNative::Get().DrawPushButton(grid.GetGridWindow(), dc, button,
-                                               pushed ? wxCONTROL_PRESSED : 0);
+                                               pushed ? int(wxCONTROL_PRESSED) : 0);
         wxRect label = button;
         if (pushed)
             label.Offset(1, 1);

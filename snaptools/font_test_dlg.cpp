@@ -219,28 +219,14 @@ void CFontTest::OnChooseDict() {
 }
 
 void CFontTest::OnChooseRange() {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
-    if (!shot) {
+    if (!StartShotRangeClip(clip_))
         ShowMessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
-        return;
-    }
-    if (!clip_)
-        return;
-    // The pointer stays on the picture, so the range never lies outside it.
-    wxRect client(shot->ClientToScreen(wxPoint(0, 0)), shot->GetClientSize());
-    clip_->Start({client.x, client.y, client.GetRight() + 1, client.GetBottom() + 1}, kClipRange);
 }
 
 void CFontTest::SetRangeFromScreen(const void* rectAddress) {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
-    if (!shot)
+    wxPoint topLeft, bottomRight;
+    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
         return;
-    const auto& rect = *static_cast<const TrackRect*>(rectAddress);
-    wxPoint topLeft = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.left, rect.top}));
-    wxPoint bottomRight =
-        shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.right, rect.bottom}));
     char text[64];
     std::snprintf(text, sizeof text, "%d,%d,%d,%d", topLeft.x, topLeft.y, bottomRight.x,
                   bottomRight.y);

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "snaptools/core/glyph_code.h"
+#include "snaptools/snap_clip_wnd.h"
 #include "snaptools/snap_view.h"
 
 namespace {
@@ -18,6 +19,36 @@ const char* const kGlyphCaption = "文字";
 
 CSnapFrameView* GetSnapFrameView() {
     return g_snapFrameView;
+}
+
+namespace {
+
+CSnapView* ActiveShot() {
+    CSnapFrameView* view = GetSnapFrameView();
+    return view ? view->ActiveSnapView() : nullptr;
+}
+
+} // namespace
+
+bool StartShotRangeClip(CSnapCipWnd* clip) {
+    CSnapView* shot = ActiveShot();
+    if (!shot)
+        return false;
+    if (!clip)
+        return true;
+    // The pointer stays on the picture, so the range never lies outside it.
+    wxRect client(shot->ClientToScreen(wxPoint(0, 0)), shot->GetClientSize());
+    clip->Start({client.x, client.y, client.GetRight() + 1, client.GetBottom() + 1}, kClipRange);
+    return true;
+}
+
+bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight) {
+    CSnapView* shot = ActiveShot();
+    if (!shot)
+        return false;
+    *topLeft = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.left, rect.top}));
+    *bottomRight = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.right, rect.bottom}));
+    return true;
 }
 
 CMFCTapCtrlEx::CMFCTapCtrlEx(wxWindow* parent)

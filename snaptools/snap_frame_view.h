@@ -11,8 +11,10 @@
 #include "snaptools/core/bgr_pixels.h"
 #include "snaptools/snap_messages.h"
 
+class CSnapCipWnd;
 class CSnapPictureView;
 class CSnapView;
+struct TrackRect;
 
 // The tab strip. A view that is closed asks it (UM_CLOSE_SNAP_TAB) to remove the view's tab.
 class CMFCTapCtrlEx : public wxAuiNotebook, public CSnapMessageTarget {
@@ -49,3 +51,10 @@ private:
 
 // The snapshot frame's view while it exists, else null.
 CSnapFrameView* GetSnapFrameView();
+
+// Starts a range selection kept on the active screenshot (when there is a clip window); false
+// without an active screenshot.
+bool StartShotRangeClip(CSnapCipWnd* clip);
+// A selected screen rectangle in the active screenshot's picture coordinates; false without an
+// active screenshot.
+bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight);

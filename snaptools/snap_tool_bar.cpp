@@ -222,27 +222,14 @@ void CSnapToolBar::RebuildPoints() {
 }
 
 void CSnapToolBar::OnClipRangeRequest() {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
-    if (!shot) {
+    if (!StartShotRangeClip(clip_))
         ShowMessageBox(kRangeNeedsShot, wxOK, this);
-        return;
-    }
-    if (!clip_)
-        return;
-    wxRect client(shot->ClientToScreen(wxPoint(0, 0)), shot->GetClientSize());
-    clip_->Start({client.x, client.y, client.GetRight() + 1, client.GetBottom() + 1}, kClipRange);
 }
 
 void CSnapToolBar::OnClipRangeResult(const void* rectAddress) {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
-    if (!shot)
+    wxPoint topLeft, bottomRight;
+    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
         return;
-    const auto& rect = *static_cast<const TrackRect*>(rectAddress);
-    wxPoint topLeft = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.left, rect.top}));
-    wxPoint bottomRight =
-        shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.right, rect.bottom}));
     cmdPage_->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 

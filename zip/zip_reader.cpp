@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "zip/crc32.h"
+#include "zip/zip_io.h"
 #include "zip/zip_names.h"
 #include "zip/zip_time.h"
 
@@ -28,19 +29,6 @@ uint16_t Get16(const uint8_t* p) {
 }
 uint32_t Get32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool WriteAllFd(int fd, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        ssize_t done = ::write(fd, data, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
 }
 
 bool IsDirectory(const std::string& path) {

@@ -10,6 +10,7 @@
 
 #include "zip/crc32.h"
 #include "zip/deflate.h"
+#include "zip/zip_io.h"
 #include "zip/zip_names.h"
 #include "zip/zip_time.h"
 
@@ -43,17 +44,18 @@ void Set32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-bool WriteAllFd(int fd, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        ssize_t done = ::write(fd, data, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
+// The run of fields both headers share, from the version needed to the extra field's length.
+void PutSharedHeaderFields(std::vector<uint8_t>& h, const ZipHeaderInfo& info, uint32_t flags,
+                           uint32_t extraLength) {
+    Put16(h, info.versionNeeded);
+    Put16(h, flags);
+    Put16(h, info.method);
+    Put32(h, info.dosDateTime);
+    Put32(h, info.crc);
+    Put32(h, info.compSize);
+    Put32(h, info.uncSize);
+    Put16(h, static_cast<uint32_t>(info.name.size()));
+    Put16(h, extraLength);
 }
 
 // A Windows executable: "MZ", and a new header at e_lfanew with a known signature.
@@ -311,15 +313,7 @@ bool ZipWriter::WriteLocalHeader(const ZipHeaderInfo& info) {
     std::vector<uint8_t> h;
     h.reserve(30 + info.name.size() + 17);
     Put32(h, 0x04034b50);
-    Put16(h, info.versionNeeded);
-    Put16(h, info.localFlags);
-    Put16(h, info.method);
-    Put32(h, info.dosDateTime);
-    Put32(h, info.crc);
-    Put32(h, info.compSize);
-    Put32(h, info.uncSize);
-    Put16(h, static_cast<uint32_t>(info.name.size()));
-    Put16(h, sizeof info.localExtra);
+    PutSharedHeaderFields(h, info, info.localFlags, sizeof info.localExtra);
     h.insert(h.end(), info.name.begin(), info.name.end());
     h.insert(h.end(), info.localExtra, info.localExtra + sizeof info.localExtra);
     return Write(h.data(), h.size());
@@ -418,15 +412,7 @@ ZipResult ZipWriter::WriteCentralDirectory() {
         std::vector<uint8_t> h;
         Put32(h, 0x02014b50);
         Put16(h, info.versionMadeBy);
-        Put16(h, info.versionNeeded);
-        Put16(h, info.flags);
-        Put16(h, info.method);
-        Put32(h, info.dosDateTime);
-        Put32(h, info.crc);
-        Put32(h, info.compSize);
-        Put32(h, info.uncSize);
-        Put16(h, static_cast<uint32_t>(info.name.size()));
-        Put16(h, sizeof info.centralExtra);
+        PutSharedHeaderFields(h, info, info.flags, sizeof info.centralExtra);
         Put16(h, 0);
         Put16(h, 0);
         Put16(h, 0);

@@ -55,3 +55,17 @@ template <typename LineFn> void ForEachFormatLine(std::string_view text, LineFn&
         start = end + 1;
     }
 }
+
+// Re-indents a whole text from block level 0: appendLine(formatter, line, out) adds each trimmed
+// line, and every line ends with a line feed.
+template <typename Formatter, typename AppendLineFn>
+std::string FormatAllLines(Formatter& formatter, std::string_view text, AppendLineFn appendLine) {
+    formatter.level = 0;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    ForEachFormatLine(text, [&](std::string_view line) {
+        appendLine(formatter, line, out);
+        out.push_back('\n');
+    });
+    return out;
+}

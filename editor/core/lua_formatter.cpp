@@ -150,12 +150,5 @@ std::string FormatLuaLine(LuaFormatter& formatter, std::string_view line) {
 }
 
 std::string FormatLuaSource(LuaFormatter& formatter, std::string_view text) {
-    formatter.level = 0;
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    ForEachFormatLine(text, [&](std::string_view line) {
-        AppendFormattedLuaLine(formatter, line, out);
-        out.push_back('\n');
-    });
-    return out;
+    return FormatAllLines(formatter, text, AppendFormattedLuaLine);
 }

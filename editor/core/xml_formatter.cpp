@@ -105,14 +105,7 @@ std::string FormatXmlLine(XmlFormatter& formatter, std::string_view line) {
 }
 
 std::string FormatXmlSource(XmlFormatter& formatter, std::string_view text) {
-    formatter.level = 0;
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    ForEachFormatLine(text, [&](std::string_view line) {
-        AppendFormattedXmlLine(formatter, line, out);
-        out.push_back('\n');
-    });
-    return out;
+    return FormatAllLines(formatter, text, AppendFormattedXmlLine);
 }
 
 std::string WrapXmlComment(std::string_view text) {

@@ -35,8 +35,9 @@ int StyleOf(CScintillaCtrl* e, const std::string& text, const std::string& what)
 } // namespace
 
 TEST_F(EditorTest, LuaWordsCommentsAndStringsTakeTheirColours) {
-    if (g_pSymbolTrie->empty())
+    if (g_pSymbolTrie->empty()) {
         ASSERT_TRUE(LoadBuiltinSymbols());
+    }
     std::vector<Symbol*> functions;
     GetSymbolsOfKind(functions, kSymbolFunction);
     ASSERT_FALSE(functions.empty());

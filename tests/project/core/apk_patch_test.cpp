@@ -100,8 +100,9 @@ TEST(ApkPatchTest, UnreadableFilesAreReportedAndLeftAlone) {
         EXPECT_EQ(PatchManifest(file.string(), "a.b"), ApkPatchResult::kUnreadable);
         EXPECT_EQ(PatchStrings(file.string(), "n", 1, "u"), ApkPatchResult::kUnreadable);
         EXPECT_EQ(fs::exists(file), bytes != nullptr);
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(ReadFileBytes(file), bytes);
+        }
     }
 }
 

@@ -186,8 +186,9 @@ TEST_F(AssetsPackageTest, FailedRewriteLeavesThePackageIntact) {
     EXPECT_FALSE(ClearResPackage(dir_.str() + "/no-such-folder/x.rc"));
     EXPECT_EQ(ReadFileBytes(Package()), bytes);
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
-        if (!entry.is_directory())
+        if (!entry.is_directory()) {
             EXPECT_EQ(entry.path().filename(), "demo.rc") << "no temporary file left";
+        }
     }
 }
 

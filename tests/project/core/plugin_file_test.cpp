@@ -146,7 +146,7 @@ TEST(PluginFileTest, ParsesFunctionDescriptions) {
 }
 
 TEST(PluginFileTest, DescriptionsThatDoNotParseAddNothing) {
-    for (const std::string desc : {std::string(kPluginEmptyDescription), std::string("<symbol"),
+    for (const std::string& desc : {std::string(kPluginEmptyDescription), std::string("<symbol"),
                                    std::string("<symbol><category type=\"plugin\"/></symbol>")}) {
         PluginFile p;
         ASSERT_TRUE(p.LoadPluginBytes(FormatPluginFile(desc, "c")));

@@ -74,8 +74,9 @@ Entries ReadArchive(const std::string& path, EntryNames* order = nullptr) {
         if (entry.attr & ZipAttrDirectory)
             continue;
         std::string data(entry.unc_size, '\0');
-        if (!data.empty())
+        if (!data.empty()) {
             EXPECT_EQ(UnzipItem(zip, i, data.data(), entry.unc_size), ZipOk) << entry.name;
+        }
         entries[entry.name] = data;
         if (order)
             order->push_back(entry.name);
