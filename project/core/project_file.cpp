@@ -140,20 +140,29 @@ bool ProjectNameClimbsOut(std::string_view name) {
     return false;
 }
 
+static std::string TextFromStored(std::string_view stored) {
+    return LooksLikeUtf8(stored) ? std::string(stored) : GbkToUtf8(stored);
+}
+
+// The stored form of a text: GBK as Windows writes it, unless GBK cannot hold the text or its GBK
+// bytes would read back as other text (GBK that happens to be well-formed UTF-8); then UTF-8.
+static std::string TextToStored(const std::string& utf8) {
+    std::string gbk;
+    if (Utf8ToGbkStrict(utf8, &gbk) && TextFromStored(gbk) == utf8)
+        return gbk;
+    return utf8;
+}
+
 std::string ProjectNameFromStored(std::string_view stored) {
-    std::string utf8 = LooksLikeUtf8(stored) ? std::string(stored) : GbkToUtf8(stored);
-    return NormaliseProjectName(utf8);
+    return NormaliseProjectName(TextFromStored(stored));
 }
 
 std::string ProjectNameToStored(const std::string& utf8_relative) {
-    std::string name = NormaliseProjectName(utf8_relative);
-    std::string gbk;
-    if (!Utf8ToGbkStrict(name, &gbk))
-        gbk = name;
-    for (char& c : gbk)
+    std::string stored = TextToStored(NormaliseProjectName(utf8_relative));
+    for (char& c : stored)
         if (c == '/')
             c = '\\';
-    return gbk;
+    return stored;
 }
 
 bool ParseProjectFile(std::string_view bytes, ProjectFile* out) {
@@ -165,7 +174,7 @@ bool ParseProjectFile(std::string_view bytes, ProjectFile* out) {
         return false;
     ProjectFile project;
     std::string name = Attribute(root, "projname", &project.has_name);
-    project.name = LooksLikeUtf8(name) ? name : GbkToUtf8(name);
+    project.name = TextFromStored(name);
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e;
          e = e->NextSiblingElement()) {
         int kind = ProjectGroupKindOfElement(e->Name());
@@ -187,10 +196,7 @@ std::string FormatProjectFile(const ProjectFile& project) {
     tinyxml2::XMLDocument doc;
     doc.InsertEndChild(doc.NewDeclaration(kDeclaration));
     tinyxml2::XMLElement* root = doc.NewElement("kdproj");
-    std::string name;
-    if (!Utf8ToGbkStrict(project.name, &name))
-        name = project.name;
-    root->SetAttribute("projname", name.c_str());
+    root->SetAttribute("projname", TextToStored(project.name).c_str());
     doc.InsertEndChild(root);
     for (const ProjectGroup& g : project.groups) {
         std::string element(ProjectGroupElement(g.kind));

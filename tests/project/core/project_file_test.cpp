@@ -78,6 +78,21 @@ TEST(ProjectFileTest, NameGbkCannotHoldKeepsItsUtf8Form) {
               (std::vector<std::string>{"😀/表情.lua", "한글.lua"}));
 }
 
+// "皤搏" in GBK is F0 AB B2 AB, which is also a well-formed UTF-8 sequence: stored as GBK it would
+// read back as another character, so it is stored as UTF-8.
+TEST(ProjectFileTest, NameWhoseGbkLooksLikeUtf8ReadsBackTheSame) {
+    ProjectFile p;
+    p.has_name = true;
+    p.name = "皤搏";
+    p.groups = {MakeGroup(kScriptGroup, "皤搏.lua", {"皤搏.lua", "中文.lua"})};
+    std::string stored = FormatProjectFile(p);
+    EXPECT_NE(stored.find("\xD6\xD0\xCE\xC4.lua"), std::string::npos) << "plain names stay GBK";
+    ProjectFile back = Parse(stored);
+    EXPECT_EQ(back.name, "皤搏");
+    EXPECT_EQ(back.Group(kScriptGroup)->entry, "皤搏.lua");
+    EXPECT_EQ(back.Group(kScriptGroup)->files, (std::vector<std::string>{"皤搏.lua", "中文.lua"}));
+}
+
 TEST(ProjectFileTest, ReadsHandWrittenAndOddFiles) {
     struct Case {
         const char* what;

@@ -1,0 +1,214 @@
+// A script run through the main frame against the stand-in agent program on loopback: the
+// project is packed, sent, run, its lines reach the output pane, and stop and device loss end
+// the run the way the user sees them.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include <wx/docview.h>
+
+#include "app/core/app_paths.h"
+#include "app/device_state.h"
+#include "app/open_document.h"
+#include "device/core/dev_client.h"
+#include "device/core/script_mgr.h"
+#include "platform/command_ids.h"
+#include "project/core/project_create.h"
+#include "project/file_view.h"
+#include "tests/app/shell_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+#ifdef QUOBIN_AGENT_PROGRAM
+
+namespace fs = std::filesystem;
+using shell_test::PumpUntil;
+
+constexpr int kWaitMs = 20000;
+
+class RunScriptE2E : public shell_test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Another test of this program may have taken the device link's listener.
+        GetDevClient()->SetListener(GetScriptMgr());
+        fs::create_directories(temp_ / "agent");
+    }
+
+    void TearDown() override {
+        GetDevClient()->Disconnect();
+        StopAgent(SIGTERM);
+        // A run cut short by a failed check must not block the next test's run.
+        if (GetScriptMgr()->IsRunning())
+            GetScriptMgr()->OnScriptEnd();
+        ShellTest::TearDown();
+    }
+
+    void StartAgent() {
+        std::string program = QUOBIN_AGENT_PROGRAM;
+        fs::path dir = temp_ / "agent";
+        std::vector<std::string> args = {program,       "--host",
+                                         "127.0.0.1",   "--cmd-port",
+                                         "0",           "--event-port",
+                                         "0",           "--quiet",
+                                         "--port-file", (dir / "ports").string(),
+                                         "--work-dir",  dir.string(),
+                                         "--log",       (dir / "agent.log").string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int cmdPort = 0, eventPort = 0;
+        for (int i = 0; i < 1000 && !cmdPort; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream(dir / "ports") >> cmdPort >> eventPort;
+        }
+        ASSERT_NE(cmdPort, 0);
+
+        // Connecting blocks; the user-interface thread keeps serving meanwhile.
+        std::atomic<int> connected{-1};
+        std::thread worker(
+            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+        bool done = PumpUntil([&] { return connected.load() != -1; }, kWaitMs);
+        worker.join();
+        ASSERT_TRUE(done);
+        ASSERT_EQ(connected.load(), 1);
+        ASSERT_TRUE(PumpUntil([] { return IsDeviceConnected(); }, kWaitMs));
+        EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
+        EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    }
+
+    void StopAgent(int signal) {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+    // A new project "demo" whose entry script is `source`, open in the explorer with the entry
+    // script as the active document.
+    void OpenProjectWithScript(const std::string& source) {
+        fs::create_directories(temp_ / "projects");
+        ASSERT_TRUE(CreateProject((temp_ / "projects").string(), "demo", &projectFile_));
+        projectFolder_ = fs::path(projectFile_).parent_path().string();
+        script_ = projectFolder_ + "/脚本/demo.lua";
+        testing_support::WriteFileBytes(script_, source);
+        ASSERT_EQ(frame_->GetFileView()->OpenProject(projectFile_, false),
+                  OpenProjectResult::kOpened);
+        ASSERT_EQ(OpenDocumentAtLine(script_, 0, kDocScript), 1);
+        shell_test::Pump(50);
+        ASSERT_NE(wxDocManager::GetDocumentManager()->GetCurrentDocument(), nullptr);
+    }
+
+    void Send(int windowsId) {
+        wxCommandEvent command(wxEVT_MENU, WxId(windowsId));
+        frame_->GetEventHandler()->ProcessEvent(command);
+    }
+
+    bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
+
+    std::string AgentLog() { return testing_support::ReadFileBytes(temp_ / "agent" / "agent.log"); }
+
+    pid_t pid_ = 0;
+    std::string projectFile_;
+    std::string projectFolder_;
+    std::string script_;
+};
+
+TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('first line')\n"
+                                                  "print('second line')\n"
+                                                  "error('broken here')\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+        << LogText() << "\nagent:\n"
+        << AgentLog();
+
+    std::string log = LogText();
+    size_t start = log.find("开始发送到客户端并运行,请稍等...");
+    size_t first = log.find(" first line");
+    size_t second = log.find(" second line");
+    size_t error = log.find(" [文件:" + projectFolder_ + "/脚本/demo.lua 行号:3] " + "broken here");
+    size_t exit = log.find(" 脚本退出");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    ASSERT_NE(error, std::string::npos) << log;
+    ASSERT_NE(exit, std::string::npos) << log;
+    EXPECT_TRUE(start < first && first < second && second < error && error < exit) << log;
+
+    // What the device received is the archive packed into the program's dbg folder.
+    std::string packed = testing_support::ReadFileBytes(GetDbgPath() + "demo.qb");
+    EXPECT_FALSE(packed.empty());
+    EXPECT_EQ(testing_support::ReadFileBytes(temp_ / "agent" / "demo.qb"), packed);
+    EXPECT_NE(AgentLog().find("run: "), std::string::npos) << AgentLog();
+
+    EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('looping')\n"
+                                                  "while true do sleep(10) end\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    EXPECT_TRUE(IsScriptRunning());
+    EXPECT_FALSE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_TRUE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([] { return !IsScriptRunning(); }, kWaitMs)) << LogText();
+    // The stopped script says it ended, and shows no error.
+    EXPECT_TRUE(PumpUntil([&] { return LogHas("脚本退出"); }, kWaitMs)) << LogText();
+    EXPECT_EQ(LogText().find(" [文件:"), std::string::npos) << LogText();
+    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('looping')\n"
+                                                  "while true do sleep(10) end\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    StopAgent(SIGKILL);
+
+    // The stop's request finds no device: the link drops and the user is told once.
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
+    shell_test::Pump(300); // a second box would come within this
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
+    EXPECT_FALSE(IsScriptRunning());
+    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_FALSE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+}
+
+#endif
+
+} // namespace
