@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "agent/core/agent.h"
+#include "device/core/discovery.h"
 
 namespace {
 volatile std::sig_atomic_t g_quit = 0;
@@ -22,8 +23,10 @@ void Usage() {
                          "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
                          "  [--port-file FILE] [--delay-ms N] [--silent] [--short-reply]\n"
                          "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
-                         "  [--ocr-answer TEXT] [--find-answer TEXT]\n"
-                         "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n");
+                         "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
+                         "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
+                         "--discoverable answers the IDE's device search on the local network\n"
+                         "under NAME (use it with --host \"*\").\n");
 }
 } // namespace
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     AgentOptions options;
     options.logToStderr = true;
     std::string portFile;
+    std::string discoverableName;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
             options.behaviour.ocrAnswer = value();
         else if (a == "--find-answer")
             options.behaviour.findAnswer = value();
+        else if (a == "--discoverable")
+            discoverableName = value();
         else {
             Usage();
             return a == "--help" || a == "-h" ? 0 : 2;
@@ -91,7 +97,21 @@ int main(int argc, char** argv) {
     if (options.logToStderr)
         std::fprintf(stderr, "quobin-agent: listening on %s, ports %d and %d\n",
                      options.host.c_str(), agent.CommandPort(), agent.EventPort());
+    // Like a device's agent: announce and answer searches on every interface.
+    SsdpContext* discovery = nullptr;
+    SsdpConfig* discoveryConfig = nullptr;
+    if (!discoverableName.empty()) {
+        discoveryConfig = SsdpNewConfig();
+        discoveryConfig->mode = 0;
+        discoveryConfig->data = discoverableName;
+        discovery = SsdpStart(discoveryConfig);
+        if (!discovery)
+            std::fprintf(stderr, "quobin-agent: device search answering could not start\n");
+    }
     while (!g_quit)
         pause();
+    if (discovery)
+        SsdpStop(discovery);
+    delete discoveryConfig;
     return 0;
 }
