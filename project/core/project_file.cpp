@@ -157,12 +157,25 @@ std::string ProjectNameFromStored(std::string_view stored) {
     return NormaliseProjectName(TextFromStored(stored));
 }
 
-std::string ProjectNameToStored(const std::string& utf8_relative) {
-    std::string stored = TextToStored(NormaliseProjectName(utf8_relative));
-    for (char& c : stored)
+static std::string WithBackslashes(std::string text) {
+    for (char& c : text)
         if (c == '/')
             c = '\\';
-    return stored;
+    return text;
+}
+
+// GBK with "\" as Windows writes it; when those bytes would read back as another name (a "\" can
+// be a GBK trail byte), UTF-8 when that reads back right; GBK otherwise.
+std::string ProjectNameToStored(const std::string& utf8_relative) {
+    std::string name = NormaliseProjectName(utf8_relative);
+    std::string gbk;
+    if (!Utf8ToGbkStrict(name, &gbk))
+        return WithBackslashes(name);
+    gbk = WithBackslashes(gbk);
+    if (ProjectNameFromStored(gbk) == name)
+        return gbk;
+    std::string utf8 = WithBackslashes(name);
+    return ProjectNameFromStored(utf8) == name ? utf8 : gbk;
 }
 
 bool ParseProjectFile(std::string_view bytes, ProjectFile* out) {

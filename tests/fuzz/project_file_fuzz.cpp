@@ -15,13 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProjectFile again;
     if (!ParseProjectFile(FormatProjectFile(project), &again))
         __builtin_trap();
+    // Names keep their text unless no stored form reads back the same (bytes that are both
+    // GBK and UTF-8 in ways the reader cannot tell apart).
+    auto stable = [](const std::string& name) {
+        return ProjectNameFromStored(ProjectNameToStored(name)) == name;
+    };
     for (const ProjectGroup& g : project.groups) {
         const ProjectGroup* h = again.Group(g.kind);
-        if (!h || h->files != g.files)
+        if (!h || h->files.size() != g.files.size())
             __builtin_trap();
-        for (const std::string& f : g.files)
-            if (ProjectNameClimbsOut(f))
+        for (size_t i = 0; i < g.files.size(); ++i) {
+            if (stable(g.files[i]) && h->files[i] != g.files[i])
                 __builtin_trap();
+            if (ProjectNameClimbsOut(g.files[i]) || ProjectNameClimbsOut(h->files[i]))
+                __builtin_trap();
+        }
     }
     return 0;
 }
