@@ -6,6 +6,8 @@ BUILD     ?= build
 SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# ccache makes rebuilds in other work trees and clean clones cheap
+CMAKE_GEN += $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 XVFB      := xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp"
 export NO_AT_BRIDGE := 1
 export GDK_BACKEND  := x11
