@@ -283,7 +283,8 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
         dialog->EndModal(wxID_CANCEL);
     });
     reader.Start(20);
-    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target)));
+    ASSERT_TRUE(
+        StartUpdateCheck(MakeUpdateNoticeHandler(frame, target), update_test::NoticePublicKey()));
     setenv("QUOBIN_UPDATE_URL", "off", 1);
     EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
     EXPECT_EQ(text, "新版本 6 可以下载了");
