@@ -41,6 +41,9 @@ if(QUOBIN_GUI)
   target_compile_options(quobin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
   target_link_libraries(quobin_wx INTERFACE ${wxWidgets_LIBRARIES})
   add_library(Quobin::wx ALIAS quobin_wx)
+  # GTK itself for what wx does not reach: the print operation with its selection choice.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  add_library(Quobin::gtk ALIAS PkgConfig::GTK3)
 endif()
 
 find_package(GTest REQUIRED)
