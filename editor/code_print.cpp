@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include "editor/scintilla_ctrl.h"
 
@@ -188,7 +189,9 @@ PrintResult PrintCode(wxWindow* parent, CScintillaCtrl* editor, const std::strin
     g_signal_connect(operation, "paginate", G_CALLBACK(OnPaginate), &job);
     g_signal_connect(operation, "draw-page", G_CALLBACK(OnDrawPage), &job);
 
-    GtkWindow* window = parent ? GTK_WINDOW(gtk_widget_get_toplevel(parent->GetHandle())) : nullptr;
+    wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
+    GtkWindow* window =
+        top && GTK_IS_WINDOW(top->GetHandle()) ? GTK_WINDOW(top->GetHandle()) : nullptr;
     GError* error = nullptr;
     GtkPrintOperationResult result =
         gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, window, &error);
