@@ -10,8 +10,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "resources/command_prompts.h"
-
 namespace {
 
 wxString T(const std::string& utf8) {
@@ -159,11 +157,18 @@ void CCustomizeDlg::FillCommands() {
 
 void CCustomizeDlg::FillButtons() {
     m_buttons->Clear();
+    // The "所有命令" group names every command.
+    const std::vector<CommandInfo>& all = m_groupDefs.back().commands;
+    auto label = [&all](int command) {
+        for (const CommandInfo& info : all)
+            if (info.id == command)
+                return info.label;
+        return std::to_string(command);
+    };
     if (const ToolbarDef* def = m_set.Find(TargetToolbarId()))
         for (int command : def->commands)
             if (command)
-                m_buttons->Append(T(CommandToolTip(command).empty() ? std::to_string(command)
-                                                                    : CommandToolTip(command)),
+                m_buttons->Append(T(label(command)),
                                   reinterpret_cast<void*>(static_cast<intptr_t>(command)));
     UpdateButtons();
 }

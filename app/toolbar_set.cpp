@@ -40,15 +40,13 @@ std::vector<int> SplitIds(const std::string& text) {
     return ids;
 }
 
-// A menu item's text without its mnemonic and key text.
+// A menu item's text without its mnemonic ("(&X)") and key text.
 std::string PlainLabel(const wxMenuItem* item) {
-    wxString label = item->GetItemLabelText();
-    label = label.BeforeFirst('\t').BeforeFirst(wxUniChar(0x2003));
-    int paren = label.Find("(&");
-    if (paren == wxNOT_FOUND)
-        paren = label.Find('(');
-    if (paren != wxNOT_FOUND && label.EndsWith(")") && paren > 0 && label.Mid(paren).length() <= 3)
-        label = label.Left(paren);
+    wxString label = item->GetItemLabel().BeforeFirst('\t').BeforeFirst(wxUniChar(0x2003));
+    int mnemonic = label.Find("(&");
+    if (mnemonic != wxNOT_FOUND && label.length() >= size_t(mnemonic) + 4 &&
+        label[mnemonic + 3] == ')')
+        label.erase(mnemonic, 4);
     label.Replace("&", "");
     return label.utf8_string();
 }
