@@ -17,13 +17,30 @@ int CFunPanel::CreatePanel(wxWindow* parent, const wxRect& rect) {
         return 0;
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
         return 0;
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    // The browser starts a process of its own and takes longer than the rest of the main
+    // window together: it is made when the page is first shown or first given a text.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        if (!m_browser)
+            CallAfter([this] { CreateBrowser(); });
+    });
+    return 1;
+}
+
+bool CFunPanel::CreateBrowser() {
+    if (m_browser)
+        return true;
+    if (m_browserFailed)
+        return false;
     m_browser = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
                                wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
-    if (!m_browser)
-        return 0;
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_browser, 1, wxEXPAND);
-    SetSizer(sizer);
+    if (!m_browser) {
+        m_browserFailed = true;
+        return false;
+    }
+    GetSizer()->Add(m_browser, 1, wxEXPAND);
+    Layout();
     m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CFunPanel::OnLoaded, this);
     m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CFunPanel::OnScriptMessage, this);
     // The page is the panel's only content: nothing in it may navigate away (a dropped file,
@@ -34,7 +51,12 @@ int CFunPanel::CreatePanel(wxWindow* parent, const wxRect& rect) {
     });
     m_browser->AddScriptMessageHandler(kFunctionPageHandler);
     OnInitialUpdate();
-    return 1;
+    return true;
+}
+
+wxWebView* CFunPanel::GetBrowser() {
+    CreateBrowser();
+    return m_browser;
 }
 
 void CFunPanel::OnInitialUpdate() {
@@ -52,6 +74,7 @@ void CFunPanel::SetFunctionText(const std::string& description, const std::strin
 
 int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
     m_pending[id] = html;
+    CreateBrowser();
     FlushPending();
     return 0;
 }

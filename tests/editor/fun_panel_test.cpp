@@ -51,6 +51,12 @@ protected:
     std::vector<std::string> boxes_;
 };
 
+// The browser is made late; a page that is shown before any text is set still loads.
+TEST_F(FunPanelTest, ThePageLoadsWhenShownWithoutAText) {
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "");
+}
+
 TEST_F(FunPanelTest, TextsSetBeforeThePageLoadsShowOnceItHas) {
     panel_->SetFunctionText("方法名称:tap\n语法:tap(x, y)", "tap(100, 100)");
     ASSERT_TRUE(Shown());
