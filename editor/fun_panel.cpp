@@ -2,11 +2,11 @@
 
 #include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/webview.h>
 
 #include "editor/core/reference_page.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
+#include "platform/web_view.h"
 
 CFunPanel::CFunPanel() = default;
 
@@ -14,8 +14,6 @@ CFunPanel::~CFunPanel() = default;
 
 int CFunPanel::CreatePanel(wxWindow* parent, const wxRect& rect) {
     if (!Create(parent, IDC_FUN_PANEL, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE))
-        return 0;
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
         return 0;
     SetSizer(new wxBoxSizer(wxVERTICAL));
     // The browser starts a process of its own and takes longer than the rest of the main
@@ -33,19 +31,18 @@ bool CFunPanel::CreateBrowser() {
         return true;
     if (m_browserFailed)
         return false;
-    m_browser = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
-                               wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
+    m_browser = web_view::New(this, wxID_ANY, "about:blank");
     if (!m_browser) {
         m_browserFailed = true;
         return false;
     }
     GetSizer()->Add(m_browser, 1, wxEXPAND);
     Layout();
-    m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CFunPanel::OnLoaded, this);
-    m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CFunPanel::OnScriptMessage, this);
+    m_browser->Bind(web_view::Loaded(), &CFunPanel::OnLoaded, this);
+    m_browser->Bind(web_view::ScriptMessageReceived(), &CFunPanel::OnScriptMessage, this);
     // The page is the panel's only content: nothing in it may navigate away (a dropped file,
     // a link in a text).
-    m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, [](wxWebViewEvent& event) {
+    m_browser->Bind(web_view::Navigating(), [](wxWebViewEvent& event) {
         if (event.GetURL() != "about:blank")
             event.Veto();
     });

@@ -23,9 +23,9 @@ public:
     ~CFunPanel() override;
 
     // Makes the panel a child of the parent (id 3). Its browser is made, and the page loaded,
-    // when the panel is first shown or given a text. 1 on success; 0 when no browser can be
-    // made (the panel is then an empty child of the parent) or the panel's own window could not
-    // be (it is then no window: delete it).
+    // when the panel is first shown or given a text; where no browser can be made the panel
+    // stays empty. 1 on success; 0 when the panel's own window could not be made (it is then no
+    // window: delete it).
     int CreatePanel(wxWindow* parent, const wxRect& rect);
     // Loads the page.
     void OnInitialUpdate();
