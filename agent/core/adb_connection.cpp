@@ -156,7 +156,8 @@ void AdbConnection::Serve() {
 void AdbConnection::OnConnect(const AdbMessage& message) {
     // A repeated handshake starts the connection afresh.
     EndAll();
-    sendMax_ = std::min(options_.maxPayload, message.arg1 == 0 ? options_.maxPayload : message.arg1);
+    sendMax_ =
+        std::min(options_.maxPayload, message.arg1 == 0 ? options_.maxPayload : message.arg1);
     connected_ = true;
     // No features: the host uses the oldest form of every service.
     const std::string& name = options_.product;

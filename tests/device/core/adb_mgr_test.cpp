@@ -90,12 +90,11 @@ TEST_F(AdbMgrTest, AgentStepsRunTheirCommandLines) {
     EXPECT_EQ(1, mgr->IsPackageInstalled("S1", kAgentPackage));
     EXPECT_EQ(0, mgr->Install("S1", apk));
     mgr->StartActivity("S1", kAgentActivity);
-    EXPECT_EQ(
-        (std::vector<std::vector<std::string>>{
-            {"-s", "S1", "shell", "pm", "-l"},
-            {"-s", "S1", "install", apk},
-            {"-s", "S1", "shell", "am", "start", "-n", "vud.uz.evivev/.activity.SplashActivity"}}),
-        adb_.Calls());
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"-s", "S1", "shell", "pm", "-l"},
+                                                     {"-s", "S1", "install", apk},
+                                                     {"-s", "S1", "shell", "am", "start", "-n",
+                                                      "vud.uz.evivev/.activity.SplashActivity"}}),
+              adb_.Calls());
 }
 
 TEST_F(AdbMgrTest, MissingAgentPackageIsLoggedAndNotInstalled) {
