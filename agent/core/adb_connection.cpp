@@ -1,5 +1,6 @@
 #include "agent/core/adb_connection.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>

@@ -78,17 +78,17 @@ void AdbDevice::ReapDone() {
 void AdbDevice::AcceptLoop() {
     for (;;) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        std::lock_guard<std::mutex> guard(lock_);
+        std::unique_lock<std::mutex> guard(lock_);
         if (stopping_) {
             if (fd >= 0)
                 close(fd);
             return;
         }
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            // Out of descriptors: let a connection end before trying again.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            guard.unlock();
+            // Out of descriptors, say: let a connection end before trying again.
+            if (errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
         ReapDone();
