@@ -60,8 +60,12 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
     AdbRegistration registration(adbPath.empty() ? AdbBesideProgram() : adbPath, device.Serial());
     if (registerWithAdb) {
         std::string output;
-        if (!registration.Register(&output))
-            options.log("adb did not connect to " + device.Serial() + ": " + output);
+        // Said even when quiet: without it the IDE's device search cannot list the device.
+        if (!registration.Register(&output)) {
+            std::string line = "adb did not connect to " + device.Serial() + ": " + output;
+            std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
+            AppendLine(logPath, line);
+        }
     }
     if (!portFile.empty())
         std::ofstream(portFile) << device.AdbPort() << '\n';
