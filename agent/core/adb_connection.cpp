@@ -122,10 +122,12 @@ void AdbConnection::Serve() {
     while (ReadExactly(header, sizeof header)) {
         AdbMessage message;
         uint32_t length = 0;
-        AdbHeaderResult result = DecodeAdbHeader(header, options_.maxPayload, &message, &length);
+        // After the handshake the host keeps to the limit this side announced.
+        uint32_t limit = connected_ ? sendMax_ : options_.maxPayload;
+        AdbHeaderResult result = DecodeAdbHeader(header, limit, &message, &length);
         if (result != AdbHeaderResult::Ok) {
             Log(result == AdbHeaderResult::TooLong
-                    ? "adb: message longer than " + std::to_string(options_.maxPayload) +
+                    ? "adb: message longer than " + std::to_string(limit) +
                           " bytes, connection closed"
                     : "adb: unreadable message, connection closed");
             break;

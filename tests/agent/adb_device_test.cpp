@@ -241,29 +241,32 @@ TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
         }
         return bytes;
     };
+    const uint32_t big = 1 << 20;
     struct Case {
         const char* what;
-        bool handshakeFirst;
+        uint32_t hostMax; // 0: no handshake first
         std::string bytes;
         std::string logged;
     } cases[] = {
-        {"wrong magic", true, header(kAdbOpen, 0, 0x12345678),
+        {"wrong magic", big, header(kAdbOpen, 0, 0x12345678),
          "adb: unreadable message, connection closed"},
-        {"unknown command", true, header(0x41414141, 0, ~0x41414141u),
+        {"unknown command", big, header(0x41414141, 0, ~0x41414141u),
          "adb: unreadable message, connection closed"},
-        {"longer than the limit", true, header(kAdbWrte, 256 * 1024 + 1, ~kAdbWrte),
+        {"longer than this side's limit", big, header(kAdbWrte, 256 * 1024 + 1, ~kAdbWrte),
          "adb: message longer than 262144 bytes, connection closed"},
-        {"open before the handshake", false, EncodeAdbMessage({kAdbOpen, 1, 0, "shell:pm -l"}),
+        {"longer than the agreed limit", 4096, header(kAdbWrte, 4097, ~kAdbWrte),
+         "adb: message longer than 4096 bytes, connection closed"},
+        {"open before the handshake", 0, EncodeAdbMessage({kAdbOpen, 1, 0, "shell:pm -l"}),
          "adb: unexpected message before or instead of the handshake, connection closed"},
-        {"authentication", true, EncodeAdbMessage({kAdbAuth, 2, 0, "sig"}),
+        {"authentication", big, EncodeAdbMessage({kAdbAuth, 2, 0, "sig"}),
          "adb: unexpected message before or instead of the handshake, connection closed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         size_t before = Log().size();
         std::unique_ptr<TestAdbHost> host;
-        if (c.handshakeFirst) {
-            host = Host();
+        if (c.hostMax) {
+            host = Host(c.hostMax);
         } else {
             host = std::make_unique<TestAdbHost>();
             ASSERT_TRUE(host->ConnectTcp(device_->Port()));
