@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -202,12 +203,15 @@ TEST_F(AdbDeviceTest, RelayCarriesBytesBothWaysAndCloses) {
 
     // The local side ends: the device closes the stream, and takes the host's answering close.
     host->Send(kAdbWrte, hostId, deviceId, "bye");
-    ASSERT_TRUE(host->Next(&m));
-    EXPECT_EQ(m.command, kAdbOkay);
-    ASSERT_TRUE(host->Next(&m));
-    EXPECT_EQ(m.command, kAdbClse);
-    EXPECT_EQ(m.arg0, deviceId);
-    EXPECT_EQ(m.arg1, hostId);
+    // The write's OKAY and the close race each other; both come, for this stream.
+    std::set<uint32_t> commands;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host->Next(&m));
+        EXPECT_EQ(m.arg0, deviceId);
+        EXPECT_EQ(m.arg1, hostId);
+        commands.insert(m.command);
+    }
+    EXPECT_EQ(commands, (std::set<uint32_t>{kAdbOkay, kAdbClse}));
     host->Send(kAdbClse, hostId, deviceId);
     // A write to the closed stream is dropped; the connection still serves.
     host->Send(kAdbWrte, hostId, deviceId, "late");
