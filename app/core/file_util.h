@@ -36,8 +36,8 @@ bool CanDeleteFolder(const std::string& folder);
 std::string ReadTextFile(const std::string& path);
 // The whole file; false (bytes untouched) for a missing, unreadable or empty file.
 bool ReadWholeFile(const std::string& path, std::string* bytes);
-// Writes a temporary file beside the target and renames it over the target, so a failed write
-// leaves the old file as it was. False when any byte could not be written.
+// Writes the file atomically (app/core/atomic_file.h: through links, mode kept, synced); a failed
+// write leaves the old file as it was. False when any byte could not be written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 bool WriteTextFile(const std::string& path, const std::string& text);
 // ansiText is GBK (as read from a script file); the file gets it as UTF-8. Text that is

@@ -101,7 +101,7 @@ bool RemoveEntry(const std::string& path) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     std::string bytes;
-    return ReadRegularFile(from, &bytes) && WriteFileAtomically(to, bytes);
+    return ReadRegularFile(from, &bytes) && WriteWholeFile(to, bytes);
 }
 
 std::string FolderOfNative(const std::string& path) {

@@ -316,8 +316,9 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
          kPackScriptUnreadable},
         {"unreadable script", "<kdproj projname=\"x\"><lua entry=\"gone.lua\"/><rc/><ui/></kdproj>",
          kPackScriptUnreadable},
-        {"work file cannot be written",
-         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"/><rc/><ui/></kdproj>", kPackWriteFailed},
+        // Scripts are compiled in memory: folders where work files used to go are no obstacle.
+        {"folders named like work files",
+         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"/><rc/><ui/></kdproj>", 0},
         {"no luae group, empty folder as script",
          "<kdproj projname=\"x\"><lua entry=\"ok.lua\"><file name=\"dir\"/></lua><rc/><ui/>"
          "</kdproj>",
@@ -334,8 +335,8 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         fs::create_directories(dir / "脚本" / "dir");
         fs::create_symlink(dir / "nowhere", dir / "脚本" / "gone.lua");
         fs::create_directories(dir / "dbg");
-        if (c.code == kPackWriteFailed)
-            fs::create_directories(dir / "dbg" / "tmp.dat");
+        for (const char* work : {"tmp.dat", "out.dat", "entry.json"})
+            fs::create_directories(dir / "dbg" / work);
         RecordingLog log;
         LogCapture output;
         std::string out;
