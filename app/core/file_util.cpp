@@ -50,15 +50,23 @@ private:
 };
 
 // Removes everything inside the open directory; links are removed, never followed.
-void RemoveContents(int dirFd) {
+// Returns the errno of the first removal that failed (0 when none did), the reason the user
+// should hear rather than the "not empty" of the folder that could not go afterwards.
+int RemoveContents(int dirFd) {
     int listFd = ::dup(dirFd);
     if (listFd < 0)
-        return;
+        return errno;
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
+        int error = errno;
         ::close(listFd);
-        return;
+        return error;
     }
+    int first = 0;
+    auto note = [&first](bool ok) {
+        if (!ok && first == 0)
+            first = errno;
+    };
     while (struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -68,14 +76,18 @@ void RemoveContents(int dirFd) {
             continue;
         if (S_ISDIR(st.st_mode)) {
             Fd sub(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub.get() >= 0)
-                RemoveContents(sub.get());
-            ::unlinkat(dirFd, name, AT_REMOVEDIR);
+            if (sub.get() >= 0) {
+                int inner = RemoveContents(sub.get());
+                if (inner != 0 && first == 0)
+                    first = inner;
+            }
+            note(::unlinkat(dirFd, name, AT_REMOVEDIR) == 0);
         } else {
-            ::unlinkat(dirFd, name, 0);
+            note(::unlinkat(dirFd, name, 0) == 0);
         }
     }
     ::closedir(dir);
+    return first;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -192,8 +204,12 @@ bool DeleteFolder(const std::string& folder) {
     Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0)
         return false;
-    RemoveContents(dir.get());
-    return ::rmdir(path.c_str()) == 0;
+    int first = RemoveContents(dir.get());
+    if (::rmdir(path.c_str()) == 0)
+        return true;
+    if (first != 0)
+        errno = first;
+    return false;
 }
 
 std::string ReadTextFile(const std::string& path) {

@@ -27,7 +27,8 @@ bool CreateNewFile(const std::string& path);
 // existing directory, or a failure).
 bool EnsureSubfolder(const std::string& folder, const std::string& name);
 // Deletes the folder with everything in it; links are removed, never followed. Refuses "", "/",
-// relative paths and the home folder. True when the folder is gone.
+// relative paths and the home folder. True when the folder is gone; otherwise errno holds the
+// reason of the first removal that failed.
 bool DeleteFolder(const std::string& folder);
 // The refusal rule of DeleteFolder alone: false for "", "/", relative paths and the home folder.
 bool CanDeleteFolder(const std::string& folder);
