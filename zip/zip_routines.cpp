@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <new>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,6 +240,42 @@ int ZipConvertNamesToUtf8(const std::string& source, const std::string& target) 
     if (r != ZipOk || closed != ZipOk)
         return 0;
     return out.Commit() == ZipOk ? 1 : 0;
+}
+
+int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
+    if (!Readable(source))
+        return 0;
+    ZipHandle* reader = UnzipOpen(source);
+    if (!reader)
+        return 0;
+    // The copy is built in anonymous memory, never on disk.
+    int fd = ::memfd_create("quobin-package", MFD_CLOEXEC);
+    ZipHandle* writer = fd >= 0 ? ZipCreateHandle(fd) : nullptr;
+    auto all = [](const ZipEntry&) { return true; };
+    ZipResult r = writer ? CopyEntries(reader, writer, true, all, Utf8Name) : ZipErrWrite;
+    ZipResult closed = UnzipClose(reader);
+    if (writer) {
+        ZipResult finished = ZipClose(writer);
+        if (r == ZipOk)
+            r = finished;
+    }
+    if (r == ZipOk)
+        r = closed;
+    std::string copy;
+    off_t size = r == ZipOk ? ::lseek(fd, 0, SEEK_END) : -1;
+    if (size >= 0) {
+        copy.resize(static_cast<size_t>(size));
+        if (::pread(fd, copy.data(), copy.size(), 0) != size)
+            r = ZipErrRead;
+    } else {
+        r = ZipErrRead;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (r != ZipOk)
+        return 0;
+    *bytes = std::move(copy);
+    return 1;
 }
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,

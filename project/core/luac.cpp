@@ -2,6 +2,7 @@
 
 #include "platform/core/gbk.h"
 #include "project/core/chunk_scramble.h"
+#include "project/core/chunk_source.h"
 
 #include <lua.hpp>
 
@@ -198,6 +199,12 @@ int LuacProtectedMain(lua_State* L) {
     return 0;
 }
 
+bool IsBinarySource(std::string_view source) {
+    bool comment = false;
+    size_t start = LuacSkipPrefix(source.data(), source.size(), &comment);
+    return start < source.size() && source[start] == LUA_SIGNATURE[0];
+}
+
 // What the protected compile of a buffer works on; owned by LuacCompileBuffer, outside the
 // protected call, so Lua may unwind freely.
 struct BufferJob {
@@ -248,6 +255,11 @@ int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILo
         if (!EncodeDeviceChunk(native, deviceChunk, &reason)) {
             Message(reason.c_str());
             result = 1;
+        } else if (IsBinarySource(source)) {
+            // A precompiled chunk brings the name it was compiled under; it runs under this one.
+            std::string renamed;
+            if (RenameDeviceChunk(*deviceChunk, chunkName, &renamed))
+                deviceChunk->swap(renamed);
         }
     }
     g_luac.sink = previousSink;

@@ -50,6 +50,9 @@ const char* LuacToString(lua_State* L, int index);
 // The file loader's rules over bytes in memory: a byte-order mark and a first "#" line skipped
 // (line numbers kept), binary chunks taken as they are. Pushes the function or the error.
 int LuacLoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName);
+// Where the chunk proper starts after a byte-order mark and a first "#" line (*comment: there
+// was such a line).
+size_t LuacSkipPrefix(const char* data, size_t size, bool* comment);
 
 // One load error split into its parts. `chunkId` is the name Lua shows for the chunk (for a
 // file, its path, shortened by Lua when long); `fileName` the name the loader was given.

@@ -130,15 +130,21 @@ const char* ReadBuffer(lua_State*, void* state, size_t* size) {
 
 } // namespace
 
-int LuacLoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName) {
+size_t LuacSkipPrefix(const char* data, size_t size, bool* comment) {
     size_t pos = 0;
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
         pos = 3;
-    bool comment = pos < size && data[pos] == '#';
-    if (comment) {
+    *comment = pos < size && data[pos] == '#';
+    if (*comment) {
         const void* end = std::memchr(data + pos, '\n', size - pos);
         pos = end ? static_cast<size_t>(static_cast<const char*>(end) - data) + 1 : size;
     }
+    return pos;
+}
+
+int LuacLoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName) {
+    bool comment = false;
+    size_t pos = LuacSkipPrefix(data, size, &comment);
     bool binary = pos < size && data[pos] == LUA_SIGNATURE[0];
     LoadBuffer lb{"\n", comment && !binary ? 1u : 0u, data + pos, size - pos};
     return lua_load(L, ReadBuffer, &lb, chunkName, nullptr);

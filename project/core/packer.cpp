@@ -138,7 +138,6 @@ public:
         : folder_(debugFolder), log_(log), storeCompiled_(storeCompiled) {
         if (!folder_.empty() && folder_.back() != '/')
             folder_ += '/';
-        tmp_ = folder_ + "tmp.dat";
     }
 
     ~Packer() { Abandon(); }
@@ -160,7 +159,7 @@ private:
         return std::string(ProjectGroupFolder(item.kind)) + "/" + item.name;
     }
 
-    std::string folder_, tmp_; // tmp_: the rewritten resource package on its way in
+    std::string folder_;
     ILog* log_;
     int storeCompiled_;
     std::string archive_, partial_;
@@ -252,9 +251,10 @@ int Packer::AddScript(const PackItem& item) {
 
 int Packer::AddResource(const PackItem& item) {
     std::error_code ec;
-    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, tmp_) != 1)
+    std::string package;
+    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, &package) != 1)
         return 0;
-    return AddFile(EntryName(item), tmp_, false);
+    return AddBytes(EntryName(item), package);
 }
 
 int Packer::AddLayout(const PackItem& item) {
