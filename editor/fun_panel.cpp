@@ -1,5 +1,6 @@
 #include "editor/fun_panel.h"
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 
@@ -76,22 +77,37 @@ int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
     return 0;
 }
 
+// Whether the panel's window is on its way out. A script's wait runs the event loop, idle time
+// included, where a window whose deletion is pending is deleted: with the browser under it.
+bool CFunPanel::IsClosing() const {
+    const wxWindow* top = wxGetTopLevelParent(const_cast<CFunPanel*>(this));
+    return IsBeingDeleted() || (top && (top->IsBeingDeleted() || wxPendingDelete.Member(top)));
+}
+
 bool CFunPanel::RunQuiet(const std::string& script, std::string* result) {
-    if (!m_browser)
+    if (!m_browser || m_scriptRunning || IsClosing())
         return false;
+    // A synchronous script runs the event loop until its answer comes. A second script started
+    // from there (a load event, a text set meanwhile) would take the first one's answer, and its
+    // own would come later, to a browser that may be gone by then: one script at a time.
+    m_scriptRunning = true;
     // A page that is not there yet makes the script fail; that is expected, not news.
     wxLogNull quiet;
     wxString output;
-    if (!m_browser->RunScript(wxString::FromUTF8(script), &output))
-        return false;
-    if (result)
+    bool ok = m_browser->RunScript(wxString::FromUTF8(script), &output);
+    m_scriptRunning = false;
+    if (ok && result)
         *result = output.utf8_string();
-    return true;
+    return ok;
 }
 
 bool CFunPanel::FlushPending() {
     if (!m_ready)
         return false;
+    if (m_scriptRunning) {
+        CallAfter([this] { FlushPending(); });
+        return false;
+    }
     while (!m_pending.empty()) {
         auto first = m_pending.begin();
         std::string done;
@@ -113,6 +129,14 @@ std::string CFunPanel::GetElementHtml(const std::string& id) {
 
 void CFunPanel::OnLoaded(wxWebViewEvent& event) {
     event.Skip();
+    CheckPageLoaded();
+}
+
+void CFunPanel::CheckPageLoaded() {
+    if (m_scriptRunning) {
+        CallAfter([this] { CheckPageLoaded(); });
+        return;
+    }
     // The browser reports its blank start page too; only the page with the elements counts.
     std::string present;
     if (!RunQuiet("document.getElementById(\"demoText\")?1:0", &present) || present != "1")

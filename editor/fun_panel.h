@@ -50,15 +50,19 @@ public:
 
 private:
     void OnLoaded(wxWebViewEvent& event);
+    // Marks the page ready when it is the one with the elements, and writes what is pending.
+    void CheckPageLoaded();
     void OnScriptMessage(wxWebViewEvent& event);
     // Writes the pending element texts; false while the page is not there yet.
     bool FlushPending();
     bool RunQuiet(const std::string& script, std::string* result);
+    bool IsClosing() const;
     // Makes the browser and loads the page once; false when the browser cannot be made.
     bool CreateBrowser();
 
     wxWebView* m_browser = nullptr;
     bool m_browserFailed = false;
+    bool m_scriptRunning = false;
     bool m_ready = false;
     std::map<std::string, std::string> m_pending;
     std::string m_example;
