@@ -5,7 +5,7 @@
 #   tools/signapk.jar        a link to Debian's signapk
 #   tools/my.x509.pem        the signing certificate (PEM) and tools/my_private.pk8 its key
 #                            (unencrypted PKCS#8, DER); made with openssl when missing, so a key
-#                            put there by hand is kept
+#                            put there by hand is kept (make_signing_key.cmake)
 #   apk/app.apk              the application template, built with aapt2 from template/ against
 #                            Debian's Android framework resources
 # Whatever is missing is left out with a note; the APK build then fails at the step that needs it.
@@ -62,17 +62,11 @@ endif()
 
 set(quobin_tools_outputs)
 if(QUOBIN_OPENSSL)
-  set(quobin_key_pem ${CMAKE_CURRENT_BINARY_DIR}/quobin_signing_key.pem)
-  add_custom_command(
-    OUTPUT ${quobin_tools_out}/my.x509.pem ${quobin_tools_out}/my_private.pk8
-    COMMAND ${QUOBIN_OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 10000 -subj /CN=Quobin
-            -keyout ${quobin_key_pem} -out ${quobin_tools_out}/my.x509.pem
-    COMMAND ${QUOBIN_OPENSSL} pkcs8 -topk8 -nocrypt -inform PEM -outform DER
-            -in ${quobin_key_pem} -out ${quobin_tools_out}/my_private.pk8
-    COMMAND ${CMAKE_COMMAND} -E remove ${quobin_key_pem}
-    COMMENT "Making the signing key of the APK build" VERBATIM)
-  list(APPEND quobin_tools_outputs ${quobin_tools_out}/my.x509.pem
-       ${quobin_tools_out}/my_private.pk8)
+  # Run at every build, since a key put there by hand must never be replaced.
+  add_custom_target(quobin_signing_key
+    COMMAND ${CMAKE_COMMAND} -DOPENSSL=${QUOBIN_OPENSSL} -DOUT=${quobin_tools_out}
+            -P ${quobin_tools_src}/make_signing_key.cmake
+    VERBATIM)
 else()
   message(STATUS "APK build: no openssl to make the signing key")
 endif()
@@ -99,3 +93,6 @@ else()
 endif()
 
 add_custom_target(quobin_java_tools ALL DEPENDS ${quobin_tools_outputs})
+if(TARGET quobin_signing_key)
+  add_dependencies(quobin_java_tools quobin_signing_key)
+endif()
