@@ -317,6 +317,10 @@ TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
               CertificateDigest(kProgramDir + "tools/my.x509.pem") + "\n"})
         EXPECT_NE(verified.find(line), std::string::npos) << line << verified;
 
+    // Stored entries 4-byte aligned, as Android maps them.
+    std::string alignment = RunSdkTool("zipalign", {"-c", "4", result.path}, &ok);
+    EXPECT_TRUE(ok) << alignment;
+
     std::string badging = RunSdkTool("aapt", {"dump", "badging", result.path}, &ok);
     EXPECT_TRUE(ok) << badging;
     EXPECT_EQ(badging.rfind("package: name='com.example.quobin' versionCode='42' "
