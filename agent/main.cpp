@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "agent/core/agent.h"
+#include "agent/core/bound_port.h"
 #include "device/core/discovery.h"
 
 namespace {
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quobin-agent: %s\n", error.c_str());
         return 1;
     }
+    std::string warning = ExposureWarning(options.host);
+    if (!warning.empty())
+        std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
     if (!portFile.empty()) {
         std::ofstream(portFile) << agent.CommandPort() << ' ' << agent.EventPort() << '\n';
     }
