@@ -1,5 +1,6 @@
 #include "editor/fun_panel.h"
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -58,6 +59,12 @@ int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
 
 bool CFunPanel::RunQuiet(const std::string& script, std::string* result) {
     if (!m_browser)
+        return false;
+    // wx's WebKit view waits for a script's result in a nested main loop, whose idle time
+    // deletes windows whose deletion is pending: a script started while the program's window
+    // closes would come back to a deleted panel and view.
+    wxWindow* top = wxGetTopLevelParent(this);
+    if (IsBeingDeleted() || (top && wxTheApp->IsScheduledForDestruction(top)))
         return false;
     // A page that is not there yet makes the script fail; that is expected, not news.
     wxLogNull quiet;
