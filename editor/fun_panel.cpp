@@ -81,7 +81,8 @@ int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
 // included, where a window whose deletion is pending is deleted: with the browser under it.
 bool CFunPanel::IsClosing() const {
     const wxWindow* top = wxGetTopLevelParent(const_cast<CFunPanel*>(this));
-    return IsBeingDeleted() || (top && (top->IsBeingDeleted() || wxPendingDelete.Member(top)));
+    return IsBeingDeleted() ||
+           (top && (top->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(top)));
 }
 
 bool CFunPanel::RunQuiet(const std::string& script, std::string* result) {
