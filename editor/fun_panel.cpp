@@ -80,7 +80,7 @@ int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
 // Whether the panel's window is on its way out. A script's wait runs the event loop, idle time
 // included, where a window whose deletion is pending is deleted: with the browser under it.
 bool CFunPanel::IsClosing() const {
-    const wxWindow* top = wxGetTopLevelParent(const_cast<CFunPanel*>(this));
+    wxWindow* top = wxGetTopLevelParent(const_cast<CFunPanel*>(this));
     return IsBeingDeleted() ||
            (top && (top->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(top)));
 }
