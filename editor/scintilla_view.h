@@ -11,6 +11,7 @@
 #include <wx/docview.h>
 
 #include "editor/code_print.h"
+#include "editor/core/script_encoding.h"
 #include "editor/scintilla_ctrl.h"
 
 class wxStyledTextEvent;
@@ -34,10 +35,11 @@ public:
     // Focuses the control and puts the caret on a line counted from 0.
     void GotoLine(int line);
 
-    // Replaces the control's text by the file's (GBK on disk). On success the control is
-    // unmodified with an empty undo history and the caret at 0; false with *error otherwise.
+    // Replaces the control's text by the file's (GBK on disk, or UTF-8 when the file is, see
+    // editor/core/script_encoding.h). On success the control is unmodified with an empty undo
+    // history and the caret at 0; false with *error otherwise.
     bool LoadDocumentFile(const std::string& path, std::string* error);
-    // Writes the control's text to the file (GBK), replacing it atomically.
+    // Writes the control's text to the file in the encoding it was loaded in, atomically.
     bool SaveDocumentFile(const std::string& path, std::string* error);
 
     // Print command: the print dialog, then the code (or its selection) page by page.
@@ -99,6 +101,7 @@ protected:
     CScintillaCtrl* m_pEdit = nullptr;
     bool m_bFirstSearch = true;    // search from the start; set again when a search fails
     bool m_bHonourReadOnly = true; // loading makes the control read-only for read-only files
+    ScriptEncoding m_encoding = ScriptEncoding::kGbk; // of the file last loaded
     std::vector<int> m_aPageStart; // filled while a job paginates
     PrintMargins m_rMargin;        // page-setup margins
     bool m_bUsingMetric = LocaleIsMetric();
