@@ -45,6 +45,8 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     BindNotifications();
     SetFrame(frame);
     frame->Show(true);
+    ActivateDocumentView(this);
+    m_pEdit->SetFocus();
     return true;
 }
 
