@@ -363,10 +363,7 @@ private:
 TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     WindowManager manager;
     ASSERT_TRUE(manager.Started());
-    const wxSize normal(880, 620);
-    frame_->SetSize(normal);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }));
-    // Asked again until the window manager is up and answers.
+    // Asked again until the window manager is up and has taken the window.
     ASSERT_TRUE(PumpUntil(
         [&] {
             if (!frame_->IsMaximized())
@@ -375,8 +372,18 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
             return frame_->IsMaximized();
         },
         15000));
+    frame_->Maximize(false);
+    ASSERT_TRUE(PumpUntil([&] { return !frame_->IsMaximized(); }));
+    const wxSize normal(880, 620);
+    frame_->SetSize(wxRect(wxPoint(60, 40), normal));
+    ASSERT_TRUE(PumpUntil([&] {
+        return frame_->GetSize() == normal && frame_->GetPosition() != wxDefaultPosition;
+    }));
+    frame_->Maximize(true);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
     Restart();
-    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
+    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }))
+        << wxConfigBase::Get()->Read("/Workspace/WindowPlacement/MainWindowRect");
     frame_->Maximize(false);
     EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }))
         << frame_->GetSize().x << "x" << frame_->GetSize().y;
