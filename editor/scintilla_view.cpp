@@ -96,7 +96,7 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     bool ok = ReadGbkFileAsUtf8(
         path,
         [&editor, &loaded](std::string_view piece) {
-            editor.AddTextRaw(piece.data(), static_cast<int>(piece.size()));
+            editor.AppendTextRaw(piece.data(), static_cast<int>(piece.size()));
             loaded += piece.size();
         },
         error);
@@ -109,7 +109,11 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     editor.Send(SCI_SETUNDOCOLLECTION, 1);
     editor.Send(SCI_EMPTYUNDOBUFFER);
     editor.Send(SCI_SETSAVEPOINT);
-    editor.Send(SCI_GOTOPOS, 0);
+    // Caret and view at the start without scrolling the caret into view: that lays out the
+    // caret's whole line, seconds for a file of one long line.
+    editor.SetEmptySelection(0);
+    editor.SetFirstVisibleLine(0);
+    editor.SetXOffset(0);
     return ok;
 }
 

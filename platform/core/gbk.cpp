@@ -10,6 +10,7 @@ namespace {
 
 constexpr char32_t kRawBytePlane = 0xF700; // U+F700..U+F7FF carry undecodable bytes
 constexpr size_t kMaxStep = size_t(1) << 20;  // output bytes converted per iconv call
+constexpr size_t kFirstStep = 256;
 
 // One converter per direction and thread; iconv_open is far too slow to call per string.
 class Converter {
@@ -29,11 +30,15 @@ public:
         char* src = const_cast<char*>(in.data()) + *in_pos;
         size_t src_left = in.size() - *in_pos;
         bool ok = true;
+        // The first step is small and each one doubles: a text that stops at every few bytes
+        // (a binary file) must not pay for room it never uses at each stop.
+        size_t step = kFirstStep;
         while (src_left > 0) {
             // Convert straight into the output: glibc's multi-step converters are several
             // times slower when fed small output buffers.
             size_t used = out->size();
-            size_t room = std::min(src_left * 2 + 16, kMaxStep);
+            size_t room = std::min(src_left * 2 + 16, step);
+            step = std::min(step * 2, kMaxStep);
             out->resize(used + room);
             char* dst = out->data() + used;
             size_t dst_left = room;
@@ -180,15 +185,36 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     size_t pos = 0;
-    while (!ToGbk().Run(utf8, &pos, &out)) {
-        char32_t cp;
-        size_t len = DecodeUtf8(utf8, pos, &cp);
-        if (len && cp >= kRawBytePlane && cp <= kRawBytePlane + 0xFF) {
+    while (pos < utf8.size()) {
+        // iconv sees only the runs between stand-ins and malformed bytes: each stop costs it
+        // a restart of its internal steps, which a binary file would pay at every few bytes.
+        size_t end = pos;
+        char32_t cp = 0;
+        size_t len = 0;
+        while (end < utf8.size()) {
+            len = DecodeUtf8(utf8, end, &cp);
+            if (!len || (cp >= kRawBytePlane && cp <= kRawBytePlane + 0xFF))
+                break;
+            end += len;
+        }
+        if (end > pos) {
+            std::string_view run = utf8.substr(pos, end - pos);
+            size_t at = 0;
+            while (!ToGbk().Run(run, &at, &out)) {
+                out.push_back('?');
+                at += SkipUtf8Char(run, at);
+            }
+            pos = end;
+        }
+        if (pos >= utf8.size())
+            break;
+        if (len) {
             out.push_back(static_cast<char>(cp - kRawBytePlane));
+            pos += len;
         } else {
             out.push_back('?');
+            ++pos;
         }
-        pos += len ? len : 1;
     }
     return out;
 }

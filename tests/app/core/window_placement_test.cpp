@@ -44,13 +44,12 @@ TEST(WindowPlacement, FitsOnlyWhollyInsideOneScreen) {
         PlacementRect rect;
         bool fits;
     } cases[] = {
-        {{0, 0, 1600, 1000}, true},
-        {{100, 50, 800, 600}, true},
-        {{1700, 100, 1000, 900}, true},   // on the second screen
-        {{1500, 100, 300, 300}, false},   // across the seam
-        {{-10, 0, 800, 600}, false},      // left of every screen
-        {{5000, 5000, 800, 600}, false},  // a screen that is gone
-        {{0, 0, 1601, 1000}, false},      // larger than the screen
+        {{0, 0, 1600, 1000}, true},         {{100, 50, 800, 600}, true},
+        {{1700, 100, 1000, 900}, true},     // on the second screen
+        {{1500, 100, 300, 300}, false},     // across the seam
+        {{-10, 0, 800, 600}, false},        // left of every screen
+        {{5000, 5000, 800, 600}, false},    // a screen that is gone
+        {{0, 0, 1601, 1000}, false},        // larger than the screen
         {{2147483000, 0, 2000, 10}, false}, // no overflow at the edge of int
     };
     for (const Case& c : cases)
