@@ -10,6 +10,7 @@
 
 #include "app/vemt_app.h"
 #include "editor/completion_messages.h"
+#include "editor/core/code_text.h"
 #include "editor/core/completion_list.h"
 #include "editor/core/symbol.h"
 #include "editor/hover_tip.h"
@@ -261,7 +262,11 @@ void CListBoxEx::InsertSelection(int index) {
     const int indent = editor->GetLineIndentation(editor->LineFromPosition(m_nWordStart));
     CompletionInsertion insertion = PrepareCompletionInsertion(record->symbol->data, indent);
     editor->ReplaceSel(insertion.text);
-    const int caret = m_nWordStart + insertion.caret;
+    // The text went in with the document's line ends; the caret counts them.
+    const std::string beforeCaret = ConvertLineEnds(
+        std::string_view(insertion.text).substr(0, static_cast<size_t>(insertion.caret)),
+        editor->GetEolText());
+    const int caret = m_nWordStart + static_cast<int>(beforeCaret.size());
     editor->Send(SCI_SETCURRENTPOS, caret);
     editor->Send(SCI_SETSELECTIONSTART, caret);
     editor->Send(SCI_SETSELECTIONEND, caret);

@@ -104,6 +104,7 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     // back to the system rather than keeping it for later.
     if (loaded >= kTrimAfterBytes)
         malloc_trim(0);
+    editor.AdoptLineEnds();
     bool readOnly = m_bHonourReadOnly && ::access(path.c_str(), W_OK) != 0;
     editor.Send(SCI_SETREADONLY, ok && readOnly ? 1 : 0);
     editor.Send(SCI_SETUNDOCOLLECTION, 1);

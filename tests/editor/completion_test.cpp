@@ -247,9 +247,9 @@ TEST_F(CompletionTest, InsertionIndentsAndPlacesTheCaret) {
         int caret;
     };
     const Case cases[] = {
-        {"    ", "if", "if..then..end", "    if then\n    \n    end", 7},
-        {"", "rep", "repeat..until", "repeat\nuntil", 12},
-        {"", "fun", "function..end", "function \nend", 9},
+        {"    ", "if", "if..then..end", "    if then\r\n    \r\n    end", 7},
+        {"", "rep", "repeat..until", "repeat\r\nuntil", 13},
+        {"", "fun", "function..end", "function \r\nend", 9},
         {"x = ", "math.t", "math.tan", "x = math.tan(x)", -1},
     };
     for (const Case& c : cases) {
@@ -478,5 +478,39 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         sim_.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
         ASSERT_TRUE(PumpUntil([&] { return !hover->IsTipShown(); }, 1000));
         EXPECT_EQ(hover->GetText(), "");
+    }
+}
+
+TEST_F(CompletionTest, EverythingInsertedTakesTheFilesLineEnds) {
+    for (const std::string eol : {"\r\n", "\n"}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+        const std::string name = eol == "\n" ? "lf" : "crlf";
+        CvemtView* lua = OpenBytes(name + ".lua", "a = 1" + eol);
+        ASSERT_NE(lua, nullptr);
+        CScintillaCtrl* e = lua->GetEditor();
+        Focus(e);
+        e->DocumentEnd();
+        // A completion with a line end in it, then Enter.
+        Type("rep");
+        CListBoxEx* popup = lua->GetCompletionPopup();
+        ASSERT_TRUE(popup->IsShown());
+        SelectByKeys(popup, "repeat..until");
+        Key(WXK_RETURN);
+        e->DocumentEnd();
+        Key(WXK_RETURN);
+        EXPECT_EQ(TextOf(e), "a = 1" + eol + "repeat" + eol + "until" + eol);
+        // Formatting keeps them.
+        Chord('T');
+        EXPECT_EQ(TextOf(e), "a = 1" + eol + "repeat" + eol + "until" + eol);
+
+        // A palette snippet in a layout.
+        CvemtView* layout = OpenBytes(name + ".ui", "<a>" + eol + "</a>" + eol);
+        ASSERT_NE(layout, nullptr);
+        layout->GetEditor()->GotoPos(static_cast<int>(3 + eol.size()));
+        layout->InsertSnippet("<b>\n<c/>\n</b>\n");
+        EXPECT_EQ(TextOf(layout->GetEditor()),
+                  "<a>" + eol + "<b>" + eol + "<c/>" + eol + "</b>" + eol + "</a>" + eol);
+        lua->GetDocument()->Modify(false);
+        layout->GetDocument()->Modify(false);
     }
 }
