@@ -6,8 +6,10 @@
 #include "editor/completion_popup.h"
 #include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
+#include "editor/hover_tip_label.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "tip_pixels.h"
 #include "platform/core/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
@@ -408,6 +410,9 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->GetList()->GetSelection(), 1);
     EXPECT_TRUE(TipShows(Builtin("table.sort")->tip));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return tip_pixels::ShowsDarkTextOnLight(GetDescriptionTip()->GetTipLabel()); },
+        3000));
     EXPECT_EQ(TextOf(e), "ta");
 
     // A click in the editor hides the popup and its tip.
@@ -469,6 +474,9 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         EXPECT_EQ(hover->GetText(), Builtin("tap")->tip);
         EXPECT_EQ(hover->GetPopup()->GetTipText(), Builtin("tap")->tip);
         EXPECT_LE(hover->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },
+            3000));
         // Within ten pixels of where the movement began the tip stays; eleven away it goes.
         sim_.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
         Pump(50);
