@@ -77,6 +77,29 @@ void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) 
     tip->Raise();
 }
 
+void ShowDescriptionTipBeside(wxWindow* owner, const std::string& text, const wxRect& beside,
+                              int y) {
+    CTipPopup* tip = GetDescriptionTip();
+    if (!tip)
+        tip = CreateDescriptionTipWindow(owner);
+    if (!tip)
+        return;
+    tip->Hide();
+    tip->SetTipText(text);
+    const int index = wxDisplay::GetFromPoint(beside.GetTopLeft());
+    const wxRect area =
+        wxDisplay(index == wxNOT_FOUND ? 0 : static_cast<unsigned>(index)).GetGeometry();
+    const int width = tip->GetSize().x;
+    int x = beside.GetRight() + 1;
+    if (x + width > area.GetRight() + 1 && beside.GetLeft() - width >= area.GetLeft())
+        x = beside.GetLeft() - width;
+    const int height = tip->GetSize().y;
+    y = std::max(area.GetTop(), std::min(y, area.GetBottom() + 1 - height));
+    tip->Move(x, y);
+    tip->Show();
+    tip->Raise();
+}
+
 void HideDescriptionTip() {
     if (CTipPopup* tip = GetDescriptionTip())
         tip->Hide();

@@ -45,6 +45,10 @@ CTipPopup* CreateDescriptionTipWindow(wxWindow* owner);
 CTipPopup* GetDescriptionTip();
 // Shows the text in the description tip with its top-left corner at the screen point.
 void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y);
+// Shows it beside the rectangle (screen coordinates) with its top at y: to the right when it
+// fits on the rectangle's display, else to the left; it never covers the rectangle.
+void ShowDescriptionTipBeside(wxWindow* owner, const std::string& text, const wxRect& beside,
+                              int y);
 void HideDescriptionTip();
 
 // --- hover tip ---------------------------------------------------------------------------------
