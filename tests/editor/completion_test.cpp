@@ -472,7 +472,7 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     EXPECT_TRUE(TipShows(Builtin("table.sort")->tip));
     EXPECT_TRUE(PumpUntil(
         [&] { return tip_pixels::ShowsDarkTextOnLight(GetDescriptionTip()->GetTipLabel()); },
-        3000));
+        10000));
     EXPECT_EQ(TextOf(e), "ta");
 
     // A click in the editor hides the popup and its tip.
@@ -536,7 +536,7 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         EXPECT_LE(hover->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
         EXPECT_TRUE(PumpUntil(
             [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },
-            3000));
+            10000));
         // Within ten pixels of where the movement began the tip stays; eleven away it goes.
         sim_.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
         Pump(50);

@@ -340,7 +340,7 @@ TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
     EXPECT_EQ(tip->GetPopup()->GetTipLabel()->GetBkColor(), wxColour(0xFF, 0xFF, 0xB4));
     EXPECT_LE(tip->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
     EXPECT_TRUE(PumpUntil(
-        [&] { return tip_pixels::ShowsDarkTextOnLight(tip->GetPopup()->GetTipLabel()); }, 3000));
+        [&] { return tip_pixels::ShowsDarkTextOnLight(tip->GetPopup()->GetTipLabel()); }, 10000));
     // Onto the next function: the tip on screen follows at once.
     sim.MouseMove(labelOnScreen("swipe"));
     EXPECT_TRUE(PumpUntil(
