@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "app/core/script_event.h"
+#include "app/frame_placement.h"
 #include "app/properties_wnd.h"
 
 class CFileView;
@@ -107,6 +108,8 @@ private:
     void ShowPaneMenu();
     void OnToolbarMotion(wxMouseEvent& event);
     void OnToolbarBuilt(wxAuiToolBar* toolbar);
+    // "<document> - Quobin" for the active document, "Quobin" alone without one.
+    void UpdateFrameTitle();
 
     bool HasActiveView() const;
     // Saves the modified documents below `folder` (every modified document when it is empty).
@@ -125,5 +128,6 @@ private:
     std::shared_ptr<MessageTarget> target_;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
+    FramePlacement m_placement{this};
     CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
 };
