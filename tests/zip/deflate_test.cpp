@@ -81,6 +81,16 @@ TEST(Deflate, SingleBlockOutputIsByteIdenticalToZlibLevel8) {
         RandomBytes(3000, 8),
         TextCorpus(10000, 9),
         TextCorpus(60000, 10),
+        // Long chains whose best matches reach 8, 16 and 258 bytes, where the match finder
+        // leaves the 3-byte chain for its longer ones.
+        ScriptCorpus(60000, 12),
+        [] {
+            std::string rows;
+            for (int i = 0; rows.size() < 50000; i++)
+                rows += std::string(40 + i % 50, static_cast<char>('a' + i % 3)) +
+                        std::to_string(i % 7) + TextCorpus(9, i).substr(0, i % 9);
+            return rows;
+        }(),
     };
     for (const std::string& in : inputs)
         EXPECT_TRUE(Deflate(in) == ZlibDeflate8(in)) << in.size();
