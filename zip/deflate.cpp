@@ -223,8 +223,9 @@ struct ZipDeflateState::Impl {
     bool eofile = false;
     unsigned prevLength = 0;
     unsigned niceMatch = kNiceLength;
-    // Each position's rank in its 3-byte chain (insertions into that chain before it), so the
-    // longer chains can tell how far down the 3-byte chain a candidate lies.
+    // Each position's rank in its 3-byte chain (positions entered into that chain before it,
+    // counted as they enter the longer chains), so the longer chains can tell how far down the
+    // 3-byte chain a candidate lies.
     std::vector<uint16_t> rank = std::vector<uint16_t>(kWSize);
     std::vector<uint16_t> chainCount = std::vector<uint16_t>(kHashSize);
     std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
@@ -602,8 +603,12 @@ struct ZipDeflateState::Impl {
         unsigned headPos = head[insH];
         prev[pos & kWMask] = static_cast<uint16_t>(headPos);
         head[insH] = static_cast<uint16_t>(pos);
-        rank[pos & kWMask] = chainCount[insH]++;
         return headPos;
+    }
+
+    // The 3-byte chain's hash of a position, as Insert's rolling update leaves it.
+    static unsigned Hash3(const uint8_t* p) {
+        return ((p[0] << (2 * kHashShift)) ^ (p[1] << kHashShift) ^ p[2]) & kHashMask;
     }
 
     // A hash of the first kLevelLength[level] bytes, 8-byte words at a time.
@@ -637,6 +642,7 @@ struct ZipDeflateState::Impl {
         const uint8_t* base = window.data();
         levelNext = std::max(levelNext, limit);
         for (; levelNext < end; levelNext++) {
+            rank[levelNext & kWMask] = chainCount[Hash3(base + levelNext)]++;
             const uint32_t at = levelNext + levelBase;
             for (int level = 0; level < kLevels; level++) {
                 uint32_t& h =
@@ -774,7 +780,7 @@ struct ZipDeflateState::Impl {
         // Positions here are the longer chains' own (window position + levelBase).
         const uint8_t* const scan = window.data() + strstart;
         const uint32_t bound = limit + levelBase;
-        const uint16_t scanRank = rank[strstart & kWMask];
+        const uint16_t scanRank = chainCount[Hash3(scan)];
         const uint64_t scanStart = Load64(scan);
         int level = -1;
         const uint32_t* links = nullptr;
