@@ -141,12 +141,14 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
     return ZipOk;
 }
 
-// Resource packages keep names in GBK; a name GBK cannot hold, or whose GBK bytes would read back
-// as other text, stays UTF-8 and is marked so.
+// Resource packages keep names in GBK: a GBK name is copied byte for byte, a UTF-8 one converted;
+// a name GBK cannot hold, or whose GBK bytes would read back as other text, stays UTF-8 and is
+// marked so.
 WrittenName PackageName(const ZipEntry& e) {
-    std::string utf8 = Utf8Name(e);
-    std::string stored = Utf8ToStoredText(utf8);
-    bool isUtf8 = stored == utf8;
+    if (!e.utf8)
+        return {e.name, false};
+    std::string stored = Utf8ToStoredText(e.name);
+    bool isUtf8 = stored == e.name;
     return {std::move(stored), isUtf8};
 }
 

@@ -226,3 +226,16 @@ TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
               0);
     EXPECT_EQ(ReadFileBytes(listing), "脚本/主程序.lua|plain.txt");
 }
+
+TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
+    fs::path zip = dir / "pkg.zip";
+    // "\x81\x7F" is no GBK character; "😀" has no GBK form.
+    MakeArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
+    ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
+    std::string bytes = ReadFileBytes(zip);
+    size_t cd = Get32(bytes, bytes.size() - 22 + 16);
+    size_t second = cd + 46 + Get16(bytes, cd + 28) + Get16(bytes, cd + 30) + Get16(bytes, cd + 32);
+    EXPECT_EQ(Get16(bytes, cd + 8) & 0x0800, 0);          // raw bytes stay unmarked
+    EXPECT_EQ(Get16(bytes, second + 8) & 0x0800, 0x0800); // the UTF-8 name is marked
+}
