@@ -1,15 +1,15 @@
 #include "platform/core/gbk.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 
 namespace {
 
-constexpr char32_t kRawBytePlane = 0xF700; // U+F700..U+F7FF carry undecodable bytes
-constexpr size_t kMaxStep = size_t(1) << 20;  // output bytes converted per iconv call
+constexpr char32_t kRawBytePlane = 0xF700;   // U+F700..U+F7FF carry undecodable bytes
+constexpr size_t kMaxStep = size_t(1) << 20; // output bytes converted per iconv call
 
 // One converter per direction and thread; iconv_open is far too slow to call per string.
 class Converter {
@@ -202,4 +202,21 @@ bool IsValidUtf8(std::string_view text) {
         pos += len;
     }
     return true;
+}
+
+std::string RepairUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char32_t cp;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t len = DecodeUtf8(text, pos, &cp);
+        if (len) {
+            out.append(text, pos, len);
+            pos += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        }
+    }
+    return out;
 }

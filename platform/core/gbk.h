@@ -21,3 +21,7 @@ std::string Utf8ToGbkLossless(std::string_view utf8);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD (one per bad byte); well-formed
+// text comes back unchanged.
+std::string RepairUtf8(std::string_view text);

@@ -25,10 +25,16 @@ TEST(Gbk, RoundTripsTable) {
 }
 
 TEST(Gbk, UnmappableBecomesQuestionMark) {
-    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b"); // emoji
-    EXPECT_EQ(Utf8ToGbk("a\xFF" "b"), "a?b");              // malformed UTF-8
-    EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a?b");              // not GBK
-    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?");                   // lead byte cut off
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b"); // emoji
+    EXPECT_EQ(Utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b"); // malformed UTF-8
+    EXPECT_EQ(GbkToUtf8("a\xFF"
+                        "b"),
+              "a?b");                    // not GBK
+    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?"); // lead byte cut off
     std::string out;
     EXPECT_FALSE(Utf8ToGbkStrict("\xF0\x9F\x98\x80", &out));
     EXPECT_TRUE(Utf8ToGbkStrict(kZhongUtf8, &out));
@@ -36,12 +42,36 @@ TEST(Gbk, UnmappableBecomesQuestionMark) {
 }
 
 TEST(Gbk, LosslessKeepsInvalidBytes) {
-    const std::string samples[] = {"a\xFF" "b", "\xD6", "\xD6\xD0\xFF\xFE\x80\x81", "x\x81\x20y",
+    const std::string samples[] = {"a\xFF"
+                                   "b",
+                                   "\xD6", "\xD6\xD0\xFF\xFE\x80\x81", "x\x81\x20y",
                                    std::string("\0\xFF", 2)};
     for (const auto& gbk : samples) {
         std::string utf8 = GbkToUtf8Lossless(gbk);
         EXPECT_TRUE(IsValidUtf8(utf8));
         EXPECT_EQ(Utf8ToGbkLossless(utf8), gbk);
+    }
+}
+
+TEST(Gbk, RepairReplacesOnlyMalformedBytes) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"abc" + kZhongUtf8, "abc" + kZhongUtf8},
+        {"a\xFF"
+         "b",
+         "a" + kReplacement + "b"},
+        {kZhongGbk, kReplacement + kReplacement},         // GBK bytes are not UTF-8
+        {"x\xE4\xB8", "x" + kReplacement + kReplacement}, // a character cut off at the end
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
+        {std::string("\0\xC0\x80", 3), std::string("\0", 1) + kReplacement + kReplacement},
+    };
+    for (const auto& c : cases) {
+        std::string repaired = RepairUtf8(c.in);
+        EXPECT_EQ(repaired, c.out);
+        EXPECT_TRUE(IsValidUtf8(repaired));
     }
 }
 
