@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/aui/auibook.h>
 #include <wx/filename.h>
@@ -35,12 +36,15 @@ bool EndsWith(const std::string& text, const char* suffix) {
 
 // Trimming goes below the bounds by this share of them, so that it runs once per many batches.
 constexpr int kTrimMarginShare = 16;
+// Batches are written at most this often: each one repaints the log (and, through the docking
+// layout, the frame around it), which costs the same for ten lines as for ten thousand.
+constexpr auto kMinFlushInterval = std::chrono::milliseconds(25);
 
 } // namespace
 
 CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
     : wxStyledTextCtrl(parent, 2, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
-      feed_(std::move(feed)) {
+      feed_(std::move(feed)), flushTimer_(this) {
     wxFont font(wxFontInfo(9).FaceName("WenQuanYi Micro Hei"));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, FromColorRef(0x00FF00));
@@ -59,6 +63,7 @@ CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
     // Nobody listens to changes of the log; the notices would cost per batch.
     SetModEventMask(0);
 
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Flush(); });
     Bind(wxEVT_STC_DOUBLECLICK, &CLogView::OnDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CLogView::OnContextMenu, this);
     Bind(wxEVT_KEY_DOWN, &CLogView::OnKeyDown, this);
@@ -82,13 +87,25 @@ void CLogView::AppendText(const std::string& text, int) {
     std::string lines;
     AppendLogLines(&lines, DeviceTextToUtf8(text));
     if (feed_->Add(lines, false))
-        CallAfter([this] { Flush(); });
+        CallAfter([this] { RequestFlush(); });
+}
+
+void CLogView::RequestFlush() {
+    auto wait = lastFlush_ + kMinFlushInterval - std::chrono::steady_clock::now();
+    if (wait <= wait.zero()) {
+        Flush();
+    } else if (!flushTimer_.IsRunning()) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+        flushTimer_.StartOnce(static_cast<int>(ms) + 1);
+    }
 }
 
 void CLogView::Flush() {
+    flushTimer_.Stop();
     std::string text = feed_->Take();
     if (text.empty())
         return;
+    lastFlush_ = std::chrono::steady_clock::now();
     SetReadOnly(false);
     AppendTextRaw(text.data(), static_cast<int>(text.size()));
     DropOldestLines();
@@ -226,7 +243,7 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
         std::string lines;
         AppendLogLines(&lines, shown);
         if (feed_->Add(lines, !onUiThread))
-            PostToWindow(target_, [this] { log_->Flush(); });
+            PostToWindow(target_, [this] { log_->RequestFlush(); });
     }
     if (showLog) {
         if (onUiThread)

@@ -3,12 +3,14 @@
 // The output pane: the log ("调试") where every part of the program writes time-stamped lines,
 // and the function-description page ("功能说明").
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <wx/panel.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 
 class MessageTarget;
 class wxAuiNotebook;
@@ -34,6 +36,8 @@ public:
     void Clear();
     // Writes pending lines now.
     void Flush();
+    // Writes pending lines soon: now, or when a short while has passed since the last batch.
+    void RequestFlush();
     // Lines dropped from the top since the last clear.
     uint64_t DroppedLines() const { return dropped_; }
     // The whole text, pending lines included (UTF-8).
@@ -52,6 +56,8 @@ private:
 
     std::shared_ptr<LogFeed> feed_;
     uint64_t dropped_ = 0;
+    wxTimer flushTimer_;
+    std::chrono::steady_clock::time_point lastFlush_;
 };
 
 class COutputWnd : public wxPanel {

@@ -28,6 +28,15 @@ void AppendLine(std::string* out, std::string_view line, size_t maxBytes) {
     out->push_back('\n');
 }
 
+// The first "\r" or "\n" at or after `from`, or npos. A plain loop: find_first_of looks each
+// byte up in the set with a call of its own.
+size_t FindLineEnd(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '\n' || text[i] == '\r')
+            return i;
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::string DeviceTextToUtf8(std::string_view bytes) {
@@ -39,7 +48,7 @@ std::string DeviceTextToUtf8(std::string_view bytes) {
 void AppendLogLines(std::string* out, std::string_view text, size_t maxBytes) {
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
+        size_t end = FindLineEnd(text, start);
         if (end == std::string_view::npos) {
             AppendLine(out, text.substr(start), maxBytes);
             return;

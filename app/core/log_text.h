@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
-// Longest line the log shows whole, in bytes of UTF-8.
-constexpr size_t kMaxLogLineBytes = 64 << 10;
+// Longest line the log shows whole, in bytes of UTF-8. The log control lays a line out whole
+// whenever it comes into view, at about 1 ms per 1000 characters: a screen of 64 KiB lines
+// holds up the window for half a second. Android's own log keeps entries to the same size.
+constexpr size_t kMaxLogLineBytes = 4 << 10;
 
 // Well-formed UTF-8 comes back unchanged; anything else is read as GBK, the program's ANSI code
 // page, with bytes that are not GBK kept as the editor's lossless private-use characters.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -196,6 +197,16 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {
+        // Runs of ASCII, the bulk of most text, eight bytes at a time.
+        uint64_t word;
+        while (pos + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            pos += sizeof word;
+        }
+        if (pos >= text.size())
+            break;
         size_t len = DecodeUtf8(text, pos, &cp);
         if (!len)
             return false;
