@@ -170,11 +170,10 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
 }
 
 TEST_F(RunScriptE2E, AFloodOfDeviceLinesKeepsTheNewestShownValidAndCut) {
-    ASSERT_NO_FATAL_FAILURE(
-        OpenProjectWithScript("for i = 1, 210000 do print('n' .. i) end\n"
-                              "print('gbk \\214\\208\\206\\196')\n"
-                              "print('raw \\255 end')\n"
-                              "print(string.rep('x', 100000))\n"));
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("for i = 1, 210000 do print('n' .. i) end\n"
+                                                  "print('gbk \\214\\208\\206\\196')\n"
+                                                  "print('raw \\255 end')\n"
+                                                  "print(string.rep('x', 100000))\n"));
     ASSERT_NO_FATAL_FAILURE(StartAgent());
 
     Send(ID_RUN_SCRIPT);
