@@ -39,6 +39,9 @@ constexpr int kTrimMarginShare = 16;
 // Batches are written at most this often: each one repaints the log (and, through the docking
 // layout, the frame around it), which costs the same for ten lines as for ten thousand.
 constexpr auto kMinFlushInterval = std::chrono::milliseconds(25);
+// Most text written in one go; the rest follows at the next turn of the event loop, so that
+// input and painting get their turn in between.
+constexpr size_t kMaxBatchBytes = 512 << 10;
 
 } // namespace
 
@@ -63,7 +66,7 @@ CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
     // Nobody listens to changes of the log; the notices would cost per batch.
     SetModEventMask(0);
 
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Flush(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WriteBatch(); });
     Bind(wxEVT_STC_DOUBLECLICK, &CLogView::OnDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CLogView::OnContextMenu, this);
     Bind(wxEVT_KEY_DOWN, &CLogView::OnKeyDown, this);
@@ -93,7 +96,7 @@ void CLogView::AppendText(const std::string& text, int) {
 void CLogView::RequestFlush() {
     auto wait = lastFlush_ + kMinFlushInterval - std::chrono::steady_clock::now();
     if (wait <= wait.zero()) {
-        Flush();
+        WriteBatch();
     } else if (!flushTimer_.IsRunning()) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
         flushTimer_.StartOnce(static_cast<int>(ms) + 1);
@@ -101,10 +104,16 @@ void CLogView::RequestFlush() {
 }
 
 void CLogView::Flush() {
+    while (WriteBatch()) {
+    }
+}
+
+bool CLogView::WriteBatch() {
     flushTimer_.Stop();
-    std::string text = feed_->Take();
+    bool more = false;
+    std::string text = feed_->Take(kMaxBatchBytes, &more);
     if (text.empty())
-        return;
+        return false;
     lastFlush_ = std::chrono::steady_clock::now();
     SetReadOnly(false);
     AppendTextRaw(text.data(), static_cast<int>(text.size()));
@@ -112,6 +121,9 @@ void CLogView::Flush() {
     SetReadOnly(true);
     // The log follows its last line without disturbing a selection.
     SetFirstVisibleLine(std::max(0, GetLineCount() - LinesOnScreen()));
+    if (more)
+        flushTimer_.StartOnce(1);
+    return more;
 }
 
 // Caller has made the document writable.

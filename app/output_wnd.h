@@ -49,6 +49,8 @@ public:
 
 private:
     void SetUpDocument();
+    // Writes one batch of pending lines; true when more are pending.
+    bool WriteBatch();
     void DropOldestLines();
     void OnDoubleClick(wxStyledTextEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -15,13 +15,24 @@ bool LogFeed::Add(std::string_view text, bool mayWait) {
     return true;
 }
 
-std::string LogFeed::Take() {
+std::string LogFeed::Take(size_t maxBytes, bool* more) {
     std::string taken;
+    bool left = false;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        taken.swap(pending_);
-        announced_ = false;
+        if (pending_.size() <= maxBytes) {
+            taken.swap(pending_);
+            announced_ = false;
+        } else {
+            size_t end = maxBytes ? pending_.rfind('\n', maxBytes - 1) : std::string::npos;
+            end = end == std::string::npos ? maxBytes : end + 1;
+            taken.assign(pending_, 0, end);
+            pending_.erase(0, end);
+            left = true;
+        }
     }
+    if (more)
+        *more = left;
     drained_.notify_all();
     return taken;
 }

@@ -13,14 +13,16 @@
 
 class LogFeed {
 public:
-    explicit LogFeed(size_t maxPendingBytes = 1 << 20);
+    explicit LogFeed(size_t maxPendingBytes = 4 << 20);
 
     // Appends text. With mayWait, first waits while the pending text is over its limit (not
     // once closing). True when the reader has to be told: nothing was pending or announced since
     // its last Take.
     bool Add(std::string_view text, bool mayWait);
-    // Everything pending, in the order it was added; lets waiting writers go on.
-    std::string Take();
+    // What is pending, in the order it was added, up to maxBytes (cut after a line end where
+    // there is one); lets waiting writers go on. *more tells whether text is left, which the
+    // reader then takes without being told again.
+    std::string Take(size_t maxBytes = std::string::npos, bool* more = nullptr);
     // Drops what is pending.
     void Clear();
     // The reader is gone: writers no longer wait, and what they add is dropped.

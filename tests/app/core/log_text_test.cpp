@@ -62,6 +62,19 @@ TEST(LogFeed, TakesEverythingInOrderAndAnnouncesOncePerTake) {
     feed.Clear();
     EXPECT_EQ(feed.Take(), "");
     EXPECT_TRUE(feed.Add("e\n", false));
+    feed.Clear();
+
+    // A bounded take ends after a line where it can; what is left comes unannounced.
+    bool more = false;
+    EXPECT_TRUE(feed.Add("one\ntwo\nthree\n", false));
+    EXPECT_EQ(feed.Take(9, &more), "one\ntwo\n");
+    EXPECT_TRUE(more);
+    EXPECT_FALSE(feed.Add("four\n", false));
+    EXPECT_EQ(feed.Take(3, &more), "thr");
+    EXPECT_TRUE(more);
+    EXPECT_EQ(feed.Take(100, &more), "ee\nfour\n");
+    EXPECT_FALSE(more);
+    EXPECT_TRUE(feed.Add("five\n", false));
 }
 
 TEST(LogFeed, AWaitingWriterGoesOnAfterATakeAndIsLetGoWhenClosing) {
