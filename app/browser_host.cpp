@@ -6,10 +6,10 @@
 #include <random>
 
 #include <json/json.h>
-#include <wx/webview.h>
 
 #include "app/core/shell_util.h"
 #include "app/core/text_util.h"
+#include "platform/web_view.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ bool InstallBrowserHost(wxWebView* view) {
     view->EnableContextMenu(false);
     view->EnableAccessToDevTools(false);
     view->AddUserScript(kNoScrollBarsScript, wxWEBVIEW_INJECT_AT_DOCUMENT_END);
-    view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& event) {
+    view->Bind(web_view::NewWindow(), [](wxWebViewEvent& event) {
         std::string url = event.GetURL().utf8_string();
         if (IsOpenableUrl(url))
             OpenUrlInBrowser(url);
@@ -123,7 +123,7 @@ bool InstallBrowserHost(wxWebView* view) {
         return false;
     std::string key = NewPageKey();
     view->AddUserScript(CImpIDispatch::ExternalScript(key), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-    view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [key](wxWebViewEvent& event) {
+    view->Bind(web_view::ScriptMessageReceived(), [key](wxWebViewEvent& event) {
         // The view has this one handler (wx's WebKit back end leaves the handler's name empty).
         // Only what came through window.external in answer to the user carries the key.
         std::string message = event.GetString().utf8_string();

@@ -34,7 +34,14 @@ set_target_properties(Quobin::mng PROPERTIES IMPORTED_LOCATION ${MNG_LIBRARY}
                       INTERFACE_INCLUDE_DIRECTORIES ${MNG_INCLUDE_DIR})
 
 if(QUOBIN_GUI)
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui stc webview html adv core base xml net)
+  # The browser library is linked only into the browser module (platform/webview_module).
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  add_library(quobin_wx_webview INTERFACE)
+  target_include_directories(quobin_wx_webview SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(quobin_wx_webview INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(quobin_wx_webview INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(quobin_wx_webview INTERFACE ${wxWidgets_LIBRARIES})
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui stc html adv core base xml net)
   add_library(quobin_wx INTERFACE)
   target_include_directories(quobin_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(quobin_wx INTERFACE ${wxWidgets_DEFINITIONS})
