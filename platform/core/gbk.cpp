@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -310,6 +311,16 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {
+        // Runs of ASCII, the bulk of most text, eight bytes at a time.
+        uint64_t word;
+        while (pos + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            pos += sizeof word;
+        }
+        if (pos >= text.size())
+            break;
         size_t len = DecodeUtf8(text, pos, &cp);
         if (!len)
             return false;
@@ -361,4 +372,21 @@ std::string Utf8ToStoredText(const std::string& utf8) {
     if (Utf8ToGbkStrict(utf8, &gbk) && StoredTextToUtf8(gbk) == utf8)
         return gbk;
     return utf8;
+}
+
+std::string RepairUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char32_t cp;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t len = DecodeUtf8(text, pos, &cp);
+        if (len) {
+            out.append(text, pos, len);
+            pos += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        }
+    }
+    return out;
 }

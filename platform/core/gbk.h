@@ -33,3 +33,7 @@ std::string StoredTextToUtf8(std::string_view stored);
 // The stored form of a text: GBK as Windows writes it, unless GBK cannot hold the text or its GBK
 // bytes would read back as other text (GBK that happens to look like UTF-8); then the UTF-8.
 std::string Utf8ToStoredText(const std::string& utf8);
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD (one per bad byte); well-formed
+// text comes back unchanged.
+std::string RepairUtf8(std::string_view text);
