@@ -1,6 +1,7 @@
 // quobin-agent: the stand-in device agent. Serves the command channel until interrupted.
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,22 @@
 #include "device/core/discovery.h"
 
 namespace {
-volatile std::sig_atomic_t g_quit = 0;
+// SIGINT and SIGTERM end the agent. They are blocked in every thread (the threads started later
+// inherit the mask) and taken by the main thread alone: a handler may run on any thread, and
+// would leave the main thread waiting.
+sigset_t QuitSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
 
-void OnSignal(int) {
-    g_quit = 1;
+void WaitForQuitSignal() {
+    sigset_t signals = QuitSignals();
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
 }
 
 void Usage() {
@@ -73,8 +86,7 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
     if (verbose)
         std::fprintf(stderr, "quobin-agent: adb device %s (board %s)\n", device.Serial().c_str(),
                      options.board.c_str());
-    while (!g_quit)
-        pause();
+    WaitForQuitSignal();
     registration.Unregister();
     device.Stop();
     return 0;
@@ -147,8 +159,8 @@ int main(int argc, char** argv) {
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    sigset_t quitSignals = QuitSignals();
+    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     if (adbMode) {
         // adb's forwards hold this machine's 10081 and 10082.
         options.cmdPort = cmdPortGiven ? options.cmdPort : 0;
@@ -182,8 +194,7 @@ int main(int argc, char** argv) {
         if (!discovery)
             std::fprintf(stderr, "quobin-agent: device search answering could not start\n");
     }
-    while (!g_quit)
-        pause();
+    WaitForQuitSignal();
     if (discovery)
         SsdpStop(discovery);
     delete discoveryConfig;
