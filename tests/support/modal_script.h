@@ -34,8 +34,9 @@ public:
         timer_.Start(20);
     }
 
-    bool Finished() const { return next_ == steps_.size(); }
-    // The step that was still waiting when the script gave up; empty when none.
+    // Every step has acted and the script did not give up.
+    bool Finished() const { return next_ == steps_.size() && stuck_.empty(); }
+    // What was still awaited when the script gave up; empty when it did not.
     const std::string& StuckAt() const { return stuck_; }
 
     // Waits until the dialog runs modally and gives it the keyboard focus (no window manager
@@ -74,18 +75,17 @@ private:
     void Poll() {
         if (busy_)
             return; // an action's own modal box is running
-        if (Finished()) {
-            timer_.Stop();
-            return;
-        }
         if (std::chrono::steady_clock::now() > deadline_) {
+            // Also after the last step: a dialog that ignored it must not hang the test.
             timer_.Stop();
-            stuck_ = steps_[next_].name;
+            stuck_ = Finished() ? "the dialog's end" : steps_[next_].name;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
                     dialog->EndModal(wxID_ABORT);
             return;
         }
+        if (Finished())
+            return;
         Step& step = steps_[next_];
         if (!step.ready())
             return;
