@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
@@ -256,4 +257,42 @@ TEST_F(ShellTest, ScriptLogFromAWorkerShowsResolvedErrorLines) {
     std::string log = LogText();
     EXPECT_NE(log.find(" [文件:" + base + "脚本/main.lua 行号:12] boom\n"), std::string::npos)
         << log;
+}
+
+// The toolbar's help button, clicked: without a help file a box says where it is looked for.
+TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
+    std::vector<std::vector<std::string>> runs;
+    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+        runs.push_back(argv);
+        return true;
+    });
+    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    const int help = WxId(ID_HELP_FINDER);
+    auto clickHelp = [&] {
+        frame_->Raise();
+        wxRect tool = bar->GetToolRect(help);
+        ASSERT_FALSE(tool.IsEmpty());
+        wxPoint at =
+            bar->ClientToScreen(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(at.x, at.y);
+        sim.MouseClick();
+    };
+    const std::string html = programDir_ + "/help.html";
+    const std::string chm = programDir_ + "/help.chm";
+
+    clickHelp();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); })) << "no box";
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"没有找到帮助文件，帮助文件应放在:\n" + html + "\n" + chm});
+    EXPECT_TRUE(runs.empty());
+
+    // With a help file beside the program, it is handed to the desktop and nothing is said.
+    boxes_.clear();
+    testing_support::WriteFileBytes(chm, "help");
+    clickHelp();
+    ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", chm}));
+    EXPECT_TRUE(Boxes().empty());
+    SetShellRunnerForTesting(nullptr);
 }
