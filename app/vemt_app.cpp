@@ -15,6 +15,7 @@
 #include "app/core/output_log.h"
 #include "app/core/run_command.h"
 #include "app/core/update_check.h"
+#include "app/doc_manager.h"
 #include "app/main_frame.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
@@ -83,6 +84,7 @@ bool CvemtApp::InitInstance() {
         for (int i = 1; i < argc; ++i)
             m_args.push_back(argv[i].utf8_string());
     wxInitAllImageHandlers();
+    LoadClassLibraryTranslations();
     InitProfile();
 
     // One program per user: a second start asks the first to come forward and ends.
@@ -100,7 +102,7 @@ bool CvemtApp::InitInstance() {
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     InitUiFont();
 
-    m_docManager = new wxDocManager;
+    m_docManager = new CDocManager;
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 

@@ -1,6 +1,11 @@
 #include <fstream>
 
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -13,6 +18,7 @@
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
+#include "tests/support/modal_script.h"
 
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
@@ -295,4 +301,71 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
     EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", chm}));
     EXPECT_TRUE(Boxes().empty());
     SetShellRunnerForTesting(nullptr);
+}
+
+// The class library's own texts are Chinese: the new-document chooser (all three templates in
+// view), its buttons, the stock labels of message boxes and the name of a new document.
+TEST_F(ShellTest, NewDocumentChooserAndStockTextsAreChinese) {
+    EXPECT_EQ(wxGetStockLabel(wxID_YES).utf8_string(), "是(&Y)");
+    EXPECT_EQ(wxGetStockLabel(wxID_NO).utf8_string(), "否(&N)");
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL).utf8_string(), "取消(&C)");
+
+    wxSingleChoiceDialog* chooser = nullptr;
+    std::string title, prompt;
+    std::vector<std::string> buttons;
+    int rowsInView = 0;
+    using testing_support::ModalScript;
+    ModalScript script;
+    script
+        .Then(
+            "chooser shown",
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* dialog = wxDynamicCast(window, wxSingleChoiceDialog))
+                        if (dialog->IsModal() && dialog->IsShown())
+                            chooser = dialog;
+                return chooser != nullptr;
+            },
+            [&] {
+                chooser->Raise();
+                for (wxWindow* child : chooser->GetChildren())
+                    if (auto* list = wxDynamicCast(child, wxListBox))
+                        list->SetFocus();
+            })
+        .Then(
+            "chooser focused", [&] { return ModalScript::FocusedModalDialog() == chooser; },
+            [&] {
+                title = chooser->GetTitle().utf8_string();
+                for (wxWindow* child : chooser->GetChildren()) {
+                    if (auto* text = wxDynamicCast(child, wxStaticText))
+                        prompt = text->GetLabel().utf8_string();
+                    if (auto* button = wxDynamicCast(child, wxButton))
+                        buttons.push_back(button->GetLabel().utf8_string());
+                    if (auto* list = wxDynamicCast(child, wxListBox))
+                        rowsInView = list->GetCountPerPage();
+                }
+                // The second template, a layout.
+                wxUIActionSimulator sim;
+                sim.Char(WXK_DOWN);
+                sim.Char(WXK_RETURN);
+            });
+    script.Start(20000);
+
+    frame_->Raise();
+    frame_->GetClientWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }));
+    wxUIActionSimulator sim;
+    sim.KeyDown('N', wxMOD_CONTROL);
+    sim.KeyUp('N', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return wxDocManager::GetDocumentManager()->GetDocumentsVector().size() == 1; },
+        20000))
+        << script.StuckAt();
+    EXPECT_EQ(title, "模板");
+    EXPECT_EQ(prompt, "选择文档模板");
+    EXPECT_EQ(buttons, (std::vector<std::string>{"取消", "确认"}));
+    EXPECT_GE(rowsInView, 3);
+    wxDocument* doc = wxDocManager::GetDocumentManager()->GetDocumentsVector()[0];
+    EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "未命名1");
+    EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), "界面");
 }
