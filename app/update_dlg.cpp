@@ -9,6 +9,7 @@
 #include "app/core/text_util.h"
 #include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
+#include "platform/web_view_life.h"
 #include "platform/window_message.h"
 
 namespace {
@@ -24,8 +25,7 @@ CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("更新提示"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_html(NoticeText(html)) {
-    m_browser = wxWebView::New(this, kBrowserId, wxString(), wxDefaultPosition, wxDefaultSize,
-                               wxWebViewBackendDefault, wxBORDER_NONE);
+    m_browser = NewWebView(this, kBrowserId, wxString(), wxBORDER_NONE);
     if (m_browser) {
         InstallBrowserHost(m_browser);
         m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CUpdateDlg::OnDocumentComplete, this);

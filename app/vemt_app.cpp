@@ -21,6 +21,7 @@
 #include "platform/core/single_instance.h"
 #include "platform/message_box.h"
 #include "platform/ui_font.h"
+#include "platform/web_view_life.h"
 #include "platform/window_message.h"
 
 const char* const kWorkspaceGroup = "/Workspace";
@@ -141,6 +142,16 @@ bool CvemtApp::InitInstance() {
 
 void CvemtApp::OnMainFrameDestroyed() {
     m_mainFrame = nullptr;
+    // The program ends with its main window; the hidden window holding parked web views is no
+    // reason to go on.
+    ExitMainLoop();
+}
+
+int CvemtApp::OnExit() {
+    int status = ExitInstance();
+    // No event is dispatched any more: WebKit can no longer reach the parked views.
+    DestroyParkedWebViews();
+    return status;
 }
 
 int CvemtApp::ExitInstance() {

@@ -7,6 +7,7 @@
 #include "editor/core/reference_page.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
+#include "platform/web_view_life.h"
 
 CFunPanel::CFunPanel() = default;
 
@@ -17,8 +18,7 @@ int CFunPanel::CreatePanel(wxWindow* parent, const wxRect& rect) {
         return 0;
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
         return 0;
-    m_browser = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition,
-                               wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
+    m_browser = NewWebView(this, wxID_ANY, wxWebViewDefaultURLStr, wxBORDER_NONE);
     if (!m_browser)
         return 0;
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -1,0 +1,100 @@
+// A mandatory update notice in the running program: closing its dialog ends the program by its
+// ordinary exit, which offers modified documents for saving first.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <wx/docview.h>
+#include <wx/webview.h>
+
+#include "app/open_document.h"
+#include "app/update_dlg.h"
+#include "editor/vemt_view.h"
+#include "platform/ui_helpers.h"
+#include "tests/app/core/update_test_support.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/close_box.h"
+#include "tests/support/modal_script.h"
+
+namespace {
+
+using shell_test::PumpUntil;
+using testing_support::ModalScript;
+
+const std::string kNotice = "<html><body><p id=\"notice\">必须更新到版本 6</p></body></html>";
+
+class UpdateNoticeExitTest : public shell_test::ShellTest {
+protected:
+    void BeforeStart() override {
+        update_test::NoProxies();
+        page_ = update_test::SignedPage(update_test::NoticeJson(6, 1, kNotice),
+                                        update_test::NoticePrivateKey());
+        // The notice is held back until the test is ready for it.
+        server_ =
+            std::make_unique<update_test::LoopbackHttpServer>([this](const std::string&, int) {
+                std::unique_lock<std::mutex> guard(lock_);
+                released_.wait_for(guard, std::chrono::seconds(60), [this] { return open_; });
+                return update_test::HttpReply(200, page_);
+            });
+        setenv("QUOBIN_UPDATE_URL", server_->Url().c_str(), 1);
+    }
+
+    void TearDown() override {
+        Release();
+        setenv("QUOBIN_UPDATE_URL", "off", 1);
+        shell_test::ShellTest::TearDown();
+        server_.reset();
+    }
+
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+    std::string page_;
+    std::unique_ptr<update_test::LoopbackHttpServer> server_;
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool open_ = false;
+};
+
+TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {
+    std::string path = (temp_ / "main.lua").string();
+    testing_support::WriteFileBytes(path, "x = 1\n");
+    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    auto* view = dynamic_cast<CvemtView*>(GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->GetCtrl()->AppendText("y = 2\n");
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    Answer(wxYES); // save main.lua
+
+    CUpdateDlg* notice = nullptr;
+    ModalScript script;
+    script.Then(
+        "notice shown",
+        [&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CUpdateDlg*>(window))
+                    if (dialog->IsModal() && dialog->IsLoaded() && !dialog->GetBrowser()->IsBusy())
+                        notice = dialog;
+            return notice != nullptr;
+        },
+        [&] { EXPECT_TRUE(testing_support::ClickCloseBox(notice)); });
+    script.Start(30000);
+    Release();
+
+    ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }, 30000))
+        << script.StuckAt();
+    EXPECT_TRUE(script.Finished()) << script.StuckAt();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes()[0].find("main.lua"), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(testing_support::ReadFileBytes(path), "x = 1\ny = 2\n");
+    // What is left of the notice's browser is torn down while events still flow.
+    shell_test::Pump(500);
+}
+
+} // namespace
