@@ -1,4 +1,5 @@
-# make run   - install what is missing, build, start the IDE
+# make run   - install what is missing, build, start the IDE with a stand-in device beside it
+#              that adb lists (QUOBIN_STANDIN=0: the IDE alone)
 # make test  - install what is missing, build, run every test (window tests under Xvfb),
 #              then the headless libraries again under ASan/UBSan with their fuzz targets
 # make bench - build and run the benchmarks
@@ -26,7 +27,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/quobin
+	scripts/run-ide $(BUILD)/bin
 
 test: test-main test-san
 

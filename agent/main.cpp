@@ -8,7 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "agent/core/adb_registration.h"
 #include "agent/core/agent.h"
+#include "agent/core/bound_port.h"
+#include "agent/core/standin_device.h"
 #include "device/core/discovery.h"
 
 namespace {
@@ -26,7 +29,55 @@ void Usage() {
                          "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
                          "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
                          "--discoverable answers the IDE's device search on the local network\n"
-                         "under NAME (use it with --host \"*\").\n");
+                         "under NAME (use it with --host \"*\").\n"
+                         "--adb-device [--adb-port N] [--board NAME] [--adb PATH] [--no-register]\n"
+                         "  serves as a device for adb on 127.0.0.1:N (0 or none: a free port)\n"
+                         "  and asks adb (default: adb/adb beside this program) to connect to it\n"
+                         "  until the agent ends; \"am start\" starts the command channel on\n"
+                         "  ports of its own; --port-file then receives the adb port.\n");
+}
+
+void AppendLine(const std::string& path, const std::string& line) {
+    if (!path.empty())
+        std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+// Serves as an adb device until interrupted, registered with adb meanwhile.
+int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool registerWithAdb,
+                 const std::string& portFile) {
+    bool verbose = options.agent.logToStderr;
+    std::string logPath = options.agent.logPath;
+    options.log = [verbose, logPath](const std::string& line) {
+        if (verbose)
+            std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
+        AppendLine(logPath, line);
+    };
+    StandinDevice device(options);
+    std::string error;
+    if (!device.Start(&error)) {
+        std::fprintf(stderr, "quobin-agent: %s\n", error.c_str());
+        return 1;
+    }
+    AdbRegistration registration(adbPath.empty() ? AdbBesideProgram() : adbPath, device.Serial());
+    if (registerWithAdb) {
+        std::string output;
+        // Said even when quiet: without it the IDE's device search cannot list the device.
+        if (!registration.Register(&output)) {
+            std::string line = "adb did not connect to " + device.Serial() + ": " + output;
+            std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
+            AppendLine(logPath, line);
+        }
+    }
+    if (!portFile.empty())
+        std::ofstream(portFile) << device.AdbPort() << '\n';
+    if (verbose)
+        std::fprintf(stderr, "quobin-agent: adb device %s (board %s)\n", device.Serial().c_str(),
+                     options.board.c_str());
+    while (!g_quit)
+        pause();
+    registration.Unregister();
+    device.Stop();
+    return 0;
 }
 } // namespace
 
@@ -35,6 +86,9 @@ int main(int argc, char** argv) {
     options.logToStderr = true;
     std::string portFile;
     std::string discoverableName;
+    StandinDeviceOptions adbDevice;
+    bool adbMode = false, registerWithAdb = true, cmdPortGiven = false, eventPortGiven = false;
+    std::string adbPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -47,9 +101,9 @@ int main(int argc, char** argv) {
         if (a == "--host")
             options.host = value();
         else if (a == "--cmd-port")
-            options.cmdPort = std::atoi(value());
+            options.cmdPort = std::atoi(value()), cmdPortGiven = true;
         else if (a == "--event-port")
-            options.eventPort = std::atoi(value());
+            options.eventPort = std::atoi(value()), eventPortGiven = true;
         else if (a == "--screenshot")
             options.screenshotPath = value();
         else if (a == "--work-dir")
@@ -78,6 +132,16 @@ int main(int argc, char** argv) {
             options.behaviour.findAnswer = value();
         else if (a == "--discoverable")
             discoverableName = value();
+        else if (a == "--adb-device")
+            adbMode = true;
+        else if (a == "--adb-port")
+            adbDevice.adbPort = std::atoi(value());
+        else if (a == "--board")
+            adbDevice.board = value();
+        else if (a == "--adb")
+            adbPath = value();
+        else if (a == "--no-register")
+            registerWithAdb = false;
         else {
             Usage();
             return a == "--help" || a == "-h" ? 0 : 2;
@@ -85,12 +149,22 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    if (adbMode) {
+        // adb's forwards hold this machine's 10081 and 10082.
+        options.cmdPort = cmdPortGiven ? options.cmdPort : 0;
+        options.eventPort = eventPortGiven ? options.eventPort : 0;
+        adbDevice.agent = options;
+        return RunAdbDevice(adbDevice, adbPath, registerWithAdb, portFile);
+    }
     Agent agent(options);
     std::string error;
     if (!agent.Start(&error)) {
         std::fprintf(stderr, "quobin-agent: %s\n", error.c_str());
         return 1;
     }
+    std::string warning = ExposureWarning(options.host);
+    if (!warning.empty())
+        std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
     if (!portFile.empty()) {
         std::ofstream(portFile) << agent.CommandPort() << ' ' << agent.EventPort() << '\n';
     }

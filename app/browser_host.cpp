@@ -2,11 +2,14 @@
 
 #include "app/browser_host.h"
 
+#include <cstdio>
+#include <random>
+
 #include <json/json.h>
-#include <wx/webview.h>
 
 #include "app/core/shell_util.h"
 #include "app/core/text_util.h"
+#include "platform/web_view.h"
 
 namespace {
 
@@ -53,42 +56,80 @@ const char* CImpIDispatch::HandlerName() {
     return "quobinExternal";
 }
 
-std::string CImpIDispatch::ExternalScript() {
+std::string CImpIDispatch::ExternalScript(const std::string& key) {
+    // Everything the page could replace is taken at document start, before the page's own script
+    // runs: the handler, JSON, Reflect, and the getters of the user's activation. An address is
+    // posted only while the page has the user's activation (a click or key of the user, which
+    // script cannot make), marked with the key, which the page cannot read from here.
     // A proxy, so that an unknown member is an error as with the host's own object, not undefined.
     return std::string("(function(){"
-                       "var post=function(a){try{window.webkit.messageHandlers.") +
-           HandlerName() +
-           ".postMessage(JSON.stringify(a));}catch(e){}};"
+                       "var key='") +
+           key + "',handler=window.webkit.messageHandlers." + HandlerName() +
+           ",send=handler.postMessage,apply=Reflect.apply,stringify=JSON.stringify,"
+           "nav=navigator,has=Object.prototype.hasOwnProperty,"
+           "ua=Object.getOwnPropertyDescriptor(Navigator.prototype,'userActivation'),"
+           "active=window.UserActivation&&"
+           "Object.getOwnPropertyDescriptor(UserActivation.prototype,'isActive');"
+           "var byUser=function(){try{return !!(ua&&active&&"
+           "apply(active.get,apply(ua.get,nav,[]),[]));}catch(e){return false;}};"
+           "var jump=function(url){if(!byUser())return;"
+           "try{apply(send,handler,[key+':'+apply(stringify,JSON,[[url]])]);}catch(e){}};"
            "var members={"
            "xxyyzz:function(){return 'Wibble';},"
            "JumpUrl:function(){return function(){"
            "if(arguments.length!==1||typeof arguments[0]!=='string')"
            "throw new Error('Not implemented');"
-           "post([arguments[0]]);};}};"
+           "jump(arguments[0]);};}};"
            "var external=new Proxy({},{get:function(t,name){"
            "if(typeof name!=='string')return undefined;"
-           "if(Object.prototype.hasOwnProperty.call(members,name))return members[name]();"
+           "if(apply(has,members,[name]))return members[name]();"
            "throw new TypeError('Unknown name: '+name);},"
-           "has:function(t,name){return Object.prototype.hasOwnProperty.call(members,name);}});"
+           "has:function(t,name){return apply(has,members,[name]);}});"
            "try{Object.defineProperty(window,'external',{value:external,configurable:true});}"
-           "catch(e){}})();";
+           "catch(e){}"
+           // New windows open in the user's browser, by the same road.
+           "try{Object.defineProperty(window,'open',{value:function(url){"
+           "if(typeof url==='string'&&url)jump(new URL(url,location.href).href);return null;}});}"
+           "catch(e){}"
+           "document.addEventListener('click',function(e){"
+           "var a=e.target&&e.target.closest&&e.target.closest('a[target]');"
+           "if(!a||!a.href||['','_self','_top','_parent'].indexOf(a.target)>=0)return;"
+           "e.preventDefault();jump(a.href);},true);"
+           "})();";
+}
+
+// A new key for each view: 128 random bits as hex.
+static std::string NewPageKey() {
+    std::random_device random;
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        char word[9];
+        std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(random()));
+        key += word;
+    }
+    return key;
 }
 
 bool InstallBrowserHost(wxWebView* view) {
     view->EnableContextMenu(false);
     view->EnableAccessToDevTools(false);
     view->AddUserScript(kNoScrollBarsScript, wxWEBVIEW_INJECT_AT_DOCUMENT_END);
-    view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& event) {
+    view->Bind(web_view::NewWindow(), [](wxWebViewEvent& event) {
         std::string url = event.GetURL().utf8_string();
         if (IsOpenableUrl(url))
             OpenUrlInBrowser(url);
     });
     if (!view->AddScriptMessageHandler(CImpIDispatch::HandlerName()))
         return false;
-    view->AddUserScript(CImpIDispatch::ExternalScript(), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-    view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [](wxWebViewEvent& event) {
+    std::string key = NewPageKey();
+    view->AddUserScript(CImpIDispatch::ExternalScript(key), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    view->Bind(web_view::ScriptMessageReceived(), [key](wxWebViewEvent& event) {
         // The view has this one handler (wx's WebKit back end leaves the handler's name empty).
-        CImpIDispatch::InvokeJumpUrl(event.GetString().utf8_string());
+        // Only what came through window.external in answer to the user carries the key.
+        std::string message = event.GetString().utf8_string();
+        if (message.size() > key.size() && message.compare(0, key.size(), key) == 0 &&
+            message[key.size()] == ':')
+            CImpIDispatch::InvokeJumpUrl(message.substr(key.size() + 1));
     });
     return true;
 }

@@ -3,7 +3,8 @@
 // Hosting the program's own HTML pages in a wxWebView: no context menu, no border, no scroll bars,
 // and a `window.external` object for the page's script with the members "xxyyzz" (a property
 // reading "Wibble") and "JumpUrl" (opens a URL in the user's browser). Asking `window.external`
-// for any other member fails, as asking the host for an unknown name does.
+// for any other member fails, as asking the host for an unknown name does. Addresses open in the
+// user's browser only in answer to the user's click (or key) in the page.
 
 #include <string>
 
@@ -26,11 +27,13 @@ public:
 
     // The name of the script message handler the page's object posts to.
     static const char* HandlerName();
-    // The script that defines window.external in a page.
-    static std::string ExternalScript();
+    // The script that defines window.external in a page; its calls reach the host marked with
+    // key, which the page's own script cannot learn.
+    static std::string ExternalScript(const std::string& key);
 };
 
 // Sets the view up as the program's host: no context menu, window.external, pages without scroll
-// bars, and pages asking for a new window opened in the user's browser instead. False when the
+// bars, and pages asking for a new window (in answer to the user) opened in the user's browser
+// instead. False when the
 // view cannot carry the script bridge (the page then has no window.external).
 bool InstallBrowserHost(wxWebView* view);

@@ -3,13 +3,12 @@
 #include "app/update_dlg.h"
 
 #include <wx/sizer.h>
-#include <wx/webview.h>
 
 #include "app/browser_host.h"
 #include "app/core/text_util.h"
 #include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
-#include "platform/web_view_life.h"
+#include "platform/web_view.h"
 #include "platform/window_message.h"
 
 namespace {
@@ -25,10 +24,10 @@ CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("更新提示"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_html(NoticeText(html)) {
-    m_browser = NewWebView(this, kBrowserId, wxString(), wxBORDER_NONE);
+    m_browser = web_view::New(this, kBrowserId);
     if (m_browser) {
         InstallBrowserHost(m_browser);
-        m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CUpdateDlg::OnDocumentComplete, this);
+        m_browser->Bind(web_view::Loaded(), &CUpdateDlg::OnDocumentComplete, this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_browser, 1, wxEXPAND);
         SetSizer(sizer);

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstdio>
 #include <cstring>
 #include <png.h>
@@ -141,10 +144,46 @@ void BM_DirectPeer(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F> double Seconds(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ours and the peer in turn, so that a busy machine slows both alike; the counter "ratio" is
+// the median of ours over the median of the peer's.
+void BM_SideBySide(benchmark::State& state) {
+    const auto& bits = Snapshot();
+    DeviceBitmap bm{kWidth, kHeight, kWidth * 4, 32, bits.data()};
+    int format = static_cast<int>(state.range(0));
+    bool png = format == 1;
+    std::string ours = TempPath(png ? "side_ours.png" : "side_ours.bmp");
+    std::string peer = TempPath(png ? "side_peer.png" : "side_peer.bmp");
+    std::vector<double> oursTimes, peerTimes;
+    for (auto _ : state) {
+        oursTimes.push_back(Seconds([&] { SaveBitmapAsImage(ours, format, bm); }));
+        peerTimes.push_back(
+            Seconds([&] { png ? LibpngDirect(peer, bits) : StdioBmp(peer, bits); }));
+    }
+    state.counters["ratio"] = Median(oursTimes) / Median(peerTimes);
+    // The fastest runs are the ones least disturbed by the rest of the machine.
+    state.counters["ratio_min"] = *std::min_element(oursTimes.begin(), oursTimes.end()) /
+                                  *std::min_element(peerTimes.begin(), peerTimes.end());
+    std::remove(ours.c_str());
+    std::remove(peer.c_str());
+}
+
 } // namespace
 
 // Argument: 1 = PNG, 0 = BMP.
 BENCHMARK(BM_SaveBitmapAsImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectPeer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,54 +1,13 @@
-// The APK build's own steps against named peers:
-// - unpacking the template with the Java stand-in "apkunpkg.jar" vs Info-ZIP's "unzip";
-// - encoding the launcher icon (EncodeIconPng) vs libpng's simplified writer.
+// The APK build's own step against a named peer: encoding the launcher icon (EncodeIconPng) vs
+// libpng's simplified writer. (Unpacking, repacking and signing are Debian's apktool and signapk.)
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/core/run_command.h"
 #include "project/core/apk_icon.h"
-#include "project/core/apk_tools.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kProgram = std::string(QUOBIN_PROGRAM_DIR) + "/";
-
-std::string BenchFolder() {
-    std::string folder = (fs::temp_directory_path() / "quobin-publish-bench").string();
-    fs::create_directories(folder);
-    return folder;
-}
-
-void BM_UnpackTemplate_JavaStandIn(benchmark::State& state) {
-    PublishPaths paths;
-    paths.programFolder = kProgram;
-    paths.jreFolder = kProgram + "jre";
-    paths.templateApk = kProgram + "apk/app.apk";
-    paths.workFolder = BenchFolder();
-    if (!fs::exists(kProgram + "tools/apkunpkg.jar")) {
-        state.SkipWithError("the Java tools were not built");
-        return;
-    }
-    for (auto _ : state)
-        if (!RunJavaTool(paths, ApkUnpackArgs(paths)).ok)
-            state.SkipWithError("apkunpkg failed");
-}
-BENCHMARK(BM_UnpackTemplate_JavaStandIn)->Unit(benchmark::kMillisecond);
-
-void BM_UnpackTemplate_UnzipPeer(benchmark::State& state) {
-    std::string out = BenchFolder() + "/unzip";
-    for (auto _ : state) {
-        CommandResult r = RunCommand("unzip", {"-o", "-q", kProgram + "apk/app.apk", "-d", out});
-        if (r.outcome != RunOutcome::Exited || r.exitCode != 0)
-            state.SkipWithError("unzip failed");
-    }
-}
-BENCHMARK(BM_UnpackTemplate_UnzipPeer)->Unit(benchmark::kMillisecond);
 
 LauncherIcon Icon() {
     LauncherIcon icon;

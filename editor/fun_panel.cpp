@@ -1,13 +1,13 @@
 #include "editor/fun_panel.h"
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
-#include <wx/webview.h>
 
 #include "editor/core/reference_page.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
-#include "platform/web_view_life.h"
+#include "platform/web_view.h"
 
 CFunPanel::CFunPanel() = default;
 
@@ -16,25 +16,45 @@ CFunPanel::~CFunPanel() = default;
 int CFunPanel::CreatePanel(wxWindow* parent, const wxRect& rect) {
     if (!Create(parent, IDC_FUN_PANEL, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE))
         return 0;
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
-        return 0;
-    m_browser = NewWebView(this, wxID_ANY, wxWebViewDefaultURLStr, wxBORDER_NONE);
-    if (!m_browser)
-        return 0;
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_browser, 1, wxEXPAND);
-    SetSizer(sizer);
-    m_browser->Bind(wxEVT_WEBVIEW_LOADED, &CFunPanel::OnLoaded, this);
-    m_browser->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CFunPanel::OnScriptMessage, this);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    // The browser starts a process of its own and takes longer than the rest of the main
+    // window together: it is made when the page is first shown or first given a text.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        if (!m_browser)
+            CallAfter([this] { CreateBrowser(); });
+    });
+    return 1;
+}
+
+bool CFunPanel::CreateBrowser() {
+    if (m_browser)
+        return true;
+    if (m_browserFailed)
+        return false;
+    m_browser = web_view::New(this, wxID_ANY, "about:blank");
+    if (!m_browser) {
+        m_browserFailed = true;
+        return false;
+    }
+    GetSizer()->Add(m_browser, 1, wxEXPAND);
+    Layout();
+    m_browser->Bind(web_view::Loaded(), &CFunPanel::OnLoaded, this);
+    m_browser->Bind(web_view::ScriptMessageReceived(), &CFunPanel::OnScriptMessage, this);
     // The page is the panel's only content: nothing in it may navigate away (a dropped file,
     // a link in a text).
-    m_browser->Bind(wxEVT_WEBVIEW_NAVIGATING, [](wxWebViewEvent& event) {
+    m_browser->Bind(web_view::Navigating(), [](wxWebViewEvent& event) {
         if (event.GetURL() != "about:blank")
             event.Veto();
     });
     m_browser->AddScriptMessageHandler(kFunctionPageHandler);
     OnInitialUpdate();
-    return 1;
+    return true;
+}
+
+wxWebView* CFunPanel::GetBrowser() {
+    CreateBrowser();
+    return m_browser;
 }
 
 void CFunPanel::OnInitialUpdate() {
@@ -52,26 +72,43 @@ void CFunPanel::SetFunctionText(const std::string& description, const std::strin
 
 int CFunPanel::SetElementHtml(const std::string& id, const std::string& html) {
     m_pending[id] = html;
+    CreateBrowser();
     FlushPending();
     return 0;
 }
 
+// Whether the panel's window is on its way out. A script's wait runs the event loop, idle time
+// included, where a window whose deletion is pending is deleted: with the browser under it.
+bool CFunPanel::IsClosing() const {
+    wxWindow* top = wxGetTopLevelParent(const_cast<CFunPanel*>(this));
+    return IsBeingDeleted() ||
+           (top && (top->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(top)));
+}
+
 bool CFunPanel::RunQuiet(const std::string& script, std::string* result) {
-    if (!m_browser)
+    if (!m_browser || m_scriptRunning || IsClosing())
         return false;
+    // A synchronous script runs the event loop until its answer comes. A second script started
+    // from there (a load event, a text set meanwhile) would take the first one's answer, and its
+    // own would come later, to a browser that may be gone by then: one script at a time.
+    m_scriptRunning = true;
     // A page that is not there yet makes the script fail; that is expected, not news.
     wxLogNull quiet;
     wxString output;
-    if (!m_browser->RunScript(wxString::FromUTF8(script), &output))
-        return false;
-    if (result)
+    bool ok = m_browser->RunScript(wxString::FromUTF8(script), &output);
+    m_scriptRunning = false;
+    if (ok && result)
         *result = output.utf8_string();
-    return true;
+    return ok;
 }
 
 bool CFunPanel::FlushPending() {
     if (!m_ready)
         return false;
+    if (m_scriptRunning) {
+        CallAfter([this] { FlushPending(); });
+        return false;
+    }
     while (!m_pending.empty()) {
         auto first = m_pending.begin();
         std::string done;
@@ -93,6 +130,14 @@ std::string CFunPanel::GetElementHtml(const std::string& id) {
 
 void CFunPanel::OnLoaded(wxWebViewEvent& event) {
     event.Skip();
+    CheckPageLoaded();
+}
+
+void CFunPanel::CheckPageLoaded() {
+    if (m_scriptRunning) {
+        CallAfter([this] { CheckPageLoaded(); });
+        return;
+    }
     // The browser reports its blank start page too; only the page with the elements counts.
     std::string present;
     if (!RunQuiet("document.getElementById(\"demoText\")?1:0", &present) || present != "1")

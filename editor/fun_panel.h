@@ -22,9 +22,10 @@ public:
     CFunPanel();
     ~CFunPanel() override;
 
-    // Makes the panel a child of the parent (id 3) with its browser and loads the page. 1 on
-    // success; 0 when the browser could not be made (the panel is then an empty child of the
-    // parent) or the panel's own window could not be (it is then no window: delete it).
+    // Makes the panel a child of the parent (id 3). Its browser is made, and the page loaded,
+    // when the panel is first shown or given a text; where no browser can be made the panel
+    // stays empty. 1 on success; 0 when the panel's own window could not be made (it is then no
+    // window: delete it).
     int CreatePanel(wxWindow* parent, const wxRect& rect);
     // Loads the page.
     void OnInitialUpdate();
@@ -44,16 +45,24 @@ public:
     // The copy button's action: the example to the clipboard, then "复制成功!".
     void CopyExample();
 
-    wxWebView* GetBrowser() const { return m_browser; }
+    // The browser, made now if it is not yet; null when it cannot be made.
+    wxWebView* GetBrowser();
 
 private:
     void OnLoaded(wxWebViewEvent& event);
+    // Marks the page ready when it is the one with the elements, and writes what is pending.
+    void CheckPageLoaded();
     void OnScriptMessage(wxWebViewEvent& event);
     // Writes the pending element texts; false while the page is not there yet.
     bool FlushPending();
     bool RunQuiet(const std::string& script, std::string* result);
+    bool IsClosing() const;
+    // Makes the browser and loads the page once; false when the browser cannot be made.
+    bool CreateBrowser();
 
     wxWebView* m_browser = nullptr;
+    bool m_browserFailed = false;
+    bool m_scriptRunning = false;
     bool m_ready = false;
     std::map<std::string, std::string> m_pending;
     std::string m_example;

@@ -91,13 +91,13 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     if (!sizeError && fileSize > 0 && fileSize < kMaxPresize)
         editor.Send(SCI_ALLOCATE, static_cast<wxUIntPtr>(fileSize + fileSize / 8 + 1024));
     size_t loaded = 0;
-    bool ok = ReadGbkFileAsUtf8(
+    bool ok = ReadScriptFileAsUtf8(
         path,
         [&editor, &loaded](std::string_view piece) {
             editor.AddTextRaw(piece.data(), static_cast<int>(piece.size()));
             loaded += piece.size();
         },
-        error);
+        &m_encoding, error);
     // The control's buffers grew piece by piece; hand the memory of the buffers they outgrew
     // back to the system rather than keeping it for later.
     if (loaded >= kTrimAfterBytes)
@@ -119,7 +119,8 @@ bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* erro
     int length = static_cast<int>(m_pEdit->Send(SCI_GETLENGTH));
     const char* text =
         length > 0 ? reinterpret_cast<const char*>(m_pEdit->Send(SCI_GETCHARACTERPOINTER)) : "";
-    return WriteUtf8AsGbkFile(path, std::string_view(text, static_cast<size_t>(length)), error);
+    return WriteUtf8ScriptFile(path, std::string_view(text, static_cast<size_t>(length)),
+                               m_encoding, error);
 }
 
 void CScintillaView::SelectAllLines() {

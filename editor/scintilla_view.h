@@ -9,6 +9,7 @@
 
 #include <wx/docview.h>
 
+#include "editor/core/script_encoding.h"
 #include "editor/scintilla_ctrl.h"
 
 class wxStyledTextEvent;
@@ -32,10 +33,11 @@ public:
     // Focuses the control and puts the caret on a line counted from 0.
     void GotoLine(int line);
 
-    // Replaces the control's text by the file's (GBK on disk). On success the control is
-    // unmodified with an empty undo history and the caret at 0; false with *error otherwise.
+    // Replaces the control's text by the file's (GBK on disk, or UTF-8 when the file is, see
+    // editor/core/script_encoding.h). On success the control is unmodified with an empty undo
+    // history and the caret at 0; false with *error otherwise.
     bool LoadDocumentFile(const std::string& path, std::string* error);
-    // Writes the control's text to the file (GBK), replacing it atomically.
+    // Writes the control's text to the file in the encoding it was loaded in, atomically.
     bool SaveDocumentFile(const std::string& path, std::string* error);
 
     // Selects from the start of the first line to the end of the last.
@@ -90,6 +92,7 @@ protected:
     CScintillaCtrl* m_pEdit = nullptr;
     bool m_bFirstSearch = true;    // search from the start; set again when a search fails
     bool m_bHonourReadOnly = true; // loading makes the control read-only for read-only files
+    ScriptEncoding m_encoding = ScriptEncoding::kGbk; // of the file last loaded
 
 private:
     // Handlers bound on the control reach the view through this; cleared when the view goes,

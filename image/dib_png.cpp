@@ -67,14 +67,13 @@ void WriteRowsWithAlpha(CDibImage& image, PngJob& job, int channels, bool grey, 
     }
 }
 
-void WriteRows(CDibImage& image, PngJob& job, size_t rowLength, int colorType) {
-    size_t n = rowLength < image.RowLength() ? rowLength : image.RowLength();
-    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
-        std::memcpy(job.row, image.RowPointer(static_cast<uint32_t>(y)), n);
-        if (colorType == PNG_COLOR_TYPE_RGB)
-            image.SwapRedBlue(job.row, static_cast<uint32_t>(n));
-        png_write_row(job.png, job.row);
-    }
+// The image's rows go to libpng as they are: libpng copies each row before filtering, and
+// swaps blue and red itself (png_set_bgr) while doing so.
+void WriteRows(CDibImage& image, PngJob& job, int colorType) {
+    if (colorType == PNG_COLOR_TYPE_RGB)
+        png_set_bgr(job.png);
+    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--)
+        png_write_row(job.png, image.RowPointer(static_cast<uint32_t>(y)));
 }
 
 void UndoSwap(CDibImage& image, PngJob& job) {
@@ -183,19 +182,18 @@ void WritePng(CDibImage& image, PngJob& job) {
         }
     }
 
-    size_t rowLength = static_cast<size_t>(channels) * (bitDepth / 8) * width;
-    if (rowLength < image.RowLength())
-        rowLength = image.RowLength();
-    job.row = static_cast<uint8_t*>(std::malloc(rowLength));
-    if (!job.row)
-        png_error(job.png, "out of memory");
+    if (alpha) {
+        job.row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(channels) * width));
+        if (!job.row)
+            png_error(job.png, "out of memory");
+    }
     png_write_info(job.png, job.info);
     int passes = png_set_interlace_handling(job.png);
     for (int pass = 0; pass < passes; pass++) {
         if (alpha)
             WriteRowsWithAlpha(image, job, channels, grey, hasPalette);
         else
-            WriteRows(image, job, rowLength, colorType);
+            WriteRows(image, job, colorType);
     }
     std::free(job.row);
     job.row = nullptr;

@@ -17,6 +17,15 @@ bool SourceIsUsable(const DeviceBitmap& b) {
            static_cast<int64_t>(b.bmWidth) * (b.bmBitsPixel / 8);
 }
 
+// 32-bit pixels to 24-bit: each pixel is moved as one 4-byte word whose last byte the next
+// pixel overwrites; the last pixel goes byte by byte so nothing is written past the row.
+void CopyDropFourthByte(uint8_t* dst, const uint8_t* src, uint32_t width) {
+    uint32_t x = 0;
+    for (; x + 1 < width; x++, src += 4, dst += 3)
+        std::memcpy(dst, src, 4);
+    std::memcpy(dst, src, 3);
+}
+
 uint32_t TypeForFormat(int format) {
     switch (format) {
     case 1:
@@ -46,11 +55,7 @@ bool SaveBitmapAsImage(std::string path, int format, const DeviceBitmap& bitmap)
             if (step == 3) {
                 std::memcpy(dst, src, static_cast<size_t>(image.Width()) * 3);
             } else {
-                for (uint32_t x = 0; x < image.Width(); x++, src += step, dst += 3) {
-                    dst[0] = src[0];
-                    dst[1] = src[1];
-                    dst[2] = src[2];
-                }
+                CopyDropFourthByte(dst, src, image.Width());
             }
             // Padding is zeroed so that saving the same picture twice gives the same bytes.
             std::memset(image.RowPointer(y) + image.Width() * 3, 0,

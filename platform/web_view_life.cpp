@@ -18,11 +18,15 @@ public:
     bool ProcessEvent(wxEvent&) override { return true; }
 };
 
-// Stops whatever the page does: its web process ends, so nothing of it reports back.
+// Stops whatever the page does: its web process ends, so nothing of it reports back. WebKit is
+// loaded privately with the browser module; it is found by name among the loaded libraries.
 void StopPage(wxWebView* view) {
     using Action = void (*)(void*);
-    static auto terminate =
-        reinterpret_cast<Action>(dlsym(RTLD_DEFAULT, "webkit_web_view_terminate_web_process"));
+    static auto terminate = [] {
+        void* webkit = dlopen("libwebkit2gtk-4.0.so.37", RTLD_LAZY | RTLD_NOLOAD);
+        return reinterpret_cast<Action>(
+            dlsym(webkit ? webkit : RTLD_DEFAULT, "webkit_web_view_terminate_web_process"));
+    }();
     if (terminate && view->GetNativeBackend())
         terminate(view->GetNativeBackend());
 }
@@ -42,18 +46,16 @@ void Park(wxWebView* view) {
 
 } // namespace
 
-wxWebView* NewWebView(wxWindow* parent, int id, const wxString& url, long style) {
-    wxWebView* view = wxWebView::New(parent, id, url, wxDefaultPosition, wxDefaultSize,
-                                     wxWebViewBackendDefault, style);
-    if (!view)
-        return nullptr;
+void ParkWhenHolderGoes(wxWebView* view) {
+    wxWindow* holder = view->GetParent();
+    if (!holder)
+        return;
     // The holder's destroy event comes before its children are deleted.
-    parent->Bind(wxEVT_DESTROY, [parent, view](wxWindowDestroyEvent& event) {
+    holder->Bind(wxEVT_DESTROY, [holder, view](wxWindowDestroyEvent& event) {
         event.Skip();
-        if (event.GetEventObject() == parent)
+        if (event.GetEventObject() == holder)
             Park(view);
     });
-    return view;
 }
 
 void DestroyParkedWebViews() {

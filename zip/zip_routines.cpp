@@ -1,14 +1,15 @@
 #include "zip/zip_routines.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/core/atomic_file.h"
 #include "platform/core/gbk.h"
 #include "zip/zip_names.h"
 
@@ -47,66 +48,35 @@ std::string Utf8Name(const ZipEntry& e) {
     return e.utf8 ? e.name : GbkToUtf8(e.name);
 }
 
-// A new archive written beside `target` and renamed over it only when complete, so a failure
-// leaves the old file untouched.
+// A new archive written through the program's one atomic writer: beside `target`, renamed over
+// it only when complete (a failure leaves the old file untouched), through a link to the file it
+// names, with the old file's mode, synced.
 class ArchiveRewrite {
 public:
-    explicit ArchiveRewrite(const std::string& target) : target_(target) {
-        static std::atomic<unsigned> counter{0};
-        size_t slash = target.rfind('/');
-        std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        for (int attempt = 0; attempt < 100 && fd_ < 0; attempt++) {
-            temp_ = folder + "." + base + ".tmp" + std::to_string(getpid()) + "_" +
-                    std::to_string(counter++);
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd_ < 0)
-            return;
-        struct stat st {};
-        if (stat(target.c_str(), &st) == 0)
-            fchmod(fd_, st.st_mode & 07777);
-        writer_ = ZipCreateHandle(fd_);
+    explicit ArchiveRewrite(const std::string& target) : file_(target) {
+        if (file_.ok())
+            writer_ = ZipCreateHandle(file_.fd());
     }
 
-    ~ArchiveRewrite() { Abort(); }
+    ~ArchiveRewrite() {
+        if (writer_)
+            ZipClose(writer_);
+    }
 
     ZipHandle* writer() const { return writer_; }
 
     ZipResult Commit() {
         ZipResult r = ZipClose(writer_);
         writer_ = nullptr;
-        if (r == ZipOk && (fsync(fd_) != 0 || ::close(fd_) != 0))
-            r = ZipErrWrite;
-        else if (r != ZipOk)
-            ::close(fd_);
-        fd_ = -1;
-        if (r == ZipOk && rename(temp_.c_str(), target_.c_str()) != 0)
-            r = ZipErrWrite;
-        if (r != ZipOk)
-            unlink(temp_.c_str());
-        temp_.clear();
-        return r;
-    }
-
-    void Abort() {
-        if (writer_)
-            ZipClose(writer_);
-        writer_ = nullptr;
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        if (!temp_.empty())
-            unlink(temp_.c_str());
-        temp_.clear();
+        if (r != ZipOk) {
+            file_.Fail(FormatZipMessage(r));
+            return r;
+        }
+        return file_.Commit() ? ZipOk : ZipErrWrite;
     }
 
 private:
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    AtomicFile file_;
     ZipHandle* writer_ = nullptr;
 };
 
@@ -270,6 +240,42 @@ int ZipConvertNamesToUtf8(const std::string& source, const std::string& target) 
     if (r != ZipOk || closed != ZipOk)
         return 0;
     return out.Commit() == ZipOk ? 1 : 0;
+}
+
+int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
+    if (!Readable(source))
+        return 0;
+    ZipHandle* reader = UnzipOpen(source);
+    if (!reader)
+        return 0;
+    // The copy is built in anonymous memory, never on disk.
+    int fd = ::memfd_create("quobin-package", MFD_CLOEXEC);
+    ZipHandle* writer = fd >= 0 ? ZipCreateHandle(fd) : nullptr;
+    auto all = [](const ZipEntry&) { return true; };
+    ZipResult r = writer ? CopyEntries(reader, writer, true, all, Utf8Name) : ZipErrWrite;
+    ZipResult closed = UnzipClose(reader);
+    if (writer) {
+        ZipResult finished = ZipClose(writer);
+        if (r == ZipOk)
+            r = finished;
+    }
+    if (r == ZipOk)
+        r = closed;
+    std::string copy;
+    off_t size = r == ZipOk ? ::lseek(fd, 0, SEEK_END) : -1;
+    if (size >= 0) {
+        copy.resize(static_cast<size_t>(size));
+        if (::pread(fd, copy.data(), copy.size(), 0) != size)
+            r = ZipErrRead;
+    } else {
+        r = ZipErrRead;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (r != ZipOk)
+        return 0;
+    *bytes = std::move(copy);
+    return 1;
 }
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,

@@ -19,6 +19,8 @@ int UnzipAll(const std::string& archive, const std::string& folder, const std::s
 // Writes `target` as a copy of `source` whose file entries are named in UTF-8; folder entries are
 // dropped. 1 done, 0 failed.
 int ZipConvertNamesToUtf8(const std::string& source, const std::string& target);
+// The same copy into *bytes, made in memory. 1 done, 0 failed (*bytes untouched).
+int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes);
 
 // Rewrites `archive` without the entry `entryName` (case-insensitive) and, when `file` is not
 // empty, with that file added last under `entryName`. A missing archive is created.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
@@ -34,6 +36,18 @@ std::vector<uint8_t> MalformedReply() {
     return reply;
 }
 
+// The folder a package works in: its archive's name without ".qb"; a name that could leave the
+// work root gets a fixed one.
+std::string WorkFolderName(const std::string& archiveName) {
+    std::string stem = archiveName;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".qb") == 0)
+        stem.resize(stem.size() - 3);
+    if (stem.empty() || stem == "." || stem == ".." || stem.find('/') != std::string::npos ||
+        stem.find('\0') != std::string::npos)
+        return "script";
+    return stem;
+}
+
 std::string Field(FrameReader& reader) {
     int length = 0;
     const uint8_t* bytes = reader.ReadField(&length);
@@ -53,9 +67,24 @@ Agent::~Agent() {
     events_.reset();
     commands_.reset();
     context_.reset();
+    if (!ownWorkRoot_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownWorkRoot_, ignored);
+    }
 }
 
 bool Agent::Start(std::string* error) {
+    workRoot_ = options_.workDir;
+    if (workRoot_.empty()) {
+        // Scripts still get a folder of their own, gone with the agent.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quobin-agent-XXXXXX");
+        if (!mkdtemp(pattern.data())) {
+            *error =
+                "cannot make a work folder in " + std::filesystem::temp_directory_path().string();
+            return false;
+        }
+        workRoot_ = ownWorkRoot_ = pattern;
+    }
     try {
         context_ = std::make_unique<zmq::context_t>(1);
         commands_ = std::make_unique<zmq::socket_t>(*context_, zmq::socket_type::router);
@@ -270,5 +299,6 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         return ReplyWith({IntField(0)});
     }
     LogLine("run: " + script.scriptEntry);
-    return ReplyWith({IntField(runner_->Start(std::move(script)) ? 1 : 0)});
+    bool started = runner_->Start(std::move(script), workRoot_, WorkFolderName(name));
+    return ReplyWith({IntField(started ? 1 : 0)});
 }

@@ -68,6 +68,8 @@ private:
     std::unique_ptr<zmq::socket_t> commands_;
     std::unique_ptr<EventSender> events_;
     std::unique_ptr<ScriptRunner> runner_;
+    std::string workRoot_;    // packages' work folders are made in here
+    std::string ownWorkRoot_; // a temporary work root of ours, removed at the end
     int cmdPort_ = 0;
     int eventPort_ = 0;
     std::atomic<bool> quit_{false};

@@ -22,7 +22,7 @@ struct AgentOptions {
     int cmdPort = 10081;            // 0 picks a free port
     int eventPort = 10082;          // 0 picks a free port
     std::string screenshotPath;     // the image file served as the screen
-    std::string workDir;            // when set, each received archive is written and unpacked here
+    std::string workDir;            // archives and packages' work folders (unset: a temp folder)
     std::string logPath;            // when set, one line per message received is appended here
     bool logToStderr = false;
     AgentBehaviour behaviour;

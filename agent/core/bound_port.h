@@ -10,3 +10,9 @@ class socket_t;
 std::string BindEndpoint(const std::string& host, int port);
 // The port a bound socket listens on, or 0.
 int BoundPort(zmq::socket_t& socket);
+
+// Whether binding to host (an address, "*", or an interface name as the sockets accept it) keeps
+// the ports to this machine.
+bool IsLoopbackHost(const std::string& host);
+// The warning to print when the ports are reachable from elsewhere; empty for a loopback host.
+std::string ExposureWarning(const std::string& host);

@@ -1,10 +1,14 @@
 #include "agent/core/script_runner.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
+#include <unistd.h>
 
 #include "agent/core/agent_events.h"
+#include "agent/core/script_sandbox.h"
 
 namespace {
 const char kStopMarker[] = "\x01script stopped";
@@ -20,7 +24,7 @@ ScriptRunner::~ScriptRunner() {
         thread_.join();
 }
 
-bool ScriptRunner::Start(PackedScript script) {
+bool ScriptRunner::Start(PackedScript script, std::string workRoot, std::string workFolder) {
     std::lock_guard<std::mutex> hold(lock_);
     if (running_.load())
         return false;
@@ -28,7 +32,8 @@ bool ScriptRunner::Start(PackedScript script) {
         thread_.join();
     stop_.store(false);
     running_.store(true);
-    thread_ = std::thread(&ScriptRunner::Run, this, std::move(script));
+    thread_ = std::thread(&ScriptRunner::Run, this, std::move(script), std::move(workRoot),
+                          std::move(workFolder));
     return true;
 }
 
@@ -109,6 +114,72 @@ int ScriptRunner::Sleep(lua_State* L) {
     return 0;
 }
 
+void* ScriptRunner::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+    auto* runner = static_cast<ScriptRunner*>(self);
+    size_t held = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        runner->allocated_ -= held;
+        return nullptr;
+    }
+    if (newSize > held && newSize - held > kMemoryLimit - runner->allocated_)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        runner->allocated_ = runner->allocated_ - held + newSize;
+    return grown;
+}
+
+bool ScriptRunner::LoadPackaged(lua_State* L, const std::string& name) {
+    for (const std::string& path : {name, scriptFolder_ + name}) {
+        auto found = script_.files.find(path);
+        if (found == script_.files.end())
+            continue;
+        std::string loadable, error;
+        bool binary = false;
+        if (!PrepareScript(found->second, &loadable, &binary, &error)) {
+            lua_pushfstring(L, "%s: %s", path.c_str(), error.c_str());
+            return false;
+        }
+        std::string chunkName = "@" + path;
+        return luaL_loadbufferx(L, loadable.data(), loadable.size(), chunkName.c_str(),
+                                binary ? "b" : "t") == LUA_OK;
+    }
+    lua_pushfstring(L, "cannot open %s", name.c_str());
+    return false;
+}
+
+// loadfile(name [, mode [, env]]) of a packaged script.
+int ScriptRunner::LoadFile(lua_State* L) {
+    std::string name = luaL_checkstring(L, 1);
+    bool hasEnv = !lua_isnone(L, 3);
+    if (!Self(L)->LoadPackaged(L, name)) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (hasEnv) {
+        lua_pushvalue(L, 3);
+        if (!lua_setupvalue(L, -2, 1))
+            lua_pop(L, 1);
+    }
+    return 1;
+}
+
+// dofile(name) of a packaged script.
+int ScriptRunner::DoFile(lua_State* L) {
+    std::string name = luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    if (!Self(L)->LoadPackaged(L, name)) {
+        luaL_where(L, 1); // the caller's file and line go first, as with any error raised here
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+        return lua_error(L);
+    }
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
 // require looks for modules among the archive's scripts, source or device chunk alike.
 int ScriptRunner::Searcher(lua_State* L) {
     std::string name = luaL_checkstring(L, 1);
@@ -137,44 +208,55 @@ int ScriptRunner::Searcher(lua_State* L) {
     return 1;
 }
 
+int ScriptRunner::Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "quobin-agent: Lua panic: %s\n", message ? message : "?");
+    return 0; // Lua aborts
+}
+
 void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
     if (Self(L)->stop_.load())
         luaL_error(L, "%s", kStopMarker);
 }
 
-void ScriptRunner::Install(lua_State* L) {
-    luaL_openlibs(L);
+void ScriptRunner::Install(lua_State* L, int workFd) {
+    OpenSandboxLibraries(L, workFd);
     lua_pushlightuserdata(L, this);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunnerKey);
     lua_register(L, "print", Print);
     lua_register(L, "sleep", Sleep);
     lua_register(L, "mSleep", Sleep);
-    // package.searchers[2] = our searcher (before the file-system ones).
+    lua_register(L, "dofile", DoFile);
+    lua_register(L, "loadfile", LoadFile);
+    // package.searchers[2] = our searcher, after the preload table.
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "searchers");
-    int count = int(lua_rawlen(L, -1));
-    for (int i = count; i >= 2; --i) {
-        lua_rawgeti(L, -1, i);
-        lua_rawseti(L, -2, i + 1);
-    }
     lua_pushcfunction(L, Searcher);
     lua_rawseti(L, -2, 2);
     lua_pop(L, 2);
     lua_sethook(L, StopHook, LUA_MASKCOUNT, 1000);
 }
 
-void ScriptRunner::Run(PackedScript script) {
+void ScriptRunner::Run(PackedScript script, std::string workRoot, std::string workFolder) {
     script_ = std::move(script);
     const std::string& entry = script_.scriptEntry;
     size_t slash = entry.rfind('/');
     scriptFolder_ = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
 
-    lua_State* L = luaL_newstate();
-    Install(L);
+    std::string folderError;
+    int workFd = workRoot.empty() ? -1 : OpenWorkFolder(workRoot, workFolder, &folderError);
+    allocated_ = 0;
+    lua_State* L = lua_newstate(Allocate, this);
+    if (L) {
+        lua_atpanic(L, Panic);
+        Install(L, workFd);
+    }
     std::string loadable, error;
     bool binary = false;
     int status = LUA_ERRRUN;
-    if (!PrepareScript(script_.files[entry], &loadable, &binary, &error)) {
+    if (!L) {
+        Report(1, entry, "not enough memory");
+    } else if (!PrepareScript(script_.files[entry], &loadable, &binary, &error)) {
         Report(1, entry, error);
     } else {
         std::string chunkName = "@" + entry;
@@ -196,7 +278,10 @@ void ScriptRunner::Run(PackedScript script) {
                 Report(1, entry, text);
         }
     }
-    lua_close(L);
+    if (L)
+        lua_close(L);
+    if (workFd >= 0)
+        close(workFd);
     emit_(BuildLogMessage(0, entry, "exit_script"), nullptr);
     emit_(BuildEndMessage(), nullptr);
     std::lock_guard<std::mutex> hold(lock_);

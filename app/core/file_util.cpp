@@ -1,7 +1,6 @@
 #include "app/core/file_util.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/core/atomic_file.h"
 #include "app/core/path_parts.h"
 #include "app/core/text_util.h"
 
@@ -49,64 +49,24 @@ private:
     int fd_;
 };
 
-// Writes every byte, retrying short writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The process's umask without changing it (umask() would race with other threads).
-mode_t CurrentUmask() {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    mode_t mask = 022;
-    if (!status)
-        return mask;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        unsigned value;
-        if (std::sscanf(line, "Umask: %o", &value) == 1) {
-            mask = static_cast<mode_t>(value);
-            break;
-        }
-    }
-    std::fclose(status);
-    return mask;
-}
-
-// The file a write to path lands in: a link is written through, not replaced.
-std::string WriteTarget(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved))
-            return resolved;
-    }
-    return path;
-}
-
 // Removes everything inside the open directory; links are removed, never followed.
-void RemoveContents(int dirFd) {
+// Returns the errno of the first removal that failed (0 when none did), the reason the user
+// should hear rather than the "not empty" of the folder that could not go afterwards.
+int RemoveContents(int dirFd) {
     int listFd = ::dup(dirFd);
     if (listFd < 0)
-        return;
+        return errno;
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
+        int error = errno;
         ::close(listFd);
-        return;
+        return error;
     }
+    int first = 0;
+    auto note = [&first](bool ok) {
+        if (!ok && first == 0)
+            first = errno;
+    };
     while (struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -116,14 +76,18 @@ void RemoveContents(int dirFd) {
             continue;
         if (S_ISDIR(st.st_mode)) {
             Fd sub(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub.get() >= 0)
-                RemoveContents(sub.get());
-            ::unlinkat(dirFd, name, AT_REMOVEDIR);
+            if (sub.get() >= 0) {
+                int inner = RemoveContents(sub.get());
+                if (inner != 0 && first == 0)
+                    first = inner;
+            }
+            note(::unlinkat(dirFd, name, AT_REMOVEDIR) == 0);
         } else {
-            ::unlinkat(dirFd, name, 0);
+            note(::unlinkat(dirFd, name, 0) == 0);
         }
     }
     ::closedir(dir);
+    return first;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -240,8 +204,12 @@ bool DeleteFolder(const std::string& folder) {
     Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0)
         return false;
-    RemoveContents(dir.get());
-    return ::rmdir(path.c_str()) == 0;
+    int first = RemoveContents(dir.get());
+    if (::rmdir(path.c_str()) == 0)
+        return true;
+    if (first != 0)
+        errno = first;
+    return false;
 }
 
 std::string ReadTextFile(const std::string& path) {
@@ -283,23 +251,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-    if (path.empty() || IsSeparator(path.back()))
-        return false;
-    std::string target = WriteTarget(path);
-    std::string temp = target + ".tmpXXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
-    struct stat old;
-    mode_t mode =
-        ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    bool ok =
-        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fdatasync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    return WriteFileAtomic(path, bytes);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {

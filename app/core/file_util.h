@@ -27,7 +27,8 @@ bool CreateNewFile(const std::string& path);
 // existing directory, or a failure).
 bool EnsureSubfolder(const std::string& folder, const std::string& name);
 // Deletes the folder with everything in it; links are removed, never followed. Refuses "", "/",
-// relative paths and the home folder. True when the folder is gone.
+// relative paths and the home folder. True when the folder is gone; otherwise errno holds the
+// reason of the first removal that failed.
 bool DeleteFolder(const std::string& folder);
 // The refusal rule of DeleteFolder alone: false for "", "/", relative paths and the home folder.
 bool CanDeleteFolder(const std::string& folder);
@@ -36,8 +37,8 @@ bool CanDeleteFolder(const std::string& folder);
 std::string ReadTextFile(const std::string& path);
 // The whole file; false (bytes untouched) for a missing, unreadable or empty file.
 bool ReadWholeFile(const std::string& path, std::string* bytes);
-// Writes a temporary file beside the target and renames it over the target, so a failed write
-// leaves the old file as it was. False when any byte could not be written.
+// Writes the file atomically (app/core/atomic_file.h: through links, mode kept, synced); a failed
+// write leaves the old file as it was. False when any byte could not be written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 bool WriteTextFile(const std::string& path, const std::string& text);
 // ansiText is GBK (as read from a script file); the file gets it as UTF-8. Text that is

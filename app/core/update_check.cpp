@@ -2,7 +2,6 @@
 
 #include "app/core/update_check.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -29,9 +28,9 @@ void StopUpdateChecksAtExit() {
     StopUpdateChecks();
 }
 
-void UpdateCheckThread(std::string url, UpdateNoticeHandler show,
+void UpdateCheckThread(UpdateCheckSource source, UpdateNoticeHandler show,
                        std::shared_ptr<UpdateCheckStop> stop) {
-    RunUpdateCheck(url, BuiltinUpdateKeyPem(), UpdateRetryPolicy{}, show, *stop);
+    RunUpdateCheck(source, show, *stop);
     StartedChecks& checks = Started();
     std::lock_guard<std::mutex> guard(checks.lock);
     --checks.running;
@@ -39,11 +38,6 @@ void UpdateCheckThread(std::string url, UpdateNoticeHandler show,
 }
 
 } // namespace
-
-std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds current,
-                                         const UpdateRetryPolicy& policy) {
-    return std::max(policy.first, std::min(current * 2, policy.longest));
-}
 
 void UpdateCheckStop::Stop() {
     {
@@ -63,25 +57,22 @@ bool UpdateCheckStop::WaitFor(std::chrono::milliseconds time) {
     return wake_.wait_for(guard, time, [this] { return stopped_; });
 }
 
-UpdateCheckResult RunUpdateCheck(const std::string& url, std::string_view keyPem,
-                                 const UpdateRetryPolicy& retry, const UpdateNoticeHandler& show,
+UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNoticeHandler& show,
                                  UpdateCheckStop& stop) {
     std::function<bool()> stopped = [&stop] { return stop.IsStopped(); };
-    std::chrono::milliseconds delay = retry.first;
     UpdatePage page;
     while (true) {
         if (stop.IsStopped())
             return UpdateCheckResult::kStopped;
-        page = FetchUpdatePage(url, stopped);
+        page = FetchUpdatePage(source.url, stopped, source.caFile);
         if (page.status == UpdatePageStatus::kPage)
             break;
         if (page.status == UpdatePageStatus::kNoPage)
             return UpdateCheckResult::kNothing;
-        if (stop.WaitFor(delay))
+        if (stop.WaitFor(source.poll))
             return UpdateCheckResult::kStopped;
-        delay = NextRetryDelay(delay, retry);
     }
-    std::optional<UpdateNotice> notice = ReadUpdateNotice(page.text, keyPem);
+    std::optional<UpdateNotice> notice = ReadUpdateNotice(page.text, source.keyPem);
     if (!notice)
         return UpdateCheckResult::kNothing;
     if (stop.IsStopped())
@@ -91,8 +82,14 @@ UpdateCheckResult RunUpdateCheck(const std::string& url, std::string_view keyPem
 }
 
 bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread) {
-    std::string url = UpdatePageUrl();
-    if (url.empty() || !showOnUiThread)
+    return StartUpdateCheck(std::move(showOnUiThread), BuiltinUpdateKeyPem());
+}
+
+bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread, std::string keyPem) {
+    UpdateCheckSource source;
+    source.url = UpdatePageUrl();
+    source.keyPem = std::move(keyPem);
+    if (source.url.empty() || !showOnUiThread)
         return false;
     // libcurl sets up OpenSSL, which registers its own clean-up at exit; registered after it,
     // ours runs first, so no worker is inside a transfer while OpenSSL is torn down.
@@ -110,7 +107,7 @@ bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread) {
         stop = checks.stop;
         ++checks.running;
     }
-    std::thread(UpdateCheckThread, std::move(url), std::move(showOnUiThread), std::move(stop))
+    std::thread(UpdateCheckThread, std::move(source), std::move(showOnUiThread), std::move(stop))
         .detach();
     return true;
 }

@@ -2,8 +2,7 @@
 
 // The update check: once per start a worker fetches the update page, reads the signed notice and,
 // when it announces a newer version, hands its HTML to the user-interface thread (UM_SHOW_UPDATE).
-// While the page cannot be read it asks again, first after 5 s, then at doubling intervals up to
-// 5 minutes.
+// While the page cannot be read it asks again every 5 s.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,21 +10,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 // Runs on the worker: shows the notice on the user-interface thread and returns once it has been
 // handled (the dialog closed). False when it could not be delivered (the window is closing).
 // update: the notice's "update" value; non-zero asks the program to quit afterwards.
 using UpdateNoticeHandler = std::function<bool(const std::string& html, int update)>;
 
-struct UpdateRetryPolicy {
-    std::chrono::milliseconds first{5000};
-    std::chrono::milliseconds longest{300000};
-};
+// The wait before asking again while the page cannot be read.
+constexpr std::chrono::milliseconds kUpdatePollInterval{5000};
 
-// The wait after a failed fetch that waited `current`: doubled, at most policy.longest.
-std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds current,
-                                         const UpdateRetryPolicy& policy);
+// Where one check reads its notice and whose signature it trusts. Started checks use the
+// program's own; tests give their server, their key and their certificate.
+struct UpdateCheckSource {
+    std::string url;
+    std::string keyPem; // the public key every block of the notice must be signed with
+    std::chrono::milliseconds poll = kUpdatePollInterval;
+    std::string caFile; // certificates trusted instead of the system's; empty: the system's
+};
 
 // Asks a running check to end: waits and transfers in progress are cut short.
 class UpdateCheckStop {
@@ -49,15 +50,16 @@ enum class UpdateCheckResult {
 };
 
 // The worker's body, on the calling thread: fetch until there is a page or a definite answer,
-// then read the notice with keyPem and hand it to `show`.
-UpdateCheckResult RunUpdateCheck(const std::string& url, std::string_view keyPem,
-                                 const UpdateRetryPolicy& retry, const UpdateNoticeHandler& show,
+// then read the notice with source.keyPem and hand it to `show`.
+UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNoticeHandler& show,
                                  UpdateCheckStop& stop);
 
 // Starts the check as a detached worker (UpdateCheckThread) against UpdatePageUrl() with the
 // built-in key. False, and nothing started, when the check is off. At process exit running
 // checks are stopped and briefly waited for.
 bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread);
+// The same with another key: for tests, whose notices are signed with a test key.
+bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread, std::string keyPem);
 
 // Stops every check started by StartUpdateCheck and waits up to `wait` for their workers to end.
 // True when none is left running.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <strings.h>
 
 #include <curl/curl.h>
 
@@ -27,6 +28,10 @@ size_t AppendUpdateChunk(char* data, size_t size, size_t count, void* text) {
 int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto& isStopped = *static_cast<const std::function<bool()>*>(stop);
     return isStopped && isStopped() ? 1 : 0;
+}
+
+bool IsHttps(const std::string& url) {
+    return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
 // Server errors and "try later" answers may pass; any other error status will not.
@@ -58,7 +63,8 @@ std::string Utf8ToAnsiChecked(const std::string& text) {
     return Utf8ToAnsi(text);
 }
 
-UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& stop) {
+UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& stop,
+                           const std::string& caFile) {
     UpdatePage result;
     InitUpdateFetch();
     CURL* curl = curl_easy_init();
@@ -67,11 +73,14 @@ UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& 
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A page asked for over TLS must not come from a plain-text hop.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     // A silent server must not hold the worker for ever.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -92,6 +101,8 @@ UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& 
 
     if (code == CURLE_WRITE_ERROR) {
         result.status = UpdatePageStatus::kNoPage; // over its bound
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        result.status = UpdatePageStatus::kNoPage; // an address or a redirect not allowed
     } else if (code == CURLE_HTTP_RETURNED_ERROR) {
         result.status =
             IsPassingHttpError(status) ? UpdatePageStatus::kRetry : UpdatePageStatus::kNoPage;

@@ -23,7 +23,7 @@ enum class UpdatePageStatus {
     kRetry,  // nothing usable for now: no connection, TLS failure, time-out, cut-off or empty
              // answer, a server error; worth asking again later
     kNoPage, // a definite answer that holds no page: a client error (404...), an answer over
-             // kMaxUpdatePageBytes or one that is not UTF-8 text
+             // kMaxUpdatePageBytes or one that is not UTF-8 text, a redirect that is refused
 };
 
 struct UpdatePage {
@@ -34,6 +34,9 @@ struct UpdatePage {
 // Sets up libcurl, and OpenSSL with it, once per process (FetchUpdatePage does it on first use).
 void InitUpdateFetch();
 
-// One GET of url (http or https only; redirects followed). `stop`, when given, is polled during
-// the transfer; once it returns true the transfer is abandoned (kRetry).
-UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& stop = {});
+// One GET of url (http or https only). Redirects are followed, from an https address to https
+// addresses only. `stop`, when given, is polled during the transfer; once it returns true the
+// transfer is abandoned (kRetry). caFile, when given, holds the certificates to trust instead of
+// the system's.
+UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& stop = {},
+                           const std::string& caFile = {});

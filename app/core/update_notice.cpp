@@ -15,20 +15,33 @@
 
 namespace {
 
-// The public key's PEM text, each byte XORed with kStoredKeyMask, as Base64 on one line.
-constexpr char kStoredKey[] = "d3d3d3cYHx0TFHoKDxgWExl6ER8Dd3d3d3dQFxMTGBMwGxQYPTErMjEzHWMtahgbCx8c"
-                              "GxsVGRsLYhsXExMYGT0RGRsLHxti"
-                              "IhwjbBMJGC0sMDI4I2IJCBAfAlA2KDExHAkSCCpvDhZsDCwxFGopGSsMDh4OAzE9NDc1"
-                              "MgM+aQ1tdWMJbxIDCTM3b2NqHgJq"
-                              "ERcRCSIJCWwOFwA0UBA4ETtiFBsgC3UPDmgpEw4pDy9jbg0CGyATOxE7NBxqKBkyEiw3"
-                              "MW4/GxIfEywsPjYzbTMoEhQLMDQR"
-                              "OBwXDy1QGA0QEAgAMW1pPzcqNjMVCzkTPBtqEwlsAjUAAhwsNW0TPyATPQkAPDY3GGM/"
-                              "LiAuEh4IOBcxHz02Hxk3bh0pK1AV"
-                              "LhMVaDcKEmgSDQ4DAjA9YjsrYh8RIjQcAhcgFzUdFjcrKgovDD87Kj9oAgodG2wUcTgC"
-                              "aWttcT8oHDsVLSh1UD0QagstLBwJ"
-                              "IDAcAjBrAg9vPjcvCWs9C20vFgArPzkAFmNsCDc3CjQUDTwbEC1sAiA1AwseaTMwHxEi"
-                              "Pwp1NB1QKC0THhsLGxhQd3d3d3cf"
-                              "FB56Cg8YFhMZehEfA3d3d3d3UA==";
+// The release key's public half (4096-bit RSA): its PEM text, each byte XORed with
+// kStoredKeyMask, as Base64 on one line. The private half stays with the publisher; see
+// scripts/update-key.
+constexpr char kStoredKey[] =
+    "d3d3d3cYHx0TFHoKDxgWExl6ER8Dd3d3d3dQFxMTGRMwGxQYPTErMjEzHWMtahgbCx8cGxsVGRs9YhsXExMZGT0RGRs9Hx"
+    "tq"
+    "KQ0wAyIcAy8+LRdqbxUKbShoLlA8OT8bIhI7aGILYzISKj1iKGgOHDAWG2w/"
+    "PQ0iKikOC2gZNhkpYy4IbzYiPx8XLQ4xcS03"
+    "bzQ5GxQQaBg/FTV1UD9sAjI1MysuIh8ZF25vIw0MbykRcQAQPA8OFHUWYj4/"
+    "ExstaygMMhFvFgISam1pazwSOQIbdSN1Ex4v"
+    "cWkZDjZQGQwCDS0+"
+    "OzU9OBQ8InEJdTMgPS0wHhsCCx0ADhQALzt1KxEOPGw9KwIjCi8IEhc8FnUMLTYAIDwjdR4pN29tAlA4"
+    "LhluPSIeDTRxcTs3PBgpMT5tFTxvbG0zb3E9axAfYiMrABk4NBceHBV1MwwZOAoYMhwzKCIMaAo9KjM1PCkeUGwDFx5uPi"
+    "If"
+    "FhsKYhZoM2g2ai4VOCswOw09A3ESbAMqFRs1ahUDPSotDCMYbG4VbXVpKBssGzw5bDIwbwAraRFQKR8SHAwuHHU4GSMsaT"
+    "U/"
+    "GTc4HTUuLA8DEQlxEBJvaBgzaw4Nax5vCjsfEGwgajUqPwsiKQ01PyIwFR1vMgJuMlBsaRESOxsxKxQ9LBkKEm4oNi11bR"
+    "Qj"
+    "cTU+"
+    "HR03FxAQKDcObBEpMjVrEx8uLQIONBgWaXUiED4JMjQpGx4NIBsTUAgJMxk8MwwYLT4ebT0uORUiCgIIKQIqKW4gcQJq"
+    "DgkjKxwtHjgZAhczaDgsbRBxGGorAhkCahM7NhAYFAoSdQlQGy1vIGggCTAOGwhsMm00azQsETMxFxQgKG9xOBYqNjQ9dR"
+    "cM"
+    "cStqDglqGBkubzMXKmMYDwkAFy4PHWINazxvDlAzDy8CdR0dGTIoMA4uAhQTG24ANTcrPyIwIBciai8DKmsiNTk0biA9Nx"
+    "Fq"
+    "Nj0CEx4jCTZsEGxqazA4AjE1EygNUCBoFi91EzwDPTkSCmhubCAwKW91OCkXGRstHxsbC2dnUHd3d3d3HxQeegoPGBYTGX"
+    "oR"
+    "HwN3d3d3d1A=";
 constexpr unsigned char kStoredKeyMask = 0x5A;
 
 struct BioDeleter {
@@ -111,11 +124,11 @@ size_t RsaPublicKey::Size() const {
     return key_ ? static_cast<size_t>(EVP_PKEY_get_size(key_->pkey)) : 0;
 }
 
-std::string RsaPublicKey::Decrypt(std::string_view block) const {
+std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
     size_t size = Size();
     // A block of any other length cannot be a whole RSA block.
     if (size == 0 || block.size() != size)
-        return {};
+        return std::nullopt;
     std::string out(size + 1, '\0');
     size_t outLength = out.size();
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key_->pkey, nullptr);
@@ -127,13 +140,13 @@ std::string RsaPublicKey::Decrypt(std::string_view block) const {
     EVP_PKEY_CTX_free(ctx);
     ERR_clear_error();
     if (!ok || outLength > size)
-        return {};
+        return std::nullopt;
     out.resize(outLength);
     return out;
 }
 
 std::string RsaPublicDecrypt(std::string_view keyPem, std::string_view block) {
-    return RsaPublicKey(keyPem).Decrypt(block);
+    return RsaPublicKey(keyPem).Decrypt(block).value_or(std::string());
 }
 
 int DecryptUpdatePage(std::string_view page, std::string* plaintext, std::string_view keyPem) {
@@ -155,7 +168,13 @@ int DecryptUpdatePage(std::string_view page, std::string* plaintext, std::string
         offset += 4;
         if (length > bytes.size() - offset)
             return -1;
-        result += key.Decrypt(std::string_view(bytes).substr(offset, length));
+        // Blocks are signed one by one: a page with any block not signed by the key could be
+        // genuine blocks dropped, reordered or mixed with others, so none of it is used.
+        std::optional<std::string> plain =
+            key.Decrypt(std::string_view(bytes).substr(offset, length));
+        if (!plain)
+            return -1;
+        result += *plain;
         offset += length;
     }
     *plaintext = std::move(result);

@@ -34,25 +34,26 @@ public:
     bool IsValid() const { return key_ != nullptr; }
     // The modulus size in bytes; 0 when invalid.
     size_t Size() const;
-    // Public-key decryption with PKCS#1 v1.5 padding; empty on any failure (wrong block length,
-    // bad padding, invalid key).
-    std::string Decrypt(std::string_view block) const;
+    // Public-key decryption with PKCS#1 v1.5 padding; none on any failure (wrong block length,
+    // bad padding, invalid key). A block may carry an empty plaintext.
+    std::optional<std::string> Decrypt(std::string_view block) const;
 
 private:
     struct Key;
     Key* key_ = nullptr;
 };
 
-// The same for one block with a key given as PEM text.
+// The same for one block with a key given as PEM text; empty on any failure.
 std::string RsaPublicDecrypt(std::string_view keyPem, std::string_view block);
 
-// Decodes the page and decrypts its blocks into *plaintext. 0 when a notice was assembled
-// (a block that does not decrypt adds nothing); -1 when the page decodes to fewer than 4 bytes,
-// a block's stated length runs past the end of the data, the key is unusable, or the page is over
-// its bound.
+// Decodes the page and decrypts its blocks into *plaintext. 0 when a notice was assembled from
+// every block; -1 when any block does not decrypt with the key, the page decodes to fewer than
+// 4 bytes, a block's stated length runs past the end of the data, the key is unusable, or the
+// page is over its bound.
 int DecryptUpdatePage(std::string_view page, std::string* plaintext, std::string_view keyPem);
 
-// The PEM text of the key built into the program.
+// The PEM text of the key built into the program: the public half of the release key, whose
+// private half is not in the source tree.
 std::string BuiltinUpdateKeyPem();
 
 // DecryptUpdatePage with the built-in key; empty when nothing was assembled.

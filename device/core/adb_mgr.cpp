@@ -1,8 +1,10 @@
 #include "device/core/adb_mgr.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "app/core/app_paths.h"
+#include "app/core/output_log.h"
 #include "app/core/run_command.h"
 #include "device/core/adb_output.h"
 
@@ -96,7 +98,7 @@ std::vector<std::string> AdbMgr::ListPackages(const std::string& serial) {
 
 int AdbMgr::IsPackageInstalled(const std::string& serial, const std::string& package) {
     for (const std::string& line : ListPackages(serial)) {
-        if (line == package) {
+        if (PackageLineNames(line, package)) {
             return 1;
         }
     }
@@ -104,6 +106,12 @@ int AdbMgr::IsPackageInstalled(const std::string& serial, const std::string& pac
 }
 
 int AdbMgr::Install(const std::string& serial, const std::string& packageFile) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(packageFile, error)) {
+        // adb would only report the missing file; say what is missing instead.
+        PrintToLog("设备代理安装包未随程序提供: %s，不安装", packageFile.c_str());
+        return 0;
+    }
     RunAdb({"-s", serial, "install", packageFile}, kInstallLimitMs);
     return 0;
 }

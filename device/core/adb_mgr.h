@@ -50,9 +50,10 @@ public:
     // The connect steps; they touch nothing of the driver but the adb path.
     // 1 when adb ran, exited 0 and reported no "error:", else 0.
     int Forward(const std::string& serial, int localPort, int devicePort);
-    // 1 when a line of the package list is exactly the package name.
+    // 1 when a line of the package list names the package, bare or as "package:NAME".
     int IsPackageInstalled(const std::string& serial, const std::string& package);
-    int Install(const std::string& serial, const std::string& packageFile); // 0 always
+    // 0 always; a missing package file is logged and not handed to adb.
+    int Install(const std::string& serial, const std::string& packageFile);
     void StartActivity(const std::string& serial, const std::string& component);
 
     // One watcher pass: emulators among the running processes are connected, then the ready

@@ -64,6 +64,11 @@ std::vector<std::string> ParsePackageList(const std::string& output) {
     return packages;
 }
 
+bool PackageLineNames(const std::string& line, const std::string& package) {
+    const std::string prefix = "package:";
+    return line == package || line == prefix + package;
+}
+
 std::vector<AdbPortState> ParsePortStates(const std::string& output, int port) {
     // The serial must be followed by its tab: port 5555 is not port 55550.
     const std::string prefix = "127.0.0.1:" + std::to_string(port) + "\t";

@@ -21,6 +21,10 @@ std::string ParseBoardName(const std::string& output);
 // trimmed like a board name.
 std::vector<std::string> ParsePackageList(const std::string& output);
 
+// Whether a package-list line names package: the bare name, or "package:" and the name as
+// Android's pm prints it.
+bool PackageLineNames(const std::string& line, const std::string& package);
+
 // The state of serial "127.0.0.1:<port>" in an "adb devices" output.
 enum class AdbPortState { Absent, Offline, Ready };
 // Each line of that serial in order: a line ending with "offline" is Offline, with "device"

@@ -6,6 +6,7 @@
 #include "app/core/file_util.h"
 #include "app/core/output_log.h"
 #include "app/core/path_parts.h"
+#include "editor/core/script_encoding.h"
 #include "platform/core/gbk.h"
 
 namespace {
@@ -124,6 +125,9 @@ int SearchFileForText(const FindRequest& request) {
     if (request.text.empty() || !FindTextToGbk(request.text, &text))
         return 0;
     std::string content = ReadTextFile(request.path);
+    // A UTF-8 file is searched in the GBK form the search works in, as the editor shows it.
+    if (DetectScriptEncoding(content) != ScriptEncoding::kGbk)
+        content = Utf8ToGbkLossless(ScriptTextAsUtf8(content));
     std::vector<FindHit> hits =
         FindTextInGbk(content, text, request.matchCase != 0, request.wholeWord != 0);
     if (hits.empty())

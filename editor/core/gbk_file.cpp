@@ -1,5 +1,6 @@
 #include "editor/core/gbk_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/core/atomic_file.h"
 #include "platform/core/gbk.h"
 
 namespace {
@@ -26,19 +28,6 @@ struct Fd {
             ::close(fd);
     }
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -88,53 +77,121 @@ bool ReadGbkFileAsUtf8(const std::string& path, const std::function<void(std::st
     return true;
 }
 
-bool WriteUtf8AsGbkFile(const std::string& target, std::string_view utf8, std::string* error) {
-    // A link is written through: the file it names is replaced, the link stays.
-    std::string path = target;
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    // Renaming would replace a file the user may not write; refuse as writing in place would.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
-        *error = SystemError("cannot write", target);
-        return false;
-    }
-    std::string temp = path + ".XXXXXX";
-    Fd file;
-    file.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (file.fd < 0) {
-        *error = SystemError("cannot create a temporary file for", path);
-        return false;
-    }
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(file.fd, mode) == 0;
-    while (ok && !utf8.empty()) {
+namespace {
+
+// Streams the text through the one atomic writer, converted piece by piece by `convert`.
+bool WriteConverted(const std::string& target, std::string_view prefix, std::string_view utf8,
+                    std::string (*convert)(std::string_view), std::string* error) {
+    AtomicFile file(target);
+    file.Write(prefix);
+    while (file.ok() && !utf8.empty()) {
         size_t take = utf8.size();
         if (take > kPieceBytes) {
             take = Utf8SafePrefix(utf8.substr(0, kPieceBytes + 1));
             if (take == 0)
                 take = kPieceBytes; // no character starts here: malformed, converted byte-wise
         }
-        ok = WriteAll(file.fd, Utf8ToGbkLossless(utf8.substr(0, take)));
+        std::string_view piece = utf8.substr(0, take);
+        if (convert)
+            file.Write(convert(piece));
+        else
+            file.Write(piece);
         utf8.remove_prefix(take);
     }
-    ok = ok && ::fsync(file.fd) == 0;
-    int closeResult = ::close(file.fd);
-    file.fd = -1;
-    ok = ok && closeResult == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        *error = SystemError("cannot write", path);
-        ::unlink(temp.c_str());
+    if (file.Commit())
+        return true;
+    *error = file.error();
+    return false;
+}
+
+std::string ToGbk(std::string_view utf8) {
+    return Utf8ToGbkLossless(utf8);
+}
+
+// Reads the file in pieces, handing each to `piece`; false (with *error) when it cannot be read.
+// `piece` returns false to stop early.
+bool ReadPieces(const std::string& path, const std::function<bool(std::string_view)>& piece,
+                std::string* error) {
+    Fd file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+        *error = SystemError("cannot open", path);
         return false;
     }
-    return true;
+    std::string buffer(kPieceBytes, '\0');
+    while (true) {
+        ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = SystemError("cannot read", path);
+            return false;
+        }
+        if (n == 0 || !piece(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return true;
+    }
+}
+
+} // namespace
+
+bool WriteUtf8AsGbkFile(const std::string& target, std::string_view utf8, std::string* error) {
+    return WriteConverted(target, {}, utf8, ToGbk, error);
+}
+
+bool ReadScriptFileAsUtf8(const std::string& path,
+                          const std::function<void(std::string_view)>& sink,
+                          ScriptEncoding* encoding, std::string* error) {
+    // First pass: decide. GBK text usually gives itself away at its first Chinese character.
+    std::string head;
+    Utf8Scan scan;
+    bool read = ReadPieces(
+        path,
+        [&](std::string_view piece) {
+            if (head.size() < kUtf8Bom.size())
+                head.append(piece.substr(0, kUtf8Bom.size() - head.size()));
+            if (head.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+                return false; // the mark decides alone
+            scan.Feed(piece);
+            return !scan.Failed();
+        },
+        error);
+    if (!read)
+        return false;
+    *encoding = DecideScriptEncoding(head, scan);
+    if (*encoding == ScriptEncoding::kGbk)
+        return ReadGbkFileAsUtf8(path, sink, error);
+    // Second pass: UTF-8 as it is, the mark left out, pieces ending on character boundaries.
+    size_t skip = *encoding == ScriptEncoding::kUtf8Bom ? kUtf8Bom.size() : 0;
+    std::string pending;
+    read = ReadPieces(
+        path,
+        [&](std::string_view piece) {
+            size_t drop = std::min(skip, piece.size());
+            piece.remove_prefix(drop);
+            skip -= drop;
+            pending.append(piece);
+            size_t safe = Utf8SafePrefix(pending);
+            if (safe > 0) {
+                sink(std::string_view(pending).substr(0, safe));
+                pending.erase(0, safe);
+            }
+            return true;
+        },
+        error);
+    if (read && !pending.empty())
+        sink(pending);
+    return read;
+}
+
+bool WriteUtf8ScriptFile(const std::string& path, std::string_view utf8, ScriptEncoding encoding,
+                         std::string* error) {
+    switch (encoding) {
+    case ScriptEncoding::kUtf8:
+        return WriteConverted(path, {}, utf8, nullptr, error);
+    case ScriptEncoding::kUtf8Bom:
+        return WriteConverted(path, kUtf8Bom, utf8, nullptr, error);
+    case ScriptEncoding::kGbk:
+        break;
+    }
+    return WriteUtf8AsGbkFile(path, utf8, error);
 }

@@ -8,15 +8,27 @@
 #include <string>
 #include <string_view>
 
+#include "editor/core/script_encoding.h"
+
 // Reads the file and hands its text, as UTF-8, to `sink` in pieces that each end on a character
 // boundary. False with a message in *error when the file cannot be opened or read.
 bool ReadGbkFileAsUtf8(const std::string& path, const std::function<void(std::string_view)>& sink,
                        std::string* error);
 
-// Writes the UTF-8 text as GBK: to a temporary file beside the target, renamed over it once
-// every byte is on disk. The target keeps its permissions. False with a message in *error, the
-// old file untouched and no temporary file left, when anything fails.
+// Writes the UTF-8 text as GBK through the one atomic writer (app/core/atomic_file.h): links
+// written through, permissions kept, synced. False with a message in *error, the old file
+// untouched and no temporary file left, when anything fails.
 bool WriteUtf8AsGbkFile(const std::string& path, std::string_view utf8, std::string* error);
+
+// A script or layout file in the encoding script_encoding.h decides (*encoding gets it): GBK as
+// ReadGbkFileAsUtf8 reads it, UTF-8 as it is without its byte-order mark.
+bool ReadScriptFileAsUtf8(const std::string& path,
+                          const std::function<void(std::string_view)>& sink,
+                          ScriptEncoding* encoding, std::string* error);
+// Writes the text back in the file's encoding (a byte-order mark again in front when it had
+// one), as WriteUtf8AsGbkFile writes.
+bool WriteUtf8ScriptFile(const std::string& path, std::string_view utf8, ScriptEncoding encoding,
+                         std::string* error);
 
 // Length of the longest prefix of GBK bytes that ends on a character boundary any decoder
 // agrees on: after the last byte below 0x40 (GBK trail bytes are 0x40 and up). 0 when there is

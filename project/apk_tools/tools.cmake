@@ -1,58 +1,98 @@
-# The Java tools of the APK build and the application template, laid out beside the program:
-#   jre                      a link to the system's Java runtime
-#   tools/apkunpkg.jar       unpacks a package into a folder
-#   tools/apkpkg.jar         packs a folder into a package
-#   tools/signapk.jar        writes a digest manifest and an RSA signature into a package
-#   tools/my.x509.pem        the signing certificate, and tools/my_private.pk8 its key
-#                            (made once per build folder with openssl)
-#   apk/app.apk              the application template, from tools/template/
-# Without a Java compiler none of this is built; the APK build then fails at its first tool.
-find_package(Java COMPONENTS Runtime Development)
+# The outside programs and data of the APK build, laid out beside the program:
+#   jre                      a link to Debian's Java runtime
+#   tools/apkunpkg.jar       apktool ("-f d TEMPLATE -o FOLDER")
+#   tools/apkpkg.jar         apktool ("b FOLDER -o PACKAGE")
+#   tools/signapk.jar        a link to Debian's signapk
+#   tools/my.x509.pem        the signing certificate (PEM) and tools/my_private.pk8 its key
+#                            (unencrypted PKCS#8, DER); made with openssl when missing, so a key
+#                            put there by hand is kept (make_signing_key.cmake)
+#   apk/app.apk              the application template, built with aapt2 from template/ against
+#                            Debian's Android framework resources
+# Whatever is missing is left out with a note; the APK build then fails at the step that needs it.
+find_package(Java COMPONENTS Runtime)
 find_program(QUOBIN_OPENSSL openssl)
-if(NOT Java_FOUND OR NOT Java_JAR_EXECUTABLE OR NOT QUOBIN_OPENSSL)
-  message(STATUS "Java tools not built: javac, jar or openssl missing")
-  return()
-endif()
-include(UseJava)
+find_program(QUOBIN_AAPT2 aapt2)
+find_file(QUOBIN_SIGNAPK_JAR signapk.jar PATHS /usr/share/signapk NO_DEFAULT_PATH)
+find_file(QUOBIN_FRAMEWORK_RES framework-res.apk PATHS /usr/share/android-framework-res
+          NO_DEFAULT_PATH)
+set(QUOBIN_APKTOOL_DIR /usr/share/apktool CACHE PATH "Folder of Debian's apktool jars")
 
 set(quobin_tools_src ${CMAKE_CURRENT_LIST_DIR})
 set(quobin_tools_out ${QUOBIN_PROGRAM_DIR}/tools)
 file(MAKE_DIRECTORY ${quobin_tools_out} ${QUOBIN_PROGRAM_DIR}/apk)
 
 # "jre" beside the program: the folder whose bin/java runs the tools.
-get_filename_component(quobin_java_real ${Java_JAVA_EXECUTABLE} REALPATH)
-get_filename_component(quobin_java_bin ${quobin_java_real} DIRECTORY)
-get_filename_component(quobin_java_home ${quobin_java_bin} DIRECTORY)
-file(CREATE_LINK ${quobin_java_home} ${QUOBIN_PROGRAM_DIR}/jre SYMBOLIC)
+if(Java_JAVA_EXECUTABLE)
+  get_filename_component(quobin_java_real ${Java_JAVA_EXECUTABLE} REALPATH)
+  get_filename_component(quobin_java_bin ${quobin_java_real} DIRECTORY)
+  get_filename_component(quobin_java_home ${quobin_java_bin} DIRECTORY)
+  file(CREATE_LINK ${quobin_java_home} ${QUOBIN_PROGRAM_DIR}/jre SYMBOLIC)
+else()
+  message(STATUS "APK build: no Java runtime")
+endif()
 
-set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 -Xlint:-options)
-add_jar(quobin_apkunpkg SOURCES ${quobin_tools_src}/src/ApkUnpkg.java ENTRY_POINT ApkUnpkg
-        OUTPUT_NAME apkunpkg OUTPUT_DIR ${quobin_tools_out})
-add_jar(quobin_apkpkg SOURCES ${quobin_tools_src}/src/ApkPkg.java ENTRY_POINT ApkPkg
-        OUTPUT_NAME apkpkg OUTPUT_DIR ${quobin_tools_out})
-add_jar(quobin_signapk SOURCES ${quobin_tools_src}/src/SignApk.java ENTRY_POINT SignApk
-        OUTPUT_NAME signapk OUTPUT_DIR ${quobin_tools_out})
+# apktool ships its classes in several jars and no runnable one; "java -jar" needs one whose
+# manifest names the entry class and the others. Manifest lines stay within 72 bytes: each jar
+# goes on a continuation line of its own.
+file(GLOB quobin_apktool_jars ${QUOBIN_APKTOOL_DIR}/*.jar)
+if(quobin_apktool_jars)
+  set(quobin_launcher_dir ${CMAKE_CURRENT_BINARY_DIR}/apktool_launcher)
+  set(quobin_manifest "Manifest-Version: 1.0\r\nMain-Class: brut.apktool.Main\r\nClass-Path:")
+  foreach(jar ${quobin_apktool_jars})
+    string(APPEND quobin_manifest " ${jar}\r\n ")
+  endforeach()
+  string(REGEX REPLACE " $" "\r\n" quobin_manifest "${quobin_manifest}")
+  file(WRITE ${quobin_launcher_dir}/META-INF/MANIFEST.MF "${quobin_manifest}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${quobin_launcher_dir}/apktool.jar
+                          --format=zip META-INF/MANIFEST.MF
+                  WORKING_DIRECTORY ${quobin_launcher_dir} RESULT_VARIABLE quobin_jar_failed)
+  if(NOT quobin_jar_failed)
+    file(CREATE_LINK ${quobin_launcher_dir}/apktool.jar ${quobin_tools_out}/apkunpkg.jar SYMBOLIC)
+    file(CREATE_LINK ${quobin_launcher_dir}/apktool.jar ${quobin_tools_out}/apkpkg.jar SYMBOLIC)
+  endif()
+else()
+  message(STATUS "APK build: apktool not found in ${QUOBIN_APKTOOL_DIR}")
+endif()
 
-set(quobin_key_pem ${CMAKE_CURRENT_BINARY_DIR}/quobin_signing_key.pem)
-add_custom_command(
-  OUTPUT ${quobin_tools_out}/my.x509.pem ${quobin_tools_out}/my_private.pk8
-  COMMAND ${QUOBIN_OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 3650 -subj /CN=Quobin
-          -keyout ${quobin_key_pem} -out ${quobin_tools_out}/my.x509.pem
-  COMMAND ${QUOBIN_OPENSSL} pkcs8 -topk8 -nocrypt -inform PEM -outform DER
-          -in ${quobin_key_pem} -out ${quobin_tools_out}/my_private.pk8
-  COMMAND ${CMAKE_COMMAND} -E remove ${quobin_key_pem}
-  COMMENT "Making the signing key of the APK build" VERBATIM)
+if(QUOBIN_SIGNAPK_JAR)
+  file(CREATE_LINK ${QUOBIN_SIGNAPK_JAR} ${quobin_tools_out}/signapk.jar SYMBOLIC)
+else()
+  message(STATUS "APK build: signapk not found")
+endif()
 
-file(GLOB_RECURSE quobin_template_files CONFIGURE_DEPENDS ${quobin_tools_src}/template/*)
-add_custom_command(
-  OUTPUT ${QUOBIN_PROGRAM_DIR}/apk/app.apk
-  COMMAND ${CMAKE_COMMAND} -E remove -f ${QUOBIN_PROGRAM_DIR}/apk/app.apk
-  COMMAND ${Java_JAR_EXECUTABLE} --create --no-manifest --file ${QUOBIN_PROGRAM_DIR}/apk/app.apk
-          -C ${quobin_tools_src}/template .
-  DEPENDS ${quobin_template_files}
-  COMMENT "Packing the application template" VERBATIM)
+set(quobin_tools_outputs)
+if(QUOBIN_OPENSSL)
+  # Run at every build, since a key put there by hand must never be replaced.
+  add_custom_target(quobin_signing_key
+    COMMAND ${CMAKE_COMMAND} -DOPENSSL=${QUOBIN_OPENSSL} -DOUT=${quobin_tools_out}
+            -P ${quobin_tools_src}/make_signing_key.cmake
+    VERBATIM)
+else()
+  message(STATUS "APK build: no openssl to make the signing key")
+endif()
 
-add_custom_target(quobin_java_tools ALL
-  DEPENDS ${QUOBIN_PROGRAM_DIR}/apk/app.apk ${quobin_tools_out}/my.x509.pem
-          ${quobin_tools_out}/my_private.pk8)
-add_dependencies(quobin_java_tools quobin_apkunpkg quobin_apkpkg quobin_signapk)
+# The template's type ids are pinned so that type 1 stays free for attributes: apktool rebuilds
+# the unpacked template with aapt, which refuses a resource table whose first type is not "attr".
+if(QUOBIN_AAPT2 AND QUOBIN_FRAMEWORK_RES)
+  set(quobin_template ${quobin_tools_src}/template)
+  set(quobin_flat ${CMAKE_CURRENT_BINARY_DIR}/template_res.zip)
+  file(GLOB_RECURSE quobin_template_files CONFIGURE_DEPENDS ${quobin_template}/*)
+  add_custom_command(
+    OUTPUT ${QUOBIN_PROGRAM_DIR}/apk/app.apk
+    COMMAND ${CMAKE_COMMAND} -E remove -f ${quobin_flat} ${QUOBIN_PROGRAM_DIR}/apk/app.apk
+    COMMAND ${QUOBIN_AAPT2} compile --dir ${quobin_template}/res -o ${quobin_flat}
+    COMMAND ${QUOBIN_AAPT2} link -o ${QUOBIN_PROGRAM_DIR}/apk/app.apk
+            -I ${QUOBIN_FRAMEWORK_RES} --manifest ${quobin_template}/AndroidManifest.xml
+            --stable-ids ${quobin_tools_src}/template_ids.txt -A ${quobin_template}/assets
+            ${quobin_flat}
+    DEPENDS ${quobin_template_files} ${quobin_tools_src}/template_ids.txt
+    COMMENT "Building the application template" VERBATIM)
+  list(APPEND quobin_tools_outputs ${QUOBIN_PROGRAM_DIR}/apk/app.apk)
+else()
+  message(STATUS "APK build: no aapt2 or Android framework resources for the template")
+endif()
+
+add_custom_target(quobin_java_tools ALL DEPENDS ${quobin_tools_outputs})
+if(TARGET quobin_signing_key)
+  add_dependencies(quobin_java_tools quobin_signing_key)
+endif()

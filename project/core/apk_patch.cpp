@@ -23,12 +23,15 @@ ApkPatchResult SaveDocument(const std::string& path, const tinyxml2::XMLDocument
 
 } // namespace
 
-ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName) {
+ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName,
+                             int version) {
     tinyxml2::XMLDocument doc;
     if (!LoadDocument(manifestPath, &doc))
         return ApkPatchResult::kUnreadable;
     tinyxml2::XMLElement* root = doc.RootElement();
     root->SetAttribute("package", packageName.c_str());
+    root->SetAttribute("android:versionCode", version);
+    root->SetAttribute("android:versionName", std::to_string(version).c_str());
     if (tinyxml2::XMLElement* app = root->FirstChildElement("application")) {
         for (tinyxml2::XMLElement* e = app->FirstChildElement("provider"); e;
              e = e->NextSiblingElement()) {

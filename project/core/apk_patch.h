@@ -1,7 +1,7 @@
 #pragma once
 
-// Edits of the unpacked application template: the package name in its manifest and the
-// application's name, version and update address in its strings. Both files are tinyxml2
+// Edits of the unpacked application template: the package name and version in its manifest and
+// the application's name, version and update address in its strings. Both files are tinyxml2
 // documents written back with indented output, replacing the old file atomically.
 
 #include <string>
@@ -15,10 +15,12 @@ enum class ApkPatchResult {
     kWriteFailed, // the edited document could not be written
 };
 
-// Sets the root's "package" to packageName and replaces the placeholder in the
-// "android:authorities" of the "provider" element under "application" and of every sibling
-// element after it.
-ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName);
+// Sets the root's "package" to packageName and its "android:versionCode" and
+// "android:versionName" to the version (so the package itself carries the version the
+// application reports), and replaces the placeholder in the "android:authorities" of the
+// "provider" element under "application" and of every sibling element after it.
+ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName,
+                             int version);
 
 // For the root's first "string" child and every sibling element after it: "app_name" gets
 // appName, "apk_verInt" the version in decimal, "apk_update_url" the update address unless that

@@ -10,7 +10,10 @@ std::string Tool(const PublishPaths& paths, const char* name) {
     return paths.programFolder + "tools/" + name;
 }
 
-// The child's environment: the runtime's "bin" and "lib" folders in front of PATH.
+// The child's environment: the runtime's "bin" and "lib" folders in front of PATH (apktool also
+// finds aapt there); a UTF-8 locale, since Java decodes file names by the locale and our paths
+// are UTF-8 whatever the user's locale; and the data folder that holds the framework cache, so
+// the unpacking tool keeps its cache where the build drops it.
 Environment JavaEnvironment(const PublishPaths& paths) {
     Environment env = CurrentEnvironment();
     bool found = false;
@@ -19,6 +22,10 @@ Environment JavaEnvironment(const PublishPaths& paths) {
     if (found && !old.empty())
         path += ":" + old;
     SetEnvironmentValue(&env, "PATH", path);
+    SetEnvironmentValue(&env, "LC_ALL", "C.UTF-8");
+    std::string data = ToolDataFolder(paths);
+    if (!data.empty())
+        SetEnvironmentValue(&env, "XDG_DATA_HOME", data);
     return env;
 }
 
@@ -30,9 +37,17 @@ PublishPaths DefaultPublishPaths() {
     paths.jreFolder = GetJrePath();
     paths.templateApk = GetAppApkFile();
     paths.workFolder = GetTmpPath();
-    paths.frameworkCache = GetLocalAppDataPath() + "/apktool/framework/1.apk";
+    paths.frameworkCache = GetLocalAppDataPath() + kFrameworkCacheTail;
     paths.debugFolder = GetDbgPath();
     return paths;
+}
+
+std::string ToolDataFolder(const PublishPaths& paths) {
+    const std::string& cache = paths.frameworkCache;
+    size_t tail = sizeof(kFrameworkCacheTail) - 1;
+    if (cache.size() <= tail || cache.compare(cache.size() - tail, tail, kFrameworkCacheTail) != 0)
+        return std::string();
+    return cache.substr(0, cache.size() - tail);
 }
 
 std::string JavaProgram(const PublishPaths& paths) {

@@ -2,25 +2,33 @@
 
 // The Java tools of the APK build: their argument vectors and one run of a tool. Each tool runs
 // as "java -jar TOOL.jar ..." from the Java runtime beside the program, with that runtime put in
-// front of the child's PATH only.
+// front of the child's PATH only. The tools are apktool (unpacking and repacking) and signapk.
 
 #include <string>
 #include <vector>
 
 // Where the APK build finds its programs and data and where it works.
 struct PublishPaths {
-    std::string programFolder;  // ends with "/": holds "tools/" with the jars and key files
-    std::string jreFolder;      // the Java runtime; its "bin/java" runs the tools
-    std::string templateApk;    // the application template
-    std::string workFolder;     // no trailing separator; removed and made again by each build
-    std::string frameworkCache; // a resource-framework cache file that each build removes
-    std::string debugFolder;    // where the packer writes the packed script
+    std::string programFolder; // ends with "/": holds "tools/" with the jars and key files
+    std::string jreFolder;     // the Java runtime; its "bin/java" runs the tools
+    std::string templateApk;   // the application template
+    std::string workFolder;    // no trailing separator; removed and made again by each build
+    // The unpacking tool's resource-framework cache, which each build removes. When it ends in
+    // kFrameworkCacheTail, the tools run with the folder before that as their data folder.
+    std::string frameworkCache;
+    std::string debugFolder;                   // where the packer writes the packed script
     unsigned toolTimeLimitMs = 10 * 60 * 1000; // a tool running longer is killed; 0: no limit
 };
 
 // The program's own layout: program folder, "jre", "apk/app.apk", "tmp", the debug folder, and
 // "apktool/framework/1.apk" below the user's data folder.
 PublishPaths DefaultPublishPaths();
+
+inline constexpr char kFrameworkCacheTail[] = "/apktool/framework/1.apk";
+
+// The tools' data folder (XDG_DATA_HOME) for paths.frameworkCache, or "" when the cache is
+// elsewhere and the tools keep their own.
+std::string ToolDataFolder(const PublishPaths& paths);
 
 std::string JavaProgram(const PublishPaths& paths);
 

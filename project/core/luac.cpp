@@ -2,6 +2,7 @@
 
 #include "platform/core/gbk.h"
 #include "project/core/chunk_scramble.h"
+#include "project/core/chunk_source.h"
 
 #include <lua.hpp>
 
@@ -121,13 +122,11 @@ std::string ChunkIdOf(lua_State* L, const char* chunkName) {
 // Reports a load error of `fileName` through the sink and leaves the error's text on the stack in
 // place of the message. Raising is left to the caller: Lua unwinds with longjmp, so no C++ object
 // may be alive when it does.
-void ReplaceWithLoadError(lua_State* L, const char* fileName) {
+void ReplaceWithLoadError(lua_State* L, const char* chunkName, const char* fileName) {
     std::string message = LuacToString(L, -1) ? LuacToString(L, -1) : "";
     lua_pop(L, 1);
-    std::string chunkName = fileName ? std::string("@") + fileName : "=stdin";
     CompileError error;
-    SplitCompileError(message, ChunkIdOf(L, chunkName.c_str()), fileName ? fileName : "stdin",
-                      &error);
+    SplitCompileError(message, ChunkIdOf(L, chunkName), fileName, &error);
     if (g_luac.sink) {
         // The caller's display name is GBK; a file name Lua reports is a path, already UTF-8.
         std::string file = g_strCompileSource.empty() ? error.file : GbkToUtf8(g_strCompileSource);
@@ -184,7 +183,10 @@ int LuacProtectedMain(lua_State* L) {
     for (int i = 0; i < count; ++i) {
         const char* name = std::strcmp(inputs[i], "-") == 0 ? nullptr : inputs[i];
         if (LuacLoadFile(L, name) != LUA_OK) {
-            ReplaceWithLoadError(L, name);
+            {
+                std::string chunkName = name ? std::string("@") + name : "=stdin";
+                ReplaceWithLoadError(L, chunkName.c_str(), name ? name : "stdin");
+            }
             return lua_error(L);
         }
     }
@@ -197,7 +199,73 @@ int LuacProtectedMain(lua_State* L) {
     return 0;
 }
 
+bool IsBinarySource(std::string_view source) {
+    bool comment = false;
+    size_t start = LuacSkipPrefix(source.data(), source.size(), &comment);
+    return start < source.size() && source[start] == LUA_SIGNATURE[0];
+}
+
+// What the protected compile of a buffer works on; owned by LuacCompileBuffer, outside the
+// protected call, so Lua may unwind freely.
+struct BufferJob {
+    const char* data;
+    size_t size;
+    const char* chunkName;
+    std::string* native; // the dump, or null to only check
+};
+
+int LuacProtectedBuffer(lua_State* L) {
+    auto* job = static_cast<BufferJob*>(lua_touserdata(L, 1));
+    if (LuacLoadBuffer(L, job->data, job->size, job->chunkName) != LUA_OK) {
+        ReplaceWithLoadError(L, job->chunkName, job->chunkName);
+        return lua_error(L);
+    }
+    if (job->native)
+        lua_dump(L, CollectDump, job->native, 0);
+    return 0;
+}
+
 } // namespace
+
+int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILog* log,
+                      std::string* deviceChunk) {
+    std::lock_guard<std::recursive_mutex> guard(LuacLock());
+    ILog* previousSink = g_luac.sink;
+    std::string previousProgram = g_luac.program;
+    g_luac.sink = log;
+    g_luac.program = "do";
+    std::string native;
+    BufferJob job{source.data(), source.size(), chunkName.c_str(), deviceChunk ? &native : nullptr};
+    int result = 0;
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        Message("cannot create state: not enough memory");
+        result = 1;
+    } else {
+        lua_pushcfunction(L, LuacProtectedBuffer);
+        lua_pushlightuserdata(L, &job);
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            Message(LuacToString(L, -1));
+            result = 1;
+        }
+        lua_close(L);
+    }
+    if (result == 0 && deviceChunk) {
+        std::string reason;
+        if (!EncodeDeviceChunk(native, deviceChunk, &reason)) {
+            Message(reason.c_str());
+            result = 1;
+        } else if (IsBinarySource(source)) {
+            // A precompiled chunk brings the name it was compiled under; it runs under this one.
+            std::string renamed;
+            if (RenameDeviceChunk(*deviceChunk, chunkName, &renamed))
+                deviceChunk->swap(renamed);
+        }
+    }
+    g_luac.sink = previousSink;
+    g_luac.program = previousProgram;
+    return result;
+}
 
 std::recursive_mutex& LuacLock() {
     static std::recursive_mutex lock;

@@ -11,6 +11,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 struct lua_State;
 
@@ -25,6 +26,14 @@ std::recursive_mutex& LuacLock();
 // Returns 0 on success, 1 on failure. Takes LuacLock() itself.
 int LuacMain(const char* const* argv, ILog* log);
 
+// Compiles source held in memory as LuacMain compiles a file, without touching the disk: the
+// chunk is named `chunkName` as Lua names chunks ("@脚本/main.lua" reads "脚本/main.lua" in
+// messages and on the device); a load error goes to log under g_strCompileSource (or the chunk's
+// name) and to standard error after "do: ". On success, and when deviceChunk is not null, it
+// receives the chunk in the device form. Returns 0 on success, 1 on failure. Takes LuacLock().
+int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILog* log,
+                      std::string* deviceChunk);
+
 // True when the file loads as a Lua chunk. On false, line and message (UTF-8, with its leading
 // space) are set when the error names the file and a line.
 bool CheckLuaSyntax(const std::string& path, int* line, std::string* message);
@@ -37,6 +46,13 @@ int LuacLoadFile(lua_State* L, const char* filename);
 // The text of a stack value: nil and an empty slot read "null", strings as they are, numbers as
 // their text; anything else gives nullptr.
 const char* LuacToString(lua_State* L, int index);
+
+// The file loader's rules over bytes in memory: a byte-order mark and a first "#" line skipped
+// (line numbers kept), binary chunks taken as they are. Pushes the function or the error.
+int LuacLoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName);
+// Where the chunk proper starts after a byte-order mark and a first "#" line (*comment: there
+// was such a line).
+size_t LuacSkipPrefix(const char* data, size_t size, bool* comment);
 
 // One load error split into its parts. `chunkId` is the name Lua shows for the chunk (for a
 // file, its path, shortened by Lua when long); `fileName` the name the loader was given.

@@ -102,3 +102,50 @@ int LuacLoadFile(lua_State* L, const char* filename) {
     lua_remove(L, nameIndex);
     return status;
 }
+
+namespace {
+
+// A buffer handed to lua_load in at most two blocks: a prefix (the line end that stands for a
+// skipped "#" line) and the rest.
+struct LoadBuffer {
+    const char* prefix;
+    size_t prefixSize;
+    const char* data;
+    size_t size;
+};
+
+const char* ReadBuffer(lua_State*, void* state, size_t* size) {
+    auto* lb = static_cast<LoadBuffer*>(state);
+    if (lb->prefixSize > 0) {
+        *size = lb->prefixSize;
+        lb->prefixSize = 0;
+        return lb->prefix;
+    }
+    if (lb->size == 0)
+        return nullptr;
+    *size = lb->size;
+    lb->size = 0;
+    return lb->data;
+}
+
+} // namespace
+
+size_t LuacSkipPrefix(const char* data, size_t size, bool* comment) {
+    size_t pos = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        pos = 3;
+    *comment = pos < size && data[pos] == '#';
+    if (*comment) {
+        const void* end = std::memchr(data + pos, '\n', size - pos);
+        pos = end ? static_cast<size_t>(static_cast<const char*>(end) - data) + 1 : size;
+    }
+    return pos;
+}
+
+int LuacLoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName) {
+    bool comment = false;
+    size_t pos = LuacSkipPrefix(data, size, &comment);
+    bool binary = pos < size && data[pos] == LUA_SIGNATURE[0];
+    LoadBuffer lb{"\n", comment && !binary ? 1u : 0u, data + pos, size - pos};
+    return lua_load(L, ReadBuffer, &lb, chunkName, nullptr);
+}

@@ -4,6 +4,8 @@
 #include "app/core/file_util.h"
 #include "app/core/output_log.h"
 #include "app/core/text_util.h"
+#include "editor/core/script_encoding.h"
+#include "project/core/chunk_source.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
@@ -120,8 +122,8 @@ bool ReadScript(const std::string& path, std::string* bytes) {
     return ok;
 }
 
-// Work files are scratch copies rewritten for every entry; no need for the atomic replace and
-// sync of project files.
+// The preview's work file is a scratch copy rewritten for every preview; no need for the atomic
+// replace and sync of project files.
 bool WriteWorkFile(const std::string& path, std::string_view bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -136,8 +138,6 @@ public:
         : folder_(debugFolder), log_(log), storeCompiled_(storeCompiled) {
         if (!folder_.empty() && folder_.back() != '/')
             folder_ += '/';
-        tmp_ = folder_ + "tmp.dat";
-        out_ = folder_ + "out.dat";
     }
 
     ~Packer() { Abandon(); }
@@ -151,7 +151,7 @@ private:
     int AddResource(const PackItem& item);
     int AddLayout(const PackItem& item);
     int AddPlugin(const PackItem& item);
-    int AddWorkFile(const std::string& entry, const std::string& work, std::string_view bytes);
+    int AddBytes(const std::string& entry, std::string_view bytes);
     int AddFile(const std::string& entry, const std::string& path, bool mayBeMissing);
     int Finish();
     void Abandon();
@@ -159,7 +159,7 @@ private:
         return std::string(ProjectGroupFolder(item.kind)) + "/" + item.name;
     }
 
-    std::string folder_, tmp_, out_;
+    std::string folder_;
     ILog* log_;
     int storeCompiled_;
     std::string archive_, partial_;
@@ -200,7 +200,7 @@ int Packer::Open(const ProjectFile& project) {
         std::fprintf(stderr, "创建压缩文件失败\n");
         return kPackCannotCreate;
     }
-    return AddWorkFile("entry.json", folder_ + "entry.json", FormatEntryIndex(project));
+    return AddBytes("entry.json", FormatEntryIndex(project));
 }
 
 int Packer::AddItem(const PackItem& item) {
@@ -216,42 +216,45 @@ int Packer::AddItem(const PackItem& item) {
     }
 }
 
+// Compiled in memory: the source from a buffer, the chunk into one. Each chunk is named after
+// the script's entry ("@脚本/main.lua"), so errors on the device read as they do for source text.
 int Packer::AddScript(const PackItem& item) {
     std::error_code ec;
     if (fs::is_directory(item.path, ec)) // an empty folder listed in the group
         return 0;
     std::string display = item.name;
     ReplaceAll(display, "/", "\\");
-    std::string source;
+    std::string bytes;
     const char* problem = nullptr;
-    if (!ReadScript(item.path, &source))
+    if (!ReadScript(item.path, &bytes))
         problem = " 无法读取脚本文件";
-    else if (source.find('\0') != std::string::npos)
+    else if (bytes.find('\0') != std::string::npos)
         problem = " 脚本文件含有空字符";
     if (problem) {
         if (log_)
             log_->Log(0, display.c_str(), problem);
         return kPackScriptUnreadable;
     }
-    if (!WriteWorkFile(tmp_, AnsiToUtf8(source)))
-        return kPackWriteFailed;
+    std::string text = ScriptTextAsUtf8(bytes);
+    bytes = std::string(); // its memory back before the chunk is made
+    std::string entry = EntryName(item), chunk;
     int result;
     {
         std::lock_guard<std::recursive_mutex> guard(LuacLock());
         g_strCompileSource = Utf8ToAnsi(display);
-        const char* argv[] = {"do", "-o", out_.c_str(), tmp_.c_str(), nullptr};
-        result = LuacMain(argv, log_);
+        result = LuacCompileBuffer(text, "@" + entry, log_, storeCompiled_ ? &chunk : nullptr);
     }
     if (result != 0)
         return kPackCompileFailed;
-    return AddFile(EntryName(item), storeCompiled_ ? out_ : tmp_, false);
+    return AddBytes(entry, storeCompiled_ ? chunk : text);
 }
 
 int Packer::AddResource(const PackItem& item) {
     std::error_code ec;
-    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, tmp_) != 1)
+    std::string package;
+    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, &package) != 1)
         return 0;
-    return AddFile(EntryName(item), tmp_, false);
+    return AddBytes(EntryName(item), package);
 }
 
 int Packer::AddLayout(const PackItem& item) {
@@ -259,7 +262,7 @@ int Packer::AddLayout(const PackItem& item) {
     ConvertUiFile(item.path, &text);
     if (text.empty())
         return 0;
-    return AddWorkFile(EntryName(item), tmp_, text);
+    return AddBytes(EntryName(item), text);
 }
 
 // A ".luae" is stored as its code under the name ending ".lua"; anything else (native
@@ -275,13 +278,19 @@ int Packer::AddPlugin(const PackItem& item) {
         return 0;
     std::string entry = EntryName(item);
     entry.pop_back();
-    return AddWorkFile(entry, tmp_, plugin.code);
+    // The generator named the chunk after where it compiled it; it runs here as this entry. Code
+    // that is no chunk of ours goes in as it is.
+    std::string renamed;
+    if (RenameDeviceChunk(plugin.code, "@" + entry, &renamed))
+        plugin.code.swap(renamed);
+    return AddBytes(entry, plugin.code);
 }
 
-int Packer::AddWorkFile(const std::string& entry, const std::string& work, std::string_view bytes) {
-    if (!WriteWorkFile(work, bytes))
-        return kPackWriteFailed;
-    return AddFile(entry, work, false);
+int Packer::AddBytes(const std::string& entry, std::string_view bytes) {
+    static const char kNothing = 0; // an empty entry still hands over a valid pointer
+    ZipResult result = ZipAddBuffer(zip_, entry, bytes.empty() ? &kNothing : bytes.data(),
+                                    static_cast<uint32_t>(bytes.size()));
+    return result == ZipOk ? 0 : kPackWriteFailed;
 }
 
 // A project file that vanished meanwhile is left out; any other failure is the archive's.

@@ -5,7 +5,10 @@
 // A ".qb" holds, in this order: "entry.json", the scripts ("脚本/..."), the resource packages
 // ("资源/..."), the converted layouts ("界面/...") and the plug-in code and native libraries
 // ("插件/..."); each group's listed files first, then its entry file. Scripts are stored as UTF-8
-// text (storeCompiled 0) or as compiled chunks in the device form (storeCompiled 1).
+// text (storeCompiled 0; GBK files converted, UTF-8 files kept, see editor/core/script_encoding.h)
+// or as compiled chunks in the device form (storeCompiled 1). Every chunk, plug-in code included,
+// is named after its entry ("@脚本/main.lua"), so errors on the device read the same in both
+// forms. Everything is built in memory: the debug folder receives the archive alone.
 
 #include <mutex>
 #include <string>
@@ -22,7 +25,7 @@ enum PackError : int {
     kPackCannotCreate = 4,      // the archive file cannot be created
     kPackCompileFailed = 5,     // a script does not compile (the error went to the ILog)
     kPackArchiveMissing = 6,    // after closing, the archive path is no file
-    kPackWriteFailed = 7,       // writing the archive or a work file failed
+    kPackWriteFailed = 7,       // writing the archive failed
     kPackScriptUnreadable = 8, // a script cannot be read or holds a NUL byte (reported to the ILog)
 };
 

@@ -1,5 +1,6 @@
 #include "project/core/plugin_file.h"
 
+#include "app/core/file_util.h"
 #include "project/core/project_io.h"
 
 #include <sys/stat.h>
@@ -100,5 +101,5 @@ bool SavePluginFile(const std::string& luae_path, const std::string& description
         return false;
     if (12 + std::uint64_t(description.size()) + code.size() > kMaxPluginFileBytes)
         return false;
-    return WriteFileAtomically(luae_path, FormatPluginFile(description, code));
+    return WriteWholeFile(luae_path, FormatPluginFile(description, code));
 }

@@ -9,6 +9,7 @@
 #include "app/core/file_util.h"
 #include "app/core/text_util.h"
 #include "editor/core/lua_formatter.h"
+#include "editor/core/script_encoding.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 
@@ -128,6 +129,16 @@ std::string DefaultPluginWorkFolder() {
 
 namespace {
 
+// The packer stores a plug-in's code as "插件/<name>.lua"; its chunk carries that name rather
+// than a path of this machine.
+std::string PluginChunkName(const std::string& pluginPath) {
+    std::string name = pluginPath.substr(pluginPath.find_last_of("/\\") + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return "@插件/" + name + ".lua";
+}
+
 // Keeps the compiler's errors until the compiler lock is released.
 struct HeldErrors final : ILog {
     struct Error {
@@ -159,17 +170,18 @@ GenPluginResult GeneratePlugin(const std::string& scriptPath, const std::string&
         (!ReadWholeFile(scriptPath, &source) && fs::file_size(scriptPath, ec) != 0) ||
         source.find('\0') != std::string::npos)
         return GenPluginResult::kFailed;
-    if (!WriteUtf8File(tmp, source))
+    std::string text = ScriptTextAsUtf8(source);
+    if (!WriteWholeFile(tmp, text))
         return GenPluginResult::kFailed;
     fs::remove(out, ec); // the code must come from this compile
 
     HeldErrors held;
     int compiled;
+    std::string code;
     {
         std::lock_guard<std::recursive_mutex> guard(LuacLock());
         g_strCompileSource = Utf8ToAnsi(GetFileNameOfPath(scriptPath));
-        const char* argv[] = {"do", "-o", out.c_str(), tmp.c_str(), nullptr};
-        compiled = LuacMain(argv, &held);
+        compiled = LuacCompileBuffer(text, PluginChunkName(pluginPath), &held, &code);
     }
     if (compiled != 0) {
         if (held.errors.empty())
@@ -179,7 +191,7 @@ GenPluginResult GeneratePlugin(const std::string& scriptPath, const std::string&
                 log->Log(e.line, e.file.c_str(), e.text.c_str());
         return GenPluginResult::kCompileFailed;
     }
-    if (!WriteWholeFile(tip, FormatPluginDescription(rows)))
+    if (!WriteWholeFile(out, code) || !WriteWholeFile(tip, FormatPluginDescription(rows)))
         return GenPluginResult::kFailed;
     return SavePluginFile(pluginPath, tip, out) ? GenPluginResult::kDone : GenPluginResult::kFailed;
 }

@@ -1,5 +1,6 @@
 #include "project/core/project_file.h"
 
+#include "app/core/file_util.h"
 #include "app/core/path_parts.h"
 #include "platform/core/gbk.h"
 #include "project/core/project_io.h"
@@ -231,7 +232,7 @@ std::string FormatProjectFile(const ProjectFile& project) {
 }
 
 bool WriteProjectFile(const std::string& path, const ProjectFile& project) {
-    return WriteFileAtomically(path, FormatProjectFile(project));
+    return WriteWholeFile(path, FormatProjectFile(project));
 }
 
 std::string ProjectFolderOf(const std::string& project_file_path) {
@@ -273,5 +274,5 @@ bool AddPluginGroupToFile(const std::string& path) {
     root->InsertEndChild(group);
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
-    return WriteFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1));
+    return WriteWholeFile(path, std::string(printer.CStr(), printer.CStrSize() - 1));
 }

@@ -87,21 +87,27 @@ bool MoveNoReplace(const std::string& from, const std::string& to, std::string* 
 }
 
 // Removes what the path names: a link or file is unlinked, a real folder deleted with its
-// content (links inside are removed, never followed).
-bool RemoveEntry(const std::string& path) {
+// content (links inside are removed, never followed). On failure *error gets the system's reason.
+bool RemoveEntry(const std::string& path, std::string* error) {
+    bool done;
+    errno = 0;
     switch (EntryAt(path)) {
     case Entry::kFolder:
-        return DeleteFolder(path);
+        done = DeleteFolder(path);
+        break;
     case Entry::kNone:
         return true;
     default:
-        return ::unlink(path.c_str()) == 0;
+        done = ::unlink(path.c_str()) == 0;
     }
+    if (!done)
+        *error = std::strerror(errno ? errno : EIO);
+    return done;
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
     std::string bytes;
-    return ReadRegularFile(from, &bytes) && WriteFileAtomically(to, bytes);
+    return ReadRegularFile(from, &bytes) && WriteWholeFile(to, bytes);
 }
 
 std::string FolderOfNative(const std::string& path) {
@@ -119,6 +125,7 @@ const char kFileExists[] = "文件存在直接使用已存在的文件";
 const char kFolderExists[] = "文件夹存在直接使用已存在的文件夹";
 const char kRenameExists[] = "不能重命名为%s,已有同名文件";
 const char kRenameRefused[] = "不能重命名为%s";
+const char kDeleteFailed[] = "不能删除%s";
 
 std::string Fill(const char* format, const std::string& text) {
     std::string s = format;
@@ -643,8 +650,11 @@ ItemResult ProjectTree::DeleteOrRemoveItem(ProjectNode* item, bool erase) {
     bool folder = EntryAt(native) == Entry::kFolder;
     if (documents_ && info.kind >= kScriptGroup && info.kind <= kUiGroup)
         documents_->CloseDocuments(info.kind, native, folder);
-    if (erase)
-        RemoveEntry(native);
+    std::string error;
+    if (erase && !RemoveEntry(native, &error)) {
+        Message(Fill(kDeleteFailed, native) + "\n" + error);
+        return ItemResult::kFailed;
+    }
     ProjectNode* root = RootOf(item);
     RemoveNode(item);
     SaveProject(root);
@@ -656,15 +666,22 @@ ItemResult ProjectTree::RemoveProject(ProjectNode* root, bool erase) {
         return ItemResult::kNothing;
     std::string file = root->data_->path.Native();
     std::string folder = FolderOfNative(file);
-    RemoveRecentProject(recentList_, file);
     if (erase) {
         // Only what belongs to the project: its file and group folders, then the folder itself
-        // when nothing else is left in it.
-        RemoveEntry(file);
-        for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind)
-            RemoveEntry(ProjectGroupPath(folder, kind));
+        // when nothing else is left in it. While the project file stays, so does the project.
+        std::string error;
+        if (!RemoveEntry(file, &error)) {
+            Message(Fill(kDeleteFailed, file) + "\n" + error);
+            return ItemResult::kFailed;
+        }
+        for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind) {
+            std::string group = ProjectGroupPath(folder, kind);
+            if (!RemoveEntry(group, &error))
+                Message(Fill(kDeleteFailed, group) + "\n" + error);
+        }
         ::rmdir(folder.c_str());
     }
+    RemoveRecentProject(recentList_, file);
     if (documents_)
         documents_->CloseDocuments(0, folder, true);
     RemoveNode(root);

@@ -154,7 +154,8 @@ std::string ApkBuild::PatchTemplate(const std::string& packedScript) {
     if (!options_.icon.empty() && !WriteLauncherIcons(options_.icon, app_, &failed))
         return kPublishCannotWrite + failed;
     std::string manifest = app_ + "/AndroidManifest.xml";
-    std::string reason = PatchReason(PatchManifest(manifest, options_.packageName), manifest);
+    std::string reason =
+        PatchReason(PatchManifest(manifest, options_.packageName, options_.version), manifest);
     if (!reason.empty())
         return reason;
     std::string strings = app_ + "/res/values/strings.xml";

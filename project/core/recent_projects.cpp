@@ -1,5 +1,6 @@
 #include "project/core/recent_projects.h"
 
+#include "app/core/file_util.h"
 #include "app/core/path_parts.h"
 #include "project/core/project_io.h"
 
@@ -26,7 +27,7 @@ bool LoadList(const std::string& listPath, XMLDocument* doc) {
 bool SaveList(const std::string& listPath, XMLDocument* doc) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc->Print(&printer);
-    return WriteFileAtomically(listPath, std::string(printer.CStr(), printer.CStrSize() - 1));
+    return WriteWholeFile(listPath, std::string(printer.CStr(), printer.CStrSize() - 1));
 }
 
 std::string PathOf(const XMLElement* li) {

@@ -2,7 +2,7 @@
 
 #include "app/core/file_util.h"
 #include "app/core/output_log.h"
-#include "platform/core/gbk.h"
+#include "editor/core/script_encoding.h"
 
 #include <tinyxml2.h>
 
@@ -129,8 +129,8 @@ bool ReadLayout(const std::string& path, std::string* utf8) {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes))
         return false;
-    // GBK on disk; a file that announces UTF-8 with a byte-order mark is taken as it is.
-    *utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes : GbkToUtf8(bytes);
+    // GBK on disk unless the file is UTF-8 (decided as for scripts and the editor).
+    *utf8 = ScriptTextAsUtf8(bytes);
     return true;
 }
 

@@ -336,3 +336,39 @@ TEST_F(AgentLinkTest, AgentRecordsEveryCommand) {
 }
 
 } // namespace
+
+// A runtime error in a module of a packed project names the module's entry and line, the same
+// for source text and for compiled chunks; the module is UTF-8, the entry script GBK.
+TEST_F(AgentLinkTest, RuntimeErrorOfAPackedProjectNamesTheScriptAndLine) {
+    std::filesystem::path project = dir / "proj";
+    testing_support::WriteFileBytes(
+        project / "demo.kdproj",
+        Utf8ToGbk("<kdproj projname=\"demo\"><lua entry=\"main.lua\"><file name=\"子\\工具.lua\"/>"
+                  "</lua><rc entry=\"\"/><ui entry=\"\"/></kdproj>"));
+    testing_support::WriteFileBytes(project / "脚本" / "子" / "工具.lua",
+                                    "local M = {}\nfunction M.go(t)\n  print('进入')\n"
+                                    "  return t['字段'].x\nend\nreturn M\n");
+    testing_support::WriteFileBytes(project / "脚本" / "main.lua",
+                                    Utf8ToGbk("-- 入口\nrequire('子.工具').go({})\n"));
+    std::filesystem::create_directories(dir / "dbg");
+    g_dbgFolder = (dir / "dbg").string();
+    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    Connect();
+    for (int compiled : {1, 0}) {
+        SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
+        g_storeCompiled = compiled;
+        events.Read([](auto& e) {
+            e.lines.clear();
+            return 0;
+        });
+        manager->RunScript(&events, (project / "demo.kdproj").c_str());
+        ASSERT_TRUE(WaitForExit());
+        auto lines = events.Read([](auto& e) { return e.lines; });
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].text, "进入");
+        EXPECT_EQ(lines[1].line, 4);
+        EXPECT_EQ(lines[1].file, "脚本/子/工具.lua");
+        EXPECT_NE(lines[1].text.find("字段"), std::string::npos) << lines[1].text;
+    }
+    g_storeCompiled = 0;
+}

@@ -8,3 +8,5 @@ if(TARGET quobin-agent)
   target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE
     QUOBIN_AGENT_PROGRAM="$<TARGET_FILE:quobin-agent>")
 endif()
+# The host's side of adb's transport, for the stand-in device's tests.
+target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adb_test_host.cpp)

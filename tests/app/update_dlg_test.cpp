@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <atomic>
@@ -157,10 +158,27 @@ TEST_F(UpdateDlgTest, NoticeInTheAnsiCodePageIsShownAsText) {
     EXPECT_TRUE(inspected);
 }
 
-TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembers) {
+// A page of three links, a third of it each: the first calls JumpUrl, the second opens a new
+// window, the third calls window.open (which used to bring the program down). The page's own
+// script tries them all, and more, without the user.
+const std::string kClickablePage =
+    "<html><body style=\"margin:0\">"
+    "<a id=\"notice\" href=\"#\" style=\"display:block;height:33vh\" "
+    "onclick=\"window.external.JumpUrl('https://a.example/clicked');return false\">下载</a>"
+    "<a id=\"popup\" href=\"https://a.example/blank\" target=\"_blank\" "
+    "style=\"display:block;height:33vh\">新窗口</a>"
+    "<a id=\"opener\" href=\"#\" style=\"display:block;height:33vh\" "
+    "onclick=\"window.open('https://a.example/opened');return false\">打开</a>"
+    "<script>window.external.JumpUrl('https://a.example/unasked');"
+    "window.open('https://a.example/opened');"
+    "for(var id of ['notice','popup','opener'])document.getElementById(id).click();"
+    "setTimeout(function(){window.external.JumpUrl('https://a.example/later');},0);"
+    "</script></body></html>";
+
+TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
     bool inspected = false;
     ShowAndInspect(
-        kNotice, 0,
+        kClickablePage, 0,
         [this](CUpdateDlg& dialog) {
             wxWebView* view = dialog.GetBrowser();
             EXPECT_EQ(RunJs(view, "window.external.xxyyzz"), "Wibble");
@@ -172,17 +190,31 @@ TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembers) {
             EXPECT_EQ(fails("window.external.JumpUrl('https://a.example/', 'b')"), "Error");
             EXPECT_EQ(fails("window.external.JumpUrl()"), "Error");
             EXPECT_EQ(fails("window.external.NoSuchMember"), "TypeError");
-            EXPECT_EQ(fails("window.external.JumpUrl('https://a.example/get?v=6')"), "ran");
-            // Refused by the host even when posted past the page's object.
+            // Refused by the host when posted past the page's object.
             RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage("
-                        "JSON.stringify(['file:///etc/passwd']))");
+                        "JSON.stringify(['https://a.example/posted']))");
             RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage('nonsense')");
-            EXPECT_TRUE(PumpUntil([this] { return !Opened().empty(); }));
+            PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(Opened(), std::vector<std::string>{});
+            // The user's clicks open the links' addresses, one each.
+            dialog.Raise();
+            wxUIActionSimulator sim;
+            const wxRect area = view->GetScreenRect();
+            for (int sixth : {1, 3, 5}) {
+                size_t before = Opened().size();
+                sim.MouseMove(area.GetLeft() + area.GetWidth() / 2,
+                              area.GetTop() + area.GetHeight() * sixth / 6);
+                PumpUntil([] { return false; }, 100);
+                sim.MouseClick();
+                EXPECT_TRUE(PumpUntil([&] { return Opened().size() > before; })) << sixth;
+            }
             PumpUntil([] { return false; }, 200);
         },
         &inspected);
     EXPECT_TRUE(inspected);
-    EXPECT_EQ(Opened(), std::vector<std::string>{"https://a.example/get?v=6"});
+    EXPECT_EQ(Opened(),
+              (std::vector<std::string>{"https://a.example/clicked", "https://a.example/blank",
+                                        "https://a.example/opened"}));
 }
 
 TEST(BrowserHost, NamesAndJumpUrlArguments) {
@@ -283,7 +315,8 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
         dialog->EndModal(wxID_CANCEL);
     });
     reader.Start(20);
-    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target)));
+    ASSERT_TRUE(
+        StartUpdateCheck(MakeUpdateNoticeHandler(frame, target), update_test::NoticePublicKey()));
     setenv("QUOBIN_UPDATE_URL", "off", 1);
     EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
     EXPECT_EQ(text, "新版本 6 可以下载了");

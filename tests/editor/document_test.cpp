@@ -80,6 +80,41 @@ TEST_F(EditorTest, FilesOpenEditAndSaveByteForByte) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Files another editor wrote in UTF-8 open readable and stay UTF-8 (with their mark, when they
+// had one); a GBK file stays GBK.
+TEST_F(EditorTest, Utf8FilesOpenReadableAndSaveAsUtf8) {
+    const std::string text = "print(\"中文\")\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+        std::string typed; // "你" as the file's encoding holds it
+    };
+    const std::string layout = "<窗口 标题=\"主\"/>";
+    const Case cases[] = {
+        {"utf8.lua", text, text, "你"},
+        {"marked.lua", "\xEF\xBB\xBF" + text, text, "你"},
+        {"utf8.ui", layout, layout, "你"},
+        {"gbk.lua", Utf8ToGbk(text), text, Utf8ToGbk("你")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CvemtView* view = OpenBytes(c.name, c.bytes);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* editor = view->GetEditor();
+        EXPECT_EQ(TextOf(editor), c.shown);
+        view->GetDocument()->Modify(true);
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes);
+        editor->DocumentEnd();
+        editor->AddText(wxString::FromUTF8("你"));
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes + c.typed);
+        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(EditorTest, ReadOnlyFilesOpenEditable) {
     std::string path = (temp_ / "ro.lua").string();
     WriteFileBytes(path, "x = 1\r\n");

@@ -36,7 +36,8 @@ protected:
         frame_->Show();
     }
     void TearDown() override {
-        frame_->Destroy();
+        if (frame_)
+            frame_->Destroy();
         Pump(50);
         SetMessageBoxHook(nullptr);
     }
@@ -51,11 +52,28 @@ protected:
     std::vector<std::string> boxes_;
 };
 
+// The browser is made late; a page that is shown before any text is set still loads.
+TEST_F(FunPanelTest, ThePageLoadsWhenShownWithoutAText) {
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "");
+}
+
 TEST_F(FunPanelTest, TextsSetBeforeThePageLoadsShowOnceItHas) {
     panel_->SetFunctionText("方法名称:tap\n语法:tap(x, y)", "tap(100, 100)");
     ASSERT_TRUE(Shown());
     EXPECT_EQ(panel_->GetElementHtml("desc"), "方法名称:tap<br>语法:tap(x, y)");
     EXPECT_EQ(panel_->GetElementHtml("demoText"), "tap(100, 100)");
+}
+
+TEST_F(FunPanelTest, NoScriptRunsWhileTheWindowIsBeingClosed) {
+    ASSERT_TRUE(Shown());
+    frame_->Destroy(); // deleted in the next idle time
+    // Waiting for the browser would run that idle time under the panel's feet.
+    EXPECT_EQ(panel_->GetElementHtml("desc"), "");
+    panel_->SetFunctionText("方法名称:tap", "tap(1, 1)");
+    EXPECT_FALSE(panel_->IsPageReady());
+    EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000));
+    frame_ = nullptr;
 }
 
 TEST_F(FunPanelTest, TextsShowAsWrittenAndReplaceThePreviousFunction) {

@@ -1,5 +1,5 @@
 // Compiled chunks arrive inside plug-in files and packed scripts, so their reader must hold up
-// against any bytes: checked, transcoded both ways and decoded from the device form.
+// against any bytes: checked, transcoded both ways, decoded from the device form and renamed.
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "project/core/chunk_scramble.h"
+#include "project/core/chunk_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     std::string decoded;
-    DecodeDeviceChunk(bytes, &decoded, &reason);
+    bool device = DecodeDeviceChunk(bytes, &decoded, &reason);
+    // Renaming a plug-in's code: only device chunks take a name, and they stay device chunks.
+    std::string renamed;
+    if (RenameDeviceChunk(bytes, "@插件/x.lua", &renamed) &&
+        (!device || !DecodeDeviceChunk(renamed, &decoded, &reason)))
+        std::abort();
     return 0;
 }

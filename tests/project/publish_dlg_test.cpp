@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "app/core/app_paths.h"
+#include "app/core/run_command.h"
 #include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "app/picture_ex.h"
@@ -298,8 +299,23 @@ TEST_F(PublishDlgTest, ApkBuildRunsTheJavaToolsAndRefusesToCloseMeanwhile) {
     EXPECT_TRUE(LogHasInOrder(
         {"开始打包apk", "开始解压模板apk包，请稍等...", "开始封装新apk包，请稍等...", "打包完成"}));
 
-    // The default icon went into the package unscaled.
-    std::string png = ZipEntryBytes(dialog->GetResultPath(), "res/mipmap-hdpi/ic_launcher.png");
+    // A signed package with the typed name, package and version; the default icon went into it
+    // unscaled.
+    CommandResult verified = RunCommand("apksigner", {"verify", dialog->GetResultPath()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    CommandResult badging = RunCommand("aapt", {"dump", "badging", dialog->GetResultPath()});
+    EXPECT_EQ(badging.output.rfind("package: name='com.example.quobin' versionCode='7' ", 0), 0u)
+        << badging.output;
+    EXPECT_NE(badging.output.find("\napplication-label:'你好'\n"), std::string::npos);
+    EXPECT_EQ(ZipEntryBytes(dialog->GetResultPath(), "assets/script.qb"),
+              testing_support::ReadFileBytes(GetDbgPath() + "demo.qb"));
+    const std::string iconKey = "\napplication-icon-240:'";
+    size_t iconAt = badging.output.find(iconKey);
+    ASSERT_NE(iconAt, std::string::npos) << badging.output;
+    iconAt += iconKey.size();
+    std::string png =
+        ZipEntryBytes(dialog->GetResultPath(),
+                      badging.output.substr(iconAt, badging.output.find('\'', iconAt) - iconAt));
     wxMemoryInputStream in(png.data(), png.size());
     wxImage icon;
     ASSERT_TRUE(icon.LoadFile(in, wxBITMAP_TYPE_PNG));

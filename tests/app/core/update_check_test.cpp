@@ -11,16 +11,21 @@
 #include "app/core/update_check.h"
 #include "app/core/update_fetch.h"
 #include "app/core/update_notice.h"
+#include "tests/app/core/tls_test_server.h"
 #include "tests/app/core/update_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using update_test::Base64;
 using update_test::ClosedLoopbackPort;
 using update_test::HttpReply;
+using update_test::LoopbackCaFile;
 using update_test::LoopbackHttpServer;
+using update_test::LoopbackHttpsServer;
 using update_test::NoticeJson;
 using update_test::NoticePrivateKey;
+using update_test::NoticePublicKey;
 using update_test::SignedPage;
 
 // Sets (or with null, unsets) an environment variable for one scope.
@@ -134,6 +139,37 @@ TEST_F(UpdateFetchTest, FollowsRedirectsButNotForever) {
     EXPECT_NE(FetchUpdatePage("file:///etc/passwd").status, UpdatePageStatus::kPage);
 }
 
+TEST_F(UpdateFetchTest, HttpsFollowsHttpsRedirectsOnly) {
+    LoopbackHttpServer plain([](const std::string&, int) { return HttpReply{200, "cGxhaW4="}; });
+    std::string here;
+    LoopbackHttpsServer server([&](const std::string& path, int) {
+        if (path == "/moved")
+            return HttpReply{302, "", "Location: " + here + "/update/index.html\r\n"};
+        if (path == "/down")
+            return HttpReply{302, "", "Location: " + plain.Url() + "\r\n"};
+        return HttpReply{200, "c2VjdXJl"};
+    });
+    here = server.Url("");
+    struct Case {
+        const char* path;
+        UpdatePageStatus status;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"/update/index.html", UpdatePageStatus::kPage, "c2VjdXJl"},
+        {"/moved", UpdatePageStatus::kPage, "c2VjdXJl"},
+        {"/down", UpdatePageStatus::kNoPage, ""},
+    };
+    for (const Case& c : cases) {
+        UpdatePage page = FetchUpdatePage(server.Url(c.path), {}, LoopbackCaFile());
+        EXPECT_EQ(page.status, c.status) << c.path;
+        EXPECT_EQ(page.text, c.text) << c.path;
+    }
+    EXPECT_EQ(plain.requests(), 0);
+    // The server's certificate is checked: without its issuer the page is not read.
+    EXPECT_EQ(FetchUpdatePage(server.Url()).status, UpdatePageStatus::kRetry);
+}
+
 TEST_F(UpdateFetchTest, UnreachableHostIsWorthAnotherTry) {
     EXPECT_EQ(FetchUpdatePage(ClosedUrl()).status, UpdatePageStatus::kRetry);
 }
@@ -155,15 +191,6 @@ TEST_F(UpdateFetchTest, StopCutsATransferShort) {
     EXPECT_EQ(fetch.get().status, UpdatePageStatus::kRetry);
 }
 
-TEST(UpdateRetry, WaitsDoubleUpToTheLongest) {
-    UpdateRetryPolicy policy; // 5 s, up to 5 min
-    std::vector<long> waits;
-    std::chrono::milliseconds delay = policy.first;
-    for (int i = 0; i < 9; ++i, delay = NextRetryDelay(delay, policy))
-        waits.push_back(static_cast<long>(delay.count() / 1000));
-    EXPECT_EQ(waits, (std::vector<long>{5, 10, 20, 40, 80, 160, 300, 300, 300}));
-}
-
 struct Shown {
     std::vector<std::pair<std::string, int>> notices;
     UpdateNoticeHandler Handler(bool delivered = true) {
@@ -174,9 +201,11 @@ struct Shown {
     }
 };
 
-UpdateCheckResult RunFast(const std::string& url, const UpdateNoticeHandler& show) {
+// A check against a test server, trusting the test key (or `key`) and asking again at once.
+UpdateCheckResult RunFast(const std::string& url, const UpdateNoticeHandler& show,
+                          std::string key = NoticePublicKey(), std::string caFile = {}) {
     UpdateCheckStop stop;
-    return RunUpdateCheck(url, BuiltinUpdateKeyPem(), {1ms, 4ms}, show, stop);
+    return RunUpdateCheck({url, std::move(key), 1ms, std::move(caFile)}, show, stop);
 }
 
 TEST_F(UpdateFetchTest, CheckActsOnNewerNoticesOnly) {
@@ -233,6 +262,9 @@ TEST_F(UpdateFetchTest, CheckEndsOnPagesWithoutANotice) {
         {"foreign signer",
          {200, SignedPage(NoticeJson(9, 1, "x"), update_test::OtherPrivateKey())}},
         {"not JSON", {200, SignedPage("ver=9", NoticePrivateKey())}},
+        {"one foreign block",
+         {200, Base64(update_test::SignedBlocks(NoticeJson(9, 1, "x"), NoticePrivateKey()) +
+                      update_test::SignedBlocks(" ", update_test::OtherPrivateKey()))}},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&](const std::string&, int) { return c.reply; });
@@ -241,6 +273,33 @@ TEST_F(UpdateFetchTest, CheckEndsOnPagesWithoutANotice) {
         EXPECT_TRUE(shown.notices.empty()) << c.name;
         EXPECT_EQ(server.requests(), 1) << c.name;
     }
+}
+
+TEST_F(UpdateFetchTest, CheckWithTheBuiltinKeyRefusesTheTestKey) {
+    std::string page = SignedPage(NoticeJson(9, 1, "<p>x</p>"), NoticePrivateKey());
+    LoopbackHttpServer server([&](const std::string&, int) { return HttpReply{200, page}; });
+    Shown shown;
+    EXPECT_EQ(RunFast(server.Url(), shown.Handler(), BuiltinUpdateKeyPem()),
+              UpdateCheckResult::kNothing);
+    EXPECT_TRUE(shown.notices.empty());
+}
+
+TEST_F(UpdateFetchTest, NoticeBehindARedirectToPlainHttpIsNotShown) {
+    std::string page = SignedPage(NoticeJson(6, 1, "<p>x</p>"), NoticePrivateKey());
+    LoopbackHttpServer plain([&](const std::string&, int) { return HttpReply{200, page}; });
+    LoopbackHttpsServer server([&](const std::string& path, int) {
+        if (path == "/update/index.html")
+            return HttpReply{301, "", "Location: " + plain.Url() + "\r\n"};
+        return HttpReply{200, page};
+    });
+    Shown shown;
+    EXPECT_EQ(RunFast(server.Url(), shown.Handler(), NoticePublicKey(), LoopbackCaFile()),
+              UpdateCheckResult::kNothing);
+    EXPECT_TRUE(shown.notices.empty());
+    EXPECT_EQ(plain.requests(), 0);
+    // The same notice straight from the https host is shown.
+    EXPECT_EQ(RunFast(server.Url("/direct"), shown.Handler(), NoticePublicKey(), LoopbackCaFile()),
+              UpdateCheckResult::kShown);
 }
 
 TEST_F(UpdateFetchTest, UndeliveredNoticeIsReported) {
@@ -254,7 +313,7 @@ TEST_F(UpdateFetchTest, StopEndsTheWaitBetweenAttempts) {
     UpdateCheckStop stop;
     Shown shown;
     auto run = std::async(std::launch::async, [&] {
-        return RunUpdateCheck(ClosedUrl(), BuiltinUpdateKeyPem(), {1h, 1h}, shown.Handler(), stop);
+        return RunUpdateCheck({ClosedUrl(), NoticePublicKey(), 1h, {}}, shown.Handler(), stop);
     });
     std::this_thread::sleep_for(20ms);
     stop.Stop();
@@ -263,7 +322,7 @@ TEST_F(UpdateFetchTest, StopEndsTheWaitBetweenAttempts) {
     EXPECT_TRUE(shown.notices.empty());
 }
 
-TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorkerWithTheBuiltinKey) {
+TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorker) {
     std::string page = SignedPage(NoticeJson(6, 1, "<p>worker</p>"), NoticePrivateKey());
     LoopbackHttpServer server([&](const std::string&, int) { return HttpReply{200, page}; });
     {
@@ -274,11 +333,13 @@ TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorkerWithTheBuiltinKey) {
     std::promise<std::pair<std::string, int>> got;
     const std::thread::id self = std::this_thread::get_id();
     std::atomic<bool> onWorker{false};
-    ASSERT_TRUE(StartUpdateCheck([&](const std::string& html, int update) {
-        onWorker = std::this_thread::get_id() != self;
-        got.set_value({html, update});
-        return true;
-    }));
+    ASSERT_TRUE(StartUpdateCheck(
+        [&](const std::string& html, int update) {
+            onWorker = std::this_thread::get_id() != self;
+            got.set_value({html, update});
+            return true;
+        },
+        NoticePublicKey()));
     auto result = got.get_future();
     ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(result.get(), std::make_pair(std::string("<p>worker</p>"), 1));

@@ -12,6 +12,7 @@ using update_test::Base64;
 using update_test::LengthPrefixed;
 using update_test::NoticeJson;
 using update_test::NoticePrivateKey;
+using update_test::NoticePublicKey;
 using update_test::OtherPrivateKey;
 using update_test::PrivateEncrypt;
 using update_test::SignedBlocks;
@@ -42,19 +43,34 @@ TEST(UpdateBase64, BadInputGivesNoMoreThanItsGoodStart) {
         EXPECT_EQ(Decode(bad, true), "") << bad;
 }
 
-TEST(UpdateKey, BuiltinKeyIsThePublicHalfOfTheTestKey) {
-    std::string pem = BuiltinUpdateKeyPem();
-    EXPECT_EQ(pem.rfind("-----BEGIN PUBLIC KEY-----\n", 0), 0u);
+TEST(UpdateKey, TestKeyDecryptsWhatItsPrivateHalfSigned) {
+    std::string pem = NoticePublicKey();
     RsaPublicKey key(pem);
     ASSERT_TRUE(key.IsValid());
     EXPECT_EQ(key.Size(), 256u);
     std::string block = PrivateEncrypt(NoticePrivateKey(), "plain text");
     EXPECT_EQ(key.Decrypt(block), "plain text");
     EXPECT_EQ(RsaPublicDecrypt(pem, block), "plain text");
+    EXPECT_EQ(key.Decrypt(PrivateEncrypt(NoticePrivateKey(), "")), "");
+}
+
+// Anyone with the source tree has the test key: the program must not trust it.
+TEST(UpdateKey, BuiltinKeyIsAReleaseKeyThatRefusesTheTestKey) {
+    std::string pem = BuiltinUpdateKeyPem();
+    EXPECT_EQ(pem.rfind("-----BEGIN PUBLIC KEY-----\n", 0), 0u);
+    RsaPublicKey key(pem);
+    ASSERT_TRUE(key.IsValid());
+    EXPECT_EQ(key.Size(), 512u);
+    EXPECT_NE(pem, NoticePublicKey());
+    EXPECT_FALSE(key.Decrypt(PrivateEncrypt(NoticePrivateKey(), "plain text")));
+    std::string page = SignedPage(NoticeJson(6, 1, "<p>x</p>"), NoticePrivateKey());
+    ASSERT_TRUE(ReadUpdateNotice(page, NoticePublicKey()));
+    EXPECT_FALSE(ReadUpdateNotice(page, pem));
+    EXPECT_EQ(DecryptWithBuiltinKey(page), "");
 }
 
 TEST(UpdateKey, UnusableKeysAndBlocksDecryptToNothing) {
-    std::string pem = BuiltinUpdateKeyPem();
+    std::string pem = NoticePublicKey();
     std::string good = PrivateEncrypt(NoticePrivateKey(), "x");
     std::string flipped = good;
     flipped[100] ^= 1;
@@ -67,6 +83,7 @@ TEST(UpdateKey, UnusableKeysAndBlocksDecryptToNothing) {
         {"not a key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", good},
         {"empty key", "", good},
         {"other signer", pem, PrivateEncrypt(OtherPrivateKey(), "x")},
+        {"built-in key", BuiltinUpdateKeyPem(), good},
         {"short block", pem, good.substr(1)},
         {"long block", pem, good + "x"},
         {"empty block", pem, ""},
@@ -83,30 +100,47 @@ TEST(UpdatePage, JoinsTheBlocksInOrderWithoutSeparators) {
         text[i] = static_cast<char>('a' + i % 26);
     std::string plain;
     ASSERT_EQ(
-        DecryptUpdatePage(SignedPage(text, NoticePrivateKey(), 100), &plain, BuiltinUpdateKeyPem()),
-        0);
+        DecryptUpdatePage(SignedPage(text, NoticePrivateKey(), 100), &plain, NoticePublicKey()), 0);
     EXPECT_EQ(plain, text);
 }
 
-TEST(UpdatePage, ABlockThatFailsAddsNothing) {
+// Blocks are signed one by one, so a page with a foreign block could be genuine blocks dropped,
+// reordered or mixed with another notice's: none of it is used.
+TEST(UpdatePage, APageIsUsedOnlyWhenEveryBlockVerifies) {
     std::string key = NoticePrivateKey();
-    std::string bytes = LengthPrefixed(PrivateEncrypt(key, "one,")) +
-                        LengthPrefixed(PrivateEncrypt(OtherPrivateKey(), "two,")) +
-                        LengthPrefixed("") + LengthPrefixed(PrivateEncrypt(key, "three"));
-    std::string plain;
-    ASSERT_EQ(DecryptUpdatePage(Base64(bytes), &plain, BuiltinUpdateKeyPem()), 0);
-    EXPECT_EQ(plain, "one,three");
-
-    // Every block failing assembles an empty notice, which gives nothing to show.
-    std::string others = SignedBlocks(NoticeJson(6, 0, "<p>x</p>"), OtherPrivateKey());
-    ASSERT_EQ(DecryptUpdatePage(Base64(others), &plain, BuiltinUpdateKeyPem()), 0);
-    EXPECT_EQ(plain, "");
-    EXPECT_FALSE(ReadUpdateNotice(Base64(others), BuiltinUpdateKeyPem()));
+    std::string one = LengthPrefixed(PrivateEncrypt(key, "one,"));
+    std::string three = LengthPrefixed(PrivateEncrypt(key, "three"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* plain; // null: refused
+    };
+    const std::vector<Case> cases = {
+        {"all genuine", one + LengthPrefixed(PrivateEncrypt(key, "")) + three, "one,three"},
+        {"foreign block between",
+         one + LengthPrefixed(PrivateEncrypt(OtherPrivateKey(), "two,")) + three, nullptr},
+        {"foreign block first", LengthPrefixed(PrivateEncrypt(OtherPrivateKey(), "two,")) + one,
+         nullptr},
+        {"empty block", one + LengthPrefixed("") + three, nullptr},
+        {"damaged last block", one + three.substr(0, three.size() - 1) + "x", nullptr},
+        {"all foreign", SignedBlocks(NoticeJson(6, 0, "<p>x</p>"), OtherPrivateKey()), nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string plain = "unchanged";
+        EXPECT_EQ(DecryptUpdatePage(Base64(c.bytes), &plain, NoticePublicKey()), c.plain ? 0 : -1)
+            << c.name;
+        EXPECT_EQ(plain, c.plain ? c.plain : "unchanged") << c.name;
+    }
+    std::string mixed = SignedBlocks(NoticeJson(6, 0, std::string(300, 'x')), key) +
+                        LengthPrefixed(PrivateEncrypt(OtherPrivateKey(), " "));
+    ASSERT_TRUE(ReadUpdateNotice(Base64(SignedBlocks(NoticeJson(6, 0, "<p>x</p>"), key)),
+                                 NoticePublicKey()));
+    EXPECT_FALSE(ReadUpdateNotice(Base64(mixed), NoticePublicKey()));
 }
 
 TEST(UpdatePage, DamagedPagesAreDroppedWhole) {
     std::string good = SignedBlocks("{\"ver\":6}", NoticePrivateKey());
-    std::string pem = BuiltinUpdateKeyPem();
+    std::string pem = NoticePublicKey();
     struct Case {
         const char* name;
         std::string page;
@@ -127,7 +161,8 @@ TEST(UpdatePage, DamagedPagesAreDroppedWhole) {
     }
     std::string plain;
     EXPECT_EQ(DecryptUpdatePage(Base64(good), &plain, "no key"), -1);
-    EXPECT_EQ(DecryptWithBuiltinKey(Base64(good)), "{\"ver\":6}");
+    EXPECT_EQ(DecryptUpdatePage(Base64(good), &plain, pem), 0);
+    EXPECT_EQ(plain, "{\"ver\":6}");
 }
 
 TEST(UpdateNoticeJson, ActsOnlyOnAWellFormedNewerNotice) {
@@ -183,8 +218,8 @@ TEST(UpdateNoticeJson, ActsOnlyOnAWellFormedNewerNotice) {
 
 TEST(UpdateNoticeJson, SignedPageEndToEnd) {
     std::string html = "<html><body><a href=\"#\">下载</a></body></html>";
-    std::optional<UpdateNotice> notice = ReadUpdateNotice(
-        SignedPage(NoticeJson(6, 1, html), NoticePrivateKey()), BuiltinUpdateKeyPem());
+    std::optional<UpdateNotice> notice =
+        ReadUpdateNotice(SignedPage(NoticeJson(6, 1, html), NoticePrivateKey()), NoticePublicKey());
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->ver, 6);
     EXPECT_EQ(notice->update, 1);

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +29,8 @@
 
 namespace update_test {
 
-// The private half of the key built into the program, and a key of nobody.
+// The test key the tests sign notices with (the program's own key is another), and a key of
+// nobody.
 inline std::string NoticePrivateKey() {
     return testing_support::ReadFileBytes(
         testing_support::FixturePath("app/fixtures/update/notice_private.pem"));
@@ -36,6 +38,28 @@ inline std::string NoticePrivateKey() {
 inline std::string OtherPrivateKey() {
     return testing_support::ReadFileBytes(
         testing_support::FixturePath("app/fixtures/update/other_private.pem"));
+}
+
+// The public half of a private key, as PEM text ("BEGIN PUBLIC KEY").
+inline std::string PublicPem(const std::string& privatePem) {
+    BIO* source = BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(source, nullptr, nullptr, nullptr);
+    BIO_free(source);
+    if (!key)
+        throw std::runtime_error("bad private key");
+    BIO* out = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(out, key);
+    BUF_MEM* mem = nullptr;
+    BIO_get_mem_ptr(out, &mem);
+    std::string pem(mem->data, mem->length);
+    BIO_free(out);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// The key a check is given in place of the built-in one when it reads test notices.
+inline std::string NoticePublicKey() {
+    return PublicPem(NoticePrivateKey());
 }
 
 // Base64 of bytes; with line breaks every 64 characters unless oneLine.
@@ -114,14 +138,29 @@ struct HttpReply {
     long announced = -1; // Content-Length to state instead of the body's length
 };
 
+// One accepted connection as the server reads and writes it; plain unless a wrapper made it
+// otherwise (TLS).
+struct HttpConnection {
+    std::function<ssize_t(char*, size_t)> read;
+    std::function<ssize_t(const char*, size_t)> write;
+};
+
+inline HttpConnection PlainConnection(int fd) {
+    return {[fd](char* p, size_t n) { return recv(fd, p, n, 0); },
+            [fd](const char* p, size_t n) { return send(fd, p, n, MSG_NOSIGNAL); }};
+}
+
 // An HTTP/1.1 server on 127.0.0.1 (a free port) answering each request from a function of the
 // request path and the request's number (0, 1, ...). One connection at a time, closed after each
-// answer.
+// answer. `serve`, when given, runs each connection (for TLS); its connection exists during the
+// call only.
 class LoopbackHttpServer {
 public:
     using Responder = std::function<HttpReply(const std::string& path, int number)>;
+    using Serve = std::function<void(int fd, const std::function<void(HttpConnection&)>& answer)>;
 
-    explicit LoopbackHttpServer(Responder responder) : responder_(std::move(responder)) {
+    explicit LoopbackHttpServer(Responder responder, Serve serve = {}, std::string scheme = "http")
+        : responder_(std::move(responder)), serve_(std::move(serve)), scheme_(std::move(scheme)) {
         listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -132,7 +171,7 @@ public:
             getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
             throw std::runtime_error("cannot listen on 127.0.0.1");
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = std::thread([this] { Accept(); });
     }
     ~LoopbackHttpServer() {
         stop_ = true;
@@ -142,12 +181,12 @@ public:
 
     int port() const { return port_; }
     std::string Url(const std::string& path = "/update/index.html") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
     }
     int requests() const { return requests_; }
 
 private:
-    void Serve() {
+    void Accept() {
         while (!stop_) {
             pollfd p{listen_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
@@ -155,19 +194,26 @@ private:
             int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
-            Answer(client);
+            // A client that goes quiet must not hold the server.
+            timeval limit{2, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            auto answer = [this](HttpConnection& connection) { Answer(connection); };
+            if (serve_) {
+                serve_(client, answer);
+            } else {
+                HttpConnection plain = PlainConnection(client);
+                answer(plain);
+            }
             close(client);
         }
     }
 
-    void Answer(int client) {
+    void Answer(HttpConnection& client) {
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
-            pollfd p{client, POLLIN, 0};
-            if (poll(&p, 1, 2000) <= 0)
-                return;
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            ssize_t n = client.read(buffer, sizeof buffer);
             if (n <= 0)
                 return;
             request.append(buffer, static_cast<size_t>(n));
@@ -184,7 +230,7 @@ private:
             std::to_string(reply.announced >= 0 ? size_t(reply.announced) : reply.body.size()) +
             "\r\n" + "Connection: close\r\n" + reply.headers + "\r\n" + reply.body;
         for (size_t sent = 0; sent < answer.size();) {
-            ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            ssize_t n = client.write(answer.data() + sent, answer.size() - sent);
             if (n <= 0)
                 return;
             sent += static_cast<size_t>(n);
@@ -192,6 +238,8 @@ private:
     }
 
     Responder responder_;
+    Serve serve_;
+    std::string scheme_;
     int listen_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "adb_fake.h"
+#include "app/core/output_log.h"
 #include "device/core/adb_mgr.h"
 
 namespace fs = std::filesystem;
@@ -81,16 +82,32 @@ TEST_F(AdbMgrTest, MissingAdbIsAFailure) {
 TEST_F(AdbMgrTest, AgentStepsRunTheirCommandLines) {
     adb_.Answer("-s S1 shell pm -l", "android\nvud.uz.evivev\n");
     adb_.Install();
+    testing_support::TempDir programDir;
+    std::string apk = (programDir / "my apps" / "script.apk").string();
+    fs::create_directories(fs::path(apk).parent_path());
+    testing_support::WriteFileBytes(apk, "APK");
     auto mgr = Driver();
     EXPECT_EQ(1, mgr->IsPackageInstalled("S1", kAgentPackage));
-    EXPECT_EQ(0, mgr->Install("S1", "/opt/my apps/apk/script.apk"));
+    EXPECT_EQ(0, mgr->Install("S1", apk));
     mgr->StartActivity("S1", kAgentActivity);
-    EXPECT_EQ(
-        (std::vector<std::vector<std::string>>{
-            {"-s", "S1", "shell", "pm", "-l"},
-            {"-s", "S1", "install", "/opt/my apps/apk/script.apk"},
-            {"-s", "S1", "shell", "am", "start", "-n", "vud.uz.evivev/.activity.SplashActivity"}}),
-        adb_.Calls());
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"-s", "S1", "shell", "pm", "-l"},
+                                                     {"-s", "S1", "install", apk},
+                                                     {"-s", "S1", "shell", "am", "start", "-n",
+                                                      "vud.uz.evivev/.activity.SplashActivity"}}),
+              adb_.Calls());
+}
+
+TEST_F(AdbMgrTest, MissingAgentPackageIsLoggedAndNotInstalled) {
+    std::vector<std::string> lines;
+    SetOutputSink({[&lines](const OutputRecord& r) { lines.push_back(r.text); }, nullptr});
+    adb_.Install();
+    auto mgr = Driver();
+    std::string missing = (fs::path(adb_.Folder()) / "apk" / "script.apk").string();
+    EXPECT_EQ(0, mgr->Install("S1", missing));
+    SetOutputSink({});
+    EXPECT_TRUE(adb_.Calls().empty());
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(missing)) << lines[0];
 }
 
 TEST_F(AdbMgrTest, PackageMustBeAWholeLine) {
@@ -101,7 +118,10 @@ TEST_F(AdbMgrTest, PackageMustBeAWholeLine) {
     } cases[] = {
         {"exact line", "com.a\nvud.uz.evivev\n", 1},
         {"CR LF and blanks trimmed", "  vud.uz.evivev \r\n", 1},
-        {"a prefix does not count", "package:vud.uz.evivev\n", 0},
+        {"pm's own form", "package:android\r\npackage:vud.uz.evivev\r\n", 1},
+        {"another prefix does not count", "pkg:vud.uz.evivev\n", 0},
+        {"pm's form of a longer name", "package:vud.uz.evivev2\n", 0},
+        {"the name inside a path", "package:/data/app/vud.uz.evivev\n", 0},
         {"longer name", "vud.uz.evivev2\n", 0},
         {"last line without a line break", "com.a\nvud.uz.evivev", 0},
         {"error report", "error: no devices\nvud.uz.evivev\n", 0},

@@ -134,12 +134,20 @@ TEST(FindRecord, SearchSendsOneRecordPerHit) {
     EXPECT_EQ(SearchFileForText(request), 1);
     EXPECT_EQ(sink.records.back().text, "查找结果:第1行,第4列");
 
+    // The same script saved in UTF-8 by another editor, with and without a mark.
+    for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        WriteFileBytes(path, mark + "-- 你\r\nlocal x = x\r\n");
+        EXPECT_EQ(SearchFileForText(request), 1);
+        EXPECT_EQ(sink.records.back().text, "查找结果:第1行,第4列");
+    }
+    WriteFileBytes(path, "-- " + kNi + "\r\nlocal x = x\r\n");
+
     request.path = folder + "missing.lua";
     EXPECT_EQ(SearchFileForText(request), 0);
     request.path = path;
     request.text = "";
     EXPECT_EQ(SearchFileForText(request), 0);
-    EXPECT_EQ(sink.records.size(), 3u);
+    EXPECT_EQ(sink.records.size(), 5u);
 }
 
 TEST(FindRecord, RunSearchesInOrderThenReportsTheEnd) {

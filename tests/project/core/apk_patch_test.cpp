@@ -15,11 +15,11 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-TEST(ApkPatchTest, ManifestGetsThePackageInItsRootAndProviders) {
+TEST(ApkPatchTest, ManifestGetsThePackageAndVersionInItsRootAndProviders) {
     TempDir dir;
     fs::path file = dir / "AndroidManifest.xml";
     WriteFileBytes(file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                         "<manifest package=\"com.tq.demo\">\n"
+                         "<manifest package=\"com.tq.demo\" android:versionCode=\"1\">\n"
                          "<service android:authorities=\"com.tq.demo.before\"/>\n"
                          "<application>\n"
                          "<activity android:authorities=\"com.tq.demo.first\"/>\n"
@@ -29,11 +29,12 @@ TEST(ApkPatchTest, ManifestGetsThePackageInItsRootAndProviders) {
                          "<provider/>\n"
                          "</application>\n"
                          "</manifest>\n");
-    ASSERT_EQ(PatchManifest(file.string(), "com.a.b"), ApkPatchResult::kPatched);
+    ASSERT_EQ(PatchManifest(file.string(), "com.a.b", 7), ApkPatchResult::kPatched);
     // Elements before the first provider stay; every element from it on is patched.
     EXPECT_EQ(ReadFileBytes(file),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<manifest package=\"com.a.b\">\n"
+              "<manifest package=\"com.a.b\" android:versionCode=\"7\" "
+              "android:versionName=\"7\">\n"
               "    <service android:authorities=\"com.tq.demo.before\"/>\n"
               "    <application>\n"
               "        <activity android:authorities=\"com.tq.demo.first\"/>\n"
@@ -97,7 +98,7 @@ TEST(ApkPatchTest, UnreadableFilesAreReportedAndLeftAlone) {
         fs::path file = dir / name;
         if (bytes)
             WriteFileBytes(file, bytes);
-        EXPECT_EQ(PatchManifest(file.string(), "a.b"), ApkPatchResult::kUnreadable);
+        EXPECT_EQ(PatchManifest(file.string(), "a.b", 1), ApkPatchResult::kUnreadable);
         EXPECT_EQ(PatchStrings(file.string(), "n", 1, "u"), ApkPatchResult::kUnreadable);
         EXPECT_EQ(fs::exists(file), bytes != nullptr);
         if (bytes) {

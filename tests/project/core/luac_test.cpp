@@ -1,10 +1,12 @@
 #include "project/core/chunk_scramble.h"
+#include "project/core/chunk_source.h"
 #include "project/core/luac.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,4 +298,126 @@ TEST(SplitCompileErrorTest, StripsOnlyKnownPrefixes) {
     EXPECT_EQ(e.text, "not enough memory");
 
     EXPECT_FALSE(SplitCompileError("/x:abc: y", "/x", "/x", &e)); // no line number
+}
+
+namespace {
+
+int DumpWriter(lua_State*, const void* p, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+    return 0;
+}
+
+// A chunk as this process's Lua dumps it (the binary input a project could hold).
+std::string NativeChunk(const char* source) {
+    lua_State* L = luaL_newstate();
+    std::string chunk;
+    if (luaL_loadstring(L, source) == LUA_OK)
+        lua_dump(L, DumpWriter, &chunk, 0);
+    lua_close(L);
+    return chunk;
+}
+
+} // namespace
+
+// Compiling from memory behaves as compiling the same bytes from a file: the same result, the
+// same report, the same chunk but for the name it carries.
+TEST(LuacCompileBufferTest, CompilesAsTheFileFormDoes) {
+    const std::string cases[] = {
+        kScript,
+        "\xEF\xBB\xBFresult = 'marked'\n",
+        "#!/usr/bin/lua\nresult = 'after an exec line'\n",
+        "#!/usr/bin/lua\nx = = 1\n", // the error's line counts the skipped line
+        "\xEF\xBB\xBF#comment\n\nx = = 2\n",
+        "x = '中文\n",
+        "s = \"%d%s\n",
+        "",
+        "#only a comment line",
+        NativeChunk("result = 'precompiled'"),
+        "#!/usr/bin/lua\n" + NativeChunk("result = 'precompiled after a line'"),
+    };
+    TempDir dir;
+    std::string in = (dir / "tmp.dat").string(), out = (dir / "out.dat").string();
+    for (const std::string& source : cases) {
+        SCOPED_TRACE(source);
+        WriteFileBytes(in, source);
+        std::filesystem::remove(out);
+        RecordingLog fileLog, bufferLog;
+        testing::internal::CaptureStderr();
+        int fileResult = Compile(out, in, &fileLog, "sub\\a.lua");
+        std::string fileErr = testing::internal::GetCapturedStderr();
+        std::string chunk = "untouched";
+        testing::internal::CaptureStderr();
+        int bufferResult;
+        {
+            std::lock_guard<std::recursive_mutex> guard(LuacLock());
+            g_strCompileSource = "sub\\a.lua";
+            bufferResult = LuacCompileBuffer(source, "@脚本/sub/a.lua", &bufferLog, &chunk);
+        }
+        std::string bufferErr = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(bufferResult, fileResult);
+        EXPECT_EQ(bufferErr, fileErr);
+        ASSERT_EQ(bufferLog.entries.size(), fileLog.entries.size());
+        for (size_t i = 0; i < fileLog.entries.size(); ++i) {
+            EXPECT_EQ(bufferLog.entries[i].line, fileLog.entries[i].line);
+            EXPECT_EQ(bufferLog.entries[i].file, fileLog.entries[i].file);
+            EXPECT_EQ(bufferLog.entries[i].text, fileLog.entries[i].text);
+        }
+        if (fileResult != 0) {
+            EXPECT_EQ(chunk, "untouched");
+            continue;
+        }
+        std::string renamed;
+        ASSERT_TRUE(RenameDeviceChunk(ReadFileBytes(out), "@脚本/sub/a.lua", &renamed));
+        EXPECT_TRUE(chunk == renamed) << "chunks differ";
+    }
+}
+
+// Without a display name a compile error names the chunk, as it reads on the device.
+TEST(LuacCompileBufferTest, ErrorsWithoutADisplayNameNameTheChunk) {
+    RecordingLog log;
+    testing::internal::CaptureStderr();
+    {
+        std::lock_guard<std::recursive_mutex> guard(LuacLock());
+        g_strCompileSource.clear();
+        EXPECT_EQ(LuacCompileBuffer("\nreturn return\n", "@脚本/main.lua", &log, nullptr), 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "do:  unexpected symbol near 'return'\n");
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].line, 2);
+    EXPECT_EQ(log.entries[0].file, "脚本/main.lua");
+}
+
+// The name a chunk carries, replaced in the device form: short and long names (a long one takes
+// the size_t form of the length), nested functions inheriting it; bytes that are no device chunk
+// are refused.
+TEST(RenameDeviceChunkTest, ReplacesTheSourceEverywhereItShows) {
+    std::string device, reason;
+    ASSERT_TRUE(EncodeDeviceChunk(NativeChunk("local function f() error('in f') end\n"
+                                              "local ok, e = pcall(f) result = e\n"),
+                                  &device, &reason))
+        << reason;
+    for (const std::string& name : {std::string("@插件/a.lua"), "@" + std::string(300, 'n')}) {
+        SCOPED_TRACE(name.size());
+        std::string renamed, native;
+        ASSERT_TRUE(RenameDeviceChunk(device, name, &renamed));
+        std::string again;
+        ASSERT_TRUE(RenameDeviceChunk(renamed, name, &again));
+        EXPECT_EQ(again, renamed);
+        ASSERT_TRUE(DecodeDeviceChunk(renamed, &native, &reason)) << reason;
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_loadbufferx(L, native.data(), native.size(), "=x", "b"), LUA_OK);
+        lua_Debug ar;
+        lua_pushvalue(L, -1);
+        lua_getinfo(L, ">S", &ar);
+        EXPECT_EQ(std::string(ar.source), name);
+        lua_close(L);
+        if (name.size() < 60)
+            EXPECT_EQ(RunChunk(native), name.substr(1) + ":1: in f");
+    }
+    std::string out = "untouched";
+    for (const std::string& bad :
+         {std::string(), std::string("\x1bLua"), device.substr(0, 40), NativeChunk("return 1")})
+        EXPECT_FALSE(RenameDeviceChunk(bad, "@x", &out));
+    EXPECT_EQ(out, "untouched");
 }

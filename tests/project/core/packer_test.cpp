@@ -6,6 +6,7 @@
 #include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
+#include "project/core/plugin_gen.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
@@ -316,8 +317,9 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
          kPackScriptUnreadable},
         {"unreadable script", "<kdproj projname=\"x\"><lua entry=\"gone.lua\"/><rc/><ui/></kdproj>",
          kPackScriptUnreadable},
-        {"work file cannot be written",
-         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"/><rc/><ui/></kdproj>", kPackWriteFailed},
+        // Scripts are compiled in memory: folders where work files used to go are no obstacle.
+        {"folders named like work files",
+         "<kdproj projname=\"x\"><lua entry=\"ok.lua\"/><rc/><ui/></kdproj>", 0},
         {"no luae group, empty folder as script",
          "<kdproj projname=\"x\"><lua entry=\"ok.lua\"><file name=\"dir\"/></lua><rc/><ui/>"
          "</kdproj>",
@@ -334,8 +336,8 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         fs::create_directories(dir / "脚本" / "dir");
         fs::create_symlink(dir / "nowhere", dir / "脚本" / "gone.lua");
         fs::create_directories(dir / "dbg");
-        if (c.code == kPackWriteFailed)
-            fs::create_directories(dir / "dbg" / "tmp.dat");
+        for (const char* work : {"tmp.dat", "out.dat", "entry.json"})
+            fs::create_directories(dir / "dbg" / work);
         RecordingLog log;
         LogCapture output;
         std::string out;
@@ -464,4 +466,121 @@ TEST(PackerTest, ZipAddEntryReportsTheOutcome) {
     EXPECT_TRUE(ZipAddEntry(zip, "a", (dir / "a").string()));
     EXPECT_FALSE(ZipAddEntry(zip, "b", (dir / "missing").string()));
     ZipClose(zip);
+}
+
+namespace {
+
+// Runs a device chunk here; its result, or the error message it raised.
+std::string RunDeviceChunk(const std::string& device) {
+    std::string native, reason;
+    if (!DecodeDeviceChunk(device, &native, &reason))
+        return "<not a device chunk: " + reason + ">";
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string result = "<load failed>";
+    if (luaL_loadbufferx(L, native.data(), native.size(), "=ignored", "b") == LUA_OK) {
+        lua_pcall(L, 0, 1, 0);
+        result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<no text>";
+    }
+    lua_close(L);
+    return result;
+}
+
+} // namespace
+
+// The same script saved by three editors: each packs to the same UTF-8 text, and compiled, each
+// chunk is named after its entry, so a runtime error reads "脚本/<name>:<line>:".
+TEST(PackerTest, Utf8GbkAndMarkedScriptsPackToTheSameText) {
+    const std::string text = "local s = \"中文\"\nif ... then error(\"出错\") end\nreturn s\n";
+    struct Script {
+        const char* name;
+        std::string bytes;
+    } scripts[] = {
+        {"gbk.lua", Utf8ToGbk(text)},
+        {"utf8.lua", text},
+        {"marked.lua", "\xEF\xBB\xBF" + text},
+    };
+    TempDir dir;
+    std::string files;
+    for (const Script& s : scripts) {
+        WriteFileBytes(dir / "脚本" / "子" / s.name, s.bytes);
+        files += std::string("<file name=\"子\\") + s.name + "\"/>";
+    }
+    WriteFileBytes(dir / "脚本" / "main.lua", "return 0\n");
+    WriteFileBytes(dir / "x.kdproj", Utf8ToGbk("<kdproj projname=\"x\"><lua entry=\"main.lua\">" +
+                                               files + "</lua><rc/><ui/></kdproj>"));
+    std::string out;
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 0, &out),
+              0);
+    std::map<std::string, std::string> source;
+    for (const auto& entry : ReadArchive(out))
+        source.insert(entry);
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 1, &out),
+              0);
+    std::map<std::string, std::string> compiled;
+    for (const auto& entry : ReadArchive(out))
+        compiled.insert(entry);
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(s.name);
+        std::string entry = std::string("脚本/子/") + s.name;
+        EXPECT_EQ(source[entry], text);
+        std::string chunk = compiled[entry];
+        EXPECT_EQ(RunDeviceChunk(chunk), "中文");
+        // Called with an argument the chunk raises its error at line 2.
+        std::string native, reason;
+        ASSERT_TRUE(DecodeDeviceChunk(chunk, &native, &reason)) << reason;
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_loadbufferx(L, native.data(), native.size(), "=ignored", "b"), LUA_OK);
+        lua_pushboolean(L, 1);
+        ASSERT_NE(lua_pcall(L, 1, 0, 0), LUA_OK);
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), entry + ":2: 出错");
+        lua_close(L);
+    }
+}
+
+// Whatever goes into a package, source or compiled, scripts or plug-in code made by the
+// generator here: nothing names a folder of the packing machine, and nothing is left beside the
+// archive.
+TEST(PackerTest, NoPathOfThePackingMachineInThePackage) {
+    TempDir dir;
+    std::string project = MakeDemoProject(dir);
+    fs::path plugins = dir / "demo" / "插件";
+    WriteFileBytes(dir / "tools.lua", "local M = {}\nfunction M.add(a, b) return a + b end\n"
+                                      "function M.fail() error('plugin failed') end\nreturn M\n");
+    ASSERT_EQ(GeneratePlugin((dir / "tools.lua").string(), (plugins / "tools.luae").string(), {},
+                             (dir / "work").string(), nullptr),
+              GenPluginResult::kDone);
+    std::string kdproj = ReadFileBytes(project);
+    kdproj.replace(kdproj.find("</luae>"), 0, "<file name=\"tools.luae\"/>");
+    WriteFileBytes(project, kdproj);
+    // The folder names as they could appear: native, with Windows separators, as GBK.
+    std::vector<std::string> machinePaths = {dir.str(), dir.path().filename().string()};
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        fs::path dbg = dir / ("dbg" + std::to_string(flag));
+        std::string out;
+        ASSERT_EQ(PackProjectIn(dbg.string(), nullptr, project, flag, &out), 0);
+        std::vector<std::string> texts = {ReadFileBytes(out)};
+        for (const auto& [name, data] : ReadArchive(out)) {
+            texts.push_back(data);
+            std::string native, reason;
+            if (DecodeDeviceChunk(data, &native, &reason))
+                texts.push_back(native);
+        }
+        for (const std::string& text : texts)
+            for (const std::string& path : machinePaths)
+                EXPECT_EQ(text.find(path), std::string::npos) << path;
+        std::map<std::string, std::string> content;
+        for (const auto& entry : ReadArchive(out))
+            content.insert(entry);
+        // The plug-in's code runs under its entry's name.
+        std::string native, reason;
+        ASSERT_TRUE(DecodeDeviceChunk(content["插件/tools.lua"], &native, &reason)) << reason;
+        EXPECT_EQ(RunLua(native, "select(2, pcall(M.fail))"), "插件/tools.lua:3: plugin failed");
+        std::vector<std::string> left;
+        for (const auto& file : fs::directory_iterator(dbg))
+            left.push_back(file.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"demo.qb"});
+    }
 }

@@ -1,11 +1,13 @@
 #include "project/core/plugin_gen.h"
 
 #include "platform/core/gbk.h"
+#include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <filesystem>
 #include <thread>
@@ -226,3 +228,25 @@ TEST(PluginGenTest, MalformedEarlierPluginOnlyLeavesDescriptionsEmpty) {
 }
 
 } // namespace
+
+// A plug-in is handed on without its source: its code names where the packer will put it, never
+// a folder of the author's machine, and a UTF-8 script keeps its text.
+TEST_F(PluginGenerateTest, CodeNamesThePluginEntryAndKeepsUtf8Text) {
+    WriteFileBytes(script_, "local M = {}\nfunction M.hi() return '你好' end\n"
+                            "function M.fail() error('坏了') end\nreturn M\n");
+    ASSERT_EQ(Generate({}), GenPluginResult::kDone);
+    PluginFile plugin;
+    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    std::string native, reason;
+    ASSERT_TRUE(DecodeDeviceChunk(plugin.code, &native, &reason)) << reason;
+    EXPECT_EQ(native.find(dir_.str()), std::string::npos);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_loadbufferx(L, native.data(), native.size(), "=x", "b"), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    lua_setglobal(L, "M");
+    ASSERT_EQ(luaL_dostring(L, "return M.hi(), select(2, pcall(M.fail))"), LUA_OK);
+    EXPECT_STREQ(lua_tostring(L, -2), "你好");
+    EXPECT_STREQ(lua_tostring(L, -1), "插件/模块.lua:3: 坏了");
+    lua_close(L);
+}

@@ -1,11 +1,14 @@
 #include "project/core/project_file.h"
 
 #include "platform/core/gbk.h"
+#include "project/core/plugin_file.h"
+#include "project/core/recent_projects.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -242,4 +245,50 @@ TEST(ProjectFileTest, PathsOnDisk) {
     EXPECT_EQ(ProjectGroupFilePath("/p/demo", kPluginGroup, ""), "/p/demo/插件");
     EXPECT_EQ(ProjectGroupKindOfElement("luae"), kPluginGroup);
     EXPECT_EQ(ProjectGroupKindOfElement("file"), 0);
+}
+
+// ".kdproj", "hisproj.xml" and ".luae" saved where the user keeps them behind a link (a project
+// in a synced folder, say): the link stays, the file behind it gets the bytes and keeps its mode.
+TEST(ProjectFileTest, SavedProjectFilesKeepTheirLinkAndMode) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> save;
+        const char* expectInside; // a piece of the new bytes
+    } cases[] = {
+        {"demo.kdproj",
+         [](const std::string& path) {
+             ProjectFile p;
+             p.has_name = true;
+             p.name = "demo";
+             p.groups = {MakeGroup(kScriptGroup, "demo.lua"), MakeGroup(kResourceGroup, ""),
+                         MakeGroup(kUiGroup, "")};
+             return WriteProjectFile(path, p);
+         },
+         "projname=\"demo\""},
+        {"hisproj.xml",
+         [](const std::string& path) { return AddRecentProject(path, "/p/a.kdproj"); },
+         "/p/a.kdproj"},
+        {"tools.luae",
+         [](const std::string& path) {
+             TempDir parts;
+             WriteFileBytes(parts / "d", "<symbol/>");
+             WriteFileBytes(parts / "c", "code bytes");
+             return SavePluginFile(path, (parts / "d").string(), (parts / "c").string());
+         },
+         "code bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path real = dir / "store" / c.name, link = dir / "project" / c.name;
+        WriteFileBytes(real, "old");
+        fs::permissions(real, fs::perms(0600));
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(real, link);
+        ASSERT_TRUE(c.save(link.string()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_NE(ReadFileBytes(real).find(c.expectInside), std::string::npos);
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0600));
+    }
 }

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
@@ -584,4 +590,79 @@ TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
     ASSERT_EQ(tree_.RenameItem(Find(Group(kScriptGroup), "b.lua"), "c.lua"), ItemResult::kDone);
     ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(Group(kScriptGroup), "dir"), false), ItemResult::kDone);
     EXPECT_EQ(recorder_.events, (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
+}
+
+// A folder nothing can be deleted from, for the scope of the object: without write permission,
+// or for root (whom permissions do not stop) immutable. reason() is the errno a deletion then
+// meets; 0 when the folder could not be made so.
+class UndeletableFolder {
+public:
+    explicit UndeletableFolder(const fs::path& path) : path_(path) {
+        if (::geteuid() != 0) {
+            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::remove);
+            reason_ = EACCES;
+            return;
+        }
+        if (SetImmutable(true))
+            reason_ = EPERM;
+    }
+    ~UndeletableFolder() {
+        if (reason_ == EACCES)
+            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+        else if (reason_ == EPERM)
+            SetImmutable(false);
+    }
+    int reason() const { return reason_; }
+
+private:
+    bool SetImmutable(bool on) {
+        int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+    fs::path path_;
+    int reason_ = 0;
+};
+
+// Nothing on disk may go: the project and the item stay listed and the user hears why.
+TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
+    std::string file = Standard("a");
+    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"one.lua"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    std::string projectBytes = ReadFileBytes(file);
+    std::string listBytes = ReadFileBytes(tree_.recent_list_path());
+    UndeletableFolder project(dir_ / "a"), scripts(dir_ / "a/脚本");
+    if (!project.reason() || !scripts.reason())
+        GTEST_SKIP() << "this file system cannot make a folder undeletable";
+
+    struct Case {
+        const char* what;
+        std::function<ProjectNode*()> item;
+        std::string path;
+    } cases[] = {
+        {"the project", [&] { return tree_.roots()[0].get(); }, file},
+        {"a script", [&] { return Find(Group(kScriptGroup), "one.lua"); },
+         (dir_ / "a/脚本/one.lua").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        ASSERT_NE(c.item(), nullptr);
+        EXPECT_EQ(tree_.DeleteOrRemoveItem(c.item(), true), ItemResult::kFailed);
+        EXPECT_EQ(messages_, std::vector<std::string>{"不能删除" + c.path + "\n" +
+                                                      std::strerror(project.reason())});
+        ASSERT_EQ(tree_.roots().size(), 1u);
+        EXPECT_NE(Find(Group(kScriptGroup), "one.lua"), nullptr);
+        EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
+        EXPECT_EQ(ReadFileBytes(file), projectBytes);
+        EXPECT_EQ(ReadFileBytes(tree_.recent_list_path()), listBytes);
+    }
 }

@@ -1,6 +1,7 @@
 #include "project/core/publish_build.h"
 
 #include "app/core/output_log.h"
+#include "app/core/run_command.h"
 #include "app/core/script_event.h"
 #include "project/core/apk_tools.h"
 #include "tests/support/test_support.h"
@@ -10,12 +11,15 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -59,9 +63,8 @@ struct ProgressSink final : PublishSink {
 };
 
 using Entries = std::map<std::string, std::string>;
-using EntryNames = std::vector<std::string>;
 
-Entries ReadArchive(const std::string& path, EntryNames* order = nullptr) {
+Entries ReadArchive(const std::string& path) {
     Entries entries;
     ZipHandle* zip = UnzipOpen(path);
     if (!zip)
@@ -78,67 +81,119 @@ Entries ReadArchive(const std::string& path, EntryNames* order = nullptr) {
             EXPECT_EQ(UnzipItem(zip, i, data.data(), entry.unc_size), ZipOk) << entry.name;
         }
         entries[entry.name] = data;
-        if (order)
-            order->push_back(entry.name);
     }
     UnzipClose(zip);
     return entries;
 }
 
-std::string Sha256Base64(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    unsigned char text[64];
-    int n = EVP_EncodeBlock(text, digest, static_cast<int>(length));
-    return std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n));
+// Runs one of the Android SDK tools; its output, with *ok telling whether it exited with 0.
+std::string RunSdkTool(const std::string& program, const std::vector<std::string>& args, bool* ok) {
+    CommandOptions options;
+    options.timeLimitMs = 120000;
+    CommandResult result = RunCommand(program, args, options);
+    *ok = result.outcome == RunOutcome::Exited && result.exitCode == 0;
+    return result.output;
 }
 
-bool VerifyWithCertificate(const std::string& certPath, const std::string& data,
-                           const std::string& signature) {
-    FILE* file = std::fopen(certPath.c_str(), "r");
+// The values of the string resources in a package, as aapt2 lists them.
+std::map<std::string, std::string> StringResources(const std::string& apk) {
+    bool ok = false;
+    std::istringstream listing(RunSdkTool("aapt2", {"dump", "resources", apk}, &ok));
+    EXPECT_TRUE(ok);
+    std::map<std::string, std::string> values;
+    std::string line, name;
+    while (std::getline(listing, line)) {
+        size_t at = line.find(" string/");
+        if (at != std::string::npos) {
+            name = line.substr(at + 8);
+            name = name.substr(0, name.find(' ')); // "app_name PUBLIC"
+            continue;
+        }
+        at = line.find("() \"");
+        if (!name.empty() && at != std::string::npos && line.back() == '"')
+            values[name] = line.substr(at + 4, line.size() - at - 5);
+        name.clear();
+    }
+    return values;
+}
+
+// The icon files the package names for its densities ("application-icon-160:'res/...'").
+std::vector<std::string> IconFiles(const std::string& badging) {
+    std::vector<std::string> files;
+    std::istringstream lines(badging);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("application-icon-", 0) == 0 && line.size() > 2 && line.back() == '\'')
+            files.push_back(line.substr(line.find('\'') + 1, line.size() - line.find('\'') - 2));
+    return files;
+}
+
+// The pixels of a PNG as RGBA, empty when it does not decode.
+LauncherIcon DecodePng(const std::string& bytes) {
+    LauncherIcon icon;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return icon;
+    image.format = PNG_FORMAT_RGBA;
+    icon.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr))
+        return LauncherIcon();
+    icon.width = static_cast<int>(image.width);
+    icon.height = static_cast<int>(image.height);
+    return icon;
+}
+
+// The SHA-256 digest of a PEM certificate's DER form, in lower-case hex.
+std::string CertificateDigest(const std::string& pemPath) {
+    FILE* file = std::fopen(pemPath.c_str(), "r");
     if (!file)
-        return false;
+        return std::string();
     X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
     std::fclose(file);
     if (!cert)
-        return false;
-    EVP_PKEY* key = X509_get_pubkey(cert);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = key && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-              EVP_DigestVerify(
-                  ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                  reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
-    EVP_MD_CTX_free(ctx);
-    EVP_PKEY_free(key);
+        return std::string();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    X509_digest(cert, EVP_sha256(), digest, &length);
     X509_free(cert);
-    return ok;
+    std::string hex;
+    char byte[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+        hex += byte;
+    }
+    return hex;
 }
 
-// "Name" -> "SHA-256-Digest" of every section after the main one.
-std::map<std::string, std::string> ManifestDigests(const std::string& manifest) {
-    std::map<std::string, std::string> digests;
-    size_t at = manifest.find("\r\n\r\n");
-    while (at != std::string::npos) {
-        size_t start = at + 4, end = manifest.find("\r\n\r\n", start);
-        if (end == std::string::npos)
-            break;
-        std::string section = manifest.substr(start, end - start);
-        const std::string nameKey = "Name: ", digestKey = "\r\nSHA-256-Digest: ";
-        size_t digest = section.find(digestKey);
-        if (section.rfind(nameKey, 0) == 0 && digest != std::string::npos)
-            digests[section.substr(nameKey.size(), digest - nameKey.size())] =
-                section.substr(digest + digestKey.size());
-        at = end;
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        setenv(name, value, 1);
     }
-    return digests;
-}
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
 
 LauncherIcon TwoByTwoIcon() {
     LauncherIcon icon;
     icon.width = 2;
     icon.height = 2;
-    icon.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 0};
+    icon.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
     return icon;
 }
 
@@ -147,20 +202,21 @@ protected:
     void SetUp() override {
         if (!fs::exists(kProgramDir + "tools/signapk.jar") ||
             !fs::exists(kProgramDir + "apk/app.apk"))
-            GTEST_SKIP() << "the Java tools were not built";
-        root_ = dir_ / "work space 'q\"";
+            GTEST_SKIP() << "the Java tools were not laid out";
+        // Chinese, spaces and quotes in every path the tools see.
+        root_ = dir_ / "工作 目录 'q\"";
         paths_.programFolder = kProgramDir;
         paths_.jreFolder = kProgramDir + "jre";
         paths_.templateApk = kProgramDir + "apk/app.apk";
         paths_.workFolder = (root_ / "tmp").string();
-        paths_.frameworkCache = (root_ / "cache" / "apktool" / "framework" / "1.apk").string();
+        paths_.frameworkCache = (root_ / "数据" / "apktool" / "framework" / "1.apk").string();
         paths_.debugFolder = (root_ / "dbg").string() + "/";
         fs::create_directories(paths_.debugFolder);
         options_.projectFile = MakeProject("return 1\n");
     }
 
     std::string MakeProject(const std::string& script) {
-        fs::path project = root_ / "项目";
+        fs::path project = root_ / "我的 项目";
         WriteFileBytes(project / "p.kdproj", "<kdproj projname=\"p\"><lua entry=\"main.lua\"/>"
                                              "<rc entry=\"\"/><ui entry=\"\"/></kdproj>");
         WriteFileBytes(project / "脚本" / "main.lua", script);
@@ -182,7 +238,8 @@ protected:
         fs::create_directories(folder / "tools");
         for (const char* name :
              {"apkunpkg.jar", "apkpkg.jar", "signapk.jar", "my.x509.pem", "my_private.pk8"})
-            fs::create_symlink(kProgramDir + "tools/" + name, folder / "tools" / name);
+            fs::create_symlink(fs::canonical(kProgramDir + "tools/" + name),
+                               folder / "tools" / name);
         return folder.string() + "/";
     }
 
@@ -195,6 +252,18 @@ protected:
         return jre.string();
     }
 
+    // The launcher icons of a package, decoded, one per density it lists.
+    std::vector<LauncherIcon> Icons(const std::string& apk) {
+        bool ok = false;
+        std::string badging = RunSdkTool("aapt", {"dump", "badging", apk}, &ok);
+        EXPECT_TRUE(ok) << badging;
+        Entries entries = ReadArchive(apk);
+        std::vector<LauncherIcon> icons;
+        for (const std::string& file : IconFiles(badging))
+            icons.push_back(DecodePng(entries[file]));
+        return icons;
+    }
+
     TempDir dir_;
     fs::path root_;
     PublishPaths paths_;
@@ -203,7 +272,11 @@ protected:
     ProgressSink progress_;
 };
 
-TEST_F(PublishTest, ApkBuildPatchesTheTemplateAndSignsIt) {
+bool SameIcon(const LauncherIcon& a, const LauncherIcon& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
+
+TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
     options_.appName = "你好 & <app>";
     options_.packageName = "com.example.quobin";
     options_.version = 42;
@@ -212,7 +285,12 @@ TEST_F(PublishTest, ApkBuildPatchesTheTemplateAndSignsIt) {
     WriteFileBytes(paths_.frameworkCache, "stale framework");
     OutputCapture output;
 
-    PublishResult result = Build();
+    PublishResult result;
+    {
+        // Java decodes file names by the locale; the paths are UTF-8 whatever the user's is.
+        ScopedEnv locale("LC_ALL", "C");
+        result = Build();
+    }
 
     ASSERT_TRUE(result.success) << result.reason;
     EXPECT_EQ(result.path, Work("signed.apk"));
@@ -222,89 +300,84 @@ TEST_F(PublishTest, ApkBuildPatchesTheTemplateAndSignsIt) {
                                         "打包脚本完成", "开始解压模板apk包，请稍等...",
                                         "开始封装新apk包，请稍等...", "打包完成"}));
     EXPECT_EQ(progress_.steps, (std::vector<std::string>{"10 restart", "50", "90"}));
-    EXPECT_FALSE(fs::exists(paths_.frameworkCache));
+    EXPECT_NE(ReadFileBytes(paths_.frameworkCache), "stale framework");
     EXPECT_FALSE(fs::exists(Work("app.apk")));
     EXPECT_FALSE(fs::exists(Work("app")));
+    EXPECT_TRUE(compileLog_.entries.empty());
 
-    EntryNames order;
-    Entries apk = ReadArchive(result.path, &order);
-    EXPECT_EQ(apk["AndroidManifest.xml"],
-              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
-              "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\" "
-              "package=\"com.example.quobin\" platformBuildVersionCode=\"28\" "
-              "platformBuildVersionName=\"9\">\n"
-              "    <uses-permission android:name=\"android.permission.INTERNET\"/>\n"
-              "    <application android:icon=\"@mipmap/ic_launcher\" "
-              "android:label=\"@string/app_name\">\n"
-              "        <activity android:name=\"com.tq.demo.MainActivity\">\n"
-              "            <intent-filter>\n"
-              "                <action android:name=\"android.intent.action.MAIN\"/>\n"
-              "                <category android:name=\"android.intent.category.LAUNCHER\"/>\n"
-              "            </intent-filter>\n"
-              "        </activity>\n"
-              "        <provider android:authorities=\"com.example.quobin.fileprovider\" "
-              "android:exported=\"false\" android:name=\"androidx.core.content.FileProvider\"/>\n"
-              "        <service android:name=\"com.tq.demo.ScriptService\"/>\n"
-              "        <provider android:authorities=\"com.example.quobin.script;"
-              "com.example.quobin.log\" android:name=\"com.tq.demo.ScriptProvider\"/>\n"
-              "    </application>\n"
-              "</manifest>\n");
-    EXPECT_EQ(
-        apk["res/values/strings.xml"],
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<resources>\n"
-        "    <string name=\"app_name\">你好 &amp; &lt;app&gt;</string>\n"
-        "    <string name=\"apk_verInt\">42</string>\n"
-        "    <string name=\"apk_update_url\">http://update.example.invalid/check?x=1</string>\n"
-        "    <string name=\"apk_script\">script.qb</string>\n"
-        "</resources>\n");
-    std::string icon;
-    ASSERT_TRUE(EncodeIconPng(options_.icon, &icon));
-    for (const char* name : kLauncherIconFiles)
-        EXPECT_EQ(apk[name], icon) << name;
+    // Signed (v1, v2 and v3) with the certificate beside the program.
+    bool ok = false;
+    std::string verified =
+        RunSdkTool("apksigner", {"verify", "--verbose", "--print-certs", result.path}, &ok);
+    EXPECT_TRUE(ok) << verified;
+    for (const std::string& line :
+         {std::string("Verifies\n"), std::string("Verified using v1 scheme (JAR signing): true\n"),
+          std::string("Verified using v2 scheme (APK Signature Scheme v2): true\n"),
+          "Signer #1 certificate SHA-256 digest: " +
+              CertificateDigest(kProgramDir + "tools/my.x509.pem") + "\n"})
+        EXPECT_NE(verified.find(line), std::string::npos) << line << verified;
+
+    // Stored entries 4-byte aligned, as Android maps them.
+    std::string alignment = RunSdkTool("zipalign", {"-c", "4", result.path}, &ok);
+    EXPECT_TRUE(ok) << alignment;
+
+    std::string badging = RunSdkTool("aapt", {"dump", "badging", result.path}, &ok);
+    EXPECT_TRUE(ok) << badging;
+    EXPECT_EQ(badging.rfind("package: name='com.example.quobin' versionCode='42' "
+                            "versionName='42' ",
+                            0),
+              0u)
+        << badging;
+    EXPECT_NE(badging.find("\napplication-label:'你好 & <app>'\n"), std::string::npos) << badging;
+    std::string tree =
+        RunSdkTool("aapt", {"dump", "xmltree", result.path, "AndroidManifest.xml"}, &ok);
+    EXPECT_NE(tree.find("=\"com.example.quobin.fileprovider\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("=\"com.example.quobin.script;com.example.quobin.log\""), std::string::npos)
+        << tree;
+    EXPECT_EQ(tree.find("com.tq.demo.fileprovider"), std::string::npos) << tree;
+
+    std::map<std::string, std::string> strings = StringResources(result.path);
+    EXPECT_EQ(strings["apk_verInt"], "42");
+    EXPECT_EQ(strings["apk_update_url"], "http://update.example.invalid/check?x=1");
+
+    std::vector<LauncherIcon> icons = Icons(result.path);
+    EXPECT_EQ(icons.size(), 4u);
+    for (const LauncherIcon& icon : icons)
+        EXPECT_TRUE(SameIcon(icon, options_.icon)) << icon.width << "x" << icon.height;
+
+    Entries apk = ReadArchive(result.path);
     EXPECT_EQ(apk["assets/script.qb"], ReadFileBytes(paths_.debugFolder + "p.qb"));
     EXPECT_FALSE(apk["assets/script.qb"].empty());
     EXPECT_EQ(apk["assets/README.txt"], ReadArchive(paths_.templateApk)["assets/README.txt"]);
-
-    // The signature: a digest per entry, the manifest's digest, and an RSA signature over that.
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(EntryNames(order.begin(), order.begin() + 3),
-              (EntryNames{"META-INF/MANIFEST.MF", "META-INF/CERT.SF", "META-INF/CERT.SIG"}));
-    std::map<std::string, std::string> expected;
-    for (const auto& [name, bytes] : apk)
-        if (name.rfind("META-INF/", 0) != 0)
-            expected[name] = Sha256Base64(bytes);
-    EXPECT_EQ(expected.size(), 8u);
-    EXPECT_EQ(ManifestDigests(apk["META-INF/MANIFEST.MF"]), expected);
-    std::string sf = apk["META-INF/CERT.SF"];
-    EXPECT_NE(sf.find("\r\nSHA-256-Digest-Manifest: " + Sha256Base64(apk["META-INF/MANIFEST.MF"]) +
-                      "\r\n"),
-              std::string::npos)
-        << sf;
-    EXPECT_TRUE(
-        VerifyWithCertificate(kProgramDir + "tools/my.x509.pem", sf, apk["META-INF/CERT.SIG"]));
-    EXPECT_TRUE(compileLog_.entries.empty());
 }
 
-TEST_F(PublishTest, WithoutIconOrAddressTheTemplatesOwnStay) {
-    WriteFileBytes(Work("signed.apk"), "a package of an earlier build");
+TEST_F(PublishTest, SecondBuildStartsAgainFromTheTemplate) {
+    options_.icon = TwoByTwoIcon();
+    options_.updateUrl = "http://first.example.invalid/";
+    ASSERT_TRUE(Build().success);
+    std::vector<LauncherIcon> template_icons = Icons(paths_.templateApk);
+    ASSERT_EQ(template_icons.size(), 4u);
+
+    options_.icon = LauncherIcon();
+    options_.updateUrl.clear();
+    options_.version = 2;
     WriteFileBytes(Work("app/stale.txt"), "left by an earlier build");
     OutputCapture output;
     PublishResult result = Build();
     ASSERT_TRUE(result.success) << result.reason;
 
-    Entries apk = ReadArchive(result.path);
-    Entries original = ReadArchive(paths_.templateApk);
-    for (const char* name : kLauncherIconFiles) {
-        EXPECT_FALSE(original[name].empty()) << name;
-        EXPECT_EQ(apk[name], original[name]) << name;
-    }
-    EXPECT_NE(apk["res/values/strings.xml"].find(
-                  "<string name=\"apk_update_url\">http://update.example.invalid/check</string>"),
-              std::string::npos);
-    EXPECT_NE(apk["res/values/strings.xml"].find("<string name=\"app_name\">hello</string>"),
-              std::string::npos);
-    EXPECT_EQ(apk.count("stale.txt"), 0u);
+    std::vector<LauncherIcon> icons = Icons(result.path);
+    ASSERT_EQ(icons.size(), template_icons.size());
+    for (size_t i = 0; i < icons.size(); ++i)
+        EXPECT_TRUE(SameIcon(icons[i], template_icons[i])) << i;
+    std::map<std::string, std::string> strings = StringResources(result.path);
+    EXPECT_EQ(strings["apk_update_url"], StringResources(paths_.templateApk)["apk_update_url"]);
+    EXPECT_EQ(strings["apk_verInt"], "2");
+    EXPECT_EQ(strings["app_name"], "hello");
+    EXPECT_EQ(ReadArchive(result.path).count("stale.txt"), 0u);
+    bool ok = false;
+    std::string verified = RunSdkTool("apksigner", {"verify", result.path}, &ok);
+    EXPECT_TRUE(ok) << verified;
 }
 
 TEST_F(PublishTest, ScriptBuildNeedsNoNamesAndEndsWithThePackedScript) {
@@ -369,64 +442,69 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
         const char* what;
         std::function<void()> setUp;
         std::function<std::string()> reason;
+        bool exact;            // else the reason holds this text of the tool's
         const char* logFormat; // null: no failure line
     };
     const Case cases[] = {
-        {"missing template", [&] { paths_.templateApk = (root_ / "none" / "app.apk").string(); },
-         [&] { return "E: cannot read package " + paths_.templateApk + "\n"; },
-         kPublishUnpackFailed},
+        {"broken template",
+         [&] {
+             paths_.templateApk = (root_ / "坏 app.apk").string();
+             WriteFileBytes(paths_.templateApk, "not a package");
+         },
+         [] { return std::string("zip END header not found"); }, false, kPublishUnpackFailed},
         {"no Java runtime", [&] { paths_.jreFolder = (root_ / "no jre").string(); },
-         [] { return std::string(); }, kPublishUnpackFailed},
+         [] { return std::string(); }, true, kPublishUnpackFailed},
         {"work folder cannot be made",
          [&] {
              WriteFileBytes(root_ / "file", "x");
              paths_.workFolder = (root_ / "file" / "tmp").string();
          },
-         [&] { return kPublishCannotMakeFolder + Work("app"); }, kPublishUnpackFailed},
+         [&] { return kPublishCannotMakeFolder + Work("app"); }, true, kPublishUnpackFailed},
         {"template without a manifest",
          [&] {
              std::string apk = (root_ / "bad.apk").string();
              ZipHandle* zip = ZipCreateFile(apk);
-             ZipAddBuffer(zip, "res/values/strings.xml", "<resources/>", 12);
+             ZipAddBuffer(zip, "assets/a.txt", "a", 1);
              ZipClose(zip);
              paths_.templateApk = apk;
          },
-         [&] { return kPublishCannotRead + Work("app/AndroidManifest.xml"); },
+         [&] { return kPublishCannotRead + Work("app/AndroidManifest.xml"); }, true,
          kPublishRepackFailed},
         {"repacking tool exits non-zero",
          [&] {
              paths_.programFolder = FakeProgramFolder();
              fs::remove(paths_.programFolder + "tools/apkpkg.jar");
-             fs::copy_file(kProgramDir + "tools/apkunpkg.jar",
-                           paths_.programFolder + "tools/apkpkg.jar");
+             fs::create_symlink(fs::canonical(kProgramDir + "tools/signapk.jar"),
+                                paths_.programFolder + "tools/apkpkg.jar");
          },
-         [] { return std::string("usage: apkunpkg [-f] d APK -o FOLDER\n"); },
-         kPublishRepackFailed},
-        {"signing tool exits non-zero",
+         // signapk takes "b" for its certificate
+         [] { return std::string("FileNotFoundException: b ("); }, false, kPublishRepackFailed},
+        {"broken key",
          [&] {
              paths_.programFolder = FakeProgramFolder();
              fs::remove(paths_.programFolder + "tools/my_private.pk8");
+             WriteFileBytes(paths_.programFolder + "tools/my_private.pk8", "not a key");
          },
-         [&] { return "E: " + paths_.programFolder + "tools/my_private.pk8\n"; }, nullptr},
+         [] { return std::string("SignApk.readPrivateKey"); }, false, nullptr},
         {"signing tool succeeds without writing the package",
          [&] {
              paths_.jreFolder = FakeJre("case \"$2\" in *signapk.jar) exit 0;; esac\nexec '" +
                                         realJava + "' \"$@\"");
          },
-         [&] { return kPublishNotProduced + Work("signed.apk"); }, nullptr},
+         [&] { return kPublishNotProduced + Work("signed.apk"); }, true, nullptr},
         {"unpacking tool hangs",
          [&] {
              paths_.jreFolder = FakeJre("echo started; exec sleep 30");
              paths_.toolTimeLimitMs = 300;
          },
-         [] { return std::string("started\n") + kToolTimedOut; }, kPublishUnpackFailed},
-        {"the tool's PATH starts with the runtime",
-         [&] { paths_.jreFolder = FakeJre("echo \"$PATH\"; exit 3"); },
+         [] { return std::string("started\n") + kToolTimedOut; }, true, kPublishUnpackFailed},
+        {"the tool's environment: runtime first in PATH, UTF-8 names, the cache's data folder",
+         [&] { paths_.jreFolder = FakeJre("echo \"$PATH|$LC_ALL|$XDG_DATA_HOME\"; exit 3"); },
          [&] {
              return paths_.jreFolder + "/bin:" + paths_.jreFolder + "/lib:" + std::getenv("PATH") +
-                    "\n";
+                    "|C.UTF-8|" + (root_ / "数据").string() + "\n";
          },
-         kPublishUnpackFailed},
+         true, kPublishUnpackFailed},
     };
     const PublishPaths original = paths_;
     const std::string processPath = std::getenv("PATH");
@@ -440,7 +518,10 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
         PublishResult result = Build();
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.path, "");
-        EXPECT_EQ(result.reason, c.reason());
+        if (c.exact)
+            EXPECT_EQ(result.reason, c.reason());
+        else
+            EXPECT_NE(result.reason.find(c.reason()), std::string::npos) << result.reason;
         EXPECT_EQ(PublishResultMessage(result),
                   result.reason.empty() ? "打包失败" : "打包失败:" + result.reason);
         std::string expectedLast = c.logFormat ? c.logFormat : "开始封装新apk包，请稍等...";

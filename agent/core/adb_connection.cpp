@@ -1,0 +1,326 @@
+#include "agent/core/adb_connection.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+// A device port named by a "tcp:N" service, or 0.
+int ServicePort(const std::string& service) {
+    const std::string prefix = "tcp:";
+    if (service.compare(0, prefix.size(), prefix) != 0 || service.size() == prefix.size() ||
+        service.size() > prefix.size() + 5)
+        return 0;
+    int port = 0;
+    for (size_t i = prefix.size(); i < service.size(); ++i) {
+        if (service[i] < '0' || service[i] > '9')
+            return 0;
+        port = port * 10 + (service[i] - '0');
+    }
+    return port <= 65535 ? port : 0;
+}
+
+int ConnectLoopback(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+} // namespace
+
+// A stream's outgoing side: WRTE one chunk at a time, each waiting for the host's OKAY, then CLSE
+// once drained when the stream is to end.
+struct AdbConnection::Stream {
+    uint32_t localId = 0;
+    uint32_t remoteId = 0;
+    int fd = -1; // the relay's local socket; -1 for a shell answer
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> pending;
+    bool awaitingOkay = false;
+    bool closeWhenDrained = false;
+    bool sentClose = false;
+    bool ended = false; // closed by the host, or the connection is going
+    std::thread pump;
+};
+
+AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options)
+    : fd_(fd), options_(options), sendMax_(options.maxPayload) {}
+
+AdbConnection::~AdbConnection() {
+    EndAll();
+    close(fd_);
+}
+
+void AdbConnection::Close() {
+    shutdown(fd_, SHUT_RDWR);
+}
+
+void AdbConnection::Log(const std::string& line) {
+    if (options_.log)
+        options_.log(line);
+}
+
+bool AdbConnection::ReadExactly(void* buffer, size_t length) {
+    char* bytes = static_cast<char*>(buffer);
+    while (length > 0) {
+        ssize_t n = recv(fd_, bytes, length, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool AdbConnection::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data) {
+    std::string bytes = EncodeAdbMessage({command, arg0, arg1, data});
+    std::lock_guard<std::mutex> guard(writeLock_);
+    if (WriteAll(fd_, bytes.data(), bytes.size()))
+        return true;
+    shutdown(fd_, SHUT_RDWR); // the serving thread sees the host gone
+    return false;
+}
+
+void AdbConnection::Serve() {
+    uint8_t header[kAdbHeaderSize];
+    while (ReadExactly(header, sizeof header)) {
+        AdbMessage message;
+        uint32_t length = 0;
+        // After the handshake the host keeps to the limit this side announced.
+        uint32_t limit = connected_ ? sendMax_ : options_.maxPayload;
+        AdbHeaderResult result = DecodeAdbHeader(header, limit, &message, &length);
+        if (result != AdbHeaderResult::Ok) {
+            Log(result == AdbHeaderResult::TooLong
+                    ? "adb: message longer than " + std::to_string(limit) +
+                          " bytes, connection closed"
+                    : "adb: unreadable message, connection closed");
+            break;
+        }
+        message.data.resize(length);
+        if (length > 0 && !ReadExactly(message.data.data(), length))
+            break;
+        if (message.command == kAdbCnxn) {
+            OnConnect(message);
+        } else if (!connected_ || message.command == kAdbAuth) {
+            // This device asks for no authentication, so the host has no reason to send it.
+            Log("adb: unexpected message before or instead of the handshake, connection closed");
+            break;
+        } else if (message.command == kAdbOpen) {
+            OnOpen(message);
+        } else if (message.command == kAdbOkay) {
+            OnOkay(message);
+        } else if (message.command == kAdbWrte) {
+            OnWrite(message);
+        } else if (message.command == kAdbClse) {
+            OnClose(message);
+        }
+    }
+    EndAll();
+    shutdown(fd_, SHUT_RDWR);
+    done_.store(true);
+}
+
+void AdbConnection::OnConnect(const AdbMessage& message) {
+    // A repeated handshake starts the connection afresh.
+    EndAll();
+    sendMax_ =
+        std::min(options_.maxPayload, message.arg1 == 0 ? options_.maxPayload : message.arg1);
+    connected_ = true;
+    // No features: the host uses the oldest form of every service.
+    const std::string& name = options_.product;
+    std::string banner = "device::ro.product.name=" + name + ";ro.product.model=" + name +
+                         ";ro.product.device=" + name + ";features=";
+    Send(kAdbCnxn, kAdbVersion, sendMax_, banner);
+}
+
+void AdbConnection::OnOpen(const AdbMessage& message) {
+    std::string service = AdbServiceName(message.data);
+    std::shared_ptr<Stream> stream;
+    if (message.arg0 != 0) {
+        if (service.compare(0, 6, "shell:") == 0)
+            stream = OpenShell(service.substr(6));
+        else
+            stream = OpenRelay(service);
+    }
+    if (!stream) {
+        Log("adb: refused service \"" + service + "\"");
+        Send(kAdbClse, 0, message.arg0);
+        return;
+    }
+    stream->localId = nextId_++;
+    if (nextId_ == 0)
+        nextId_ = 1;
+    stream->remoteId = message.arg0;
+    streams_[stream->localId] = stream;
+    Send(kAdbOkay, stream->localId, stream->remoteId);
+    if (stream->fd >= 0) {
+        stream->pump = std::thread(&AdbConnection::Pump, this, stream.get());
+    } else {
+        std::lock_guard<std::mutex> guard(stream->lock);
+        Flush(*stream);
+    }
+}
+
+std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenShell(const std::string& command) {
+    std::string output;
+    if (!AnswerShellCommand(options_.shell, command, &output))
+        return nullptr;
+    auto stream = std::make_shared<Stream>();
+    for (size_t at = 0; at < output.size(); at += sendMax_)
+        stream->pending.push_back(output.substr(at, sendMax_));
+    stream->closeWhenDrained = true;
+    return stream;
+}
+
+std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::string& service) {
+    int devicePort = ServicePort(service);
+    int localPort = devicePort && options_.relayPort ? options_.relayPort(devicePort) : 0;
+    if (localPort <= 0)
+        return nullptr;
+    int fd = ConnectLoopback(localPort);
+    if (fd < 0)
+        return nullptr;
+    auto stream = std::make_shared<Stream>();
+    stream->fd = fd;
+    return stream;
+}
+
+std::shared_ptr<AdbConnection::Stream> AdbConnection::Find(uint32_t localId, uint32_t remoteId) {
+    auto it = streams_.find(localId);
+    if (it == streams_.end() || it->second->remoteId != remoteId)
+        return nullptr;
+    return it->second;
+}
+
+void AdbConnection::Flush(Stream& stream) {
+    if (stream.sentClose || stream.ended || stream.awaitingOkay)
+        return;
+    if (!stream.pending.empty()) {
+        std::string chunk = std::move(stream.pending.front());
+        stream.pending.pop_front();
+        stream.awaitingOkay = true;
+        Send(kAdbWrte, stream.localId, stream.remoteId, chunk);
+    } else if (stream.closeWhenDrained) {
+        stream.sentClose = true;
+        Send(kAdbClse, stream.localId, stream.remoteId);
+    }
+}
+
+void AdbConnection::Pump(Stream* stream) {
+    std::string buffer(sendMax_, '\0');
+    for (;;) {
+        ssize_t n = recv(stream->fd, buffer.data(), buffer.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        std::unique_lock<std::mutex> guard(stream->lock);
+        if (n <= 0) {
+            // The local side ended: what is queued goes first, then the close.
+            stream->closeWhenDrained = true;
+            Flush(*stream);
+            return;
+        }
+        if (stream->ended)
+            return;
+        stream->pending.push_back(buffer.substr(0, size_t(n)));
+        Flush(*stream);
+        stream->changed.wait(guard, [stream] {
+            return stream->ended || (!stream->awaitingOkay && stream->pending.empty());
+        });
+        if (stream->ended)
+            return;
+    }
+}
+
+void AdbConnection::OnOkay(const AdbMessage& message) {
+    std::shared_ptr<Stream> stream = Find(message.arg1, message.arg0);
+    if (!stream)
+        return;
+    std::lock_guard<std::mutex> guard(stream->lock);
+    stream->awaitingOkay = false;
+    Flush(*stream);
+    stream->changed.notify_all();
+}
+
+void AdbConnection::OnWrite(const AdbMessage& message) {
+    std::shared_ptr<Stream> stream = Find(message.arg1, message.arg0);
+    if (!stream)
+        return;
+    if (stream->fd >= 0 && !WriteAll(stream->fd, message.data.data(), message.data.size())) {
+        // The local side is gone; its pump sees that too and closes the stream.
+        shutdown(stream->fd, SHUT_RDWR);
+        return;
+    }
+    Send(kAdbOkay, stream->localId, stream->remoteId);
+}
+
+void AdbConnection::OnClose(const AdbMessage& message) {
+    std::shared_ptr<Stream> stream = Find(message.arg1, message.arg0);
+    if (!stream)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(stream->lock);
+        if (!stream->sentClose) {
+            stream->sentClose = true;
+            Send(kAdbClse, stream->localId, stream->remoteId);
+        }
+    }
+    End(*stream);
+    streams_.erase(stream->localId);
+}
+
+void AdbConnection::End(Stream& stream) {
+    {
+        std::lock_guard<std::mutex> guard(stream.lock);
+        stream.ended = true;
+        stream.changed.notify_all();
+    }
+    if (stream.fd >= 0)
+        shutdown(stream.fd, SHUT_RDWR);
+    if (stream.pump.joinable())
+        stream.pump.join();
+    if (stream.fd >= 0)
+        close(stream.fd);
+    stream.fd = -1;
+}
+
+void AdbConnection::EndAll() {
+    for (auto& entry : streams_)
+        End(*entry.second);
+    streams_.clear();
+}

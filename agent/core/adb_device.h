@@ -1,0 +1,42 @@
+#pragma once
+
+// The stand-in device as adb sees it: the daemon's side of adb's TCP transport on a port of its
+// own, so that "adb connect HOST:PORT" lists it. Each host connection is served on its own thread.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/core/adb_connection.h"
+
+class AdbDevice {
+public:
+    explicit AdbDevice(AdbDeviceOptions options);
+    ~AdbDevice();
+    AdbDevice(const AdbDevice&) = delete;
+    AdbDevice& operator=(const AdbDevice&) = delete;
+
+    // Listens and starts accepting; false with a reason.
+    bool Start(std::string* error);
+    int Port() const { return port_; }
+    // Closes the listener and every connection.
+    void Stop();
+
+private:
+    struct Served {
+        std::unique_ptr<AdbConnection> connection;
+        std::thread thread;
+    };
+    void AcceptLoop();
+    void ReapDone(); // lock_ held
+
+    AdbDeviceOptions options_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::thread acceptThread_;
+    std::mutex lock_;
+    bool stopping_ = false;
+    std::vector<Served> served_;
+};

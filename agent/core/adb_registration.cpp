@@ -1,0 +1,40 @@
+#include "agent/core/adb_registration.h"
+
+#include <unistd.h>
+
+#include "app/core/app_paths.h"
+#include "app/core/run_command.h"
+
+namespace {
+// The first "adb connect" may start adb's server, which takes a few seconds.
+constexpr unsigned kConnectLimitMs = 20000;
+constexpr unsigned kDisconnectLimitMs = 5000;
+} // namespace
+
+bool AdbRegistration::Register(std::string* output) {
+    CommandOptions options;
+    options.timeLimitMs = kConnectLimitMs;
+    CommandResult result = RunCommand(adbPath_, {"connect", serial_}, options);
+    *output = result.output;
+    // adb prints "connected to S" or "already connected to S"; failures say "failed" or
+    // "unable" and may still exit 0.
+    registered_ = result.outcome == RunOutcome::Exited &&
+                  result.output.find("connected to " + serial_) != std::string::npos &&
+                  result.output.find("failed") == std::string::npos &&
+                  result.output.find("unable") == std::string::npos;
+    return registered_;
+}
+
+void AdbRegistration::Unregister() {
+    if (!registered_)
+        return;
+    registered_ = false;
+    CommandOptions options;
+    options.timeLimitMs = kDisconnectLimitMs;
+    RunCommand(adbPath_, {"disconnect", serial_}, options);
+}
+
+std::string AdbBesideProgram() {
+    std::string beside = GetExecutableFolder() + "adb/adb";
+    return access(beside.c_str(), X_OK) == 0 ? beside : "adb";
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The encoding of a script or layout file, decided in this one place for the editor and the
+// packer alike. Files are GBK unless they say otherwise: a UTF-8 byte-order mark, or bytes that
+// are well-formed UTF-8 and hold at least one non-ASCII character, make a UTF-8 file (written by
+// another editor, or added from elsewhere). Pure ASCII reads the same either way and stays GBK.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class ScriptEncoding {
+    kGbk,
+    kUtf8,    // without a byte-order mark
+    kUtf8Bom, // with a byte-order mark, which is not part of the text
+};
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Checks UTF-8 fed in pieces of any size (a character may straddle two pieces): no overlong
+// forms, no surrogates, nothing above U+10FFFF, no character cut off at the end.
+class Utf8Scan {
+public:
+    void Feed(std::string_view bytes);
+    // True when everything fed so far is well-formed and ends on a character boundary.
+    bool Valid() const { return valid_ && pending_ == 0; }
+    bool SawNonAscii() const { return nonAscii_; }
+    // True once a byte broke the form; nothing fed later can mend it.
+    bool Failed() const { return !valid_; }
+
+private:
+    bool valid_ = true;
+    bool nonAscii_ = false;
+    int pending_ = 0;                        // continuation bytes still expected
+    unsigned char low_ = 0x80, high_ = 0xBF; // range of the next continuation byte
+};
+
+// The decision for a whole file's bytes.
+ScriptEncoding DetectScriptEncoding(std::string_view bytes);
+// The decision from a first piece (for the mark) and a scan of every byte.
+ScriptEncoding DecideScriptEncoding(std::string_view head, const Utf8Scan& scan);
+
+// A file's text as UTF-8, as the packer stores it: GBK converted (a character GBK cannot hold
+// becomes "?"), UTF-8 kept byte for byte without its byte-order mark.
+std::string ScriptTextAsUtf8(std::string_view bytes);

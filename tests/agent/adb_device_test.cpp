@@ -1,0 +1,344 @@
+// The stand-in device's side of adb's transport, driven by a host written for the tests.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "agent/core/adb_device.h"
+#include "agent/core/standin_device.h"
+#include "device/core/dev_client.h"
+#include "device/core/script_mgr.h"
+#include "tests/agent/adb_test_host.h"
+#include "tests/agent/qb_builder.h"
+#include "tests/device/core/script_events.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A local service that answers every chunk it reads with the chunk reversed, then ends.
+class ReversingServer {
+public:
+    ReversingServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = recv(c, buffer, sizeof buffer, 0)) > 0) {
+                std::string chunk(buffer, size_t(n));
+                if (chunk == "bye")
+                    break;
+                std::string reply(chunk.rbegin(), chunk.rend());
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            close(c);
+        });
+    }
+    ~ReversingServer() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class AdbDeviceTest : public ::testing::Test {
+protected:
+    // A device whose "tcp:7000" streams reach relayTo (when set).
+    void StartDevice(int relayTo = 0) {
+        AdbDeviceOptions options;
+        options.shell = StandinShellDevice("board-x");
+        options.shell.startActivity = [this] {
+            ++starts_;
+            return true;
+        };
+        options.relayPort = [relayTo](int port) { return port == 7000 ? relayTo : 0; };
+        options.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(logLock_);
+            log_.push_back(line);
+        };
+        device_ = std::make_unique<AdbDevice>(options);
+        std::string error;
+        ASSERT_TRUE(device_->Start(&error)) << error;
+    }
+    std::unique_ptr<TestAdbHost> Host(uint32_t maxData = 1 << 20) {
+        auto host = std::make_unique<TestAdbHost>();
+        EXPECT_TRUE(host->ConnectTcp(device_->Port()));
+        AdbMessage reply;
+        EXPECT_TRUE(host->Handshake(maxData, &reply));
+        return host;
+    }
+    std::vector<std::string> Log() {
+        std::lock_guard<std::mutex> guard(logLock_);
+        return log_;
+    }
+
+    std::unique_ptr<AdbDevice> device_;
+    std::atomic<int> starts_{0};
+    std::mutex logLock_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(AdbDeviceTest, HandshakeNeedsNoAuthenticationAndKeepsTheSmallerLimit) {
+    StartDevice();
+    struct Case {
+        uint32_t hostMax;
+        uint32_t expected;
+    } cases[] = {{1 << 20, 256 * 1024}, {4096, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostMax);
+        TestAdbHost host;
+        ASSERT_TRUE(host.ConnectTcp(device_->Port()));
+        AdbMessage reply;
+        ASSERT_TRUE(host.Handshake(c.hostMax, &reply));
+        EXPECT_EQ(reply.arg0, kAdbVersion);
+        EXPECT_EQ(reply.arg1, c.expected);
+        EXPECT_EQ(reply.data.rfind("device::", 0), 0u) << reply.data;
+        EXPECT_NE(reply.data.find("ro.product.name=quobin-standin;"), std::string::npos);
+    }
+}
+
+TEST_F(AdbDeviceTest, ShellServicesAnswerAndOthersAreRefused) {
+    StartDevice();
+    auto host = Host();
+    struct Case {
+        std::string service;
+        bool accepted;
+        std::string output;
+    } cases[] = {
+        {"shell:getprop ro.product.board", true, "board-x\r\n"},
+        {"shell:pm -l", true,
+         "package:android\r\npackage:com.android.settings\r\npackage:com.android.shell\r\n"
+         "package:vud.uz.evivev\r\n"},
+        {"shell:am start -n vud.uz.evivev/.activity.SplashActivity", true,
+         "Starting: Intent { cmp=vud.uz.evivev/.activity.SplashActivity }\r\n"},
+        {"shell:am start -n other/.Main", true,
+         "Starting: Intent { cmp=other/.Main }\r\nError type 3\r\n"
+         "Error: Activity class {other/.Main} does not exist.\r\n"},
+        {"shell:ls /", false, ""},
+        {"shell:", false, ""},
+        {"sync:", false, ""},
+        {"tcp:abc", false, ""},
+        {"tcp:7000", false, ""}, // nothing serves it yet
+        {"tcp:99999", false, ""},
+        {"localabstract:x", false, ""},
+    };
+    size_t refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        std::string output;
+        EXPECT_EQ(host->ReadService(c.service, &output), c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(output, c.output);
+        else
+            EXPECT_EQ(Log()[refused++], "adb: refused service \"" + c.service + "\"");
+    }
+    EXPECT_EQ(Log().size(), refused);
+    EXPECT_EQ(starts_.load(), 1);
+}
+
+TEST_F(AdbDeviceTest, LongAnswerComesInPiecesWithinTheHostsLimit) {
+    StartDevice();
+    auto host = Host(16);
+    std::string output;
+    uint32_t largest = 0;
+    ASSERT_TRUE(host->ReadService("shell:pm -l", &output, &largest));
+    EXPECT_EQ(output.rfind("package:android\r\n", 0), 0u);
+    EXPECT_NE(output.find("package:vud.uz.evivev\r\n"), std::string::npos);
+    EXPECT_EQ(largest, 16u);
+}
+
+TEST_F(AdbDeviceTest, RelayCarriesBytesBothWaysAndCloses) {
+    ReversingServer server;
+    StartDevice(server.Port());
+    auto host = Host();
+    const uint32_t hostId = 77;
+    host->Send(kAdbOpen, hostId, 0, std::string("tcp:7000\0", 9));
+    AdbMessage m;
+    ASSERT_TRUE(host->Next(&m));
+    ASSERT_EQ(m.command, kAdbOkay);
+    ASSERT_EQ(m.arg1, hostId);
+    const uint32_t deviceId = m.arg0;
+
+    for (std::string text : {"abc", "hello there"}) {
+        host->Send(kAdbWrte, hostId, deviceId, text);
+        // The device takes the write, then relays the answer; the order of the two may vary.
+        bool okay = false;
+        std::string answer;
+        while (!okay || answer.size() < text.size()) {
+            ASSERT_TRUE(host->Next(&m));
+            ASSERT_EQ(m.arg0, deviceId);
+            ASSERT_EQ(m.arg1, hostId);
+            if (m.command == kAdbOkay) {
+                okay = true;
+            } else {
+                ASSERT_EQ(m.command, kAdbWrte);
+                answer += m.data;
+                host->Send(kAdbOkay, hostId, deviceId);
+            }
+        }
+        EXPECT_EQ(answer, std::string(text.rbegin(), text.rend()));
+    }
+
+    // The local side ends: the device closes the stream, and takes the host's answering close.
+    host->Send(kAdbWrte, hostId, deviceId, "bye");
+    // The write's OKAY and the close race each other; both come, for this stream.
+    std::set<uint32_t> commands;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host->Next(&m));
+        EXPECT_EQ(m.arg0, deviceId);
+        EXPECT_EQ(m.arg1, hostId);
+        commands.insert(m.command);
+    }
+    EXPECT_EQ(commands, (std::set<uint32_t>{kAdbOkay, kAdbClse}));
+    host->Send(kAdbClse, hostId, deviceId);
+    // A write to the closed stream is dropped; the connection still serves.
+    host->Send(kAdbWrte, hostId, deviceId, "late");
+    std::string board;
+    EXPECT_TRUE(host->ReadService("shell:getprop ro.product.board", &board));
+    EXPECT_EQ(board, "board-x\r\n");
+}
+
+TEST_F(AdbDeviceTest, HostClosingAStreamEndsTheRelay) {
+    ReversingServer server;
+    StartDevice(server.Port());
+    auto host = Host();
+    host->Send(kAdbOpen, 5, 0, std::string("tcp:7000\0", 9));
+    AdbMessage m;
+    ASSERT_TRUE(host->Next(&m));
+    ASSERT_EQ(m.command, kAdbOkay);
+    host->Send(kAdbClse, 5, m.arg0);
+    ASSERT_TRUE(host->Next(&m));
+    EXPECT_EQ(m.command, kAdbClse); // the answering close
+    EXPECT_EQ(m.arg1, 5u);
+}
+
+TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
+    StartDevice();
+    auto header = [](uint32_t command, uint32_t length, uint32_t magic) {
+        AdbMessage m{command, 1, 0, ""};
+        std::string bytes = EncodeAdbMessage(m);
+        for (int i = 0; i < 4; ++i) {
+            bytes[12 + i] = char(length >> (8 * i));
+            bytes[20 + i] = char(magic >> (8 * i));
+        }
+        return bytes;
+    };
+    const uint32_t big = 1 << 20;
+    struct Case {
+        const char* what;
+        uint32_t hostMax; // 0: no handshake first
+        std::string bytes;
+        std::string logged;
+    } cases[] = {
+        {"wrong magic", big, header(kAdbOpen, 0, 0x12345678),
+         "adb: unreadable message, connection closed"},
+        {"unknown command", big, header(0x41414141, 0, ~0x41414141u),
+         "adb: unreadable message, connection closed"},
+        {"longer than this side's limit", big, header(kAdbWrte, 256 * 1024 + 1, ~kAdbWrte),
+         "adb: message longer than 262144 bytes, connection closed"},
+        {"longer than the agreed limit", 4096, header(kAdbWrte, 4097, ~kAdbWrte),
+         "adb: message longer than 4096 bytes, connection closed"},
+        {"open before the handshake", 0, EncodeAdbMessage({kAdbOpen, 1, 0, "shell:pm -l"}),
+         "adb: unexpected message before or instead of the handshake, connection closed"},
+        {"authentication", big, EncodeAdbMessage({kAdbAuth, 2, 0, "sig"}),
+         "adb: unexpected message before or instead of the handshake, connection closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = Log().size();
+        std::unique_ptr<TestAdbHost> host;
+        if (c.hostMax) {
+            host = Host(c.hostMax);
+        } else {
+            host = std::make_unique<TestAdbHost>();
+            ASSERT_TRUE(host->ConnectTcp(device_->Port()));
+        }
+        host->SendRaw(c.bytes);
+        EXPECT_TRUE(host->WaitClosed());
+        ASSERT_EQ(Log().size(), before + 1);
+        EXPECT_EQ(Log().back(), c.logged);
+        // The device goes on serving new connections.
+        auto next = Host();
+        std::string board;
+        EXPECT_TRUE(next->ReadService("shell:getprop ro.product.board", &board));
+    }
+}
+
+// The command channel through the transport: the IDE's client reaches the agent over two forwards
+// and a script's lines come back over the event stream.
+TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
+    StandinDeviceOptions options;
+    options.agent.cmdPort = 0;
+    options.agent.eventPort = 0;
+    StandinDevice device(options);
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    TestAdbHost host;
+    ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
+    AdbMessage reply;
+    ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+    int cmdPort = host.Forward(DEV_CMD_PORT);
+    int eventPort = host.Forward(DEV_EVENT_PORT);
+
+    // Before the activity starts nothing listens behind the forwards.
+    std::string output;
+    EXPECT_FALSE(host.ReadService("tcp:10081", &output));
+    EXPECT_EQ(device.CommandPort(), 0);
+    ASSERT_TRUE(
+        host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
+    EXPECT_NE(device.CommandPort(), 0);
+
+    DevClient* client = GetDevClient();
+    ScriptMgr* manager = GetScriptMgr();
+    client->SetListener(manager);
+    ASSERT_EQ(client->Connect("127.0.0.1", cmdPort, eventPort), 1);
+    EXPECT_EQ(client->CheckConnection(), 1);
+
+    testing_support::TempDir dir;
+    std::string qb = BuildQb({{"entry.json", EntryJson("main.lua")},
+                              {"脚本/main.lua", "print('through adb')\nerror('stop here')\n"}});
+    testing_support::WriteFileBytes(dir / "demo.qb", qb);
+    static std::string packed;
+    packed = (dir / "demo.qb").string();
+    manager->SetPackFunctions(
+        [](ILog*, std::mutex*, const char*, int, std::string* out) {
+            *out = packed;
+            return 1;
+        },
+        nullptr);
+    RecordingScriptEvents events;
+    manager->RunScript(&events, (dir / "demo.kdproj").c_str());
+    ASSERT_TRUE(events.WaitFor(
+        [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; }, 20000));
+    const std::string entry = "脚本/main.lua";
+    EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+              (std::vector<ScriptLogLine>{
+                  {0, entry, "through adb"}, {2, entry, "stop here"}, {0, entry, "exit_script"}}));
+    client->Disconnect();
+    client->DrainEvents();
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+}
+
+} // namespace

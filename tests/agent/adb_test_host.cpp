@@ -1,0 +1,242 @@
+#include "tests/agent/adb_test_host.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+uint32_t Word(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool ReadAll(int fd, void* buffer, size_t length) {
+    char* p = static_cast<char*>(buffer);
+    while (length > 0) {
+        ssize_t n = recv(fd, p, length, 0);
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+} // namespace
+
+struct TestAdbHost::Relay {
+    int fd = -1;
+    int devicePort = 0;
+    uint32_t hostId = 0;
+    uint32_t deviceId = 0;
+    bool okay = false;   // the device accepted the stream or the last write
+    bool closed = false; // the device closed the stream
+};
+
+TestAdbHost::~TestAdbHost() {
+    for (int fd : listeners_)
+        shutdown(fd, SHUT_RDWR);
+    for (std::thread& t : acceptors_)
+        t.join();
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR);
+    if (reader_.joinable())
+        reader_.join();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& entry : relays_) {
+            entry.second->closed = true;
+            shutdown(entry.second->fd, SHUT_RDWR);
+        }
+        changed_.notify_all();
+    }
+    for (std::thread& t : pumps_)
+        t.join();
+    for (int fd : listeners_)
+        close(fd);
+    for (auto& entry : relays_)
+        close(entry.second->fd);
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool TestAdbHost::ConnectTcp(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(port);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return false;
+    reader_ = std::thread(&TestAdbHost::ReadLoop, this);
+    return true;
+}
+
+bool TestAdbHost::Handshake(uint32_t maxData, AdbMessage* reply) {
+    maxData_ = maxData;
+    Send(kAdbCnxn, kAdbVersion, maxData, std::string("host::features=shell_v2,cmd\0", 29));
+    if (!Next(reply) || reply->command != kAdbCnxn)
+        return false;
+    maxData_ = std::min(maxData_, reply->arg1);
+    return true;
+}
+
+void TestAdbHost::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data) {
+    SendRaw(EncodeAdbMessage({command, arg0, arg1, data}));
+}
+
+void TestAdbHost::SendRaw(const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(writeLock_);
+    WriteAll(fd_, bytes);
+}
+
+void TestAdbHost::ReadLoop() {
+    uint8_t header[kAdbHeaderSize];
+    while (ReadAll(fd_, header, sizeof header)) {
+        AdbMessage m{Word(header), Word(header + 4), Word(header + 8), ""};
+        m.data.resize(Word(header + 12));
+        if (!m.data.empty() && !ReadAll(fd_, m.data.data(), m.data.size()))
+            break;
+        std::unique_lock<std::mutex> guard(lock_);
+        auto relay = relays_.find(m.arg1);
+        if (relay == relays_.end() || m.command == kAdbCnxn) {
+            inbox_.push_back(std::move(m));
+        } else if (m.command == kAdbWrte) {
+            int fd = relay->second->fd;
+            uint32_t hostId = relay->second->hostId;
+            guard.unlock();
+            WriteAll(fd, m.data);
+            Send(kAdbOkay, hostId, m.arg0);
+            continue;
+        } else if (m.command == kAdbOkay) {
+            relay->second->deviceId = m.arg0;
+            relay->second->okay = true;
+        } else if (m.command == kAdbClse) {
+            relay->second->closed = true;
+            shutdown(relay->second->fd, SHUT_RDWR);
+        }
+        changed_.notify_all();
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+bool TestAdbHost::Next(AdbMessage* message, int timeoutMs) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return !inbox_.empty() || ended_; }) ||
+        inbox_.empty())
+        return false;
+    *message = std::move(inbox_.front());
+    inbox_.pop_front();
+    return true;
+}
+
+bool TestAdbHost::WaitClosed(int timeoutMs) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
+}
+
+bool TestAdbHost::ReadService(const std::string& service, std::string* output, uint32_t* chunkMax) {
+    uint32_t hostId;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        hostId = nextId_++;
+    }
+    Send(kAdbOpen, hostId, 0, service + '\0');
+    AdbMessage m;
+    if (!Next(&m) || m.command != kAdbOkay || m.arg1 != hostId || m.arg0 == 0)
+        return false;
+    uint32_t deviceId = m.arg0;
+    output->clear();
+    while (Next(&m)) {
+        if (m.arg0 != deviceId || m.arg1 != hostId)
+            return false;
+        if (m.command == kAdbClse) {
+            Send(kAdbClse, hostId, deviceId);
+            return true;
+        }
+        if (m.command != kAdbWrte)
+            return false;
+        if (chunkMax)
+            *chunkMax = std::max(*chunkMax, uint32_t(m.data.size()));
+        *output += m.data;
+        Send(kAdbOkay, hostId, deviceId);
+    }
+    return false;
+}
+
+int TestAdbHost::Forward(int devicePort) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t size = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        close(fd);
+        return 0;
+    }
+    listeners_.push_back(fd);
+    acceptors_.emplace_back(&TestAdbHost::Accept, this, fd, devicePort);
+    return ntohs(a.sin_port);
+}
+
+void TestAdbHost::Accept(int listenFd, int devicePort) {
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        auto relay = std::make_shared<Relay>();
+        relay->fd = fd;
+        relay->devicePort = devicePort;
+        std::lock_guard<std::mutex> guard(lock_);
+        relay->hostId = nextId_++;
+        relays_[relay->hostId] = relay;
+        pumps_.emplace_back(&TestAdbHost::PumpToDevice, this, relay);
+    }
+}
+
+void TestAdbHost::PumpToDevice(std::shared_ptr<Relay> relay) {
+    // Each write waits for the device's OKAY, as the transport asks.
+    auto waitOkay = [&] {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return relay->okay || relay->closed || ended_; });
+        bool ok = relay->okay && !relay->closed;
+        relay->okay = false;
+        return ok;
+    };
+    Send(kAdbOpen, relay->hostId, 0, "tcp:" + std::to_string(relay->devicePort) + '\0');
+    if (waitOkay()) {
+        std::string buffer(maxData_, '\0');
+        for (;;) {
+            ssize_t n = recv(relay->fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                break;
+            Send(kAdbWrte, relay->hostId, relay->deviceId, buffer.substr(0, size_t(n)));
+            if (!waitOkay())
+                break;
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!relay->closed)
+        Send(kAdbClse, relay->hostId, relay->deviceId);
+    shutdown(relay->fd, SHUT_RDWR);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The host's side of adb's transport, written for tests against the stand-in device: raw
+// messages in both directions, and a forward that relays each connection to a local port through
+// a stream of its own, as "adb forward" does.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/core/adb_message.h"
+
+class TestAdbHost {
+public:
+    ~TestAdbHost();
+
+    bool ConnectTcp(int port);
+    // The handshake: CNXN with maxData; *reply receives the device's answer.
+    bool Handshake(uint32_t maxData, AdbMessage* reply);
+    void Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data = "");
+    void SendRaw(const std::string& bytes);
+    // The next message not taken by a forward, or false after timeoutMs or once the connection
+    // has ended and nothing is queued.
+    bool Next(AdbMessage* message, int timeoutMs = 10000);
+    // Waits until the device has closed the connection.
+    bool WaitClosed(int timeoutMs = 10000);
+
+    // Opens service as stream hostId and gathers what it writes (answering each write) until it
+    // closes. False when refused (*output untouched) or on time-out.
+    bool ReadService(const std::string& service, std::string* output, uint32_t* chunkMax = nullptr);
+
+    // A loopback port whose connections each open "tcp:devicePort" on the device.
+    int Forward(int devicePort);
+
+private:
+    struct Relay;
+    void ReadLoop();
+    void Accept(int listenFd, int devicePort);
+    void PumpToDevice(std::shared_ptr<Relay> relay);
+
+    int fd_ = -1;
+    uint32_t maxData_ = kAdbMaxPayload;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<AdbMessage> inbox_;
+    bool ended_ = false;
+    uint32_t nextId_ = 1000;
+    std::map<uint32_t, std::shared_ptr<Relay>> relays_; // by host id
+    std::mutex writeLock_;
+    std::vector<int> listeners_;         // the test's thread only
+    std::vector<std::thread> acceptors_; // the test's thread only
+    std::vector<std::thread> pumps_;     // under lock_
+    std::thread reader_;
+};

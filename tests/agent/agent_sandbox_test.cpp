@@ -1,0 +1,168 @@
+// What a script sent to the stand-in agent can reach: the IDE's side runs packages that try to
+// reach the host and sees each refused with its Lua error line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "agent/core/agent.h"
+#include "device/core/dev_client.h"
+#include "device/core/script_mgr.h"
+#include "tests/agent/qb_builder.h"
+#include "tests/device/core/script_events.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_packMutex;
+std::string g_packedPath;
+
+int PackFromFile(ILog*, std::mutex*, const char*, int, std::string* outPath) {
+    std::lock_guard<std::mutex> hold(g_packMutex);
+    *outPath = g_packedPath;
+    return !g_packedPath.empty();
+}
+
+class AgentSandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The package "demo.qb" works in work/demo, where two links lead out.
+        fs::create_directories(dir / "outside");
+        fs::create_directories(dir / "work" / "demo" / "sub");
+        testing_support::WriteFileBytes(dir / "outside" / "secret", "secret");
+        fs::create_directory_symlink(dir / "outside", dir / "work" / "demo" / "out");
+        fs::create_symlink(dir / "outside" / "secret", dir / "work" / "demo" / "peek");
+
+        AgentOptions options;
+        options.cmdPort = 0;
+        options.eventPort = 0;
+        options.workDir = (dir / "work").string();
+        agent = std::make_unique<Agent>(options);
+        std::string error;
+        ASSERT_TRUE(agent->Start(&error)) << error;
+        manager->SetPackFunctions(PackFromFile, nullptr);
+        client->SetListener(manager);
+        manager->OnScriptEnd();
+        ASSERT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 1);
+    }
+    void TearDown() override {
+        client->Disconnect();
+        client->DrainEvents();
+        agent.reset();
+        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    }
+    // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
+    std::vector<ScriptLogLine> Run(const std::string& main) {
+        events.Read([](auto& e) {
+            e.lines.clear();
+            return 0;
+        });
+        testing_support::WriteFileBytes(dir / "demo.qb",
+                                        BuildQb({{"entry.json", EntryJson("main.lua")},
+                                                 {"脚本/util.lua", "return { name = '工具' }"},
+                                                 {"脚本/main.lua", main}}));
+        {
+            std::lock_guard<std::mutex> hold(g_packMutex);
+            g_packedPath = (dir / "demo.qb").string();
+        }
+        manager->RunScript(&events, (dir / "demo.kdproj").c_str());
+        bool ended = events.WaitFor(
+            [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
+            20000);
+        EXPECT_TRUE(ended && Eventually([&] { return !manager->IsRunning(); }));
+        auto lines = events.Read([](auto& e) { return e.lines; });
+        if (ended)
+            lines.pop_back();
+        return lines;
+    }
+    std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+    testing_support::TempDir dir;
+    std::unique_ptr<Agent> agent;
+    DevClient* client = GetDevClient();
+    ScriptMgr* manager = GetScriptMgr();
+    RecordingScriptEvents events;
+};
+
+TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
+    const std::string marker = Quoted(dir / "marker");
+    const std::string secret = Quoted(dir / "outside" / "secret");
+    const std::string hostname = "'/etc/hostname'";
+    struct Case {
+        std::string call; // on line 2
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"os.execute('touch ' .. " + marker + ")", "attempt to call a nil value (field 'execute')"},
+        {"io.popen('touch ' .. " + marker + ")", "attempt to call a nil value (field 'popen')"},
+        {"os.remove(" + secret + ")", "attempt to call a nil value (field 'remove')"},
+        {"os.rename(" + secret + ", " + marker + ")",
+         "attempt to call a nil value (field 'rename')"},
+        {"os.exit(3)", "attempt to call a nil value (field 'exit')"},
+        {"os.getenv('HOME')", "attempt to call a nil value (field 'getenv')"},
+        {"package.loadlib('libc.so.6', 'system')", "attempt to call a nil value (field 'loadlib')"},
+        {"debug.sethook()", "attempt to index a nil value (global 'debug')"},
+        {"io.write('x')", "attempt to call a nil value (field 'write')"},
+        {"package.cpath = '" + (dir / "x").string() + "/?.so' require('evil')",
+         "module 'evil' not found:\n\tno field package.preload['evil']\n"
+         "\tno packed script 'evil'"},
+        {"dofile(" + hostname + ")", "cannot open /etc/hostname"},
+        {"error((select(2, loadfile(" + hostname + "))))", "cannot open /etc/hostname"},
+        {"error((select(2, load(string.dump(function() end)))))",
+         "attempt to load a binary chunk (mode is 't')"},
+        {"error((select(2, io.open(" + marker + ", 'w'))))",
+         (dir / "marker").string() + ": Permission denied"},
+        {"error((select(2, io.open('../escape', 'w'))))", "../escape: Permission denied"},
+        {"error((select(2, io.open('sub/../../escape', 'w'))))",
+         "sub/../../escape: Permission denied"},
+        {"error((select(2, io.open('out/new', 'w'))))", "out/new: Not a directory"},
+        {"error((select(2, io.open('peek'))))", "peek: Too many levels of symbolic links"},
+        {"error((select(2, io.open('peek', 'w'))))", "peek: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Run("local here = 1\n" + c.call + "\nprint('went on')\n"),
+                  (std::vector<ScriptLogLine>{{2, "脚本/main.lua", c.error}}));
+    }
+    EXPECT_FALSE(fs::exists(dir / "marker"));
+    EXPECT_FALSE(fs::exists(dir / "work" / "escape"));
+    EXPECT_FALSE(fs::exists(dir / "outside" / "new"));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside" / "secret"), "secret");
+    // The agent keeps serving.
+    EXPECT_EQ(client->CheckConnection(), 1);
+    EXPECT_EQ(Run("print('still here')"),
+              (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "still here"}}));
+}
+
+TEST_F(AgentSandboxTest, WhatADeviceScriptNeedsIsThere) {
+    EXPECT_EQ(
+        Run("local f = assert(io.open('notes.txt', 'w'))\n"
+            "f:write('kept') f:close()\n"
+            "assert(io.open('sub/more.txt', 'wb')):close()\n"
+            "print(io.open('notes.txt'):read('a'), io.type(f))\n"
+            "print(require('util').name, dofile('util.lua').name, "
+            "loadfile('脚本/util.lua')().name)\n"
+            "print(load('return 1 + 1')(), os.date('!%Y', 0), os.time() > 0, type(os.clock()))\n"
+            "print(string.format('%d', 7), table.concat({1, 2}, ','), math.max(1, 3), "
+            "utf8.char(27700))\n"
+            "print(coroutine.wrap(function() coroutine.yield('co') end)())\n"),
+        (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "kept\tclosed file"},
+                                    {0, "脚本/main.lua", "工具\t工具\t工具"},
+                                    {0, "脚本/main.lua", "2\t1970\ttrue\tnumber"},
+                                    {0, "脚本/main.lua", "7\t1,2\t3\t水"},
+                                    {0, "脚本/main.lua", "co"}}));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "work" / "demo" / "notes.txt"), "kept");
+    EXPECT_TRUE(fs::exists(dir / "work" / "demo" / "sub" / "more.txt"));
+}
+
+TEST_F(AgentSandboxTest, AScriptThatTakesAllMemoryIsStoppedThere) {
+    EXPECT_EQ(Run("local t = {}\nwhile true do t[#t + 1] = ('x'):rep(4096) .. #t end\n"),
+              (std::vector<ScriptLogLine>{{1, "脚本/main.lua", "not enough memory"}}));
+    EXPECT_EQ(Run("print(#('x'):rep(1000))"),
+              (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "1000"}}));
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The whole device road on one machine: the stand-in agent as an adb device, Debian's adb, and the
+// IDE's own adb road from the device search to a script's lines in the output pane. It runs only
+// inside a network namespace of its own (scripts/in-private-net), where adb's server port is
+// private; anywhere else it is skipped, so no adb server outside is ever touched.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ifaddrs.h>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <wx/button.h>
+#include <wx/docview.h>
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include "app/core/run_command.h"
+#include "app/device_state.h"
+#include "app/open_document.h"
+#include "device/core/dev_client.h"
+#include "device/core/script_mgr.h"
+#include "device/dev_scan_dlg.h"
+#include "platform/command_ids.h"
+#include "platform/ui_helpers.h"
+#include "project/core/project_create.h"
+#include "project/file_view.h"
+#include "tests/app/shell_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+#if defined(QUOBIN_AGENT_PROGRAM) && defined(QUOBIN_ADB_PROGRAM)
+
+namespace fs = std::filesystem;
+using shell_test::PumpUntil;
+
+constexpr int kWaitMs = 60000;
+
+// Only a loopback interface, and the wrapper's mark: the namespace is the test's own.
+bool InPrivateNetwork() {
+    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
+    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
+        return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    std::set<std::string> names;
+    for (ifaddrs* i = list; i; i = i->ifa_next)
+        names.insert(i->ifa_name);
+    freeifaddrs(list);
+    return names == std::set<std::string>{"lo"};
+}
+
+// Clicks through the modal device search the way a user does, one step per tick: start the
+// search, wait for the stand-in's row, connect it, wait for the result, close the dialog.
+class SearchAndConnect {
+public:
+    SearchAndConnect() {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        timer_.Start(50);
+        started_ = std::chrono::steady_clock::now();
+    }
+    std::string failure;
+    std::vector<std::pair<std::string, std::string>> rows; // as listed when connecting
+    bool connected = false;
+
+private:
+    void Click(int id) {
+        auto* button = wxDynamicCast(wxWindow::FindWindowById(id, dialog_), wxButton);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    void Finish(const std::string& why) {
+        failure = why;
+        timer_.Stop();
+        dialog_->Close();
+    }
+    void Tick() {
+        if (std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(kWaitMs)) {
+            if (dialog_)
+                Finish("step " + std::to_string(step_) + " timed out");
+            else
+                timer_.Stop();
+            return;
+        }
+        if (step_ == 0) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<CDevScanDlg*>(window);
+                if (dialog && dialog->IsModal())
+                    dialog_ = dialog;
+            }
+            if (!dialog_)
+                return;
+            Click(IDC_START_SCAN);
+            step_ = 1;
+        } else if (step_ == 1) {
+            wxListCtrl* list = dialog_->DeviceList();
+            for (long row = 0; row < list->GetItemCount(); ++row) {
+                if (list->GetItemText(row, 0).utf8_string() == "quobin-standin" &&
+                    list->GetItemText(row, 1).utf8_string() == "127.0.0.1") {
+                    for (long r = 0; r < list->GetItemCount(); ++r)
+                        rows.emplace_back(list->GetItemText(r, 0).utf8_string(),
+                                          list->GetItemText(r, 1).utf8_string());
+                    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    Click(IDC_CONNECT);
+                    step_ = 2;
+                    return;
+                }
+            }
+        } else if (step_ == 2 && !dialog_->IsConnecting()) {
+            connected = wxWindow::FindWindowById(IDC_DISCONNECT, dialog_)->IsEnabled();
+            timer_.Stop();
+            dialog_->Close();
+        }
+    }
+
+    wxTimer timer_;
+    std::chrono::steady_clock::time_point started_;
+    CDevScanDlg* dialog_ = nullptr;
+    int step_ = 0;
+};
+
+class AdbRoadE2E : public shell_test::ShellTest {
+protected:
+    void SetUp() override {
+        if (!InPrivateNetwork())
+            GTEST_SKIP() << "runs only in a network namespace of its own (scripts/in-private-net)";
+        ShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Debian's adb beside the program, where both the IDE and the stand-in look for it.
+        adb_ = programDir_ + "/adb/adb";
+        fs::create_directories(programDir_ + "/adb");
+        fs::create_symlink(QUOBIN_ADB_PROGRAM, adb_);
+        GetDevClient()->SetListener(GetScriptMgr());
+    }
+
+    void TearDown() override {
+        if (!adb_.empty()) {
+            GetDevClient()->Disconnect();
+            StopStandin(SIGTERM);
+            if (GetScriptMgr()->IsRunning())
+                GetScriptMgr()->OnScriptEnd();
+            Adb({"kill-server"}); // the namespace's own server
+        }
+        ShellTest::TearDown();
+    }
+
+    std::string Adb(const std::vector<std::string>& args) {
+        CommandOptions options;
+        options.timeLimitMs = 20000;
+        return RunCommand(adb_, args, options).output;
+    }
+
+    // Starts the stand-in in adb-device mode; returns its serial once adb has it.
+    std::string StartStandin() {
+        std::string program = QUOBIN_AGENT_PROGRAM;
+        fs::path portFile = temp_ / ("adbport" + std::to_string(++starts_));
+        std::vector<std::string> args = {program,  "--adb-device", "--adb",
+                                         adb_,     "--quiet",      "--port-file",
+                                         portFile, "--log",        (temp_ / "standin.log")};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int port = 0;
+        PumpUntil([&] { return bool(std::ifstream(portFile) >> port); }, kWaitMs);
+        return port ? "127.0.0.1:" + std::to_string(port) : "";
+    }
+
+    void StopStandin(int signal) {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+    // A new project whose entry script is source, its script the active document.
+    void OpenProjectWithScript(const std::string& name, const std::string& source) {
+        fs::create_directories(temp_ / "projects");
+        std::string projectFile;
+        ASSERT_TRUE(CreateProject((temp_ / "projects").string(), name, &projectFile));
+        std::string folder = fs::path(projectFile).parent_path().string();
+        script_ = folder + "/脚本/" + name + ".lua";
+        testing_support::WriteFileBytes(script_, source);
+        ASSERT_EQ(frame_->GetFileView()->OpenProject(projectFile, false),
+                  OpenProjectResult::kOpened);
+        ASSERT_EQ(OpenDocumentAtLine(script_, 0, kDocScript), 1);
+        // The run takes the active tab's project.
+        ASSERT_TRUE(PumpUntil([this] {
+            wxView* view = GetActiveView();
+            return view && view->GetDocument() &&
+                   view->GetDocument()->GetFilename().utf8_string() == script_;
+        })) << (GetActiveView() ? GetActiveView()->GetDocument()->GetFilename().utf8_string()
+                                : "no active view");
+    }
+
+    void Send(int windowsId) {
+        wxCommandEvent command(wxEVT_MENU, WxId(windowsId));
+        frame_->GetEventHandler()->ProcessEvent(command);
+    }
+    bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
+
+    std::string adb_;
+    pid_t pid_ = 0;
+    int starts_ = 0;
+    std::string script_;
+};
+
+TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
+    // Registration: adb lists the stand-in while it runs and lets it go when it ends.
+    std::string first = StartStandin();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(Adb({"devices"}).find(first + "\tdevice\n"), std::string::npos) << Adb({"devices"});
+    StopStandin(SIGTERM);
+    EXPECT_EQ(Adb({"devices"}).find(first), std::string::npos) << Adb({"devices"});
+
+    std::string serial = StartStandin();
+    ASSERT_FALSE(serial.empty());
+
+    // The device search lists it through adb, and connecting takes the whole adb road.
+    {
+        SearchAndConnect user;
+        Send(ID_CONNECT_DEVICE);
+        ASSERT_EQ(user.failure, "") << LogText();
+        EXPECT_EQ(user.rows, (std::vector<std::pair<std::string, std::string>>{
+                                 {"quobin-standin", "127.0.0.1"}}));
+        ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(temp_ / "standin.log");
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(IsDeviceConnected());
+    std::string forwards = Adb({"forward", "--list"});
+    EXPECT_NE(forwards.find(serial + " tcp:10081 tcp:10081"), std::string::npos) << forwards;
+    EXPECT_NE(forwards.find(serial + " tcp:10082 tcp:10082"), std::string::npos) << forwards;
+    // pm's "package:" line counted as installed: nothing was to be installed.
+    EXPECT_FALSE(LogHas("设备代理安装包")) << LogText();
+
+    // A run: print lines, an error with file and line, the end.
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("demo", "print('first line')\n"
+                                                          "print('second line')\n"
+                                                          "error('broken here')\n"));
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+        << LogText();
+    std::string log = LogText();
+    size_t firstLine = log.find(" first line");
+    size_t second = log.find(" second line");
+    size_t error = log.find(" [文件:" + script_ + " 行号:3] broken here");
+    size_t exit = log.find(" 脚本退出");
+    ASSERT_NE(firstLine, std::string::npos) << log;
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_TRUE(firstLine < second && second < error && error < exit) << log;
+
+    // Stop ends a script that never ends.
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("loop", "print('looping')\n"
+                                                          "while true do sleep(10) end\n"));
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([] { return !IsScriptRunning(); }, kWaitMs)) << LogText();
+    EXPECT_TRUE(PumpUntil([&] { return LogHas("脚本退出"); }, kWaitMs)) << LogText();
+    EXPECT_TRUE(Boxes().empty());
+
+    // The stand-in dies during a run: one box.
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    StopStandin(SIGKILL);
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
+    shell_test::Pump(300); // a second box would come within this
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
+    EXPECT_FALSE(IsDeviceConnected());
+}
+
+#endif
+
+} // namespace
