@@ -142,9 +142,6 @@ bool CvemtApp::InitInstance() {
 
 void CvemtApp::OnMainFrameDestroyed() {
     m_mainFrame = nullptr;
-    // The program ends with its main window; the hidden window holding parked web views is no
-    // reason to go on.
-    ExitMainLoop();
 }
 
 int CvemtApp::OnExit() {

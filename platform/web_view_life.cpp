@@ -35,8 +35,9 @@ void Park(wxWebView* view) {
     wxFrame*& parking = ParkingWindow();
     if (!parking) {
         parking = new wxFrame(nullptr, wxID_ANY, wxEmptyString);
-        // Not a window the program waits for at its end.
-        parking->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) { event.Skip(); });
+        // Not one of the program's windows: the program ends with its last real window, and
+        // nothing that walks the top-level windows should meet this one.
+        wxTopLevelWindows.DeleteObject(parking);
     }
     view->PushEventHandler(new SwallowEvents);
     view->Reparent(parking);

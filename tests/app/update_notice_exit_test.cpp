@@ -3,13 +3,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <wx/docview.h>
 #include <wx/webview.h>
 
+#include "app/core/update_check.h"
 #include "app/open_document.h"
 #include "app/update_dlg.h"
 #include "editor/vemt_view.h"
@@ -28,38 +28,27 @@ const std::string kNotice = "<html><body><p id=\"notice\">必须更新到版本 
 
 class UpdateNoticeExitTest : public shell_test::ShellTest {
 protected:
-    void BeforeStart() override {
+    void TearDown() override {
+        shell_test::ShellTest::TearDown();
+        StopUpdateChecks(std::chrono::seconds(10));
+    }
+
+    // Starts the frame's update check against a loopback server serving a mandatory notice,
+    // signed with the test key.
+    void StartMandatoryNotice() {
         update_test::NoProxies();
         page_ = update_test::SignedPage(update_test::NoticeJson(6, 1, kNotice),
                                         update_test::NoticePrivateKey());
-        // The notice is held back until the test is ready for it.
-        server_ =
-            std::make_unique<update_test::LoopbackHttpServer>([this](const std::string&, int) {
-                std::unique_lock<std::mutex> guard(lock_);
-                released_.wait_for(guard, std::chrono::seconds(60), [this] { return open_; });
-                return update_test::HttpReply(200, page_);
-            });
+        server_ = std::make_unique<update_test::LoopbackHttpServer>(
+            [this](const std::string&, int) { return update_test::HttpReply(200, page_); });
         setenv("QUOBIN_UPDATE_URL", server_->Url().c_str(), 1);
-    }
-
-    void TearDown() override {
-        Release();
+        ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame_, frame_->GetMessageTarget()),
+                                     update_test::NoticePublicKey()));
         setenv("QUOBIN_UPDATE_URL", "off", 1);
-        shell_test::ShellTest::TearDown();
-        server_.reset();
-    }
-
-    void Release() {
-        std::lock_guard<std::mutex> guard(lock_);
-        open_ = true;
-        released_.notify_all();
     }
 
     std::string page_;
     std::unique_ptr<update_test::LoopbackHttpServer> server_;
-    std::mutex lock_;
-    std::condition_variable released_;
-    bool open_ = false;
 };
 
 TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {
@@ -85,7 +74,7 @@ TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) 
         },
         [&] { EXPECT_TRUE(testing_support::ClickCloseBox(notice)); });
     script.Start(30000);
-    Release();
+    StartMandatoryNotice();
 
     ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }, 30000))
         << script.StuckAt();
