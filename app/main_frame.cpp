@@ -474,7 +474,15 @@ void CMainFrame::OnDonate(wxCommandEvent&) {
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {
-    OpenHelpFile();
+    if (FindHelpFile().empty()) {
+        std::string text = kNoHelpFile;
+        for (const std::string& place : HelpFileCandidates())
+            text += "\n" + place;
+        ShowMessageBox(text, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    if (!OpenHelpFile())
+        ShowMessageBox(kHelpNotOpened + FindHelpFile(), wxOK | wxICON_WARNING, this);
 }
 
 void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {

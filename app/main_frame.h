@@ -131,3 +131,8 @@ private:
     FramePlacement m_placement{this};
     CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
 };
+
+// The help command's boxes: no help file beside the program (the places looked at follow, one a
+// line), and a help file that could not be handed to the desktop (its path follows).
+inline constexpr char kNoHelpFile[] = "没有找到帮助文件，帮助文件应放在:";
+inline constexpr char kHelpNotOpened[] = "无法打开帮助文件:";

@@ -15,11 +15,13 @@
 #include "app/core/output_log.h"
 #include "app/core/run_command.h"
 #include "app/core/update_check.h"
+#include "app/doc_manager.h"
 #include "app/main_frame.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/message_box.h"
 #include "platform/ui_font.h"
+#include "platform/web_view_life.h"
 #include "platform/window_message.h"
 
 const char* const kWorkspaceGroup = "/Workspace";
@@ -83,6 +85,7 @@ bool CvemtApp::InitInstance() {
         for (int i = 1; i < argc; ++i)
             m_args.push_back(argv[i].utf8_string());
     wxInitAllImageHandlers();
+    LoadClassLibraryTranslations();
     InitProfile();
 
     // One program per user: a second start asks the first to come forward and ends.
@@ -100,7 +103,7 @@ bool CvemtApp::InitInstance() {
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     InitUiFont();
 
-    m_docManager = new wxDocManager;
+    m_docManager = new CDocManager;
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
@@ -139,6 +142,13 @@ bool CvemtApp::InitInstance() {
 
 void CvemtApp::OnMainFrameDestroyed() {
     m_mainFrame = nullptr;
+}
+
+int CvemtApp::OnExit() {
+    int status = ExitInstance();
+    // No event is dispatched any more: WebKit can no longer reach the parked views.
+    DestroyParkedWebViews();
+    return status;
 }
 
 int CvemtApp::ExitInstance() {

@@ -33,7 +33,7 @@ public:
     ~CvemtApp() override;
 
     bool OnInit() override { return InitInstance(); }
-    int OnExit() override { return ExitInstance(); }
+    int OnExit() override;
 
     bool InitInstance();
     int ExitInstance();

@@ -152,8 +152,8 @@ bool CDevScanDlg::IsConnecting() const {
 }
 
 void CDevScanDlg::OnBnClickedStartScan() {
-    startButton_->Disable();
     stopButton_->Enable();
+    EnableKeepingFocus(startButton_, false);
     dots_ = 0;
     searchStartMs_ = NowMs();
     searchTimer_.Start(kSearchPeriodMs);
@@ -193,8 +193,8 @@ int CDevScanDlg::CollectResults(int force) {
     if (!devices.empty() || force) {
         searchTimer_.Stop();
         SetTitle(U8(kTitle));
-        stopButton_->Disable();
         startButton_->Enable();
+        EnableKeepingFocus(stopButton_, false);
         if (!devices.empty()) {
             FillDeviceList(devices);
         }
@@ -251,10 +251,10 @@ void CDevScanDlg::OnBnClickedConnect() {
     // A search under way ends here: its timer would fight over the title and refill the list.
     if (searchTimer_.IsRunning()) {
         StopSearchSources();
-        stopButton_->Disable();
         startButton_->Enable();
+        EnableKeepingFocus(stopButton_, false);
     }
-    connectButton_->Disable();
+    EnableKeepingFocus(connectButton_, false);
     dots_ = 0;
     connectTimer_.Start(kConnectPeriodMs);
 }
@@ -290,7 +290,7 @@ void CDevScanDlg::ConnectWorker(ConnectJob& job) {
 
 void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
     connectButton_->Enable(connected == 0);
-    disconnectButton_->Enable(connected == 1);
+    EnableKeepingFocus(disconnectButton_, connected == 1);
     connectTimer_.Stop();
     SetTitle(U8(kTitle));
     if (connected == 0) {
@@ -304,7 +304,7 @@ void CDevScanDlg::OnBnClickedDisconnect() {
     }
     backend_.disconnect();
     connectButton_->Enable();
-    disconnectButton_->Disable();
+    EnableKeepingFocus(disconnectButton_, false);
 }
 
 bool CDevScanDlg::RequestEnd() {

@@ -66,6 +66,16 @@ bool PickFolder(std::string* folder) {
     return true;
 }
 
+void EnableKeepingFocus(wxWindow* control, bool enable) {
+    const bool hadFocus = !enable && wxWindow::FindFocus() == control;
+    control->Enable(enable);
+    if (!hadFocus)
+        return;
+    wxWindow* parent = control->GetParent();
+    if (parent && !parent->NavigateIn(wxNavigationKeyEvent::IsForward))
+        parent->SetFocus();
+}
+
 void SetDialogIcons(wxTopLevelWindow* window) {
     wxImage image = LoadPngResource(128);
     if (!window || !image.IsOk())

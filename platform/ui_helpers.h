@@ -25,6 +25,11 @@ bool PickFolder(std::string* folder);
 // The program icon as the window's big and small icon.
 void SetDialogIcons(wxTopLevelWindow* window);
 
+// Enables or disables a control. A control that loses its keyboard focus this way hands it on to
+// the next control of its window that can take it: GTK would leave the window with no focus at
+// all, and then keys such as Esc reach none of its handlers.
+void EnableKeepingFocus(wxWindow* control, bool enable);
+
 // The active view of the main window's active document child frame, or null.
 wxView* GetActiveView();
 

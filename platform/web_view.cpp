@@ -1,5 +1,7 @@
 #include "platform/web_view.h"
 
+#include "platform/web_view_life.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -69,7 +71,10 @@ bool IsAvailable() {
 }
 
 wxWebView* New(wxWindow* parent, wxWindowID id, const wxString& url) {
-    return IsAvailable() ? TheModule().create(parent, id, url) : nullptr;
+    wxWebView* view = IsAvailable() ? TheModule().create(parent, id, url) : nullptr;
+    if (view)
+        ParkWhenHolderGoes(view);
+    return view;
 }
 
 const wxEventTypeTag<wxWebViewEvent>& Loaded() {

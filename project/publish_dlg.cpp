@@ -178,6 +178,10 @@ void CPublishDlg::CreateControls() {
     m_openFolderButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpenFolder(); });
     Bind(wxEVT_BUTTON, &CPublishDlg::OnCancel, this, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CPublishDlg::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CPublishDlg::OnCharHook, this);
+    // With no cancel button wx would turn the close box and Esc into a click on "生成"; both
+    // come to OnClose instead, and an allowed close ends the dialog with wxID_CANCEL.
+    SetEscapeId(wxID_NONE);
     Bind(wxEVT_TIMER, &CPublishDlg::OnProgressTimer, this, kTimerId);
 }
 
@@ -277,7 +281,7 @@ void CPublishDlg::OnOK() {
         ShowMessageBox(refusal, wxOK | wxICON_WARNING, this);
         return;
     }
-    m_buildButton->Disable();
+    EnableKeepingFocus(m_buildButton, false);
     busy_ = true;
     job_ = std::make_shared<Job>(options, paths_, listener_);
     m_timer.Start(kTimerPeriodMs);
@@ -327,6 +331,14 @@ bool CPublishDlg::MayClose() {
 void CPublishDlg::OnClose(wxCloseEvent& event) {
     if (event.CanVeto() && !MayClose()) {
         event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void CPublishDlg::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+        Close();
         return;
     }
     event.Skip();

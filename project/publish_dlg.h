@@ -21,6 +21,7 @@ class MessageTarget;
 class wxButton;
 class wxChoice;
 class wxGauge;
+class wxKeyEvent;
 class wxTextCtrl;
 
 class CPublishDlg : public wxDialog {
@@ -95,6 +96,7 @@ private:
     void OnProgressTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnCancel(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     // Refuses closing while a build runs; true when the dialog may close.
     bool MayClose();
 

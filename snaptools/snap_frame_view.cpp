@@ -2,8 +2,10 @@
 
 #include <wx/sizer.h>
 
+#include "platform/message_box.h"
 #include "snaptools/core/glyph_code.h"
 #include "snaptools/snap_clip_wnd.h"
+#include "snaptools/snap_picture.h"
 #include "snaptools/snap_view.h"
 
 namespace {
@@ -99,8 +101,14 @@ int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) 
 
 int CSnapFrameView::AddImageFile(const std::string& path) {
     std::string caption = ShotCaption(tabCounter_++);
+    BgrImage picture;
+    std::string why;
+    if (!LoadPictureFile(path, &picture, &why)) {
+        ShowMessageBox(why, wxOK | wxICON_WARNING, this);
+        return -1;
+    }
     auto* view = new CSnapView;
-    view->SetImagePath(path);
+    view->TakePicture(std::move(picture));
     return AddView(caption, view);
 }
 

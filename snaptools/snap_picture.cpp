@@ -1,15 +1,56 @@
 #include "snaptools/snap_picture.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include <wx/log.h>
 
-bool LoadPictureFile(const std::string& path, BgrImage* out) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxInitAllImageHandlers();
-    wxLogNull quiet; // a file that does not decode gives no tab and no message
-    wxImage image;
-    if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY) || !image.IsOk())
-        return false;
-    return WxImageToPixels(image, out);
+#include "snaptools/core/picture_header.h"
+
+namespace {
+
+std::string Format(const char* pattern, long long a, long long b, const std::string& path) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, a, b, kMaxPictureSide, kMaxPictureSide,
+                  kMaxPicturePixels);
+    return text + path;
+}
+
+} // namespace
+
+std::string PictureFileProblem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kPictureHeaderBytes, '\0');
+    if (in)
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (!in && !in.eof())
+        return kPictureUnreadable + path;
+    head.resize(static_cast<size_t>(in.gcount()));
+    const PictureHeader header = ReadPictureHeader(head);
+    if (header.format == PictureFormat::kUnknown)
+        return kPictureUnknownFormat + path;
+    if (!header.sizeKnown)
+        return kPictureNoSize + path;
+    if (!PictureSizeFits(header.width, header.height))
+        return Format(kPictureTooLarge, header.width, header.height, path);
+    return std::string();
+}
+
+bool LoadPictureFile(const std::string& path, BgrImage* out, std::string* why) {
+    std::string problem = PictureFileProblem(path);
+    if (problem.empty()) {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxInitAllImageHandlers();
+        wxLogNull quiet; // the reason goes to the caller instead
+        wxImage image;
+        if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY) || !image.IsOk())
+            problem = kPictureUndecodable + path;
+        else if (!WxImageToPixels(image, out))
+            problem = Format(kPictureTooLarge, image.GetWidth(), image.GetHeight(), path);
+    }
+    if (why)
+        *why = problem;
+    return problem.empty();
 }
 
 bool WxImageToPixels(const wxImage& image, BgrImage* out) {

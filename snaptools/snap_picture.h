@@ -10,12 +10,26 @@
 
 #include "snaptools/core/bgr_pixels.h"
 
+// Why a picture was not loaded; the file's path follows each. The size text takes the picture's
+// width and height, then the largest side and pixel count the tools hold.
+inline constexpr char kPictureUnreadable[] = "无法读取图片文件: ";
+inline constexpr char kPictureUnknownFormat[] =
+    "不是可以载入的图片格式(PNG、JPEG、GIF、BMP、TIFF、PNM、PCX): ";
+inline constexpr char kPictureNoSize[] = "图片文件已损坏，读不出图片尺寸: ";
+inline constexpr char kPictureTooLarge[] =
+    "图片尺寸过大(%lldx%lld)，最大支持%dx%d且不超过%lld像素: ";
+inline constexpr char kPictureUndecodable[] = "图片文件已损坏，无法解码: ";
+
 // The colour of a pick outside the picture.
 constexpr uint32_t kInvalidColor = 0xFFFFFFFF;
 
-// Decodes an image file (PNG, BMP and the other formats wx reads) into 32-bit pixels. False,
-// quietly, when the file does not decode.
-bool LoadPictureFile(const std::string& path, BgrImage* out);
+// Why a picture file cannot be loaded, found from its first bytes before anything is decoded
+// (unreadable, not a picture format the tools take, no size, too large); empty when it may be
+// decoded.
+std::string PictureFileProblem(const std::string& path);
+// Decodes an image file (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX) into 32-bit pixels, refusing
+// too-large pictures before decoding. False with the reason, a message for the user, in *why.
+bool LoadPictureFile(const std::string& path, BgrImage* out, std::string* why = nullptr);
 
 bool WxImageToPixels(const wxImage& image, BgrImage* out);
 wxImage PixelsToWxImage(const BgrImage& pixels);

@@ -93,11 +93,20 @@ int OpenUrlInBrowser(const std::string& url) {
     return 0;
 }
 
+std::vector<std::string> HelpFileCandidates() {
+    return {GetProgramPath() + "help.html", GetProgramPath() + "help.chm"};
+}
+
+std::string FindHelpFile() {
+    for (const std::string& help : HelpFileCandidates())
+        if (Exists(help))
+            return help;
+    return std::string();
+}
+
 bool OpenHelpFile() {
-    std::string help = GetProgramPath() + "help.html";
-    if (!Exists(help))
-        help = GetProgramPath() + "help.chm";
-    return Run({"xdg-open", help}, false);
+    std::string help = FindHelpFile();
+    return !help.empty() && Run({"xdg-open", help}, false);
 }
 
 void SetShellRunnerForTesting(ShellRunner runner) {

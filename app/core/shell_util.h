@@ -12,7 +12,11 @@
 bool ShowInExplorer(const std::string& path);
 // Opens the URL in the user's browser (xdg-open). Returns 0, as callers expect.
 int OpenUrlInBrowser(const std::string& url);
-// Opens the help beside the program ("help.html", else "help.chm") with xdg-open.
+// Where the help is looked for, in order: "help.html", then "help.chm" in the program folder.
+std::vector<std::string> HelpFileCandidates();
+// The first of them that exists; empty when there is none.
+std::string FindHelpFile();
+// Opens that help file with xdg-open. False when there is none or xdg-open could not start.
 bool OpenHelpFile();
 
 // "file://" URI of an absolute path, with bytes outside the unreserved set percent-encoded.

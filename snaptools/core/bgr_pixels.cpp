@@ -6,17 +6,16 @@
 
 namespace {
 
-// Larger pictures than this are refused rather than risking an allocation that cannot succeed.
-constexpr int kMaxSide = 1 << 15;
-constexpr long long kMaxPixels = 1LL << 26;
-
 bool IsValidShape(int width, int height, int bytesPerPixel) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           static_cast<long long>(width) * height <= kMaxPixels &&
-           (bytesPerPixel == 3 || bytesPerPixel == 4);
+    return PictureSizeFits(width, height) && (bytesPerPixel == 3 || bytesPerPixel == 4);
 }
 
 } // namespace
+
+bool PictureSizeFits(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 bool BgrView::IsValid() const {
     return top && IsValidShape(width, height, bytesPerPixel) &&

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+// Whether a picture of this size may be held: both sides and the pixel count have limits, so
+// that a picture is refused rather than risking an allocation that cannot succeed.
+bool PictureSizeFits(long long width, long long height);
+constexpr int kMaxPictureSide = 1 << 15;
+constexpr long long kMaxPicturePixels = 1LL << 26;
+
 // A view of someone else's pixels. stride is the byte distance from one row to the next one
 // down; it is negative for bottom-up bitmaps (top then points at the last row in memory).
 struct BgrView {

@@ -4,10 +4,16 @@
 #include <unistd.h>
 
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/stc/stc.h>
+#include <wx/stockitem.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
@@ -15,6 +21,7 @@
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
+#include "tests/support/modal_script.h"
 
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
@@ -388,4 +395,109 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     const wxSize normal(880, 620);
     EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }))
         << frame_->GetSize().x << "x" << frame_->GetSize().y;
+}
+
+// The toolbar's help button, clicked: without a help file a box says where it is looked for.
+TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
+    std::vector<std::vector<std::string>> runs;
+    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+        runs.push_back(argv);
+        return true;
+    });
+    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    const int help = WxId(ID_HELP_FINDER);
+    auto clickHelp = [&] {
+        frame_->Raise();
+        wxRect tool = bar->GetToolRect(help);
+        ASSERT_FALSE(tool.IsEmpty());
+        wxPoint at =
+            bar->ClientToScreen(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(at.x, at.y);
+        sim.MouseClick();
+    };
+    const std::string html = programDir_ + "/help.html";
+    const std::string chm = programDir_ + "/help.chm";
+
+    clickHelp();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); })) << "no box";
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"没有找到帮助文件，帮助文件应放在:\n" + html + "\n" + chm});
+    EXPECT_TRUE(runs.empty());
+
+    // With a help file beside the program, it is handed to the desktop and nothing is said.
+    boxes_.clear();
+    testing_support::WriteFileBytes(chm, "help");
+    clickHelp();
+    ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", chm}));
+    EXPECT_TRUE(Boxes().empty());
+    SetShellRunnerForTesting(nullptr);
+}
+
+// The class library's own texts are Chinese: the new-document chooser (all three templates in
+// view), its buttons, the stock labels of message boxes and the name of a new document.
+TEST_F(ShellTest, NewDocumentChooserAndStockTextsAreChinese) {
+    EXPECT_EQ(wxGetStockLabel(wxID_YES).utf8_string(), "是(&Y)");
+    EXPECT_EQ(wxGetStockLabel(wxID_NO).utf8_string(), "否(&N)");
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL).utf8_string(), "取消(&C)");
+
+    wxSingleChoiceDialog* chooser = nullptr;
+    std::string title, prompt;
+    std::vector<std::string> buttons;
+    int rowsInView = 0;
+    using testing_support::ModalScript;
+    ModalScript script;
+    script
+        .Then(
+            "chooser shown",
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* dialog = wxDynamicCast(window, wxSingleChoiceDialog))
+                        if (dialog->IsModal() && dialog->IsShown())
+                            chooser = dialog;
+                return chooser != nullptr;
+            },
+            [&] {
+                chooser->Raise();
+                for (wxWindow* child : chooser->GetChildren())
+                    if (auto* list = wxDynamicCast(child, wxListBox))
+                        list->SetFocus();
+            })
+        .Then(
+            "chooser focused", [&] { return ModalScript::FocusedModalDialog() == chooser; },
+            [&] {
+                title = chooser->GetTitle().utf8_string();
+                for (wxWindow* child : chooser->GetChildren()) {
+                    if (auto* text = wxDynamicCast(child, wxStaticText))
+                        prompt = text->GetLabel().utf8_string();
+                    if (auto* button = wxDynamicCast(child, wxButton))
+                        buttons.push_back(button->GetLabel().utf8_string());
+                    if (auto* list = wxDynamicCast(child, wxListBox))
+                        rowsInView = list->GetCountPerPage();
+                }
+                // The second template, a layout.
+                wxUIActionSimulator sim;
+                sim.Char(WXK_DOWN);
+                sim.Char(WXK_RETURN);
+            });
+    script.Start(20000);
+
+    frame_->Raise();
+    frame_->GetClientWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }));
+    wxUIActionSimulator sim;
+    sim.KeyDown('N', wxMOD_CONTROL);
+    sim.KeyUp('N', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return wxDocManager::GetDocumentManager()->GetDocumentsVector().size() == 1; },
+        20000))
+        << script.StuckAt();
+    EXPECT_EQ(title, "模板");
+    EXPECT_EQ(prompt, "选择文档模板");
+    EXPECT_EQ(buttons, (std::vector<std::string>{"取消", "确认"}));
+    EXPECT_GE(rowsInView, 3);
+    wxDocument* doc = wxDocManager::GetDocumentManager()->GetDocumentsVector()[0];
+    EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "未命名1");
+    EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), "界面");
 }

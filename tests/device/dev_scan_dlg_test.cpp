@@ -4,16 +4,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include "device/core/adb_mgr.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/message_box.h"
+#include "tests/support/close_box.h"
+#include "tests/support/modal_script.h"
 
 namespace {
 
@@ -343,6 +347,108 @@ TEST_F(DevScanDlgTest, EndingOrConnectingStopsTheSearch) {
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "finder.collect"));
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "adb.collect"));
     EXPECT_EQ(4u, Rows().size()); // the stopped search did not refill the list
+}
+
+// A left click at a point of a window, through the display.
+void ClickAt(wxWindow* window, wxPoint point) {
+    wxUIActionSimulator sim;
+    wxPoint screen = window->ClientToScreen(point);
+    sim.MouseMove(screen.x, screen.y);
+    sim.MouseClick();
+}
+
+void ClickButton(wxWindow* button) {
+    wxSize size = button->GetClientSize();
+    ClickAt(button, wxPoint(size.x / 2, size.y / 2));
+}
+
+// The dialog run modally as its openers run it, driven by clicks, keys and the close box.
+TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](const std::string& text, long) {
+        boxes.push_back(text);
+        return wxOK;
+    });
+    auto escape = [] { wxUIActionSimulator().Char(WXK_ESCAPE); };
+    using testing_support::ClickCloseBox;
+    using testing_support::ModalScript;
+    struct Way {
+        const char* name;
+        std::function<void(CDevScanDlg*)> close;
+    };
+    const Way ways[] = {
+        {"Esc", [&](CDevScanDlg*) { escape(); }},
+        {"close box", [](CDevScanDlg* d) { EXPECT_TRUE(ClickCloseBox(d)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        FakeSources sources;
+        CDevScanDlg dialog(nullptr, sources.Backend());
+        ModalScript script;
+        // Clicking "开始搜索" disables the button that held the focus.
+        script.ThenFocused(&dialog, dialog.DeviceList())
+            .Then(
+                "start", [] { return true; },
+                [&] { ClickButton(wxWindow::FindWindowById(IDC_START_SCAN, &dialog)); })
+            .Then(
+                "searching", [&] { return dialog.IsSearching(); }, [&] { way.close(&dialog); });
+        script.Start(20000);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(script.Finished()) << script.StuckAt();
+        EXPECT_FALSE(dialog.IsSearching());
+        std::vector<std::string> calls = sources.Calls();
+        EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "finder.collect"));
+        EXPECT_TRUE(boxes.empty());
+    }
+
+    // While the connect worker runs both are refused with a message.
+    FakeSources sources;
+    sources.network = {{"192.0.2.7", "phone-a", ""}};
+    sources.holdConnect = true;
+    CDevScanDlg dialog(nullptr, sources.Backend());
+    auto button = [&](int id) { return wxWindow::FindWindowById(id, &dialog); };
+    const std::string wait = "正在请求连接设备,请稍等";
+    ModalScript script;
+    script.ThenFocused(&dialog, dialog.DeviceList())
+        .Then(
+            "start", [] { return true; }, [&] { ClickButton(button(IDC_START_SCAN)); })
+        .Then(
+            "stop", [&] { return button(IDC_STOP_SCAN)->IsEnabled(); },
+            [&] { ClickButton(button(IDC_STOP_SCAN)); })
+        .Then(
+            "listed", [&] { return dialog.DeviceList()->GetItemCount() == 1; },
+            [&] {
+                wxRect row;
+                dialog.DeviceList()->GetItemRect(0, row);
+                ClickAt(dialog.DeviceList(), row.GetPosition() + wxPoint(10, row.height / 2));
+            })
+        .Then(
+            "selected", [&] { return dialog.DeviceList()->GetSelectedItemCount() == 1; },
+            [&] { ClickButton(button(IDC_CONNECT)); })
+        .Then(
+            "connecting", [&] { return dialog.IsConnecting(); }, escape)
+        .Then(
+            "Esc refused", [&] { return boxes.size() == 1; },
+            [&] {
+                EXPECT_TRUE(dialog.IsShown());
+                EXPECT_TRUE(ClickCloseBox(&dialog));
+            })
+        .Then(
+            "close box refused", [&] { return boxes.size() == 2; },
+            [&] {
+                EXPECT_TRUE(dialog.IsShown());
+                sources.Release();
+            })
+        .Then(
+            "connected", [&] { return button(IDC_DISCONNECT)->IsEnabled(); }, escape);
+    script.Start(30000);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(script.Finished()) << script.StuckAt();
+    EXPECT_EQ((std::vector<std::string>{wait, wait}), boxes);
+    sources.Release(); // a worker still held must end before its sources go
+    while (dialog.IsConnecting())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SetMessageBoxHook(nullptr);
 }
 
 // The default sources: the process-wide adb driver and finder, and the channel client.

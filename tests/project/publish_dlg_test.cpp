@@ -9,6 +9,7 @@
 #include <wx/mstream.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/core/app_paths.h"
 #include "app/core/run_command.h"
@@ -19,11 +20,14 @@
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/close_box.h"
+#include "tests/support/modal_script.h"
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
 using shell_test::Pump;
 using shell_test::PumpUntil;
+using testing_support::ModalScript;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -322,6 +326,86 @@ TEST_F(PublishDlgTest, ApkBuildRunsTheJavaToolsAndRefusesToCloseMeanwhile) {
     again.SetCanVeto(true);
     dialog->GetEventHandler()->ProcessEvent(again);
     EXPECT_FALSE(again.GetVeto());
+}
+
+TEST_F(PublishDlgTest, CloseBoxAndEscapeCloseWithoutBuildingAndWaitForARunningBuild) {
+    // A Java stand-in that holds the build at its unpacking step until the test opens the gate.
+    fs::path gate = temp_ / "gate";
+    fs::path runs = temp_ / "runs";
+    fs::path java = temp_ / "held jre" / "bin" / "java";
+    WriteFileBytes(java, "#!/bin/sh\necho run >> '" + runs.string() + "'\ni=0\nwhile [ ! -e '" +
+                             gate.string() +
+                             "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                             "echo held\nexit 3\n");
+    fs::permissions(java, fs::perms::owner_all);
+    PublishPaths paths = DefaultPublishPaths();
+    paths.jreFolder = (temp_ / "held jre").string();
+    const std::string project = MakeProject("print('hi')\n");
+
+    auto escape = [] { wxUIActionSimulator().Char(WXK_ESCAPE); };
+    struct Way {
+        const char* name;
+        std::function<void(CPublishDlg*)> close;
+    };
+    const Way ways[] = {
+        {"Esc", [&](CPublishDlg*) { escape(); }},
+        {"close box", [](CPublishDlg* d) { EXPECT_TRUE(testing_support::ClickCloseBox(d)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto dialog = MakeDialog(project);
+        dialog->SetPaths(paths);
+        ModalScript script;
+        script.ThenFocused(dialog.get(), dialog->appNameEdit())
+            .Then(
+                "closing", [] { return true; }, [&] { way.close(dialog.get()); });
+        script.Start(20000);
+        EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(script.Finished()) << script.StuckAt();
+        EXPECT_FALSE(dialog->IsBusy());
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(LogText().find("开始打包"), std::string::npos) << LogText();
+        EXPECT_FALSE(fs::exists(runs));
+    }
+
+    // While a build runs both are refused with a message; once it has reported, Esc closes.
+    auto dialog = MakeDialog(project);
+    dialog->SetPaths(paths);
+    const std::string busy = "打包没有完成，请稍等";
+    ModalScript script;
+    script.ThenFocused(dialog.get(), dialog->appNameEdit())
+        .Then(
+            "clicking 生成", [] { return true; },
+            [&] {
+                wxUIActionSimulator sim;
+                wxRect button = dialog->buildButton()->GetScreenRect();
+                sim.MouseMove(button.GetLeft() + button.GetWidth() / 2,
+                              button.GetTop() + button.GetHeight() / 2);
+                sim.MouseClick();
+            })
+        .Then(
+            "building", [&] { return dialog->IsBusy(); }, escape)
+        .Then(
+            "Esc refused", [&] { return Boxes().size() == 1; },
+            [&] {
+                EXPECT_TRUE(dialog->IsShown());
+                EXPECT_TRUE(testing_support::ClickCloseBox(dialog.get()));
+            })
+        .Then(
+            "close box refused", [&] { return Boxes().size() == 2; },
+            [&] {
+                EXPECT_TRUE(dialog->IsShown());
+                EXPECT_TRUE(dialog->IsBusy());
+                WriteFileBytes(gate, "");
+            })
+        .Then(
+            "build reported", [&] { return !dialog->IsBusy() && Boxes().size() == 3; }, escape);
+    script.Start(60000);
+    EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(script.Finished()) << script.StuckAt();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{busy, busy, "打包失败:held\n"}));
+    // One build ran: the refusals started none of their own.
+    EXPECT_EQ(testing_support::ReadFileBytes(runs), "run\n");
 }
 
 TEST_F(PublishDlgTest, MissingJavaRuntimeFailsAtUnpackingWithAnEmptyReason) {

@@ -74,11 +74,11 @@ TEST_F(SnapTest, NewTabsTakeTheActivePlaceAndCaptionsCountEveryTab) {
     EXPECT_EQ(view_->Tabs()->GetSelection(), 1);
     EXPECT_EQ(Page(1)->Picture().width, 4 * 5);
     EXPECT_EQ(Page(1)->GetVirtualSize().x, std::max(4 * 5, Page(1)->GetClientSize().x));
-    // A picture that does not decode gives no tab, but uses its number.
+    // A picture that does not load gives no tab, but uses its number, and says why.
     EXPECT_EQ(view_->AddImageFile("/nonexistent/x.png"), -1);
     EXPECT_EQ(view_->Tabs()->GetPageCount(), 3u);
     EXPECT_EQ(view_->TabCounter(), n + 4);
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(boxes_, std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
 }
 
 TEST_F(SnapTest, ClosingAViewRemovesItsOwnTab) {

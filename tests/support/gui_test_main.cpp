@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/vemt_app.h"
+#include "platform/web_view_life.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(argc, argv))
         return 2;
     int result = RUN_ALL_TESTS();
+    DestroyParkedWebViews(); // as the program does once its event loop has ended
     wxEntryCleanup();
     return result;
 }

@@ -1,0 +1,89 @@
+// A mandatory update notice in the running program: closing its dialog ends the program by its
+// ordinary exit, which offers modified documents for saving first.
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <wx/docview.h>
+#include <wx/webview.h>
+
+#include "app/core/update_check.h"
+#include "app/open_document.h"
+#include "app/update_dlg.h"
+#include "editor/vemt_view.h"
+#include "platform/ui_helpers.h"
+#include "tests/app/core/update_test_support.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/close_box.h"
+#include "tests/support/modal_script.h"
+
+namespace {
+
+using shell_test::PumpUntil;
+using testing_support::ModalScript;
+
+const std::string kNotice = "<html><body><p id=\"notice\">必须更新到版本 6</p></body></html>";
+
+class UpdateNoticeExitTest : public shell_test::ShellTest {
+protected:
+    void TearDown() override {
+        shell_test::ShellTest::TearDown();
+        StopUpdateChecks(std::chrono::seconds(10));
+    }
+
+    // Starts the frame's update check against a loopback server serving a mandatory notice,
+    // signed with the test key.
+    void StartMandatoryNotice() {
+        update_test::NoProxies();
+        page_ = update_test::SignedPage(update_test::NoticeJson(6, 1, kNotice),
+                                        update_test::NoticePrivateKey());
+        server_ = std::make_unique<update_test::LoopbackHttpServer>(
+            [this](const std::string&, int) { return update_test::HttpReply(200, page_); });
+        setenv("QUOBIN_UPDATE_URL", server_->Url().c_str(), 1);
+        ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame_, frame_->GetMessageTarget()),
+                                     update_test::NoticePublicKey()));
+        setenv("QUOBIN_UPDATE_URL", "off", 1);
+    }
+
+    std::string page_;
+    std::unique_ptr<update_test::LoopbackHttpServer> server_;
+};
+
+TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {
+    std::string path = (temp_ / "main.lua").string();
+    testing_support::WriteFileBytes(path, "x = 1\n");
+    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    auto* view = dynamic_cast<CvemtView*>(GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->GetCtrl()->AppendText("y = 2\n");
+    ASSERT_TRUE(view->GetDocument()->IsModified());
+    Answer(wxYES); // save main.lua
+
+    CUpdateDlg* notice = nullptr;
+    ModalScript script;
+    script.Then(
+        "notice shown",
+        [&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CUpdateDlg*>(window))
+                    if (dialog->IsModal() && dialog->IsLoaded() && !dialog->GetBrowser()->IsBusy())
+                        notice = dialog;
+            return notice != nullptr;
+        },
+        [&] { EXPECT_TRUE(testing_support::ClickCloseBox(notice)); });
+    script.Start(30000);
+    StartMandatoryNotice();
+
+    ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }, 30000))
+        << script.StuckAt();
+    EXPECT_TRUE(script.Finished()) << script.StuckAt();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes()[0].find("main.lua"), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(testing_support::ReadFileBytes(path), "x = 1\ny = 2\n");
+    // What is left of the notice's browser is torn down while events still flow.
+    shell_test::Pump(500);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Loading picture files into the screen tools through the pane's "加载" button: a picture too
+// large to hold is refused from its header, and every picture that does not load says why.
+
+#include <zlib.h>
+
+#include <wx/button.h>
+#include <wx/mstream.h>
+#include <wx/uiaction.h>
+
+#include "snap_fixture.h"
+#include "snaptools/snap_picture.h"
+
+using namespace snap_test;
+
+namespace {
+
+std::string Be32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string Chunk(const char* type, const std::string& data) {
+    std::string body = std::string(type, 4) + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
+    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(static_cast<uint32_t>(crc));
+}
+
+// A real, decodable one-bit grey PNG of the given size; its rows are all zero, so it stays small
+// on disk while decoding it would take width x height x 3 bytes.
+std::string BlankPng(uint32_t width, uint32_t height) {
+    std::string ihdr = Be32(width) + Be32(height) + std::string("\x01\x00\x00\x00\x00", 5);
+    std::string row(1 + (width + 7) / 8, '\0');
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out(1 << 16, '\0');
+    for (uint32_t y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            idat.append(out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) +
+           Chunk("IEND", "");
+}
+
+std::string SmallPng() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    wxImage image(12, 8);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A BMP file header and info header for a picture of this size, without pixels.
+std::string BmpHeader(int32_t width, int32_t height) {
+    auto le = [](uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    return "BM" + le(54) + le(0) + le(54) + le(40) + le(static_cast<uint32_t>(width)) +
+           le(static_cast<uint32_t>(height)) + std::string("\x01\x00\x18\x00", 4) +
+           std::string(24, '\0');
+}
+
+} // namespace
+
+TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string box; // empty: a new tab
+    };
+    const Case cases[] = {
+        {"huge.png", BlankPng(20000, 20000),
+         "图片尺寸过大(20000x20000)，最大支持32768x32768且不超过67108864像素: "},
+        {"wide.bmp", BmpHeader(40000, -10),
+         "图片尺寸过大(40000x10)，最大支持32768x32768且不超过67108864像素: "},
+        {"notes.png", "just some text\n", kPictureUnknownFormat},
+        {"cut.png", SmallPng().substr(0, 20), kPictureNoSize},
+        {"broken.png", SmallPng().substr(0, 40) + std::string(64, 'x'), kPictureUndecodable},
+        {"small.png", SmallPng(), ""},
+    };
+    std::string chosen;
+    CSnapToolBar::SetFileChooser([&](wxWindow*, bool) { return chosen; });
+    wxWindow* load = wxWindow::FindWindowById(ID_SNAP_LOAD, pane_);
+    ASSERT_NE(load, nullptr);
+    frame_->Raise();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen = (dir / c.name).string();
+        testing_support::WriteFileBytes(chosen, c.bytes);
+        boxes_.clear();
+        const size_t tabs = view_->Tabs()->GetPageCount();
+
+        wxUIActionSimulator sim;
+        wxPoint at = load->ClientToScreen(wxPoint(load->GetSize().x / 2, load->GetSize().y / 2));
+        sim.MouseMove(at);
+        sim.MouseClick();
+        ASSERT_TRUE(
+            WaitFor([&] { return !boxes_.empty() || view_->Tabs()->GetPageCount() > tabs; }));
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes_.empty());
+            EXPECT_EQ(view_->Tabs()->GetPageCount(), tabs + 1);
+            EXPECT_EQ(Page(0)->Picture().width, 12);
+        } else {
+            EXPECT_EQ(boxes_, std::vector<std::string>{c.box + chosen});
+            EXPECT_EQ(view_->Tabs()->GetPageCount(), tabs);
+        }
+    }
+}
