@@ -9,3 +9,11 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* par
 wxAuiMDIParentFrame* GetDocumentParentFrame() {
     return wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
 }
+
+void ActivateDocumentView(wxView* view) {
+    if (!view)
+        return;
+    if (auto* frame = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame))
+        frame->Activate();
+    view->Activate(true);
+}

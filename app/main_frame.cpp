@@ -110,6 +110,7 @@ bool CMainFrame::Init() {
     m_mgr.AddPane(GetClientWindow(),
                   wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     RestoreWorkspace();
+    m_placement.Restore(wxConfigBase::Get());
     OnApplicationLook(GetAppLook());
     BindCommands();
     InstallOutputSink();
@@ -280,6 +281,11 @@ void CMainFrame::BindCommands() {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+    // As the class library does, the title follows the active document in idle time.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        UpdateFrameTitle();
+        event.Skip();
+    });
     Bind(EVT_UM_SHOW_TOOLS, &CMainFrame::OnShowTools, this);
     Bind(EVT_UM_CLOSE_TOOLS, &CMainFrame::OnCloseTools, this);
 }
@@ -299,8 +305,10 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     SetOutputSink(OutputSink());
     CFileView::SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
-    if (!app || !app->IsRestartPending())
+    if (!app || !app->IsRestartPending()) {
+        m_placement.Save(wxConfigBase::Get());
         SaveWorkspace();
+    }
     event.Skip();
 }
 
@@ -655,6 +663,15 @@ void CMainFrame::BringToFront() {
     Show(true);
     Raise();
     RequestUserAttention();
+}
+
+void CMainFrame::UpdateFrameTitle() {
+    wxView* view = GetActiveView();
+    wxString title = "Quobin";
+    if (view && view->GetDocument())
+        title = view->GetDocument()->GetUserReadableName() + " - " + title;
+    if (GetTitle() != title)
+        SetTitle(title);
 }
 
 void CMainFrame::UpdateIndicators() {

@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "app/core/script_event.h"
+#include "app/frame_placement.h"
 #include "app/properties_wnd.h"
 
 class CFileView;
@@ -96,6 +97,8 @@ private:
     void OnTogglePane(wxCommandEvent& event);
     void OnUpdateTogglePane(wxUpdateUIEvent& event);
     void UpdateIndicators();
+    // "<document> - Quobin" for the active document, "Quobin" alone without one.
+    void UpdateFrameTitle();
 
     bool HasActiveView() const;
     // Saves the modified documents below `folder` (every modified document when it is empty).
@@ -113,5 +116,6 @@ private:
     std::shared_ptr<MessageTarget> target_;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
+    FramePlacement m_placement{this};
     CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
 };

@@ -6,6 +6,7 @@
 #include <wx/docview.h>
 #include <wx/filename.h>
 
+#include "app/child_frame.h"
 #include "app/vemt_app.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
@@ -65,8 +66,7 @@ int OpenDocumentAtLine(const std::string& path, int line, int kind) {
     wxDocument* doc = FindOpenDocument(tmpl, normal);
     if (doc) {
         for (wxView* view : doc->GetViewsVector())
-            if (auto* frame = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame))
-                frame->Activate();
+            ActivateDocumentView(view);
     } else {
         doc = OpenNew(tmpl, normal);
         if (!doc)

@@ -10,11 +10,13 @@
 
 #include "app/vemt_app.h"
 #include "editor/completion_messages.h"
+#include "editor/core/code_text.h"
 #include "editor/core/completion_list.h"
 #include "editor/core/symbol.h"
 #include "editor/hover_tip.h"
 #include "editor/hover_tip_label.h"
 #include "editor/scintilla_ctrl.h"
+#include "platform/scroll_bars.h"
 #include "platform/ui_font.h"
 
 namespace {
@@ -22,6 +24,7 @@ namespace {
 constexpr int kIconSize = 16;
 constexpr int kIconCount = 4;
 const wxColour kMaskColour(255, 0, 0);
+const wxColour kBorderColour(100, 100, 100);
 
 // The item icons on a red mask: variable, local, UI element and function (the one the popup
 // uses, index 3).
@@ -148,7 +151,7 @@ CListBoxEx::~CListBoxEx() {
 }
 
 bool CListBoxEx::Create(wxWindow* owner) {
-    if (!wxPopupWindow::Create(owner, wxBORDER_SIMPLE))
+    if (!wxPopupWindow::Create(owner, wxBORDER_NONE))
         return false;
     MakeImageList();
     // The item label: made with the popup, it keeps an empty size and shows nothing.
@@ -159,8 +162,12 @@ bool CListBoxEx::Create(wxWindow* owner) {
     m_itemTip->SetBkColor(wxColour(232, 216, 140));
     m_itemTip->Hide();
 
+    // The popup's own colour shows as its border round the list: GTK draws no border on a
+    // popup window.
+    SetBackgroundColour(kBorderColour);
     m_list = new CListBoxCtrl;
-    m_list->Create(this, 0, wxPoint(0, 0), wxSize(0, 0), wxBORDER_NONE);
+    m_list->Create(this, 0, wxPoint(kBorder, kBorder), wxSize(0, 0), wxBORDER_NONE);
+    UseClassicScrollBars(m_list);
     m_list->SetImageList(&m_imageList);
     if (m_pEditor)
         SubclassEditor();
@@ -201,9 +208,15 @@ void CListBoxEx::OnSize(wxSizeEvent& event) {
     const wxSize client = GetClientSize();
     // Inside the border, so that the whole scroll bar stays visible.
     if (m_list)
-        m_list->SetSize(0, 0, client.x, client.y);
+        PlaceList();
     wxLogTrace("completion", "%d %d %d %d", window.x, window.y, client.x, client.y);
     event.Skip();
+}
+
+void CListBoxEx::PlaceList() {
+    const wxSize client = GetClientSize();
+    m_list->SetSize(kBorder, kBorder, std::max(0, client.x - 2 * kBorder),
+                    std::max(0, client.y - 2 * kBorder));
 }
 
 void CListBoxEx::OnActivateApp(wxActivateEvent& event) {
@@ -224,15 +237,15 @@ void CListBoxEx::ShowAt(const wxPoint& point, int start, int end) {
         heights.push_back(CListBoxCtrl::kRowHeight);
     }
     PopupMetrics metrics;
-    metrics.borderX = MetricOr(wxSYS_BORDER_X, 1);
-    metrics.borderY = MetricOr(wxSYS_BORDER_Y, 1);
+    metrics.borderX = kBorder;
+    metrics.borderY = kBorder;
     metrics.frameX = MetricOr(wxSYS_FRAMESIZE_X, 4);
     metrics.vscrollX = MetricOr(wxSYS_VSCROLL_X, 17);
     m_nWordStart = start;
     m_nWordEnd = end;
     m_bPointerInside = 0;
     SetSize(point.x, point.y, PopupWidth(widest, metrics), PopupHeight(heights, metrics));
-    m_list->SetSize(0, 0, GetClientSize().x, GetClientSize().y);
+    PlaceList();
     m_list->ScrollToRow(0);
     Show();
     Raise();
@@ -261,7 +274,11 @@ void CListBoxEx::InsertSelection(int index) {
     const int indent = editor->GetLineIndentation(editor->LineFromPosition(m_nWordStart));
     CompletionInsertion insertion = PrepareCompletionInsertion(record->symbol->data, indent);
     editor->ReplaceSel(insertion.text);
-    const int caret = m_nWordStart + insertion.caret;
+    // The text went in with the document's line ends; the caret counts them.
+    const std::string beforeCaret = ConvertLineEnds(
+        std::string_view(insertion.text).substr(0, static_cast<size_t>(insertion.caret)),
+        editor->GetEolText());
+    const int caret = m_nWordStart + static_cast<int>(beforeCaret.size());
     editor->Send(SCI_SETCURRENTPOS, caret);
     editor->Send(SCI_SETSELECTIONSTART, caret);
     editor->Send(SCI_SETSELECTIONEND, caret);
@@ -274,13 +291,13 @@ void CListBoxEx::ShowItemTip(int index) {
     const CompletionRecord* record = m_list->GetRecord(index);
     if (!record || !record->symbol)
         return;
-    wxRect item = m_list->GetItemRect(static_cast<size_t>(index));
-    wxPoint corner = ClientToScreen(wxPoint(GetSize().x, item.y));
+    const wxRect item = m_list->GetItemRect(static_cast<size_t>(index));
+    const int top = m_list->ClientToScreen(item.GetPosition()).y;
     if (record->symbol->tip.empty()) {
         HideDescriptionTip();
         return;
     }
-    ShowDescriptionTip(this, record->symbol->tip, corner.x, corner.y);
+    ShowDescriptionTipBeside(this, record->symbol->tip, GetScreenRect(), top);
 }
 
 void CListBoxEx::MoveSelection(bool down) {
@@ -323,6 +340,9 @@ bool CListBoxEx::OnEditorKeyDown(wxKeyEvent& event) {
     case WXK_UP:
     case WXK_NUMPAD_UP:
         MoveSelection(false);
+        return true;
+    case WXK_ESCAPE:
+        Hide();
         return true;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER: {

@@ -60,6 +60,9 @@ private:
 
 class CListBoxEx : public wxPopupWindow {
 public:
+    // The width of the border drawn round the list.
+    static constexpr int kBorder = 1;
+
     // Registers the popup with the application's hook registry.
     CListBoxEx();
     // Hides the popup and its tip and unregisters it.
@@ -105,6 +108,7 @@ private:
     void OnListMouse(wxMouseEvent& event);
     void OnListMotion(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
+    void PlaceList();
     void OnActivateApp(wxActivateEvent& event);
 
     int m_bInserting = 0;

@@ -8,6 +8,9 @@
 
 #include "editor/hover_tip_label.h"
 
+const wxColour kTipTextColour(0, 0, 0);
+const wxColour kDescriptionTipColour(255, 255, 225);
+
 CTipPopup::CTipPopup(wxWindow* parent, const wxColour& background, const wxColour& text,
                      int maxWidth)
     : wxPopupWindow(parent, wxBORDER_SIMPLE), m_maxWidth(maxWidth) {
@@ -52,9 +55,7 @@ CTipPopup* CreateDescriptionTipWindow(wxWindow* owner) {
     wxWindow* top = owner ? wxGetTopLevelParent(owner) : nullptr;
     if (!top)
         return nullptr;
-    auto* tip =
-        new CTipPopup(top, wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK),
-                      wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT), kDescriptionTipMaxWidth);
+    auto* tip = new CTipPopup(top, kDescriptionTipColour, kTipTextColour, kDescriptionTipMaxWidth);
     DescriptionTip() = tip;
     return tip;
 }
@@ -76,6 +77,29 @@ void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) 
     tip->Raise();
 }
 
+void ShowDescriptionTipBeside(wxWindow* owner, const std::string& text, const wxRect& beside,
+                              int y) {
+    CTipPopup* tip = GetDescriptionTip();
+    if (!tip)
+        tip = CreateDescriptionTipWindow(owner);
+    if (!tip)
+        return;
+    tip->Hide();
+    tip->SetTipText(text);
+    const int index = wxDisplay::GetFromPoint(beside.GetTopLeft());
+    const wxRect area =
+        wxDisplay(index == wxNOT_FOUND ? 0 : static_cast<unsigned>(index)).GetGeometry();
+    const int width = tip->GetSize().x;
+    int x = beside.GetRight() + 1;
+    if (x + width > area.GetRight() + 1 && beside.GetLeft() - width >= area.GetLeft())
+        x = beside.GetLeft() - width;
+    const int height = tip->GetSize().y;
+    y = std::max(area.GetTop(), std::min(y, area.GetBottom() + 1 - height));
+    tip->Move(x, y);
+    tip->Show();
+    tip->Raise();
+}
+
 void HideDescriptionTip() {
     if (CTipPopup* tip = GetDescriptionTip())
         tip->Hide();
@@ -83,7 +107,8 @@ void HideDescriptionTip() {
 
 // --- hover tip ---------------------------------------------------------------------------------
 
-CHoverTip::CHoverTip(wxWindow* tool) : m_tool(tool) {
+CHoverTip::CHoverTip(wxWindow* tool, const wxColour& background)
+    : m_tool(tool), m_background(background) {
     m_autoPop.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { HideTip(); });
 }
@@ -100,12 +125,14 @@ void CHoverTip::RelayEvent(const wxMouseEvent& event) {
         HideTip();
 }
 
-void CHoverTip::UpdateTipText(const std::string& text) {
+void CHoverTip::UpdateTipText(const std::string& text, bool show) {
     m_text = text;
     if (text.empty()) {
         HideTip();
         return;
     }
+    if (!show)
+        return;
     wxWindow* tool = m_tool.get();
     if (!tool || !tool->IsShownOnScreen())
         return;
@@ -122,14 +149,14 @@ bool CHoverTip::IsTipShown() const {
 void CHoverTip::Show() {
     wxWindow* tool = m_tool.get();
     if (!m_popup) {
-        m_popup = new CTipPopup(tool, wxColour(252, 252, 252),
-                                wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT), kMaxWidth);
+        m_popup = new CTipPopup(tool, m_background, kTipTextColour, kMaxWidth);
     }
     m_popup->SetTipText(m_text);
     // Below the pointer, clear of the cursor's hot spot, as tool tips go.
     wxPoint pointer = wxGetMousePosition();
     m_popup->MoveOnScreen(pointer + wxPoint(0, 20));
     m_popup->Show();
+    m_popup->Raise();
     m_autoPop.StartOnce(kAutoPopMs);
 }
 

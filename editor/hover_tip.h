@@ -6,11 +6,17 @@
 
 #include <string>
 
+#include <wx/colour.h>
 #include <wx/popupwin.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
 class CTooltipEx;
+
+// Tips draw dark text on a light background of their own, never the theme's tooltip colours:
+// those come in pairs made for the theme's own tooltips and can be light on light here.
+extern const wxColour kTipTextColour;
+extern const wxColour kDescriptionTipColour;
 
 // A popup holding one label.
 class CTipPopup : public wxPopupWindow {
@@ -39,6 +45,10 @@ CTipPopup* CreateDescriptionTipWindow(wxWindow* owner);
 CTipPopup* GetDescriptionTip();
 // Shows the text in the description tip with its top-left corner at the screen point.
 void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y);
+// Shows it beside the rectangle (screen coordinates) with its top at y: to the right when it
+// fits on the rectangle's display, else to the left; it never covers the rectangle.
+void ShowDescriptionTipBeside(wxWindow* owner, const std::string& text, const wxRect& beside,
+                              int y);
 void HideDescriptionTip();
 
 // --- hover tip ---------------------------------------------------------------------------------
@@ -51,13 +61,15 @@ public:
     static constexpr int kAutoPopMs = 10000;
     static constexpr int kMaxWidth = 300;
 
-    explicit CHoverTip(wxWindow* tool);
+    // The tip of a code view draws on RGB(252, 252, 252); other tools give their colour.
+    explicit CHoverTip(wxWindow* tool, const wxColour& background = wxColour(252, 252, 252));
     ~CHoverTip() override;
 
     // The tool's mouse events, relayed by the view.
     void RelayEvent(const wxMouseEvent& event);
-    // An empty text hides the tip; a new text shows while the pointer is over the tool.
-    void UpdateTipText(const std::string& text);
+    // An empty text hides the tip; a new text shows while the pointer is over the tool (unless
+    // `show` is false: the text then waits for the next call).
+    void UpdateTipText(const std::string& text, bool show = true);
     const std::string& GetText() const { return m_text; }
     bool IsTipShown() const;
     CTipPopup* GetPopup() const { return m_popup; }
@@ -67,6 +79,7 @@ private:
     void HideTip();
 
     wxWeakRef<wxWindow> m_tool;
+    wxColour m_background;
     wxWeakRef<CTipPopup> m_popup;
     std::string m_text;
     wxTimer m_autoPop;

@@ -1,5 +1,6 @@
 #include "editor/scintilla_ctrl.h"
 
+#include "editor/core/code_text.h"
 #include "editor/scintilla_messages.h"
 
 bool CScintillaCtrl::Create(wxWindow* parent, const wxRect& rect) {
@@ -38,7 +39,9 @@ std::string CScintillaCtrl::GetAllText() {
     return std::string(text, static_cast<size_t>(length));
 }
 
-void CScintillaCtrl::ReplaceSel(std::string_view text) {
+void CScintillaCtrl::ReplaceSel(std::string_view input) {
+    const std::string converted = ConvertLineEnds(input, GetEolText());
+    const std::string_view text = converted;
     if (text.find('\0') == std::string_view::npos) {
         Send(SCI_REPLACESEL, 0, std::string(text));
         return;
@@ -52,7 +55,9 @@ void CScintillaCtrl::ReplaceSel(std::string_view text) {
     Send(SCI_SETSEL, caret, caret);
 }
 
-void CScintillaCtrl::InsertText(int position, std::string_view text) {
+void CScintillaCtrl::InsertText(int position, std::string_view input) {
+    const std::string converted = ConvertLineEnds(input, GetEolText());
+    const std::string_view text = converted;
     if (text.find('\0') == std::string_view::npos) {
         Send(SCI_INSERTTEXT, position, std::string(text));
         return;
@@ -61,6 +66,18 @@ void CScintillaCtrl::InsertText(int position, std::string_view text) {
     SetTargetStart(position);
     SetTargetEnd(position);
     ReplaceTargetRaw(text.data(), static_cast<int>(text.size()));
+}
+
+void CScintillaCtrl::AdoptLineEnds() {
+    int mode = SC_EOL_CRLF; // what Enter inserts in a text that has no line end yet
+    if (GetLineCount() > 1) {
+        const int end = GetLineEndPosition(0);
+        if (GetCharAt(end) == '\n')
+            mode = SC_EOL_LF;
+        else if (GetCharAt(end + 1) != '\n')
+            mode = SC_EOL_CR;
+    }
+    Send(SCI_SETEOLMODE, mode);
 }
 
 std::string CScintillaCtrl::GetEolText() {

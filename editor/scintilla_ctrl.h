@@ -42,13 +42,17 @@ public:
     int LineFromPosition(int position) {
         return static_cast<int>(Send(SCI_LINEFROMPOSITION, position));
     }
-    // Replaces the selection with the text, NUL bytes included.
+    // Replaces the selection with the text, NUL bytes included. Here and in InsertText the
+    // text's line ends become the document's, whatever made the text (snippets, completions,
+    // the formatters).
     void ReplaceSel(std::string_view text);
     // Inserts at a position without moving the caret past it.
     void InsertText(int position, std::string_view text);
     int GetLength() { return static_cast<int>(Send(SCI_GETTEXTLENGTH)); }
     // The line end that Enter inserts ("\r\n", "\r" or "\n").
     std::string GetEolText();
+    // Takes the line end of the text's first line as the document's (CR LF without one).
+    void AdoptLineEnds();
 
 protected:
     // The set-up once the window exists; -1 fails the creation.

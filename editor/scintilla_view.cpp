@@ -45,6 +45,8 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     BindNotifications();
     SetFrame(frame);
     frame->Show(true);
+    ActivateDocumentView(this);
+    m_pEdit->SetFocus();
     return true;
 }
 
@@ -94,7 +96,7 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     bool ok = ReadScriptFileAsUtf8(
         path,
         [&editor, &loaded](std::string_view piece) {
-            editor.AddTextRaw(piece.data(), static_cast<int>(piece.size()));
+            editor.AppendTextRaw(piece.data(), static_cast<int>(piece.size()));
             loaded += piece.size();
         },
         &m_encoding, error);
@@ -102,12 +104,17 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     // back to the system rather than keeping it for later.
     if (loaded >= kTrimAfterBytes)
         malloc_trim(0);
+    editor.AdoptLineEnds();
     bool readOnly = m_bHonourReadOnly && ::access(path.c_str(), W_OK) != 0;
     editor.Send(SCI_SETREADONLY, ok && readOnly ? 1 : 0);
     editor.Send(SCI_SETUNDOCOLLECTION, 1);
     editor.Send(SCI_EMPTYUNDOBUFFER);
     editor.Send(SCI_SETSAVEPOINT);
-    editor.Send(SCI_GOTOPOS, 0);
+    // Caret and view at the start without scrolling the caret into view: that lays out the
+    // caret's whole line, seconds for a file of one long line.
+    editor.SetEmptySelection(0);
+    editor.SetFirstVisibleLine(0);
+    editor.SetXOffset(0);
     return ok;
 }
 

@@ -9,10 +9,10 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
-#include <wx/tooltip.h>
 
 #include "app/output_wnd.h"
 #include "editor/core/symbol_library.h"
+#include "editor/hover_tip.h"
 #include "platform/ui_font.h"
 #include "platform/window_message.h"
 #include "project/file_view.h"
@@ -73,7 +73,11 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
                                   wxBORDER_SIMPLE);
     m_wndTree->AddRoot(wxString());
     BuildImages();
-    m_wndTree->SetToolTip(wxString());
+    // Drawn by the pane itself: wx's tool tip on the tree never shows on GTK. Light yellow,
+    // 0xB4FFFF as a colour reference.
+    m_treeTip = std::make_unique<CHoverTip>(m_wndTree, wxColour(0xFF, 0xFF, 0xB4));
+    m_tipRest.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_treeTip->UpdateTipText(m_tipText); });
 
     if (g_pSymbolTrie->empty())
         LoadBuiltinSymbols();
@@ -92,6 +96,9 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_HELP_SEARCH);
     m_wndTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CToolHelpWnd::OnTreeActivated, this);
     m_wndTree->Bind(wxEVT_MOTION, &CToolHelpWnd::OnTreeMotion, this);
+    m_wndTree->Bind(wxEVT_LEFT_DOWN, &CToolHelpWnd::OnTreeMouse, this);
+    m_wndTree->Bind(wxEVT_LEFT_UP, &CToolHelpWnd::OnTreeMouse, this);
+    m_wndTree->Bind(wxEVT_LEAVE_WINDOW, &CToolHelpWnd::OnTreeMouse, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         AdjustLayout();
         event.Skip();
@@ -100,6 +107,7 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
 }
 
 CToolHelpWnd::~CToolHelpWnd() {
+    m_tipRest.Stop();
     m_target->SetClosing();
 }
 
@@ -260,11 +268,20 @@ void CToolHelpWnd::UpdateTipAt(const wxPoint& treePoint) {
     if (!function || function->tip.empty() || function->tip == m_tipText)
         return;
     m_tipText = function->tip;
-    m_wndTree->SetToolTip(T(m_tipText));
+    // A tip on screen changes at once; a hidden one waits for the mouse to rest.
+    m_treeTip->UpdateTipText(m_tipText, m_treeTip->IsTipShown());
 }
 
 void CToolHelpWnd::OnTreeMotion(wxMouseEvent& event) {
     UpdateTipAt(event.GetPosition());
+    if (!m_treeTip->IsTipShown())
+        m_tipRest.StartOnce(kTipInitialMs);
+    event.Skip();
+}
+
+void CToolHelpWnd::OnTreeMouse(wxMouseEvent& event) {
+    m_tipRest.Stop();
+    m_treeTip->RelayEvent(event);
     event.Skip();
 }
 

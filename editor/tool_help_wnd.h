@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/treebase.h>
 
 #include "editor/core/reference_catalog.h"
 
+class CHoverTip;
 class COutputWnd;
 class CViewTree;
 class MessageTarget;
@@ -54,6 +56,9 @@ public:
     // tooltip shows that tip; elsewhere it keeps the last one.
     void UpdateTipAt(const wxPoint& treePoint);
     const std::string& GetTipText() const { return m_tipText; }
+    // The tree's tooltip: it shows the tip once the mouse rests on the tree.
+    CHoverTip* GetTreeTip() const { return m_treeTip.get(); }
+    static constexpr int kTipInitialMs = 500;
 
     void AdjustLayout();
 
@@ -78,6 +83,7 @@ private:
     void OnEditCharHook(wxKeyEvent& event);
     void OnTreeActivated(wxTreeEvent& event);
     void OnTreeMotion(wxMouseEvent& event);
+    void OnTreeMouse(wxMouseEvent& event);
 
     wxTextCtrl* m_wndEdit = nullptr;
     wxButton* m_wndButton = nullptr;
@@ -87,6 +93,8 @@ private:
     // One record per function of the catalogue's sorted order.
     std::vector<std::unique_ptr<FunctionItem>> m_items;
     std::string m_tipText;
+    std::unique_ptr<CHoverTip> m_treeTip;
+    wxTimer m_tipRest;
     bool m_searching = false;
     std::shared_ptr<MessageTarget> m_target;
 };

@@ -102,6 +102,7 @@ bool CAssetsView::OnCreate(wxDocument* doc, long) {
     CreateControls(frame);
     SetFrame(frame);
     frame->Show(true);
+    ActivateDocumentView(this);
     return true;
 }
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 
 std::string FunctionPageHtml() {
-    // The layout of the page the program has always shown; the anchors keep their white space
-    // so that examples keep their indentation, on screen and when copied.
+    // Description and example side by side, as the pane beneath the editor is wide and low;
+    // the copy button keeps its caption on one line. The anchors keep their white space so
+    // that examples keep their indentation, on screen and when copied.
     return R"page(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">
 <html>
 <head>
@@ -26,22 +27,15 @@ function getDemo(element) {
 </script>
 </head>
 <body leftmargin="0" topmargin="0" style="margin:0">
-<div style="height:400px; font-size:13px; margin:5px">
-<table border="0" bgcolor="#333333" cellspacing="1" width="100%" style="font-size:12px">
+<div style="font-size:13px; margin:5px">
+<table border="0" bgcolor="#333333" cellspacing="1" width="100%" style="font-size:12px; table-layout:fixed">
 <tr height="25">
-<td width="100" bgcolor="#c8e2ff" align="center">方法介绍</td>
-<td align="left" bgcolor="#eeeeee" style="padding:5px"><a id="desc" target="_blank" style="display:block; font-size:13px"></a></td>
+<td bgcolor="#c8e2ff" align="center">方法介绍</td>
+<td bgcolor="#ffc8c1" align="center">方法例子</td>
 </tr>
-<tr height="20">
-<td width="100" bgcolor="#ffc8c1" align="center">方法例子</td>
-<td align="left" bgcolor="#eeeeee">
-<table width="100%" border="0" cellpadding="0" cellspacing="0">
 <tr>
-<td width="98%"><a id="demoText" target="_blank" style="display:block; font-size:13px"></a></td>
-<td width="80" valign="bottom" style="padding:5px"><button id="btncopy" style="font-size:13px" onclick="getDemo(document.getElementById('demoText'))">复制代码</button></td>
-</tr>
-</table>
-</td>
+<td align="left" valign="top" bgcolor="#eeeeee" style="padding:5px"><a id="desc" target="_blank" style="display:block; font-size:13px"></a></td>
+<td align="left" valign="top" bgcolor="#eeeeee" style="padding:5px"><button id="btncopy" style="font-size:13px; white-space:nowrap; float:right; margin-left:5px" onclick="getDemo(document.getElementById('demoText'))">复制代码</button><a id="demoText" target="_blank" style="display:block; font-size:13px"></a></td>
 </tr>
 </table>
 </div>

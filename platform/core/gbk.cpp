@@ -1,15 +1,18 @@
 #include "platform/core/gbk.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr char32_t kRawBytePlane = 0xF700; // U+F700..U+F7FF carry undecodable bytes
-constexpr size_t kMaxStep = size_t(1) << 20;  // output bytes converted per iconv call
+constexpr char32_t kRawBytePlane = 0xF700;   // U+F700..U+F7FF carry undecodable bytes
+constexpr size_t kMaxStep = size_t(1) << 20; // output bytes converted per iconv call
+constexpr size_t kFirstStep = 256;
 
 // One converter per direction and thread; iconv_open is far too slow to call per string.
 class Converter {
@@ -29,11 +32,15 @@ public:
         char* src = const_cast<char*>(in.data()) + *in_pos;
         size_t src_left = in.size() - *in_pos;
         bool ok = true;
+        // The first step is small and each one doubles: a text that stops at every few bytes
+        // (a binary file) must not pay for room it never uses at each stop.
+        size_t step = kFirstStep;
         while (src_left > 0) {
             // Convert straight into the output: glibc's multi-step converters are several
             // times slower when fed small output buffers.
             size_t used = out->size();
-            size_t room = std::min(src_left * 2 + 16, kMaxStep);
+            size_t room = std::min(src_left * 2 + 16, step);
+            step = std::min(step * 2, kMaxStep);
             out->resize(used + room);
             char* dst = out->data() + used;
             size_t dst_left = room;
@@ -165,30 +172,137 @@ bool Utf8ToGbkStrict(std::string_view utf8, std::string* out) {
     return ToGbk().Run(utf8, &pos, out);
 }
 
+namespace {
+
+// The code page as tables, made once from iconv itself, so that they agree with it character
+// for character. The lossless conversions stop at every byte GBK cannot read, and iconv pays a
+// restart at each stop: a binary file took seconds. With the tables a character is a look-up.
+struct GbkTables {
+    static constexpr int kTrails = 0xFF - 0x40; // trail bytes 0x40..0xFE
+    std::vector<char32_t> pairs;                // by (lead - 0x81) * kTrails + trail - 0x40
+    char32_t single[256] = {};                  // bytes from 0x80 read alone
+    // By code point of the basic plane (GBK has nothing beyond it); 0: ask iconv. A value
+    // below 0x100 is one byte, else lead and trail.
+    std::vector<uint16_t> encode = std::vector<uint16_t>(0x10000, 0);
+
+    char32_t Pair(uint8_t lead, uint8_t trail) const {
+        return pairs[static_cast<size_t>((lead - 0x81) * kTrails + (trail - 0x40))];
+    }
+};
+
+// The code point iconv reads from the bytes when they are exactly one character, else 0.
+char32_t ReadOne(std::string_view bytes) {
+    std::string out;
+    size_t pos = 0;
+    char32_t cp = 0;
+    if (!FromGbk().Run(bytes, &pos, &out) || out.empty() || DecodeUtf8(out, 0, &cp) != out.size())
+        return 0;
+    return cp;
+}
+
+void LearnEncoding(GbkTables* tables, char32_t cp) {
+    if (cp < 0x80 || cp > 0xFFFF || tables->encode[cp])
+        return;
+    std::string utf8;
+    AppendUtf8(cp, &utf8);
+    std::string gbk;
+    size_t pos = 0;
+    if (!ToGbk().Run(utf8, &pos, &gbk))
+        return;
+    if (gbk.size() == 1)
+        tables->encode[cp] = static_cast<uint8_t>(gbk[0]);
+    else if (gbk.size() == 2)
+        tables->encode[cp] =
+            static_cast<uint16_t>(static_cast<uint8_t>(gbk[0]) << 8 | static_cast<uint8_t>(gbk[1]));
+}
+
+GbkTables MakeTables() {
+    GbkTables tables;
+    tables.pairs.assign(static_cast<size_t>(0xFE - 0x81 + 1) * GbkTables::kTrails, 0);
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const char32_t cp = ReadOne(std::string_view(bytes, 2));
+            tables.pairs[static_cast<size_t>((lead - 0x81) * GbkTables::kTrails + trail - 0x40)] =
+                cp;
+            if (cp)
+                LearnEncoding(&tables, cp);
+        }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char one = static_cast<char>(byte);
+        tables.single[byte] = ReadOne(std::string_view(&one, 1));
+        if (tables.single[byte])
+            LearnEncoding(&tables, tables.single[byte]);
+    }
+    return tables;
+}
+
+const GbkTables& Tables() {
+    static const GbkTables tables = MakeTables();
+    return tables;
+}
+
+} // namespace
+
 std::string GbkToUtf8Lossless(std::string_view gbk) {
+    const GbkTables& tables = Tables();
     std::string out;
     out.reserve(gbk.size() + gbk.size() / 2);
-    size_t pos = 0;
-    while (!FromGbk().Run(gbk, &pos, &out)) {
-        AppendUtf8(kRawBytePlane + static_cast<uint8_t>(gbk[pos]), &out);
+    for (size_t pos = 0; pos < gbk.size();) {
+        const uint8_t b = static_cast<uint8_t>(gbk[pos]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++pos;
+            continue;
+        }
+        if (b >= 0x81 && b <= 0xFE && pos + 1 < gbk.size()) {
+            const uint8_t trail = static_cast<uint8_t>(gbk[pos + 1]);
+            const char32_t cp = trail >= 0x40 && trail <= 0xFE ? tables.Pair(b, trail) : 0;
+            if (cp) {
+                AppendUtf8(cp, &out);
+                pos += 2;
+                continue;
+            }
+        }
+        // A byte that starts no character it can read is kept as its stand-in.
+        AppendUtf8(tables.single[b] ? tables.single[b] : kRawBytePlane + b, &out);
         ++pos;
     }
     return out;
 }
 
 std::string Utf8ToGbkLossless(std::string_view utf8) {
+    const GbkTables& tables = Tables();
     std::string out;
     out.reserve(utf8.size());
-    size_t pos = 0;
-    while (!ToGbk().Run(utf8, &pos, &out)) {
-        char32_t cp;
-        size_t len = DecodeUtf8(utf8, pos, &cp);
-        if (len && cp >= kRawBytePlane && cp <= kRawBytePlane + 0xFF) {
-            out.push_back(static_cast<char>(cp - kRawBytePlane));
-        } else {
-            out.push_back('?');
+    for (size_t pos = 0; pos < utf8.size();) {
+        const uint8_t b = static_cast<uint8_t>(utf8[pos]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++pos;
+            continue;
         }
-        pos += len ? len : 1;
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8(utf8, pos, &cp);
+        if (!len) {
+            out.push_back('?');
+            ++pos;
+            continue;
+        }
+        if (cp >= kRawBytePlane && cp <= kRawBytePlane + 0xFF) {
+            out.push_back(static_cast<char>(cp - kRawBytePlane));
+        } else if (const uint16_t known = cp <= 0xFFFF ? tables.encode[cp] : 0) {
+            if (known >= 0x100)
+                out.push_back(static_cast<char>(known >> 8));
+            out.push_back(static_cast<char>(known & 0xFF));
+        } else {
+            // Not in the tables: iconv decides (it writes what it can, "?" otherwise).
+            size_t at = 0;
+            std::string_view one = utf8.substr(pos, len);
+            if (!ToGbk().Run(one, &at, &out))
+                out.push_back('?');
+        }
+        pos += len;
     }
     return out;
 }

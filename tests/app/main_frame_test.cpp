@@ -1,4 +1,7 @@
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/stc/stc.h>
@@ -256,4 +259,132 @@ TEST_F(ShellTest, ScriptLogFromAWorkerShowsResolvedErrorLines) {
     std::string log = LogText();
     EXPECT_NE(log.find(" [文件:" + base + "脚本/main.lua 行号:12] boom\n"), std::string::npos)
         << log;
+}
+
+TEST_F(ShellTest, TitleFollowsTheActiveDocument) {
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "Quobin"; }));
+    std::string main = (temp_ / "main.lua").string();
+    std::string util = (temp_ / "util.lua").string();
+    testing_support::WriteFileBytes(main, "x = 1\n");
+    testing_support::WriteFileBytes(util, "y = 1\n");
+    ASSERT_EQ(OpenDocumentAtLine(main, 0, kDocScript), 1);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "main.lua - Quobin"; }))
+        << frame_->GetTitle();
+    ASSERT_EQ(OpenDocumentAtLine(util, 0, kDocScript), 1);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "util.lua - Quobin"; }))
+        << frame_->GetTitle();
+    // A click on the other tab.
+    wxAuiNotebook* tabs = frame_->GetClientWindow();
+    tabs->SetSelection(0);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "main.lua - Quobin"; }))
+        << frame_->GetTitle();
+    ASSERT_TRUE(wxDocManager::GetDocumentManager()->CloseDocuments());
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "Quobin"; })) << frame_->GetTitle();
+}
+
+namespace {
+
+class PlacementTest : public ShellTest {
+protected:
+    // Ends the program as the user does and starts it again on the same profile.
+    void Restart() {
+        frame_->Close();
+        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+        app_->ExitInstance();
+        shell_test::Pump(20);
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = app_->GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        shell_test::Pump(50);
+    }
+    void WriteProfile(const char* rect, bool maximized) {
+        wxConfigBase* config = wxConfigBase::Get();
+        config->Write("/Workspace/WindowPlacement/MainWindowRect", rect);
+        config->Write("/Workspace/WindowPlacement/Maximized", maximized);
+        config->Flush();
+    }
+};
+
+} // namespace
+
+TEST_F(PlacementTest, SizeAndPositionComeBackAtTheNextStart) {
+    const wxRect placed(130, 70, 900, 640);
+    frame_->SetSize(placed);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->GetRect() == placed; })) << frame_->GetRect().x;
+    Restart();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetRect() == placed; }))
+        << frame_->GetRect().x << "," << frame_->GetRect().y << " " << frame_->GetRect().width
+        << "x" << frame_->GetRect().height;
+}
+
+TEST_F(PlacementTest, APlacementThatFitsNoScreenFallsBackToTheDefault) {
+    const wxSize standard = frame_->GetSize();
+    for (const char* rect : {"5000,5000,900,640", "0,0,90000,640", "nonsense"}) {
+        frame_->SetSize(wxRect(20, 20, 700, 500));
+        ASSERT_TRUE(PumpUntil([&] { return frame_->GetSize() == wxSize(700, 500); }));
+        frame_->Close();
+        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+        app_->ExitInstance();
+        WriteProfile(rect, false);
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = app_->GetMainFrame();
+        EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == standard; })) << rect;
+        EXPECT_TRUE(wxRect(0, 0, 1600, 1000).Contains(frame_->GetRect())) << rect;
+    }
+}
+
+namespace {
+
+// A window manager on the test display for one test: only a window manager maximises windows.
+class WindowManager {
+public:
+    WindowManager() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
+    WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    // Asked again until the window manager is up and has taken the window.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (!frame_->IsMaximized())
+                frame_->Maximize(true);
+            shell_test::Pump(50);
+            return frame_->IsMaximized();
+        },
+        15000));
+    frame_->Maximize(false);
+    ASSERT_TRUE(PumpUntil([&] { return !frame_->IsMaximized(); }));
+    const wxSize normal(880, 620);
+    frame_->SetSize(wxRect(wxPoint(60, 40), normal));
+    ASSERT_TRUE(PumpUntil([&] {
+        return frame_->GetSize() == normal && frame_->GetPosition() != wxDefaultPosition;
+    }));
+    frame_->Maximize(true);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
+    Restart();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }))
+        << wxConfigBase::Get()->Read("/Workspace/WindowPlacement/MainWindowRect");
+    frame_->Maximize(false);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }))
+        << frame_->GetSize().x << "x" << frame_->GetSize().y;
 }

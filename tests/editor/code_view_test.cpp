@@ -153,7 +153,7 @@ TEST_F(EditorTest, SnippetsGoIntoLayoutsOnlyAndKeepTheCaret) {
     CScintillaCtrl* e = layout->GetEditor();
     e->GotoPos(7);
     layout->InsertSnippet("<b>\n<c/>");
-    EXPECT_EQ(TextOf(e), "<a>\r\n  <b>\n  <c/>\r\n</a>\r\n");
+    EXPECT_EQ(TextOf(e), "<a>\r\n  <b>\r\n  <c/>\r\n</a>\r\n");
     EXPECT_EQ(e->GetCurrentPos(), 7);
 
     CvemtView* script = OpenBytes("s.lua", "x");
@@ -169,7 +169,7 @@ TEST_F(EditorTest, FormatKeyReindentsAndReportsBrokenLayouts) {
     CScintillaCtrl* e = script->GetEditor();
     Focus(e);
     Chord('T');
-    EXPECT_EQ(TextOf(e), "if x then\n\ty()\nend\n");
+    EXPECT_EQ(TextOf(e), "if x then\r\n\ty()\r\nend\r\n");
     EXPECT_EQ(e->GetCurrentPos(), e->GetLength());
 
     CvemtView* empty = OpenBytes("e.lua", "");
@@ -181,7 +181,7 @@ TEST_F(EditorTest, FormatKeyReindentsAndReportsBrokenLayouts) {
     CvemtView* good = OpenBytes("g.ui", "<a>\r\n<b/>\r\n</a>");
     Focus(good->GetEditor());
     Chord('T');
-    EXPECT_EQ(TextOf(good->GetEditor()), "<a>\n\t<b/>\n</a>\n");
+    EXPECT_EQ(TextOf(good->GetEditor()), "<a>\r\n\t<b/>\r\n</a>\r\n");
 
     CvemtView* broken = OpenBytes("b.ui", "<a>\r\n<b>\r\n");
     Focus(broken->GetEditor());

@@ -4,10 +4,18 @@
 
 #include "editor/completion_messages.h"
 #include "editor/completion_popup.h"
+#include "editor/core/code_text.h"
 #include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
+#include "editor/hover_tip_label.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "tip_pixels.h"
+#include "platform/scroll_bars.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
 #include "platform/core/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
@@ -159,6 +167,54 @@ TEST_F(CompletionTest, PopupSizeHasAFloorAndAtMostSevenRows) {
     lua->GetDocument()->Modify(false);
 }
 
+TEST_F(CompletionTest, PopupHasABorderAScrollBarWhenItMustAndTheTipBesideIt) {
+    CvemtView* lua = Fresh("b.lua");
+    ASSERT_NE(lua, nullptr);
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    Type("ta");
+    ASSERT_EQ(Listed(popup), kTa);
+    // All rows shown: no scroll bar. More rows than shown: one that stays on screen.
+    EXPECT_TRUE(PumpUntil([&] { return !HasVisibleClassicScrollBar(popup->GetList()); }));
+    Retype(lua, "", "t");
+    ASSERT_GT(popup->GetList()->GetCount(), 7);
+    EXPECT_TRUE(PumpUntil([&] { return HasVisibleClassicScrollBar(popup->GetList()); }));
+
+    // A dark frame round the white list, on every side.
+    auto bordered = [&] {
+        const wxRect r = popup->GetScreenRect();
+        wxScreenDC screen;
+        wxBitmap shot(r.width, r.height, 24);
+        {
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        }
+        const wxImage image = shot.ConvertToImage();
+        auto lum = [&](int x, int y) {
+            return tip_pixels::Luminance(image.GetData() + 3 * (y * image.GetWidth() + x));
+        };
+        const int midX = 10, midY = r.height / 2;
+        return lum(0, midY) < 160 && lum(r.width - 1, midY) < 160 && lum(midX, 0) < 160 &&
+               lum(midX, r.height - 1) < 160 && lum(CListBoxEx::kBorder + 1, midY) > 200;
+    };
+    EXPECT_TRUE(PumpUntil(bordered, 3000));
+
+    // The description tip sits beside the list, also where the screen ends on the right.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (int right : {0, 1}) {
+        SCOPED_TRACE(right ? "at the right edge" : "in the middle");
+        Retype(lua, "", "ta");
+        ASSERT_TRUE(popup->IsShown());
+        if (right)
+            popup->Move(screen.GetRight() - popup->GetSize().x - 5, popup->GetPosition().y);
+        Down();
+        ASSERT_TRUE(TipShows(Builtin("tap")->tip));
+        const wxRect tip = GetDescriptionTip()->GetScreenRect();
+        EXPECT_FALSE(tip.Intersects(popup->GetScreenRect()));
+        EXPECT_TRUE(screen.Contains(tip));
+    }
+    lua->GetDocument()->Modify(false);
+}
+
 TEST_F(CompletionTest, ArrowsEnterAndOtherKeys) {
     CvemtView* lua = Fresh("k.lua");
     ASSERT_NE(lua, nullptr);
@@ -216,13 +272,18 @@ TEST_F(CompletionTest, ArrowsEnterAndOtherKeys) {
     EXPECT_EQ(TextOf(e), "ta\t");
     EXPECT_FALSE(popup->IsShown());
 
-    // Escape goes to the editor; the popup stays until the word changes or a click.
+    // Escape closes the popup and its tip and changes nothing.
     Retype(lua, "", "ta");
+    Down();
+    ASSERT_TRUE(TipShows(tap->tip));
     Key(WXK_ESCAPE);
-    EXPECT_EQ(Listed(popup), kTa);
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_TRUE(TipHidden());
     EXPECT_EQ(TextOf(e), "ta");
 
     // The mouse wheel moves the selection instead of scrolling.
+    Retype(lua, "", "ta");
+    ASSERT_EQ(Listed(popup), kTa);
     for (int rotation : {-120, -120, 120}) {
         wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
         wheel.m_wheelRotation = rotation;
@@ -247,9 +308,9 @@ TEST_F(CompletionTest, InsertionIndentsAndPlacesTheCaret) {
         int caret;
     };
     const Case cases[] = {
-        {"    ", "if", "if..then..end", "    if then\n    \n    end", 7},
-        {"", "rep", "repeat..until", "repeat\nuntil", 12},
-        {"", "fun", "function..end", "function \nend", 9},
+        {"    ", "if", "if..then..end", "    if then\r\n    \r\n    end", 7},
+        {"", "rep", "repeat..until", "repeat\r\nuntil", 13},
+        {"", "fun", "function..end", "function \r\nend", 9},
         {"x = ", "math.t", "math.tan", "x = math.tan(x)", -1},
     };
     for (const Case& c : cases) {
@@ -299,7 +360,8 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     EXPECT_EQ(Listed(popup), reversed);
     SelectByKeys(popup, "按钮");
     Key(WXK_RETURN);
-    EXPECT_EQ(TextOf(e), Builtin("按钮")->data);
+    // The element's text, with the document's line ends.
+    EXPECT_EQ(TextOf(e), ConvertLineEnds(Builtin("按钮")->data, "\r\n"));
 
     // A Chinese prefix, committed as an input method does, then chosen with a double click.
     e->ClearAll();
@@ -311,7 +373,7 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     Settle();
     sim_.MouseDblClick();
     Settle();
-    EXPECT_EQ(TextOf(e), "a " + Builtin("多选框")->data);
+    EXPECT_EQ(TextOf(e), "a " + ConvertLineEnds(Builtin("多选框")->data, "\r\n"));
     EXPECT_FALSE(popup->IsShown());
 
     // Functions are not offered in layouts.
@@ -408,6 +470,9 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->GetList()->GetSelection(), 1);
     EXPECT_TRUE(TipShows(Builtin("table.sort")->tip));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return tip_pixels::ShowsDarkTextOnLight(GetDescriptionTip()->GetTipLabel()); },
+        10000));
     EXPECT_EQ(TextOf(e), "ta");
 
     // A click in the editor hides the popup and its tip.
@@ -469,6 +534,9 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         EXPECT_EQ(hover->GetText(), Builtin("tap")->tip);
         EXPECT_EQ(hover->GetPopup()->GetTipText(), Builtin("tap")->tip);
         EXPECT_LE(hover->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },
+            10000));
         // Within ten pixels of where the movement began the tip stays; eleven away it goes.
         sim_.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
         Pump(50);
@@ -478,5 +546,39 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         sim_.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
         ASSERT_TRUE(PumpUntil([&] { return !hover->IsTipShown(); }, 1000));
         EXPECT_EQ(hover->GetText(), "");
+    }
+}
+
+TEST_F(CompletionTest, EverythingInsertedTakesTheFilesLineEnds) {
+    for (const std::string eol : {"\r\n", "\n"}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+        const std::string name = eol == "\n" ? "lf" : "crlf";
+        CvemtView* lua = OpenBytes(name + ".lua", "a = 1" + eol);
+        ASSERT_NE(lua, nullptr);
+        CScintillaCtrl* e = lua->GetEditor();
+        Focus(e);
+        e->DocumentEnd();
+        // A completion with a line end in it, then Enter.
+        Type("rep");
+        CListBoxEx* popup = lua->GetCompletionPopup();
+        ASSERT_TRUE(popup->IsShown());
+        SelectByKeys(popup, "repeat..until");
+        Key(WXK_RETURN);
+        e->DocumentEnd();
+        Key(WXK_RETURN);
+        EXPECT_EQ(TextOf(e), "a = 1" + eol + "repeat" + eol + "until" + eol);
+        // Formatting keeps them.
+        Chord('T');
+        EXPECT_EQ(TextOf(e), "a = 1" + eol + "repeat" + eol + "until" + eol);
+
+        // A palette snippet in a layout.
+        CvemtView* layout = OpenBytes(name + ".ui", "<a>" + eol + "</a>" + eol);
+        ASSERT_NE(layout, nullptr);
+        layout->GetEditor()->GotoPos(static_cast<int>(3 + eol.size()));
+        layout->InsertSnippet("<b>\n<c/>\n</b>\n");
+        EXPECT_EQ(TextOf(layout->GetEditor()),
+                  "<a>" + eol + "<b>" + eol + "<c/>" + eol + "</b>" + eol + "</a>" + eol);
+        lua->GetDocument()->Modify(false);
+        layout->GetDocument()->Modify(false);
     }
 }

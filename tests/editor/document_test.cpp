@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -193,4 +194,36 @@ TEST_F(EditorTest, SearchHelpersFindAndMatchChineseText) {
     EXPECT_FALSE(view->SearchFromSelection("none", true, true, false, false));
     EXPECT_EQ(view->FindAndSelectRange(0, 0, e->GetLength(), "b"), 16);
     EXPECT_EQ(e->GetSelectedText().utf8_string(), "b");
+}
+
+TEST_F(EditorTest, OddFilesKeepTheirBytesThroughAnEditAtTheStart) {
+    std::string oneLine;
+    while (oneLine.size() < 5 * 1024 * 1024)
+        oneLine += "local t = {x = 1, y = \"\xB5\xDA\xD2\xBB\xD0\xD0\"}; "; // 第一行
+    std::string binary(200 * 1024, '\0');
+    std::uint32_t state = 7;
+    for (char& c : binary) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"one_line.lua", oneLine}, {"binary.lua", binary}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CvemtView* view = OpenBytes(c.name, c.bytes);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* editor = view->GetEditor();
+        EXPECT_EQ(editor->Send(SCI_GETCURRENTPOS), 0);
+        EXPECT_EQ(editor->GetFirstVisibleLine(), 0);
+        Focus(editor);
+        Type("Q");
+        ASSERT_TRUE(view->GetDocument()->IsModified());
+        Chord('S');
+        EXPECT_TRUE(PumpUntil([&] { return !view->GetDocument()->IsModified(); }));
+        EXPECT_TRUE(ReadFileBytes(temp_ / c.name) == "Q" + c.bytes);
+        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+    }
+    EXPECT_TRUE(Boxes().empty());
 }

@@ -21,10 +21,13 @@
 #include "editor/core/reference_page.h"
 #include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
+#include "editor/hover_tip.h"
+#include "editor/hover_tip_label.h"
 #include "editor/tool_help_wnd.h"
 #include "project/file_view.h"
 #include "resources/main_menu.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/editor/tip_pixels.h"
 
 namespace {
 
@@ -305,7 +308,7 @@ TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
     };
     pane_->UpdateTipAt(labelCentre(FindItem("tap")));
     EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
-    EXPECT_EQ(tree->GetToolTipText().utf8_string(), SymbolNamed("tap")->tip);
+    EXPECT_EQ(pane_->GetTreeTip()->GetText(), SymbolNamed("tap")->tip);
     // A category or empty space leaves the last tip in place.
     pane_->UpdateTipAt(labelCentre(category));
     EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
@@ -313,6 +316,41 @@ TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
     EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
     pane_->UpdateTipAt(labelCentre(FindItem("swipe")));
     EXPECT_EQ(pane_->GetTipText(), SymbolNamed("swipe")->tip);
+}
+
+TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
+    CViewTree* tree = pane_->GetTree();
+    wxTreeItemId category = FindItem("触控方法");
+    ASSERT_TRUE(category.IsOk());
+    tree->Expand(category);
+    Pump(30);
+    auto labelOnScreen = [&](const std::string& name) {
+        wxRect rect;
+        EXPECT_TRUE(tree->GetBoundingRect(FindItem(name), rect, true));
+        return tree->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    };
+    frame_->Raise();
+    wxUIActionSimulator sim;
+    sim.MouseMove(labelOnScreen("tap"));
+    Pump(30);
+    sim.MouseMove(labelOnScreen("tap") + wxPoint(1, 0));
+    CHoverTip* tip = pane_->GetTreeTip();
+    ASSERT_TRUE(PumpUntil([&] { return tip->IsTipShown(); }, 3000));
+    EXPECT_EQ(tip->GetPopup()->GetTipText(), SymbolNamed("tap")->tip);
+    EXPECT_EQ(tip->GetPopup()->GetTipLabel()->GetBkColor(), wxColour(0xFF, 0xFF, 0xB4));
+    EXPECT_LE(tip->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return tip_pixels::ShowsDarkTextOnLight(tip->GetPopup()->GetTipLabel()); }, 10000));
+    // Onto the next function: the tip on screen follows at once.
+    sim.MouseMove(labelOnScreen("swipe"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return tip->IsTipShown() && tip->GetPopup()->GetTipText() == SymbolNamed("swipe")->tip;
+        },
+        2000));
+    // A click hides it.
+    sim.MouseClick();
+    EXPECT_TRUE(PumpUntil([&] { return !tip->IsTipShown(); }, 2000));
 }
 
 // What the output pane's description page shows, whichever page the pane has.

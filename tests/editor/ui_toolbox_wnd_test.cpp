@@ -19,6 +19,7 @@
 #include "device/core/script_mgr.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/palette_layout.h"
+#include "editor/core/code_text.h"
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
@@ -97,12 +98,13 @@ protected:
         Pump(30);
         ASSERT_EQ(GetActiveView(), view);
     }
+    // The library's snippet as a document without line ends of its own takes it: in CR LF.
     std::string Snippet(const std::string& element) {
         std::vector<Symbol*> elements;
         GetSymbolsOfKind(elements, kSymbolUiElement);
         for (const Symbol* s : elements)
             if (s->name == element)
-                return s->data;
+                return ConvertLineEnds(s->data, "\r\n");
         return std::string();
     }
     std::vector<PreviewCall> Previews() {

@@ -3,10 +3,16 @@
 #include "project/file_view.h"
 
 #include <wx/docview.h>
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "app/core/app_paths.h"
+#include "app/main_frame.h"
+#include "editor/scintilla_ctrl.h"
+#include "editor/vemt_view.h"
 #include "platform/command_ids.h"
+#include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/core/recent_projects.h"
 #include "tests/app/shell_fixture.h"
@@ -314,4 +320,73 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     EXPECT_EQ(Boxes().size(), boxes + 1);
     EXPECT_TRUE(openPaths().empty());
     EXPECT_FALSE(fs::exists(scripts / "tools.lua"));
+}
+
+TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
+    NewProjectFromMenu("demo");
+    fs::path scripts = temp_ / "work/demo/脚本";
+    CFileView::Dialogs dialogs;
+    dialogs.newFile = [](int, std::string* name, int* type) {
+        *name = "util.lua";
+        *type = 1;
+        return true;
+    };
+    CFileView::SetDialogsForTesting(dialogs);
+    Select("demo/脚本");
+    Command(kCmdNewItem);
+    WriteFileBytes((scripts / "demo.lua").string(), "a = 1\r\n");
+    WriteFileBytes((scripts / "util.lua").string(), "b = 2\r\n");
+
+    wxUIActionSimulator sim;
+    auto doubleClick = [&](const std::string& item) {
+        wxTreeItemId id = Find(item);
+        ASSERT_TRUE(id.IsOk()) << item;
+        Tree()->EnsureVisible(id);
+        Pump(30);
+        wxRect rect;
+        ASSERT_TRUE(Tree()->GetBoundingRect(id, rect, true));
+        frame_->Raise();
+        sim.MouseMove(Tree()->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+        Pump(30);
+        sim.MouseDblClick();
+    };
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    doubleClick("demo/脚本/demo.lua");
+    ASSERT_TRUE(shell_test::PumpUntil([&] { return manager->GetDocumentsVector().size() == 1; }));
+    doubleClick("demo/脚本/util.lua");
+    ASSERT_TRUE(shell_test::PumpUntil([&] { return manager->GetDocumentsVector().size() == 2; }));
+    Pump(50);
+
+    // The newest document is the active view at once: its commands are enabled and act on it.
+    auto* view = dynamic_cast<CvemtView*>(manager->GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->GetFilename().utf8_string(), (scripts / "util.lua").string());
+    CScintillaCtrl* editor = view->GetCtrl();
+    editor->SetFocus();
+    ASSERT_TRUE(shell_test::PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
+    sim.Text("x");
+    ASSERT_TRUE(shell_test::PumpUntil([&] { return view->GetDocument()->IsModified(); }));
+    SetClipboardText("z");
+    editor->SetSelection(0, 1);
+    frame_->UpdateCommandStates();
+    for (int id : {ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE})
+        EXPECT_TRUE(frame_->GetMainToolBar()->GetToolEnabled(WxId(id))) << id;
+    editor->SetSelection(1, 1);
+    sim.KeyDown('S', wxMOD_CONTROL);
+    sim.KeyUp('S', wxMOD_CONTROL);
+    EXPECT_TRUE(shell_test::PumpUntil(
+        [&] { return ReadFileBytes((scripts / "util.lua").string()) == "xb = 2\r\n"; }));
+
+    // The toolbar's Save writes it too.
+    sim.Text("y");
+    ASSERT_TRUE(shell_test::PumpUntil([&] { return view->GetDocument()->IsModified(); }));
+    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    frame_->UpdateCommandStates();
+    wxRect save = bar->GetToolRect(WxId(ID_FILE_SAVE));
+    sim.MouseMove(bar->ClientToScreen(save.GetPosition() + wxPoint(save.width / 2, save.height / 2)));
+    Pump(30);
+    sim.MouseClick();
+    EXPECT_TRUE(shell_test::PumpUntil(
+        [&] { return ReadFileBytes((scripts / "util.lua").string()) == "xyb = 2\r\n"; }));
+    EXPECT_EQ(ReadFileBytes((scripts / "demo.lua").string()), "a = 1\r\n");
 }

@@ -25,10 +25,16 @@ TEST(Gbk, RoundTripsTable) {
 }
 
 TEST(Gbk, UnmappableBecomesQuestionMark) {
-    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b"); // emoji
-    EXPECT_EQ(Utf8ToGbk("a\xFF" "b"), "a?b");              // malformed UTF-8
-    EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a?b");              // not GBK
-    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?");                   // lead byte cut off
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b"); // emoji
+    EXPECT_EQ(Utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b"); // malformed UTF-8
+    EXPECT_EQ(GbkToUtf8("a\xFF"
+                        "b"),
+              "a?b");                    // not GBK
+    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?"); // lead byte cut off
     std::string out;
     EXPECT_FALSE(Utf8ToGbkStrict("\xF0\x9F\x98\x80", &out));
     EXPECT_TRUE(Utf8ToGbkStrict(kZhongUtf8, &out));
@@ -36,7 +42,9 @@ TEST(Gbk, UnmappableBecomesQuestionMark) {
 }
 
 TEST(Gbk, LosslessKeepsInvalidBytes) {
-    const std::string samples[] = {"a\xFF" "b", "\xD6", "\xD6\xD0\xFF\xFE\x80\x81", "x\x81\x20y",
+    const std::string samples[] = {"a\xFF"
+                                   "b",
+                                   "\xD6", "\xD6\xD0\xFF\xFE\x80\x81", "x\x81\x20y",
                                    std::string("\0\xFF", 2)};
     for (const auto& gbk : samples) {
         std::string utf8 = GbkToUtf8Lossless(gbk);
@@ -54,6 +62,38 @@ TEST(Gbk, EveryDoubleByteCharacterRoundTrips) {
                 all.push_back(static_cast<char>(trail));
             }
     EXPECT_EQ(Utf8ToGbkLossless(GbkToUtf8Lossless(all)), all);
+}
+
+TEST(Gbk, LosslessWritesStandInsUnmappableAndMalformedInAnyOrder) {
+    const std::string standInFF = GbkToUtf8Lossless("\xFF");
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string utf8, gbk;
+    } cases[] = {
+        {standInFF, "\xFF"},
+        {standInFF + standInFF + kZhongUtf8, "\xFF\xFF" + kZhongGbk},
+        {kZhongUtf8 + standInFF + "a", kZhongGbk + "\xFF" + "a"},
+        {"a" + emoji + standInFF + emoji, "a?\xFF?"},
+        // Malformed before, cut off after: a "?" for each byte that starts no character.
+        {"\xFF" + standInFF + "\xE4\xB8", "?\xFF??"},
+        {std::string("\0", 1) + standInFF, std::string("\0\xFF", 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToGbkLossless(c.utf8), c.gbk);
+}
+
+TEST(Gbk, LosslessRoundTripsBinaryBytes) {
+    for (unsigned seed : {1u, 7u, 12345u}) {
+        std::string bytes(64 * 1024 + seed % 7, '\0');
+        unsigned state = seed;
+        for (char& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
+        const std::string utf8 = GbkToUtf8Lossless(bytes);
+        EXPECT_TRUE(IsValidUtf8(utf8)) << seed;
+        EXPECT_TRUE(Utf8ToGbkLossless(utf8) == bytes) << seed;
+    }
 }
 
 } // namespace
