@@ -160,9 +160,6 @@ double IdeOpenOnce(CScintillaDoc** opened) {
     if (!view || !view->GetEditor())
         return -1;
     CScintillaCtrl* editor = view->GetEditor();
-    if (getenv("OPEN_TRACE")) fprintf(stderr, "created %.1f\n", MsSince(start));
-    RunUntilQuiet([&] { return true; });
-    if (getenv("OPEN_TRACE")) fprintf(stderr, "quiet %.1f painted %d\n", MsSince(start), paints.Painted(editor));
     if (!RunUntilQuiet([&] { return editor->IsShownOnScreen() && paints.Painted(editor); }))
         return -1;
     double ms = MsSince(start);
@@ -257,8 +254,7 @@ std::string WindowTitle(Window window) {
 Window FindWindow(pid_t pid, const std::function<bool(const std::string&)>& wanted) {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(X().display, DefaultRootWindow(X().display), &root, &parent, &children,
-                    &count))
+    if (!XQueryTree(X().display, DefaultRootWindow(X().display), &root, &parent, &children, &count))
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; i++) {
@@ -404,8 +400,7 @@ double GeanySaveRun() {
     double ms = -1;
     const std::string id = std::to_string(window);
     if (window && RunTool({"/usr/bin/xdotool", "windowfocus", "--sync", id}) &&
-        RunTool({"/usr/bin/xdotool", "key", "x"}) &&
-        WaitForWindow(pid, titled(true))) {
+        RunTool({"/usr/bin/xdotool", "key", "x"}) && WaitForWindow(pid, titled(true))) {
         timespec before = ModifiedTime(file);
         if (RunTool({"/usr/bin/xdotool", "key", "ctrl+s"})) {
             // Timed from the moment the keys are in, which leaves the tool's own start out.
