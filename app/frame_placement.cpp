@@ -26,7 +26,7 @@ std::vector<PlacementRect> ScreenRects() {
 } // namespace
 
 FramePlacement::FramePlacement(wxTopLevelWindow* frame) : m_frame(frame) {
-    m_normal = frame->GetRect();
+    m_normal = m_previous = frame->GetRect();
     frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         Remember();
         event.Skip();
@@ -35,11 +35,37 @@ FramePlacement::FramePlacement(wxTopLevelWindow* frame) : m_frame(frame) {
         Remember();
         event.Skip();
     });
+    // The resize to the maximised size may come before the window says it is maximised; the
+    // rectangle it left then is the normal one.
+    frame->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+        if (m_normal == m_frame->GetRect())
+            m_normal = m_previous;
+        event.Skip();
+    });
 }
 
 void FramePlacement::Remember() {
-    if (!m_frame->IsMaximized() && !m_frame->IsIconized() && !m_frame->IsFullScreen())
-        m_normal = m_frame->GetRect();
+    if (m_frame->IsMaximized()) {
+        m_wasMaximized = true;
+        return;
+    }
+    if (m_frame->IsIconized() || m_frame->IsFullScreen())
+        return;
+    if (m_restoreNormal) {
+        // Came up maximised: the sizes on the way there are not the user's, and a window
+        // manager that never saw the normal size returns to another one when un-maximising.
+        if (m_wasMaximized) {
+            m_restoreNormal = false;
+            if (m_frame->GetRect() != m_normal)
+                m_frame->SetSize(m_normal);
+        }
+        return;
+    }
+    const wxRect now = m_frame->GetRect();
+    if (now != m_normal) {
+        m_previous = m_normal;
+        m_normal = now;
+    }
 }
 
 void FramePlacement::Restore(wxConfigBase* config) {
@@ -52,6 +78,7 @@ void FramePlacement::Restore(wxConfigBase* config) {
     m_frame->SetSize(m_normal);
     if (!config->ReadBool(kMaximizedKey, false))
         return;
+    m_restoreNormal = true;
     // Maximised once shown: a window manager keeps the normal size for un-maximising only of a
     // window it has seen at that size.
     m_frame->Bind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
@@ -66,8 +93,11 @@ void FramePlacement::OnFirstShow(wxShowEvent& event) {
 }
 
 void FramePlacement::Save(wxConfigBase* config) const {
+    wxRect normal = m_normal;
+    if (m_frame->IsMaximized() && normal == m_frame->GetRect())
+        normal = m_previous;
     config->Write(kRectKey, wxString::FromUTF8(FormatPlacementRect(
-                                {m_normal.x, m_normal.y, m_normal.width, m_normal.height})));
+                                {normal.x, normal.y, normal.width, normal.height})));
     config->Write(kMaximizedKey, m_frame->IsMaximized());
     config->Flush();
 }

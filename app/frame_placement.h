@@ -25,4 +25,7 @@ private:
 
     wxTopLevelWindow* m_frame;
     wxRect m_normal;
+    wxRect m_previous;            // the normal rectangle before the last change
+    bool m_restoreNormal = false; // maximised at the start: the normal size comes back later
+    bool m_wasMaximized = false;
 };

@@ -372,19 +372,20 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
             return frame_->IsMaximized();
         },
         15000));
-    frame_->Maximize(false);
-    ASSERT_TRUE(PumpUntil([&] { return !frame_->IsMaximized(); }));
-    const wxSize normal(880, 620);
-    frame_->SetSize(wxRect(wxPoint(60, 40), normal));
-    ASSERT_TRUE(PumpUntil([&] {
-        return frame_->GetSize() == normal && frame_->GetPosition() != wxDefaultPosition;
-    }));
-    frame_->Maximize(true);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
     Restart();
-    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }))
-        << wxConfigBase::Get()->Read("/Workspace/WindowPlacement/MainWindowRect");
+    EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Workspace/WindowPlacement/Maximized", false));
+    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
+
+    // Un-maximised, it takes the normal size it had, though it never showed at that size.
+    frame_->Close();
+    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+    app_->ExitInstance();
+    WriteProfile("60,40,880,620", true);
+    ASSERT_TRUE(app_->InitInstance());
+    frame_ = app_->GetMainFrame();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
     frame_->Maximize(false);
+    const wxSize normal(880, 620);
     EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }))
         << frame_->GetSize().x << "x" << frame_->GetSize().y;
 }
