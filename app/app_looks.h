@@ -1,13 +1,16 @@
 #pragma once
 
-// The application looks (commands 210-218) as wxAUI colour schemes.
+// The application looks (commands 210-218): docking art, toolbar art and tab art per look.
 
 class wxAuiManager;
 class wxAuiNotebook;
+class wxAuiToolBar;
 
 constexpr int kDefaultAppLook = 214;
 
-// Applies the look to the docking art and the document tabs. Ids outside 210-218 get the
-// Office 2007 scheme in its default (blue) style.
+// Applies the look to the docking art, every toolbar and notebook pane of the manager, and the
+// document tabs. Ids outside 210-218 get the Office 2007 scheme in its default (blue) style.
 void ApplyAppLook(int look, wxAuiManager& manager, wxAuiNotebook* documents);
+// A toolbar made after the look was applied (a user toolbar) gets the look's art.
+void ApplyAppLookToToolBar(int look, wxAuiToolBar* toolbar);
 bool IsKnownAppLook(int look);

@@ -14,29 +14,30 @@
 #include "app/app_looks.h"
 #include "app/core/app_paths.h"
 #include "app/core/output_log.h"
+#include "app/core/path_parts.h"
 #include "app/core/shell_util.h"
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
+#include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
 #include "device/dev_scan_dlg.h"
+#include "editor/editor_commands.h"
 #include "editor/tool_help_wnd.h"
+#include "editor/tools_wnd.h"
 #include "editor/ui_toolbox_wnd.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
-#include "editor/editor_commands.h"
-#include "editor/tools_wnd.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
+#include "project/core/luac.h"
+#include "project/core/publish_build.h"
 #include "project/file_view.h"
 #include "project/gen_plugin_dlg.h"
 #include "project/publish_dlg.h"
-#include "app/core/path_parts.h"
-#include "project/core/luac.h"
-#include "project/core/publish_build.h"
 #include "resources/main_menu.h"
 #include "resources/toolbar_images.h"
 #include "snaptools/snap_main_frame.h"
@@ -51,37 +52,9 @@ const char* const kPerspectiveKey = "/Workspace/Perspective";
 const char* const kLookKey = "ApplicationLook";
 
 // Pane names, as stored in the workspace layout.
-const char* const kPaneToolbar = "toolbar";
 const char* const kPaneFileView = "fileview";
 const char* const kPaneOutput = "output";
 const char* const kPaneRight = "toolhelp";
-
-struct ToolDef {
-    int id; // Windows id; 0 is a separator
-    const char* prompt;
-};
-
-// Toolbar 128 with each command's prompt ("status text\ntooltip").
-constexpr ToolDef kTools[] = {
-    {ID_NEW_PROJECT, "新建项目\n新建项目"},
-    {ID_OPEN_PROJECT, "打开项目\n打开项目"},
-    {ID_FILE_SAVE, "保存活动文档\n保存"},
-    {ID_SAVE_ALL, "保存所有活动文档\n保存所有"},
-    {0, nullptr},
-    {ID_EDIT_REDO, "重做上次撤消的操作\n重做"},
-    {ID_EDIT_UNDO, "撤消上次操作\n撤消"},
-    {ID_EDIT_CUT, "剪切所选内容，并将其放到剪贴板上\n剪切"},
-    {ID_EDIT_PASTE, "插入剪贴板内容\n粘贴"},
-    {0, nullptr},
-    {ID_RUN_SCRIPT, "运行脚本\n运行"},
-    {0, nullptr},
-    {ID_STOP_SCRIPT, "停止脚本\n停止"},
-    {0, nullptr},
-    {ID_PUBLISH_SCRIPT, "发布脚本\n发布"},
-    {ID_DEVICE_SNAPSHOT, "设备截图\n截图"},
-    {0, nullptr},
-    {ID_HELP_FINDER, "显示帮助\n帮助"},
-};
 
 } // namespace
 
@@ -124,27 +97,17 @@ void CMainFrame::CreateBars() {
     SetMenuBar(CreateMainMenuBar());
     SetAcceleratorTable(CreateMainAccelerators());
 
-    m_wndToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW);
-    m_wndToolBar->SetToolBitmapSize(wxSize(16, 16));
-    for (const ToolDef& tool : kTools) {
-        if (!tool.id) {
-            m_wndToolBar->AddSeparator();
-            continue;
-        }
-        wxString prompt = T(tool.prompt);
-        m_wndToolBar->AddTool(WxId(tool.id), prompt.AfterFirst('\n'), ToolbarBitmap(tool.id),
-                              prompt.AfterFirst('\n'), wxITEM_NORMAL);
-        m_wndToolBar->SetToolLongHelp(WxId(tool.id), prompt.BeforeFirst('\n'));
-    }
-    m_wndToolBar->Realize();
-    m_mgr.AddPane(
-        m_wndToolBar,
-        wxAuiPaneInfo().Name(kPaneToolbar).Caption(T("标准")).ToolbarPane().Top().Gripper(true));
+    // The standard toolbar and the user toolbars of the profile, before the layout is restored.
+    m_toolbars = std::make_unique<ToolbarSet>(this, m_mgr);
+    m_toolbars->SetOnToolbarBuilt([this](wxAuiToolBar* toolbar) { OnToolbarBuilt(toolbar); });
+    m_toolbars->Create();
+    m_toolbars->RefreshViewMenu(GetMenuBar());
+    m_wndToolBar = m_toolbars->ToolBar(kStandardToolbarId);
 
     wxStatusBar* status = CreateStatusBar(4);
     const int widths[] = {-1, 50, 50, 50};
     status->SetStatusWidths(4, widths);
+    status->SetStatusText(T("就绪"), 0);
 }
 
 bool CMainFrame::CreateDockingWindows() {
@@ -288,6 +251,7 @@ void CMainFrame::BindCommands() {
     });
     Bind(EVT_UM_SHOW_TOOLS, &CMainFrame::OnShowTools, this);
     Bind(EVT_UM_CLOSE_TOOLS, &CMainFrame::OnCloseTools, this);
+    BindFrameExtras();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
@@ -649,11 +613,14 @@ bool CMainFrame::IsCommandChecked(int windowsId) {
 
 void CMainFrame::UpdateCommandStates() {
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    if (m_wndToolBar) {
-        for (const ToolDef& tool : kTools)
-            if (tool.id)
-                m_wndToolBar->EnableTool(WxId(tool.id), IsCommandEnabled(tool.id));
-        m_wndToolBar->Refresh(false);
+    for (const ToolbarDef& def : m_toolbars->Defs()) {
+        wxAuiToolBar* toolbar = m_toolbars->ToolBar(def.id);
+        if (!toolbar)
+            continue;
+        for (int command : def.commands)
+            if (command)
+                toolbar->EnableTool(WxId(command), IsCommandEnabled(command));
+        toolbar->Refresh(false);
     }
 }
 
@@ -680,4 +647,5 @@ void CMainFrame::UpdateIndicators() {
         return;
     status->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", 1);
     status->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", 2);
+    status->SetStatusText(wxGetKeyState(WXK_SCROLL) ? "SCRL" : "", 3);
 }

@@ -20,6 +20,7 @@
 #include "app/properties_wnd.h"
 
 class CFileView;
+class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
 class MessageTarget;
@@ -57,6 +58,8 @@ public:
     CFileView* GetFileView() const { return m_wndFileView; }
     wxAuiManager& GetAuiManager() { return m_mgr; }
     wxAuiToolBar* GetMainToolBar() const { return m_wndToolBar; }
+    // The standard toolbar and the user toolbars.
+    ToolbarSet& GetToolbars() const { return *m_toolbars; }
     // The right-hand tabs: the function-reference pane (0) and the UI palette (1).
     wxAuiNotebook* GetRightTabs() const { return m_rightTabs; }
 
@@ -99,6 +102,14 @@ private:
     void UpdateIndicators();
     // "<document> - Quobin" for the active document, "Quobin" alone without one.
     void UpdateFrameTitle();
+    // Class-library pieces: windows dialog, customisation, pane menu, prompts (frame_extras.cpp).
+    void BindFrameExtras();
+    void OnWindowManager(wxCommandEvent& event);
+    void OnViewCustomize(wxCommandEvent& event);
+    void OnToggleUserToolbar(wxCommandEvent& event);
+    void ShowPaneMenu();
+    void OnToolbarMotion(wxMouseEvent& event);
+    void OnToolbarBuilt(wxAuiToolBar* toolbar);
 
     bool HasActiveView() const;
     // Saves the modified documents below `folder` (every modified document when it is empty).
@@ -106,6 +117,7 @@ private:
 
     wxAuiManager m_mgr;
     wxAuiToolBar* m_wndToolBar = nullptr;
+    std::unique_ptr<ToolbarSet> m_toolbars;
     CFileView* m_wndFileView = nullptr; // the project explorer
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;

@@ -11,9 +11,9 @@
 
 #include "app/core/output_log.h"
 #include "app/device_state.h"
-#include "editor/fun_panel.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
+#include "editor/fun_panel.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"

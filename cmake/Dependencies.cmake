@@ -48,6 +48,11 @@ if(QUOBIN_GUI)
   target_compile_options(quobin_wx INTERFACE ${wxWidgets_CXX_FLAGS})
   target_link_libraries(quobin_wx INTERFACE ${wxWidgets_LIBRARIES})
   add_library(Quobin::wx ALIAS quobin_wx)
+  # GTK itself for what wx does not reach: the print operation with its selection choice.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(GTK3_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-3.0)
+  add_library(Quobin::gtk_unix_print ALIAS PkgConfig::GTK3_UNIX_PRINT)
+  add_library(Quobin::gtk ALIAS PkgConfig::GTK3)
 endif()
 
 find_package(GTest REQUIRED)

@@ -237,7 +237,29 @@ constexpr int kEditCommands[] = {ID_EDIT_CUT,  ID_EDIT_COPY, ID_EDIT_PASTE,     
 
 } // namespace
 
+void CScintillaView::OnFilePrint() {
+    if (!m_pEdit)
+        return;
+    if (m_bPersistMarginSettings)
+        LoadPrintMargins("PageSetup", &m_rMargin);
+    wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString();
+    PrintCode(m_pEdit, m_pEdit, title.utf8_string(), m_rMargin, m_bUsingMetric, &m_aPageStart);
+}
+
+void CScintillaView::OnFilePageSetup() {
+    if (m_bPersistMarginSettings)
+        LoadPrintMargins("PageSetup", &m_rMargin);
+    if (!RunPageSetupDialog(GetFrame(), &m_rMargin, m_bUsingMetric))
+        return;
+    if (m_bPersistMarginSettings)
+        SavePrintMargins("PageSetup", m_rMargin);
+}
+
 void CScintillaView::BindEditCommands() {
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFilePrint(); }, WxId(ID_FILE_PRINT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFilePageSetup(); }, WxId(ID_FILE_PAGE_SETUP));
     for (int id : kEditCommands) {
         Bind(
             wxEVT_MENU,

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/docview.h>
 
+#include "editor/code_print.h"
 #include "editor/core/script_encoding.h"
 #include "editor/scintilla_ctrl.h"
 
@@ -39,6 +41,13 @@ public:
     bool LoadDocumentFile(const std::string& path, std::string* error);
     // Writes the control's text to the file in the encoding it was loaded in, atomically.
     bool SaveDocumentFile(const std::string& path, std::string* error);
+
+    // Print command: the print dialog, then the code (or its selection) page by page.
+    void OnFilePrint();
+    // Page-setup command: the margins, loaded from and saved to the profile.
+    void OnFilePageSetup();
+    // First position of each page of the last print job.
+    const std::vector<int>& GetPageStarts() const { return m_aPageStart; }
 
     // Selects from the start of the first line to the end of the last.
     void SelectAllLines();
@@ -93,6 +102,10 @@ protected:
     bool m_bFirstSearch = true;    // search from the start; set again when a search fails
     bool m_bHonourReadOnly = true; // loading makes the control read-only for read-only files
     ScriptEncoding m_encoding = ScriptEncoding::kGbk; // of the file last loaded
+    std::vector<int> m_aPageStart; // filled while a job paginates
+    PrintMargins m_rMargin;        // page-setup margins
+    bool m_bUsingMetric = LocaleIsMetric();
+    bool m_bPersistMarginSettings = true; // margins kept in the profile section "PageSetup"
 
 private:
     // Handlers bound on the control reach the view through this; cleared when the view goes,

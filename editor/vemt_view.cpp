@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
-#include <wx/prntbase.h>
 #include <wx/stc/stc.h>
 
 #include "app/core/output_log.h"
@@ -41,17 +40,6 @@ constexpr ViewCommand kViewCommands[] = {
     {ID_EDIT_GOTO_LINE, "跳转(G)\tCtrl+G"}, {ID_EDIT_FIND_REPLACE, "查找/替换(&F)\tCtrl+F"},
     {ID_EDIT_COMMENT, "注释(&K)\tCtrl+K"},  {ID_EDIT_UNCOMMENT, "取消注释(&Y)\tCtrl+L"},
     {ID_EDIT_FORMAT, "全文排版\tCtrl+T"},
-};
-
-// The printout of a code view: no pages.
-class CodeViewPrintout : public wxPrintout {
-public:
-    explicit CodeViewPrintout(const wxString& title) : wxPrintout(title) {}
-    bool HasPage(int) override { return false; }
-    bool OnPrintPage(int) override { return false; }
-    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
-        *minPage = *maxPage = *pageFrom = *pageTo = 1;
-    }
 };
 
 // The library's names joined with single spaces: keyword set 1 of a Lua editor.
@@ -109,10 +97,6 @@ CScintillaCtrl* CvemtView::CreateEditor(wxWindow* parent) {
         return nullptr;
     }
     return editor;
-}
-
-wxPrintout* CvemtView::OnCreatePrintout() {
-    return new CodeViewPrintout(GetDocument() ? GetDocument()->GetUserReadableName() : wxString());
 }
 
 void CvemtView::OnInitialUpdate() {

@@ -21,7 +21,6 @@ class CListBoxEx;
 class wxContextMenuEvent;
 class wxKeyEvent;
 class wxMenu;
-class wxPrintout;
 struct Symbol;
 
 class CvemtView : public CScintillaView {
@@ -43,9 +42,6 @@ public:
     void TrackHover(int x, int y);
     CListBoxEx* GetCompletionPopup() const { return m_completion.get(); }
     CHoverTip* GetHoverTip() const { return m_hoverTip.get(); }
-
-    // A print job of a code view shows the print dialog and prints no page.
-    wxPrintout* OnCreatePrintout() override;
 
     bool IsLua() const { return m_bIsLua; }
 

@@ -17,6 +17,7 @@ constexpr IdPair kIds[] = {
     {ID_FILE_SAVE, wxID_SAVE},
     {ID_FILE_PRINT_SETUP, wxID_PRINT_SETUP},
     {ID_FILE_PRINT, wxID_PRINT},
+    {ID_FILE_PAGE_SETUP, wxID_PAGE_SETUP},
     {ID_EDIT_CLEAR, wxID_CLEAR},
     {ID_EDIT_COPY, wxID_COPY},
     {ID_EDIT_CUT, wxID_CUT},
@@ -48,7 +49,12 @@ constexpr IdPair kIds[] = {
 
 } // namespace
 
+// User toolbars: ten consecutive ids after the table's.
+constexpr int kUserToolbarWxFirst = wxID_HIGHEST + 40;
+
 int WxId(int windowsId) {
+    if (windowsId >= ID_VIEW_USER_TOOLBAR_FIRST && windowsId <= ID_VIEW_USER_TOOLBAR_LAST)
+        return kUserToolbarWxFirst + windowsId - ID_VIEW_USER_TOOLBAR_FIRST;
     for (const IdPair& pair : kIds)
         if (pair.windowsId == windowsId)
             return pair.wxId;
@@ -56,6 +62,9 @@ int WxId(int windowsId) {
 }
 
 int WindowsId(int wxId) {
+    if (wxId >= kUserToolbarWxFirst &&
+        wxId <= kUserToolbarWxFirst + ID_VIEW_USER_TOOLBAR_LAST - ID_VIEW_USER_TOOLBAR_FIRST)
+        return ID_VIEW_USER_TOOLBAR_FIRST + wxId - kUserToolbarWxFirst;
     for (const IdPair& pair : kIds)
         if (pair.wxId == wxId)
             return pair.windowsId;

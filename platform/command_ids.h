@@ -11,6 +11,7 @@ constexpr int ID_FILE_CLOSE = 57602;
 constexpr int ID_FILE_SAVE = 57603;
 constexpr int ID_FILE_PRINT_SETUP = 57606;
 constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_PAGE_SETUP = 57609;
 constexpr int ID_EDIT_CLEAR = 57632;
 constexpr int ID_EDIT_COPY = 57634;
 constexpr int ID_EDIT_CUT = 57635;
@@ -25,6 +26,9 @@ constexpr int ID_NEXT_PANE = 57680;
 constexpr int ID_PREV_PANE = 57681;
 constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
+// User-defined toolbars, up to ten.
+constexpr int ID_VIEW_USER_TOOLBAR_FIRST = 59432;
+constexpr int ID_VIEW_USER_TOOLBAR_LAST = 59441;
 
 // The program's own commands.
 constexpr int ID_VIEW_CUSTOMIZE = 126;

@@ -3,7 +3,10 @@
 #include <wx/accel.h>
 #include <wx/menu.h>
 
+#include <gtk/gtk.h>
+
 #include "platform/command_ids.h"
+#include "resources/command_prompts.h"
 
 namespace {
 
@@ -17,8 +20,20 @@ wxString WithKeyText(const char* label, const char* keys) {
     return T(label) + wxString::FromUTF8("\u2003\u2003") + keys;
 }
 
-void Append(wxMenu* menu, int windowsId, const wxString& text, wxItemKind kind = wxITEM_NORMAL) {
-    menu->Append(WxId(windowsId), text, wxEmptyString, kind);
+// The help string is the command's status prompt, which the frame shows while the item is
+// highlighted.
+wxMenuItem* Append(wxMenu* menu, int windowsId, const wxString& text,
+                   wxItemKind kind = wxITEM_NORMAL) {
+    return menu->Append(WxId(windowsId), text, wxString::FromUTF8(CommandStatusText(windowsId)),
+                        kind);
+}
+
+// The nine looks are one radio group although four of them sit in a sub-menu: GTK keeps a
+// group per menu, so the sub-menu's items join the first group's list.
+void JoinRadioGroup(wxMenuItem* first, std::initializer_list<wxMenuItem*> items) {
+    auto* group = GTK_RADIO_MENU_ITEM(first->GetMenuItem());
+    for (wxMenuItem* item : items)
+        gtk_radio_menu_item_join_group(GTK_RADIO_MENU_ITEM(item->GetMenuItem()), group);
 }
 
 wxMenu* FileMenu() {
@@ -47,19 +62,24 @@ wxMenu* ViewMenu() {
     panes->AppendCheckItem(kPaneToggleOutput, T("输出"));
     panes->AppendCheckItem(kPaneToggleToolHelp, T("常用命令"));
     panes->AppendCheckItem(kPaneToggleToolBox, T("UI工具箱"));
+    panes->AppendSeparator();
+    Append(panes, ID_VIEW_CUSTOMIZE, T("自定义..."));
     menu->AppendSubMenu(panes, T("工具栏和停靠窗口(&T)"));
     Append(menu, ID_VIEW_STATUS_BAR, T("状态栏(&S)"), wxITEM_CHECK);
     auto* looks = new wxMenu;
-    Append(looks, ID_VIEW_APPLOOK_WIN_2000, T("Windows 2000(&2)"), wxITEM_CHECK);
-    Append(looks, ID_VIEW_APPLOOK_OFF_XP, T("Office XP(&X)"), wxITEM_CHECK);
-    Append(looks, ID_VIEW_APPLOOK_WIN_XP, T("Windows XP(&W)"), wxITEM_CHECK);
-    Append(looks, ID_VIEW_APPLOOK_OFF_2003, T("Office 2003(&3)"), wxITEM_CHECK);
-    Append(looks, ID_VIEW_APPLOOK_VS_2005, T("Visual Studio.NET 2005(&5)"), wxITEM_CHECK);
+    wxMenuItem* first =
+        Append(looks, ID_VIEW_APPLOOK_WIN_2000, T("Windows 2000(&2)"), wxITEM_RADIO);
+    Append(looks, ID_VIEW_APPLOOK_OFF_XP, T("Office XP(&X)"), wxITEM_RADIO);
+    Append(looks, ID_VIEW_APPLOOK_WIN_XP, T("Windows XP(&W)"), wxITEM_RADIO);
+    Append(looks, ID_VIEW_APPLOOK_OFF_2003, T("Office 2003(&3)"), wxITEM_RADIO);
+    Append(looks, ID_VIEW_APPLOOK_VS_2005, T("Visual Studio.NET 2005(&5)"), wxITEM_RADIO);
     auto* office2007 = new wxMenu;
-    Append(office2007, ID_VIEW_APPLOOK_OFF_2007_BLUE, T("蓝色样式(&B)"), wxITEM_CHECK);
-    Append(office2007, ID_VIEW_APPLOOK_OFF_2007_BLACK, T("黑色样式(&L)"), wxITEM_CHECK);
-    Append(office2007, ID_VIEW_APPLOOK_OFF_2007_SILVER, T("银色样式(&S)"), wxITEM_CHECK);
-    Append(office2007, ID_VIEW_APPLOOK_OFF_2007_AQUA, T("水绿色样式(&A)"), wxITEM_CHECK);
+    JoinRadioGroup(
+        first,
+        {Append(office2007, ID_VIEW_APPLOOK_OFF_2007_BLUE, T("蓝色样式(&B)"), wxITEM_RADIO),
+         Append(office2007, ID_VIEW_APPLOOK_OFF_2007_BLACK, T("黑色样式(&L)"), wxITEM_RADIO),
+         Append(office2007, ID_VIEW_APPLOOK_OFF_2007_SILVER, T("银色样式(&S)"), wxITEM_RADIO),
+         Append(office2007, ID_VIEW_APPLOOK_OFF_2007_AQUA, T("水绿色样式(&A)"), wxITEM_RADIO)});
     looks->AppendSubMenu(office2007, T("Office 2007(&7)"));
     menu->AppendSubMenu(looks, T("应用程序外观(&A)"));
     Append(menu, ID_RESET_LAYOUT, T("恢复初始布局"));

@@ -2,3 +2,5 @@
 if(TARGET quobin)
   add_dependencies(${QUOBIN_TEST_TARGET} quobin)
 endif()
+# The print test clicks the GTK print dialog's own buttons.
+target_link_libraries(${QUOBIN_TEST_TARGET} PRIVATE Quobin::gtk Quobin::gtk_unix_print)

@@ -1,0 +1,400 @@
+#include <functional>
+
+#include <gtk/gtk.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/statusbr.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/app_looks.h"
+#include "app/customize_dlg.h"
+#include "app/doc_tab_art.h"
+#include "app/open_document.h"
+#include "app/toolbar_set.h"
+#include "app/window_list_dlg.h"
+#include "editor/vemt_view.h"
+#include "platform/command_ids.h"
+#include "platform/ui_helpers.h"
+#include "shell_fixture.h"
+
+using shell_test::Pump;
+using shell_test::PumpUntil;
+using shell_test::ShellTest;
+
+namespace {
+
+template <class Dialog> Dialog* FindDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsShown())
+            return dialog;
+    return nullptr;
+}
+
+// Runs `drive` on the dialog once it is up inside its own modal loop.
+template <class Dialog> void WhenShown(std::function<void(Dialog*)> drive) {
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, drive](wxTimerEvent&) {
+        if (Dialog* dialog = FindDialog<Dialog>()) {
+            timer->Stop();
+            drive(dialog);
+            wxTheApp->CallAfter([timer] { delete timer; });
+        }
+    });
+    timer->Start(30);
+}
+
+void Click(wxButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsEnabled()) << button->GetLabel();
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+void Select(wxListBox* list, const wxString& text) {
+    int index = list->FindString(text);
+    ASSERT_NE(index, wxNOT_FOUND) << text;
+    list->SetSelection(index);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(index);
+    list->ProcessWindowEvent(event);
+}
+
+// Screenshots for a person to look at, when asked for.
+void SaveScreenIfAsked(const char* name) {
+    const char* folder = std::getenv("QUOBIN_SHOTS");
+    if (!folder)
+        return;
+    Pump(300);
+    std::string command = "import -window root '" + std::string(folder) + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+wxAuiTabCtrl* DocumentTabs(CMainFrame* frame) {
+    for (wxWindow* child : frame->GetClientWindow()->GetChildren())
+        if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child); tabs && tabs->IsShown())
+            return tabs;
+    return nullptr;
+}
+
+// Polls for an open pop-up menu inside its own loop and activates its first item.
+gboolean ActivateFirstPopupItem(gpointer) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* menu = nullptr;
+    for (GList* it = windows; it; it = it->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(it->data));
+        if (gtk_widget_get_mapped(GTK_WIDGET(it->data)) && child && GTK_IS_MENU(child))
+            menu = child;
+    }
+    g_list_free(windows);
+    if (!menu)
+        return G_SOURCE_CONTINUE;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    if (items)
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(items->data), TRUE);
+    g_list_free(items);
+    return G_SOURCE_REMOVE;
+}
+
+wxString T(const char* utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+class FrameExtrasTest : public ShellTest {
+protected:
+    CvemtView* Open(const std::string& name) {
+        std::string path = (temp_ / name).string();
+        testing_support::WriteFileBytes(path, "print('" + name + "')\n");
+        EXPECT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+        return dynamic_cast<CvemtView*>(GetActiveView());
+    }
+
+    std::string ActiveName() {
+        wxView* view = GetActiveView();
+        return view ? view->GetDocument()->GetUserReadableName().utf8_string() : std::string();
+    }
+
+    // Ends the program as a user would and starts it again on the same profile.
+    void Restart() {
+        frame_->Close(true);
+        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+        app_->ExitInstance();
+        Pump(20);
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = app_->GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        Pump(50);
+    }
+
+    void Command(int windowsId) {
+        wxCommandEvent event(wxEVT_MENU, WxId(windowsId));
+        frame_->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void ClickAt(wxWindow* window, const wxRect& rect) {
+        frame_->Raise();
+        wxUIActionSimulator sim;
+        sim.MouseMove(window->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+        Pump(50);
+        sim.MouseClick();
+    }
+};
+
+} // namespace
+
+TEST_F(FrameExtrasTest, DocumentListActivatesADocumentAndEndsWithTheWindowsDialog) {
+    Open("a.lua");
+    Open("b.lua");
+    Open("c.lua");
+    ASSERT_EQ(ActiveName(), "c.lua");
+    wxAuiTabCtrl* tabs = DocumentTabs(frame_);
+    ASSERT_NE(tabs, nullptr);
+
+    std::unique_ptr<wxMenu> menu = CreateDocumentListMenu(tabs->GetPages(), 2);
+    std::vector<std::string> items;
+    for (wxMenuItem* item : menu->GetMenuItems())
+        items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+    EXPECT_EQ(items, (std::vector<std::string>{"a.lua", "b.lua", "c.lua", "-", "窗口(&W)..."}));
+    EXPECT_TRUE(menu->IsChecked(kDocumentListFirstId + 2));
+
+    // The drop-down at the tab area's right edge: the first document is chosen with the keys.
+    frame_->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return tabs->IsShownOnScreen(); }));
+    guint poll = g_timeout_add(50, ActivateFirstPopupItem, nullptr);
+    wxSize size = tabs->GetClientSize();
+    ClickAt(tabs, wxRect(size.x - 12, 2, 8, size.y - 4));
+    bool activated = PumpUntil([&] { return ActiveName() == "a.lua"; }, 10000);
+    if (!activated)
+        g_source_remove(poll);
+    EXPECT_TRUE(activated) << ActiveName();
+}
+
+TEST_F(FrameExtrasTest, WindowsDialogClosesSelectedDocumentsAskingForTheModifiedOne) {
+    Open("a.lua");
+    CvemtView* b = Open("b.lua");
+    Open("c.lua");
+    b->GetCtrl()->AppendText("-- changed\n");
+    ASSERT_TRUE(b->GetDocument()->IsModified());
+    Answer(wxNO); // the save question of b.lua
+
+    std::vector<std::string> listed, left;
+    WhenShown<CWindowListDlg>([&](CWindowListDlg* dialog) {
+        wxListBox* list = dialog->GetList();
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            listed.push_back(list->GetString(i).utf8_string());
+        list->DeselectAll();
+        list->SetSelection(list->FindString("a.lua"));
+        list->SetSelection(list->FindString("b.lua"));
+        wxCommandEvent changed(wxEVT_LISTBOX, list->GetId());
+        list->ProcessWindowEvent(changed);
+        SaveScreenIfAsked("windows_dialog");
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* button = dynamic_cast<wxButton*>(child);
+                button && button->GetLabel() == T("关闭(&C)"))
+                Click(button);
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            left.push_back(list->GetString(i).utf8_string());
+        dialog->EndModal(wxID_OK);
+    });
+    Command(ID_WINDOW_MANAGER);
+
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.lua", "b.lua", "c.lua"}));
+    EXPECT_EQ(left, std::vector<std::string>{"c.lua"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"是否保存对 b.lua 的更改?"});
+    EXPECT_EQ(frame_->GetDocumentManager()->GetDocumentsVector().size(), 1u);
+    // "No" closed it without writing.
+    EXPECT_EQ(testing_support::ReadFileBytes(temp_ / "b.lua"), "print('b.lua')\n");
+}
+
+TEST_F(FrameExtrasTest, UserToolbarIsMadeWorksSurvivesARestartAndGoesWithTheInitialLayout) {
+    WhenShown<CCustomizeDlg>([&](CCustomizeDlg* dialog) {
+        dialog->GetPages()->SetSelection(1);
+        dialog->GetNameField()->ChangeValue(T("我的工具"));
+        Click(dialog->GetButton("新建(&N)"));
+        dialog->GetPages()->SetSelection(0);
+        ASSERT_EQ(dialog->GetTargetChoice()->GetStringSelection(), T("我的工具"));
+        Select(dialog->GetGroupList(), T("视图"));
+        Select(dialog->GetCommandList(), T("状态栏"));
+        Click(dialog->GetButton("添加(&A) >"));
+        Select(dialog->GetCommandList(), T("Office XP"));
+        Click(dialog->GetButton("添加(&A) >"));
+        SaveScreenIfAsked("customize_dialog");
+        dialog->EndModal(wxID_CANCEL);
+    });
+    Command(ID_VIEW_CUSTOMIZE);
+
+    const int id = ID_VIEW_USER_TOOLBAR_FIRST;
+    ASSERT_NE(frame_->GetToolbars().Find(id), nullptr);
+    EXPECT_EQ(frame_->GetToolbars().Find(id)->name, "我的工具");
+    EXPECT_EQ(frame_->GetToolbars().Find(id)->commands,
+              (std::vector<int>{ID_VIEW_STATUS_BAR, ID_VIEW_APPLOOK_OFF_XP}));
+    wxAuiToolBar* bar = frame_->GetToolbars().ToolBar(id);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+
+    // Its buttons run their commands.
+    ASSERT_TRUE(frame_->GetStatusBar()->IsShown());
+    ClickAt(bar, bar->GetToolRect(WxId(ID_VIEW_STATUS_BAR)));
+    EXPECT_TRUE(PumpUntil([&] { return !frame_->GetStatusBar()->IsShown(); }));
+    ClickAt(bar, bar->GetToolRect(WxId(ID_VIEW_APPLOOK_OFF_XP)));
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetAppLook() == ID_VIEW_APPLOOK_OFF_XP; }));
+
+    Restart();
+    const ToolbarDef* kept = frame_->GetToolbars().Find(id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->name, "我的工具");
+    EXPECT_EQ(kept->commands, (std::vector<int>{ID_VIEW_STATUS_BAR, ID_VIEW_APPLOOK_OFF_XP}));
+    EXPECT_TRUE(frame_->GetToolbars().IsShown(id));
+    // The view menu and the pane menu list it; the pane menu ends with the customise command.
+    EXPECT_NE(frame_->GetMenuBar()->FindItem(WxId(id)), nullptr);
+    std::unique_ptr<wxMenu> panes = frame_->GetToolbars().CreatePaneMenu();
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : panes->GetMenuItems())
+        labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"标准", "我的工具", "文件视图", "输出", "常用命令",
+                                                "UI工具箱", "-", "自定义..."}));
+
+    Answer(wxYES);
+    Command(ID_RESET_LAYOUT);
+    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+    app_->ExitInstance();
+    ASSERT_TRUE(app_->InitInstance());
+    frame_ = app_->GetMainFrame();
+    EXPECT_EQ(frame_->GetToolbars().Find(id), nullptr);
+    EXPECT_EQ(frame_->GetToolbars().Defs().size(), 1u);
+}
+
+TEST_F(FrameExtrasTest, CustomiseDialogLimitsUserToolbarsRenamesDeletesAndResets) {
+    ToolbarSet& set = frame_->GetToolbars();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(set.CreateUserToolbar(""), ID_VIEW_USER_TOOLBAR_FIRST + i);
+    EXPECT_EQ(set.CreateUserToolbar("eleventh"), 0);
+    EXPECT_EQ(set.Find(ID_VIEW_USER_TOOLBAR_LAST)->name, "自定义 10");
+    EXPECT_TRUE(set.Delete(ID_VIEW_USER_TOOLBAR_FIRST + 3));
+    EXPECT_FALSE(set.Delete(kStandardToolbarId));
+    // A freed id is given again.
+    EXPECT_EQ(set.CreateUserToolbar("again"), ID_VIEW_USER_TOOLBAR_FIRST + 3);
+
+    WhenShown<CCustomizeDlg>([&](CCustomizeDlg* dialog) {
+        wxCheckListBox* list = dialog->GetToolbarList();
+        Select(list, T("again"));
+        dialog->GetNameField()->ChangeValue(T("renamed"));
+        Click(dialog->GetButton("重命名(&E)"));
+        Select(list, T("renamed"));
+        Click(dialog->GetButton("删除(&D)"));
+        // The standard toolbar: a command removed, then reset.
+        dialog->GetTargetChoice()->SetSelection(0);
+        wxCommandEvent choice(wxEVT_CHOICE, dialog->GetTargetChoice()->GetId());
+        dialog->GetTargetChoice()->ProcessWindowEvent(choice);
+        Select(dialog->GetButtonList(), T("剪切"));
+        Click(dialog->GetButton("< 移除(&R)"));
+        Select(list, T("标准"));
+        EXPECT_FALSE(dialog->GetButton("删除(&D)")->IsEnabled());
+        dialog->EndModal(wxID_CANCEL);
+    });
+    Command(ID_VIEW_CUSTOMIZE);
+    EXPECT_EQ(set.Find(ID_VIEW_USER_TOOLBAR_FIRST + 3), nullptr);
+    const std::vector<int>& standard = set.Find(kStandardToolbarId)->commands;
+    EXPECT_EQ(std::count(standard.begin(), standard.end(), ID_EDIT_CUT), 0);
+    EXPECT_EQ(set.ToolBar(kStandardToolbarId)->FindTool(WxId(ID_EDIT_CUT)), nullptr);
+    set.ResetStandard();
+    EXPECT_EQ(set.Find(kStandardToolbarId)->commands, StandardToolbarCommands());
+    EXPECT_NE(set.ToolBar(kStandardToolbarId)->FindTool(WxId(ID_EDIT_CUT)), nullptr);
+}
+
+namespace {
+
+// The frame as the X server shows it, taken by an outside program as a user's screenshot
+// would be.
+wxImage FrameImage(CMainFrame* frame, const std::filesystem::path& file) {
+    frame->Refresh();
+    frame->Update();
+    Pump(500);
+    std::string command = "import -window root '" + file.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    wxImage image(file.string(), wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? image.GetSubImage(frame->GetScreenRect()) : image;
+}
+
+int ActiveLookItems(CMainFrame* frame, int* active) {
+    int count = 0;
+    for (int look = ID_VIEW_APPLOOK_WIN_2000; look <= ID_VIEW_APPLOOK_OFF_2007_AQUA; ++look) {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(WxId(look));
+        if (item && item->GetKind() == wxITEM_RADIO &&
+            gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item->GetMenuItem()))) {
+            ++count;
+            *active = look;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FrameExtrasTest, LookChangesTheFrameVisiblyIsOneRadioChoiceAndSurvivesARestart) {
+    Open("a.lua");
+    frame_->Raise();
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    int active = 0;
+    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(active, kDefaultAppLook);
+    wxImage before = FrameImage(frame_, temp_ / "before.png");
+    SaveScreenIfAsked("look_vs2005");
+
+    Command(ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    ASSERT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxImage after = FrameImage(frame_, temp_ / "after.png");
+    SaveScreenIfAsked("look_office2007_black");
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    size_t changed = 0;
+    const unsigned char* a = before.GetData();
+    const unsigned char* b = after.GetData();
+    for (size_t i = 0; i < size_t(before.GetWidth()) * before.GetHeight() * 3; i += 3)
+        changed += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    // Captions, toolbar band, tabs and dock background all change: far more than a few pixels.
+    EXPECT_GT(changed, size_t(before.GetWidth()) * 20) << changed;
+    // The look in the other menu took the single radio mark.
+    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(active, ID_VIEW_APPLOOK_OFF_2007_BLACK);
+
+    Restart();
+    EXPECT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(active, ID_VIEW_APPLOOK_OFF_2007_BLACK);
+}
+
+TEST_F(FrameExtrasTest, StatusBarShowsLockIndicatorsAndCommandPrompts) {
+    wxStatusBar* status = frame_->GetStatusBar();
+    ASSERT_EQ(status->GetFieldsCount(), 4);
+    frame_->Raise();
+    bool capsWasOn = wxGetKeyState(WXK_CAPITAL);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_CAPITAL);
+    EXPECT_TRUE(PumpUntil([&] { return (status->GetStatusText(1) == "CAP") != capsWasOn; }))
+        << status->GetStatusText(1);
+    sim.Char(WXK_CAPITAL);
+    EXPECT_TRUE(PumpUntil([&] { return (status->GetStatusText(1) == "CAP") == capsWasOn; }));
+
+    // A highlighted menu item puts its prompt in the first field.
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, WxId(ID_RESET_LAYOUT));
+    highlight.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(highlight);
+    EXPECT_EQ(status->GetStatusText(0), T("恢复窗口的初始布局并重新启动"));
+
+    // The pointer over a toolbar button shows that button's prompt.
+    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    wxRect rect = bar->GetToolRect(WxId(ID_SAVE_ALL));
+    sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+    EXPECT_TRUE(PumpUntil([&] { return status->GetStatusText(0) == T("保存所有活动文档"); }))
+        << status->GetStatusText(0);
+}
