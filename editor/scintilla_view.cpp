@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include "app/child_frame.h"
 #include "editor/core/code_text.h"
@@ -34,6 +35,9 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     wxAuiMDIParentFrame* parent = GetDocumentParentFrame();
     if (!parent)
         return false;
+    // Adding the tab would paint the whole main window at each of its steps; frozen, it is
+    // painted once, after the document's text is in.
+    wxWindowUpdateLocker noPaints(parent);
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     m_pEdit = CreateEditor(frame);
     if (!m_pEdit) {
