@@ -100,8 +100,6 @@ private:
     void OnTogglePane(wxCommandEvent& event);
     void OnUpdateTogglePane(wxUpdateUIEvent& event);
     void UpdateIndicators();
-    // "<document> - Quobin" for the active document, "Quobin" alone without one.
-    void UpdateFrameTitle();
     // Class-library pieces: windows dialog, customisation, pane menu, prompts (frame_extras.cpp).
     void BindFrameExtras();
     void OnWindowManager(wxCommandEvent& event);
@@ -110,6 +108,8 @@ private:
     void ShowPaneMenu();
     void OnToolbarMotion(wxMouseEvent& event);
     void OnToolbarBuilt(wxAuiToolBar* toolbar);
+    // "<document> - Quobin" for the active document, "Quobin" alone without one.
+    void UpdateFrameTitle();
 
     bool HasActiveView() const;
     // Saves the modified documents below `folder` (every modified document when it is empty).

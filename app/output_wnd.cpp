@@ -1,7 +1,9 @@
 #include "app/output_wnd.h"
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <climits>
+#include <chrono>
 
 #include <wx/aui/auibook.h>
 #include <wx/filename.h>
@@ -9,6 +11,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "app/core/log_feed.h"
+#include "app/core/log_text.h"
 #include "app/core/output_log.h"
 #include "app/device_state.h"
 #include "app/log_line.h"
@@ -20,11 +24,6 @@
 
 namespace {
 
-constexpr int kLogStyle = 1;
-constexpr int kFlushDelayMs = 30;
-// A batch this large is written at once rather than waiting for the timer.
-constexpr size_t kFlushBytes = 256 << 10;
-
 // 0x00BBGGRR as the Windows design gives colours.
 wxColour FromColorRef(int value) {
     return wxColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -35,29 +34,39 @@ bool EndsWith(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// Trimming goes below the bounds by this share of them, so that it runs once per many batches.
+constexpr int kTrimMarginShare = 16;
+// Batches are written at most this often: each one repaints the log (and, through the docking
+// layout, the frame around it), which costs the same for ten lines as for ten thousand.
+constexpr auto kMinFlushInterval = std::chrono::milliseconds(25);
+// Most text written in one go; the rest follows at the next turn of the event loop, so that
+// input and painting get their turn in between.
+constexpr size_t kMaxBatchBytes = 512 << 10;
+
 } // namespace
 
-CLogView::CLogView(wxWindow* parent)
+CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
     : wxStyledTextCtrl(parent, 2, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
-      flushTimer_(this) {
-    SetCodePage(wxSTC_CP_UTF8);
+      feed_(std::move(feed)), flushTimer_(this) {
     wxFont font(wxFontInfo(9).FaceName("WenQuanYi Micro Hei"));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, FromColorRef(0x00FF00));
     StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
     StyleClearAll();
-    StyleSetForeground(kLogStyle, FromColorRef(kOutputColour));
+    // Every line is written in the output colour, so the text keeps style 0 and is never
+    // styled: nothing per character is done for a batch.
+    StyleSetForeground(0, FromColorRef(kOutputColour));
     SetMarginWidth(0, 0);
     SetMarginWidth(1, 0);
-    SetUndoCollection(false);
-    SetReadOnly(true);
-    SetEOLMode(wxSTC_EOL_LF);
+    SetUpDocument();
     SetWrapMode(wxSTC_WRAP_NONE);
     SetLayoutCache(wxSTC_CACHE_PAGE);
     SetCaretLineVisible(false);
     UsePopUp(wxSTC_POPUP_NEVER);
+    // Nobody listens to changes of the log; the notices would cost per batch.
+    SetModEventMask(0);
 
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Flush(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WriteBatch(); });
     Bind(wxEVT_STC_DOUBLECLICK, &CLogView::OnDoubleClick, this);
     Bind(wxEVT_CONTEXT_MENU, &CLogView::OnContextMenu, this);
     Bind(wxEVT_KEY_DOWN, &CLogView::OnKeyDown, this);
@@ -67,44 +76,88 @@ CLogView::CLogView(wxWindow* parent)
         wxEVT_MENU, [this](wxCommandEvent&) { Clear(); }, wxID_CLEAR);
 }
 
+CLogView::~CLogView() = default;
+
+// Settings that belong to the document, set again whenever the document is replaced.
+void CLogView::SetUpDocument() {
+    SetCodePage(wxSTC_CP_UTF8);
+    SetUndoCollection(false);
+    SetEOLMode(wxSTC_EOL_LF);
+    SetReadOnly(true);
+}
+
 void CLogView::AppendText(const std::string& text, int) {
-    pending_ += text;
-    if (!EndsWith(text, "\n"))
-        pending_ += '\n';
-    if (pending_.size() >= kFlushBytes)
-        Flush();
-    else if (!flushTimer_.IsRunning())
-        flushTimer_.StartOnce(kFlushDelayMs);
+    std::string lines;
+    AppendLogLines(&lines, DeviceTextToUtf8(text));
+    if (feed_->Add(lines, false))
+        CallAfter([this] { RequestFlush(); });
+}
+
+void CLogView::RequestFlush() {
+    auto wait = lastFlush_ + kMinFlushInterval - std::chrono::steady_clock::now();
+    if (wait <= wait.zero()) {
+        WriteBatch();
+    } else if (!flushTimer_.IsRunning()) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+        flushTimer_.StartOnce(static_cast<int>(ms) + 1);
+    }
 }
 
 void CLogView::Flush() {
-    flushTimer_.Stop();
-    if (pending_.empty())
-        return;
-    int start = GetLength();
-    // Room grows by doubling, so that the text is not copied on every batch.
-    size_t needed = static_cast<size_t>(start) + pending_.size();
-    if (needed > capacity_) {
-        capacity_ = std::max(needed, capacity_ * 2);
-        Allocate(static_cast<int>(std::min<size_t>(capacity_, INT_MAX / 2)));
+    while (WriteBatch()) {
     }
+}
+
+bool CLogView::WriteBatch() {
+    flushTimer_.Stop();
+    bool more = false;
+    std::string text = feed_->Take(kMaxBatchBytes, &more);
+    if (text.empty())
+        return false;
+    lastFlush_ = std::chrono::steady_clock::now();
     SetReadOnly(false);
-    AppendTextRaw(pending_.data(), static_cast<int>(pending_.size()));
+    AppendTextRaw(text.data(), static_cast<int>(text.size()));
+    DropOldestLines();
     SetReadOnly(true);
-    StartStyling(start);
-    SetStyling(GetLength() - start, kLogStyle);
-    pending_.clear();
     // The log follows its last line without disturbing a selection.
     SetFirstVisibleLine(std::max(0, GetLineCount() - LinesOnScreen()));
+    if (more)
+        flushTimer_.StartOnce(1);
+    return more;
+}
+
+// Caller has made the document writable.
+void CLogView::DropOldestLines() {
+    // Lines of text: the last line is the empty one after the final line end, the first one
+    // the note of earlier drops, if any.
+    int first = dropped_ ? 1 : 0;
+    int lines = GetLineCount() - 1 - first;
+    int length = GetLength();
+    if (lines <= kMaxLogLines && length <= kMaxLogBytes)
+        return;
+    int keepLines = kMaxLogLines - kMaxLogLines / kTrimMarginShare;
+    int keepBytes = kMaxLogBytes - kMaxLogBytes / kTrimMarginShare;
+    int end = first + std::max(0, lines - keepLines);
+    if (length > keepBytes)
+        end = std::max(end, LineFromPosition(length - keepBytes) + 1);
+    end = std::min(end, GetLineCount() - 1);
+    dropped_ += static_cast<uint64_t>(end - first);
+    // The drop and the note both change the start of the text: one move of the text's gap.
+    DeleteRange(PositionFromLine(first), PositionFromLine(end) - PositionFromLine(first));
+    std::string note = DroppedLinesNote(dropped_) + "\n";
+    SetTargetRange(0, first ? PositionFromLine(1) : 0);
+    ReplaceTargetRaw(note.data(), static_cast<int>(note.size()));
 }
 
 void CLogView::Clear() {
-    flushTimer_.Stop();
-    pending_.clear();
-    capacity_ = 0;
-    SetReadOnly(false);
-    ClearAll();
-    SetReadOnly(true);
+    feed_->Clear();
+    dropped_ = 0;
+    // A fresh document: emptying the old one would keep its buffers at their largest.
+    void* document = CreateDocument();
+    SetDocPointer(document);
+    ReleaseDocument(document);
+    SetUpDocument();
+    malloc_trim(0);
 }
 
 std::string CLogView::GetAllText() {
@@ -170,10 +223,11 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent) : wxPanel(parent, ID_VIEW_OUTPUTWND) {
+COutputWnd::COutputWnd(wxWindow* parent)
+    : wxPanel(parent, ID_VIEW_OUTPUTWND), feed_(std::make_shared<LogFeed>()) {
     tabs_ = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                               wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
-    log_ = new CLogView(tabs_);
+    log_ = new CLogView(tabs_, feed_);
     m_wndFunPanel = new CFunPanel;
     m_wndFunPanel->CreatePanel(tabs_, wxRect());
     tabs_->AddPage(log_, wxString::FromUTF8("调试"), true);
@@ -186,23 +240,29 @@ COutputWnd::COutputWnd(wxWindow* parent) : wxPanel(parent, ID_VIEW_OUTPUTWND) {
 
 COutputWnd::~COutputWnd() {
     target_->SetClosing();
+    feed_->SetClosing();
 }
 
 void COutputWnd::AddLog(int line, const char* file, const char* text, const std::string& baseFolder,
-                        int showLog, int colour) {
-    LogLineRecord record{line, file ? file : "", text ? text : "", baseFolder, colour};
-    SendToWindow(target_, [this, &record, showLog] {
-        OnOutputLog(record);
-        if (showLog)
+                        int showLog, int) {
+    // The line is made here, off the user-interface thread for a device's flood; device bytes
+    // are made valid before anything reads them.
+    std::string shown =
+        FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
+                      DeviceTextToUtf8(text ? text : ""), baseFolder, GetLastRunProject());
+    bool onUiThread = wxIsMainThread();
+    if (!shown.empty()) {
+        std::string lines;
+        AppendLogLines(&lines, shown);
+        if (feed_->Add(lines, !onUiThread))
+            PostToWindow(target_, [this] { log_->RequestFlush(); });
+    }
+    if (showLog) {
+        if (onUiThread)
             tabs_->SetSelection(0);
-    });
-}
-
-void COutputWnd::OnOutputLog(const LogLineRecord& record) {
-    std::string line = FormatLogLine(CurrentTimeStamp(), record.line, record.file, record.text,
-                                     record.baseFolder, GetLastRunProject());
-    if (!line.empty())
-        log_->AppendText(line, record.colour);
+        else
+            PostToWindow(target_, [this] { tabs_->SetSelection(0); });
+    }
 }
 
 void COutputWnd::ShowFunctionHelp(const std::string& description, const std::string& example) {

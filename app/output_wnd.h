@@ -3,6 +3,8 @@
 // The output pane: the log ("调试") where every part of the program writes time-stamped lines,
 // and the function-description page ("功能说明").
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,17 +16,30 @@ class MessageTarget;
 class wxAuiNotebook;
 class CFunPanel;
 
-// The read-only log. Lines are collected and written to the control in batches (at most a few
-// tens of milliseconds late), always in the order they came.
+class LogFeed;
+
+// Most lines the log keeps, and most bytes of text; past either the oldest lines are dropped
+// (down to the bound less a margin, so that trimming is rare) and the first line says how many.
+constexpr int kMaxLogLines = 200000;
+constexpr int kMaxLogBytes = 32 << 20;
+
+// The read-only log. Lines gather in a feed that any thread writes and are written to the
+// control in batches, always in the order they came.
 class CLogView : public wxStyledTextCtrl {
 public:
-    explicit CLogView(wxWindow* parent);
+    CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed);
+    ~CLogView() override;
 
     // User-interface thread. Adds one line; a line end is added when it has none.
     void AppendText(const std::string& text, int colour);
+    // Empties the log and gives its memory back.
     void Clear();
     // Writes pending lines now.
     void Flush();
+    // Writes pending lines soon: now, or when a short while has passed since the last batch.
+    void RequestFlush();
+    // Lines dropped from the top since the last clear.
+    uint64_t DroppedLines() const { return dropped_; }
     // The whole text, pending lines included (UTF-8).
     std::string GetAllText();
     // The double click's action on a line number (0-based): reads file and line from the
@@ -33,13 +48,18 @@ public:
     void CopySelection();
 
 private:
+    void SetUpDocument();
+    // Writes one batch of pending lines; true when more are pending.
+    bool WriteBatch();
+    void DropOldestLines();
     void OnDoubleClick(wxStyledTextEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
-    std::string pending_;
-    size_t capacity_ = 0;
+    std::shared_ptr<LogFeed> feed_;
+    uint64_t dropped_ = 0;
     wxTimer flushTimer_;
+    std::chrono::steady_clock::time_point lastFlush_;
 };
 
 class COutputWnd : public wxPanel {
@@ -47,8 +67,10 @@ public:
     explicit COutputWnd(wxWindow* parent);
     ~COutputWnd() override;
 
-    // Any thread: one line to the log, handed to the user-interface thread and waited for.
-    // Text and file are UTF-8. showLog brings the log tab to the front.
+    // Any thread: one line to the log. The line is made on the calling thread and queued for
+    // the user-interface thread; a worker waits only while too many lines are waiting. Text and
+    // file are UTF-8 as far as the sender knows (device bytes may be anything). showLog brings
+    // the log tab to the front.
     void AddLog(int line, const char* file, const char* text, const std::string& baseFolder,
                 int showLog, int colour);
     // User-interface thread: shows the description on the second tab.
@@ -59,15 +81,9 @@ public:
     const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return target_; }
 
 private:
-    struct LogLineRecord {
-        int line;
-        std::string file;
-        std::string text;
-        std::string baseFolder;
-        int colour;
-    };
-    void OnOutputLog(const LogLineRecord& record);
+    void ScheduleFlush();
 
+    std::shared_ptr<LogFeed> feed_;
     wxAuiNotebook* tabs_ = nullptr;
     CLogView* log_ = nullptr;
     CFunPanel* m_wndFunPanel = nullptr; // the function-description page

@@ -1,74 +1,99 @@
-// Our deflate encoder against zlib's deflate at level 8 (raw, 32 KB window, memLevel 8) on the
-// same inputs; the counters give the compressed sizes side by side.
+// Our deflate encoder side by side with zlib's deflate at level 8 (raw, 32 KB window, memLevel 8)
+// and libdeflate at level 6, on text, source code, random bytes and a mixed corpus. The counters
+// give the compressed sizes; the last lines give our time and size relative to zlib's (CPU time,
+// the fastest of the repetitions: run with --benchmark_repetitions=N on a busy machine).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <libdeflate.h>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 #include "zip/deflate.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
+// Prose-like text: words of a Zipf-distributed vocabulary, sentences and paragraphs.
 std::string Text(size_t n) {
-    static const char* words[] = {"local",  "function",  "end",       "if",  "then", "else",
-                                  "return", "touchDown", "mSleep",    "for", "do",   "while",
-                                  "nil",    "true",      "false",     "x",   "y",    "i",
-                                  "=",      "==",        "(",         ")",   ",",    "\n",
-                                  "\t",     "sysLog",    "\"hello\"", "100", "2000", "table.insert",
-                                  "--"};
     std::mt19937 rng(3);
+    std::vector<std::string> vocabulary;
+    const char* letters = "etaoinshrdlucmfwypvbgkqjxz";
+    for (int i = 0; i < 5000; i++) {
+        std::string w;
+        size_t length = 2 + rng() % 9;
+        for (size_t k = 0; k < length; k++)
+            w += letters[std::min<size_t>(rng() % 26, rng() % 26)];
+        vocabulary.push_back(w);
+    }
     std::string s;
-    s.reserve(n + 32);
+    s.reserve(n + 64);
+    int inSentence = 0;
     while (s.size() < n) {
-        s += words[rng() % (sizeof words / sizeof *words)];
-        s += rng() % 4 ? " " : "";
-        if (rng() % 97 == 0)
-            s += std::to_string(rng());
+        double u = std::uniform_real_distribution<double>(0, 1)(rng);
+        size_t rank = static_cast<size_t>(std::pow(5000.0, u)) - 1; // roughly Zipf
+        std::string w = vocabulary[std::min<size_t>(rank, vocabulary.size() - 1)];
+        if (inSentence == 0)
+            w[0] = static_cast<char>(w[0] - 'a' + 'A');
+        s += w;
+        if (++inSentence > 6 && rng() % 8 == 0) {
+            s += rng() % 5 == 0 ? ".\n\n" : ". ";
+            inSentence = 0;
+        } else {
+            s += rng() % 12 == 0 ? ", " : " ";
+        }
     }
     s.resize(n);
     return s;
 }
 
-// Script-like lines with varying numbers.
-std::string Script(size_t n) {
-    static const char* lines[] = {
-        "touchDown(%d, %d, %d)\n",
-        "mSleep(%d)\n",
-        "touchUp(%d, %d, %d)\n",
-        "local x, y = findColorInRegionFuzzy(0x%06x, %d, 0, 0, 1080, 1920)\n",
-        "if x > -1 then\n",
-        "end\n",
-        "sysLog(\"step %d done\")\n",
-        "for i = 1, %d do\n",
-        "    touchMove(1, %d, %d)\n",
-        "-- retry %d\n"};
-    std::mt19937 rng(3);
-    std::string s;
-    char buf[128];
-    while (s.size() < n) {
-        const char* format = lines[rng() % (sizeof lines / sizeof *lines)];
-        int a = static_cast<int>(rng() % 1080), b = static_cast<int>(rng() % 1920);
-        int c = static_cast<int>(rng() % 100);
-        snprintf(buf, sizeof buf, format, a, b, c);
-        s += buf;
+// The project's own source files, repeated up to n bytes.
+std::string Source(size_t n) {
+    std::vector<fs::path> files;
+    for (const char* folder : {"zip", "app", "editor", "project", "device", "platform", "image"}) {
+        fs::path root = fs::path(QUOBIN_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".lua"))
+                files.push_back(entry.path());
+        }
     }
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const fs::path& p : files) {
+        std::ifstream in(p, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string s;
+    while (!all.empty() && s.size() < n)
+        s += all;
     s.resize(n);
     return s;
 }
 
 std::string Random(size_t n) {
-    std::mt19937 rng(1);
+    std::mt19937_64 rng(1);
     std::string s(n, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(rng());
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint64_t v = rng();
+        std::memcpy(&s[i], &v, 8);
+    }
     return s;
 }
 
-// Mostly-repetitive bytes, like screenshots and UI layouts.
+// Rows of few values with some noise, like screenshots and UI layouts.
 std::string Structured(size_t n) {
     std::string s;
     std::mt19937 rng(5);
@@ -82,13 +107,40 @@ std::string Structured(size_t n) {
     return s;
 }
 
-const std::string& Input(int which) {
-    static const std::string inputs[] = {Text(20 << 20), Script(20 << 20), Random(1 << 20),
-                                         Structured(8 << 20), std::string(8 << 20, '\0')};
-    return inputs[which];
+// What a resource package holds: pieces of 64 KB to 1 MB of each kind, interleaved.
+std::string Mixed(size_t n) {
+    const std::string kinds[] = {Text(4 << 20), Source(4 << 20), Random(4 << 20),
+                                 Structured(4 << 20)};
+    std::mt19937 rng(9);
+    std::string s;
+    while (s.size() < n) {
+        const std::string& kind = kinds[rng() % 4];
+        size_t length = (64 << 10) + rng() % (960 << 10);
+        size_t at = rng() % (kind.size() - length);
+        s.append(kind, at, length);
+    }
+    s.resize(n);
+    return s;
 }
 
-const char* kNames[] = {"words_20MB", "script_20MB", "random_1MB", "structured_8MB", "zeros_8MB"};
+const char* kNames[] = {"text_24MB", "source_24MB", "random_8MB", "mixed_64MB"};
+
+const std::string& Input(int which) {
+    static std::map<int, std::string> inputs;
+    auto it = inputs.find(which);
+    if (it != inputs.end())
+        return it->second;
+    switch (which) {
+    case 0:
+        return inputs[which] = Text(24 << 20);
+    case 1:
+        return inputs[which] = Source(24 << 20);
+    case 2:
+        return inputs[which] = Random(8 << 20);
+    default:
+        return inputs[which] = Mixed(64 << 20);
+    }
+}
 
 struct Sink {
     const std::string* in;
@@ -109,6 +161,12 @@ bool Flush(void* ctx, const uint8_t*, size_t n) {
     return true;
 }
 
+void Finish(benchmark::State& state, size_t inSize, size_t outSize) {
+    state.SetLabel(kNames[state.range(0)]);
+    state.counters["out_bytes"] = static_cast<double>(outSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inSize));
+}
+
 void BM_OursDeflate(benchmark::State& state) {
     const std::string& in = Input(static_cast<int>(state.range(0)));
     ZipDeflateState deflater;
@@ -119,14 +177,12 @@ void BM_OursDeflate(benchmark::State& state) {
         deflater.Compress(Read, Flush, &sink, out, sizeof out);
         size = sink.out;
     }
-    state.SetLabel(kNames[state.range(0)]);
-    state.counters["out_bytes"] = static_cast<double>(size);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    Finish(state, in.size(), size);
 }
 
 void BM_ZlibDeflate8(benchmark::State& state) {
     const std::string& in = Input(static_cast<int>(state.range(0)));
-    std::string out(in.size() + in.size() / 100 + 1024, '\0');
+    std::string out(0x4000, '\0');
     size_t size = 0;
     for (auto _ : state) {
         z_stream z{};
@@ -142,14 +198,75 @@ void BM_ZlibDeflate8(benchmark::State& state) {
         size = z.total_out;
         deflateEnd(&z);
     }
-    state.SetLabel(kNames[state.range(0)]);
-    state.counters["out_bytes"] = static_cast<double>(size);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+    Finish(state, in.size(), size);
 }
+
+// libdeflate compresses whole buffers only.
+void BM_Libdeflate6(benchmark::State& state) {
+    const std::string& in = Input(static_cast<int>(state.range(0)));
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string out(libdeflate_deflate_compress_bound(c, in.size()), '\0');
+    size_t size = 0;
+    for (auto _ : state)
+        size = libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
+    libdeflate_free_compressor(c);
+    Finish(state, in.size(), size);
+}
+
+// Prints, per corpus, our time and size as a fraction of zlib level 8's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            std::string name = run.benchmark_name();
+            auto size = run.counters.find("out_bytes");
+            // With repetitions the fastest run counts: on a shared machine the others waited.
+            auto& kept = results_[name.substr(name.find('/') + 1)][name.substr(0, name.find('/'))];
+            double time = run.GetAdjustedCPUTime();
+            if (kept.first == 0 || time < kept.first)
+                kept = {time, size == run.counters.end() ? 0.0 : static_cast<double>(size->second)};
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [corpus, by] : results_) {
+            auto ours = by.find("BM_OursDeflate"), zlib = by.find("BM_ZlibDeflate8");
+            auto lib = by.find("BM_Libdeflate6");
+            if (ours == by.end() || zlib == by.end())
+                continue;
+            std::printf("%-12s ours/zlib-8: time %.3fx size %+.3f%%", kNames[std::stoi(corpus)],
+                        ours->second.first / zlib->second.first,
+                        100.0 * (ours->second.second / zlib->second.second - 1));
+            if (lib != by.end())
+                std::printf("   ours/libdeflate-6: time %.2fx",
+                            ours->second.first / lib->second.first);
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, std::pair<double, double>>> results_;
+};
 
 } // namespace
 
-BENCHMARK(BM_OursDeflate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ZlibDeflate8)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Per corpus the three encoders run one after the other, so a busy machine hits them alike.
+    for (int corpus = 0; corpus < 4; corpus++) {
+        for (auto [name, fn] : {std::pair{"BM_OursDeflate", BM_OursDeflate},
+                                {"BM_ZlibDeflate8", BM_ZlibDeflate8},
+                                {"BM_Libdeflate6", BM_Libdeflate6}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(corpus)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

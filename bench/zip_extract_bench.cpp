@@ -1,12 +1,16 @@
-// Extracting a 100 MB archive with our reader (the UnzipAll routine) against Info-ZIP's unzip,
-// into a fresh folder each time. The archive is made once in the benchmark's temp folder.
+// Extracting a 100 MB archive of many entries in nested folders with our reader (the UnzipAll
+// routine) against Info-ZIP's unzip, into a fresh folder each time; afterwards both trees must
+// hold the same bytes and modification times. The archive is made once in a temporary folder.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "zip/zip.h"
@@ -24,24 +28,36 @@ struct Fixture {
         char pattern[] = "/tmp/quobin-zip-bench-XXXXXX";
         root = mkdtemp(pattern);
         archive = root / "big.zip";
-        ZipHandle* h = ZipCreateFile(archive.string());
+        // Source files with their own times, added from disk so the archive records them.
+        fs::path src = root / "src";
         std::mt19937 rng(7);
-        // 40 incompressible files of 2 MB and 20 text-like files of 4 MB: about 100 MB of zip.
-        std::string data(2 << 20, '\0');
-        for (int i = 0; i < 40; i++) {
-            for (auto& c : data)
-                c = static_cast<char>(rng());
-            ZipAddBuffer(h, "bin/" + std::to_string(i) + ".dat", data.data(),
-                         static_cast<uint32_t>(data.size()));
-        }
         std::string text;
         while (text.size() < (4u << 20))
             text += "local v" + std::to_string(rng() % 5000) + " = touchDown(" +
                     std::to_string(rng() % 1080) + ", " + std::to_string(rng() % 1920) + ")\n";
-        for (int i = 0; i < 20; i++)
-            ZipAddBuffer(h, "lua/" + std::to_string(i) + ".lua", text.data(),
-                         static_cast<uint32_t>(text.size()));
+        ZipHandle* h = ZipCreateFile(archive.string());
+        for (int i = 0; i < 1600; i++) {
+            std::string folder = "res/" + std::to_string(i % 40) + "/" + std::to_string(i % 7);
+            fs::create_directories(src / folder);
+            std::string data;
+            std::string name;
+            if (i % 2 == 0) { // incompressible, like images
+                data.resize(80000 + rng() % 40000);
+                for (auto& c : data)
+                    c = static_cast<char>(rng());
+                name = folder + "/" + std::to_string(i) + ".png";
+            } else {
+                size_t length = 60000 + rng() % 90000;
+                data = text.substr(rng() % (text.size() - length), length);
+                name = folder + "/" + std::to_string(i) + ".lua";
+            }
+            std::ofstream(src / name, std::ios::binary) << data;
+            timespec times[2] = {{1600000000 + i * 61, 0}, {1600000000 + i * 61, 0}};
+            utimensat(AT_FDCWD, (src / name).c_str(), times, 0);
+            ZipAddFile(h, name, (src / name).string());
+        }
         ZipClose(h);
+        fs::remove_all(src);
     }
     ~Fixture() {
         std::error_code ec;
@@ -81,9 +97,46 @@ void BM_InfoZipUnzip(benchmark::State& state) {
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(f.archive)) / (1 << 20);
 }
 
+// Both trees hold the same files with the same bytes and modification times.
+void BM_TreesAgree(benchmark::State& state) {
+    Fixture& f = Shared();
+    size_t files = 0;
+    for (auto _ : state) {
+        files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(f.root / "infozip")) {
+            if (!entry.is_regular_file())
+                continue;
+            fs::path ours = f.root / "ours" / fs::relative(entry.path(), f.root / "infozip");
+            std::ifstream a(entry.path(), std::ios::binary), b(ours, std::ios::binary);
+            std::string x((std::istreambuf_iterator<char>(a)), {});
+            std::string y((std::istreambuf_iterator<char>(b)), {});
+            struct stat sa {
+            }, sb{};
+            stat(entry.path().c_str(), &sa);
+            stat(ours.c_str(), &sb);
+            if (x != y || sa.st_mtime != sb.st_mtime) {
+                state.SkipWithError(("differs: " + ours.string()).c_str());
+                return;
+            }
+            files++;
+        }
+    }
+    state.counters["files"] = static_cast<double>(files);
+}
+
 } // namespace
 
-BENCHMARK(BM_OursUnzipAll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_InfoZipUnzip)->Unit(benchmark::kMillisecond)->Iterations(5);
+// CPU and wall time both count here: extraction is mostly writing files.
+BENCHMARK(BM_OursUnzipAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_InfoZipUnzip)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_TreesAgree)->Iterations(1);
 
 BENCHMARK_MAIN();

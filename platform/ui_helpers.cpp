@@ -11,6 +11,7 @@
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
 
+#include "platform/core/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {
@@ -29,10 +30,15 @@ constexpr PngResource kPngResources[] = {
 } // namespace
 
 bool SetClipboardText(const std::string& text) {
+    if (text.empty())
+        return false;
+    // wx turns malformed UTF-8 into an empty string, which would wipe the clipboard.
+    wxString value =
+        IsValidUtf8(text) ? wxString::FromUTF8(text) : wxString::FromUTF8(RepairUtf8(text));
     wxClipboardLocker locker;
     if (!locker)
         return false;
-    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    return wxTheClipboard->SetData(new wxTextDataObject(value));
 }
 
 bool CopyTextToClipboard(wxWindow*, const std::string& text) {

@@ -10,7 +10,8 @@ class wxView;
 class wxWindow;
 class wxTopLevelWindow;
 
-// Puts UTF-8 text on the clipboard. False when the clipboard cannot be opened.
+// Puts UTF-8 text on the clipboard; malformed sequences become U+FFFD rather than emptying it.
+// False when the clipboard cannot be opened; empty text leaves the clipboard as it was.
 bool SetClipboardText(const std::string& text);
 // The same; the owner window is kept for the callers' sake (the clipboard has no owner here).
 bool CopyTextToClipboard(wxWindow* owner, const std::string& text);

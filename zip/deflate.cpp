@@ -25,6 +25,14 @@ constexpr unsigned kMaxLazy = 128;
 constexpr unsigned kNiceLength = 258;
 constexpr unsigned kMaxChain = 1024;
 
+// Longer chains for the match finder: positions whose first 8 or 16 bytes hash alike.
+constexpr unsigned kLevelLength[] = {8, 16};
+constexpr int kLevels = sizeof kLevelLength / sizeof *kLevelLength;
+static_assert(kLevelLength[0] >= 8, "the longer chains are told apart by 8 equal bytes");
+constexpr unsigned kLevelHashBits = 16;
+constexpr unsigned kLevelHashSize = 1u << kLevelHashBits;
+constexpr unsigned kShortChain = 4; // candidates walked before the longer chains are worth it
+
 // Block buffers.
 constexpr unsigned kLitBufSize = 32768;
 constexpr unsigned kDistBufSize = 32768;
@@ -172,6 +180,12 @@ inline uint16_t Load16(const uint8_t* p) {
     return v;
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -209,6 +223,15 @@ struct ZipDeflateState::Impl {
     bool eofile = false;
     unsigned prevLength = 0;
     unsigned niceMatch = kNiceLength;
+    // Each position's rank in its 3-byte chain (positions entered into that chain before it,
+    // counted as they enter the longer chains), so the longer chains can tell how far down the
+    // 3-byte chain a candidate lies.
+    std::vector<uint16_t> rank = std::vector<uint16_t>(kWSize);
+    std::vector<uint16_t> chainCount = std::vector<uint16_t>(kHashSize);
+    std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
+    std::vector<uint32_t> levelPrev = std::vector<uint32_t>(kLevels * kWSize);
+    unsigned levelNext = 0; // the next window position to enter the longer chains
+    uint32_t levelBase = 0; // what the longer chains add to a window position
 
     // Block symbols: a literal has distance 0, a match its length - 3 and distance.
     std::vector<uint8_t> lbuf = std::vector<uint8_t>(kLitBufSize);
@@ -583,6 +606,53 @@ struct ZipDeflateState::Impl {
         return headPos;
     }
 
+    // The 3-byte chain's hash of a position, as Insert's rolling update leaves it.
+    static unsigned Hash3(const uint8_t* p) {
+        return ((p[0] << (2 * kHashShift)) ^ (p[1] << kHashShift) ^ p[2]) & kHashMask;
+    }
+
+    // A hash of the first kLevelLength[level] bytes, 8-byte words at a time.
+    static unsigned LevelHash(const uint8_t* p, int level) {
+        constexpr uint64_t kMul[] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                     0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+        const unsigned length = kLevelLength[level];
+        uint64_t h = 0;
+        unsigned at = 0;
+        for (; at + 8 <= length; at += 8)
+            h ^= Load64(p + at) * kMul[(at / 8) & 3];
+        if (at < length) // the first (length - at) bytes of the next word
+            h ^= (Load64(p + at) << (8 * (8 - (length - at)))) * kMul[3] + at;
+        return static_cast<unsigned>(h >> (64 - kLevelHashBits));
+    }
+
+    // The longest chain whose key a match longer than `best` must share: key length <= best + 1.
+    static int LevelFor(unsigned best) {
+        int level = 0;
+        while (level + 1 < kLevels && kLevelLength[level + 1] <= best + 1)
+            level++;
+        return level;
+    }
+
+    uint32_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
+
+    // Enters the positions before `end` into the longer chains. Lagging behind the 3-byte chain
+    // is what makes their keys safe: by now the 16 bytes after each of them are in the window.
+    // Positions older than `limit` can no longer be candidates and are skipped.
+    void CatchUpLevels(unsigned end, unsigned limit) {
+        const uint8_t* base = window.data();
+        levelNext = std::max(levelNext, limit);
+        for (; levelNext < end; levelNext++) {
+            rank[levelNext & kWMask] = chainCount[Hash3(base + levelNext)]++;
+            const uint32_t at = levelNext + levelBase;
+            for (int level = 0; level < kLevels; level++) {
+                uint32_t& h =
+                    levelHead[level * kLevelHashSize + LevelHash(base + levelNext, level)];
+                LevelLinks(level)[at & kWMask] = h;
+                h = at;
+            }
+        }
+    }
+
     void Slide() {
         std::memcpy(window.data(), window.data() + kWSize, kWSize);
         matchStart -= kWSize;
@@ -592,6 +662,15 @@ struct ZipDeflateState::Impl {
             h = static_cast<uint16_t>(h > kWSize ? h - kWSize : 0);
         for (auto& p : prev)
             p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
+        // The longer chains hold positions counted from the start of the input, so sliding only
+        // moves their origin (and, once in 2 GiB, rebuilds them from the window).
+        levelNext = levelNext > kWSize ? levelNext - kWSize : 0;
+        levelBase += kWSize;
+        if (levelBase >= 0x80000000u) {
+            std::fill(levelHead.begin(), levelHead.end(), 0);
+            levelBase = kWSize;
+            levelNext = 0;
+        }
     }
 
     void FillWindow() {
@@ -621,8 +700,9 @@ struct ZipDeflateState::Impl {
         return std::min(len, kMaxMatch);
     }
 
-    // Kept out of line so the chain walk gets the registers to itself.
-    __attribute__((noinline)) unsigned LongestMatch(unsigned cur) {
+    // The plain walk of the 3-byte chain: at most `chain` candidates, nearer than the window
+    // limit; the first longest match wins and one of `nice` bytes ends the search.
+    __attribute__((noinline)) unsigned ChainMatch(unsigned cur) {
         unsigned chain = prevLength >= kGoodLength ? kMaxChain >> 2 : kMaxChain;
         const uint8_t* const base = window.data();
         const uint16_t* const links = prev.data();
@@ -651,10 +731,102 @@ struct ZipDeflateState::Impl {
         return best;
     }
 
+    // The same result as ChainMatch, found faster on long chains. The 3-byte chain is walked as
+    // it is while it is short or the best length is short. Past that, the candidates that could
+    // beat the best length share its first 8 or 16 bytes, so the walk follows the longest chain
+    // the best length allows, in the same newest-first order, and stops where ChainMatch would
+    // by the candidate's rank in the 3-byte chain.
+    __attribute__((noinline)) unsigned LongestMatch(unsigned cur) {
+        if (niceMatch < kNiceLength)
+            return ChainMatch(cur); // the last bytes of the input
+        unsigned left = prevLength >= kGoodLength ? kMaxChain >> 2 : kMaxChain;
+        const unsigned chain = left;
+        const uint8_t* const base = window.data();
+        const uint8_t* const scan = base + strstart;
+        const unsigned limit = strstart > kMaxDist ? strstart - kMaxDist : 0;
+        unsigned best = prevLength;
+        unsigned bestStart = matchStart;
+        const uint16_t scanStart = Load16(scan);
+        uint16_t scanEnd = Load16(scan + best - 1);
+        for (unsigned walked = 0;; walked++) {
+            if (walked >= kShortChain && best + 1 >= kLevelLength[0]) {
+                best = LevelMatch(cur, chain, limit, best, &bestStart);
+                break;
+            }
+            const uint8_t* match = base + cur;
+            if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+                unsigned len = MatchLength(scan, match);
+                if (len > best) {
+                    bestStart = cur;
+                    best = len;
+                    if (len >= kNiceLength)
+                        break;
+                    scanEnd = Load16(scan + best - 1);
+                }
+            }
+            cur = prev[cur & kWMask];
+            if (cur <= limit || --left == 0)
+                break;
+        }
+        matchStart = bestStart;
+        return best;
+    }
+
+    // Goes on from candidate `cur` (not yet looked at) in the longer chains; returns the best
+    // length, *bestStart its position.
+    unsigned LevelMatch(unsigned cur, unsigned chain, unsigned limit, unsigned best,
+                        unsigned* bestStart) {
+        CatchUpLevels(strstart, limit);
+        // Positions here are the longer chains' own (window position + levelBase).
+        const uint8_t* const scan = window.data() + strstart;
+        const uint32_t bound = limit + levelBase;
+        const uint16_t scanRank = chainCount[Hash3(scan)];
+        const uint64_t scanStart = Load64(scan);
+        int level = -1;
+        const uint32_t* links = nullptr;
+        uint32_t from = cur + levelBase;
+        uint32_t at = 0;
+        for (;;) {
+            if (LevelFor(best) != level) {
+                // Into the longer chain, at its first candidate not newer than `from`.
+                level = LevelFor(best);
+                links = LevelLinks(level);
+                at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+                while (at > from)
+                    at = links[at & kWMask];
+            }
+            if (at <= bound)
+                return best;
+            const uint8_t* match = window.data() + (at - levelBase);
+            if (Load64(match) == scanStart) {
+                // Eight equal bytes (as any match longer than 7 has): the candidate is in the
+                // scan's 3-byte chain.
+                unsigned steps = static_cast<uint16_t>(scanRank - rank[at & kWMask]);
+                if (steps > chain)
+                    return best;
+                unsigned tail = best > 3 ? best - 3 : 0;
+                if (Load32(match + tail) == Load32(scan + tail)) {
+                    unsigned len = MatchLength(scan, match);
+                    if (len > best) {
+                        best = len;
+                        *bestStart = at - levelBase;
+                        if (len >= kNiceLength)
+                            return best;
+                    }
+                }
+            }
+            from = at - 1;
+            at = links[at & kWMask];
+        }
+    }
+
     // --- driver ---
 
     void Start() {
         std::fill(head.begin(), head.end(), 0);
+        std::fill(levelHead.begin(), levelHead.end(), 0);
+        levelBase = kWSize; // 0 stays "none"
+        levelNext = 0;
         strstart = 0;
         blockStart = 0;
         matchStart = 0;

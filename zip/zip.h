@@ -24,6 +24,7 @@ constexpr ZipResult ZipErrCrc = 0x900;        // the extracted bytes do not matc
 constexpr ZipResult ZipErrTruncated = 0xA00;  // compressed or stored data ends before the size
 constexpr ZipResult ZipErrUnsafePath = 0xB00; // a target that would leave the base folder
 constexpr ZipResult ZipErrTooLarge = 0xC00;   // beyond 65535 entries or 4 GiB sizes/offsets
+constexpr ZipResult ZipErrOverlap = 0xD00; // entries share bytes with each other or the directory
 constexpr ZipResult ZipErrPassword = 0x1000;
 constexpr ZipResult ZipMaskGeneral = 0xFF00;
 constexpr ZipResult ZipErrArgs = 0x10000;
@@ -63,7 +64,9 @@ struct ZipEntry {
     ZipFileTime mtime = 0;
     uint32_t comp_size = 0;
     uint32_t unc_size = 0;
-    bool utf8 = false; // the archive marks the name as UTF-8 (flag bit 11)
+    // The name is UTF-8: marked so (flag bit 11), or unmarked bytes that read as UTF-8 and are not
+    // plain ASCII (Info-ZIP on Linux writes them so). Otherwise the name is GBK.
+    bool utf8 = false;
 };
 
 struct ZipHandle;

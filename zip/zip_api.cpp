@@ -1,6 +1,7 @@
 #include <new>
 
 #include "zip/zip.h"
+#include "zip/zip_copy.h"
 #include "zip/zip_handle.h"
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
@@ -202,4 +203,21 @@ ZipResult ZipCloseHandle(ZipHandle* handle) {
     if (handle && handle->kind == ZipHandleWriter)
         return ZipClose(handle);
     return UnzipClose(handle);
+}
+
+ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const std::string& name,
+                       bool utf8Name) {
+    ZipReader* from = nullptr;
+    ZipWriter* to = nullptr;
+    if (ZipResult r = ReaderOf(reader, &from); r != ZipOk)
+        return r;
+    if (ZipResult r = WriterOf(writer, &to); r != ZipOk)
+        return r;
+    ZipRawEntry raw;
+    if (ZipResult r = from->RawEntry(index, &raw); r != ZipOk)
+        return r;
+    return Track(&g_lastZipResult,
+                 to->AddRaw(name, utf8Name, raw, [from, index](const ZipRawSink& sink) {
+                     return from->CopyCompressed(index, sink);
+                 }));
 }

@@ -28,6 +28,8 @@ std::string FormatZipMessage(ZipResult code) {
         return "the name would leave the base folder";
     case ZipErrTooLarge:
         return "more than 65535 entries or 4 GB, which zip can't hold";
+    case ZipErrOverlap:
+        return "invalid zip file with overlapped components (possible zip bomb)";
     case ZipMaskGeneral:
         return "gen mask";
     case ZipErrArgs:

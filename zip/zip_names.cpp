@@ -83,14 +83,8 @@ bool ZipNameEqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); i++) {
-        auto c = static_cast<unsigned char>(a[i]);
-        if (c >= 0x81 && i + 1 < a.size()) {
-            // Lead byte of a double-byte character: both bytes must match as they are.
-            if (a[i] != b[i] || a[i + 1] != b[i + 1])
-                return false;
-            i++;
+        if (IsSeparator(a[i]) && IsSeparator(b[i]))
             continue;
-        }
         if (FoldAscii(a[i]) != FoldAscii(b[i]))
             return false;
     }

@@ -16,6 +16,6 @@ std::string CleanEntryName(std::string_view name);
 // (either separator counts), not empty.
 bool IsSafeRelativePath(std::string_view path);
 
-// Case-insensitive comparison of GBK names: ASCII letters fold, a double-byte character's two
-// bytes are compared exactly.
+// Case-insensitive comparison of UTF-8 names: ASCII letters fold and "\" matches "/"; the bytes
+// of every other character compare exactly (UTF-8 never reuses ASCII bytes inside a character).
 bool ZipNameEqualsNoCase(std::string_view a, std::string_view b);

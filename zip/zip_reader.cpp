@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/core/gbk.h"
 #include "zip/crc32.h"
 #include "zip/zip_io.h"
 #include "zip/zip_names.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kChunk = 0x4000;
+constexpr size_t kChunk = 0x10000;        // compressed input read at a time
+constexpr size_t kExtractChunk = 0x40000; // inflated output written at a time
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kMaxCommentLength = 65535;
 constexpr size_t kCentralSize = 46;
@@ -36,31 +38,17 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates base + each level of `relative` (a folder path with "/" separators).
-bool MakeFolders(const std::string& base, const std::string& relative) {
-    std::string path = base;
-    if (!path.empty() && !IsDirectory(path)) {
-        std::string partial;
-        for (size_t i = 0; i < path.size(); i++) {
-            partial += path[i];
-            if ((path[i] == '/' && i > 0) || i + 1 == path.size())
-                mkdir(partial.c_str(), 0777);
-        }
+// Creates the base folder and the folders above it as needed.
+bool MakeBaseFolder(const std::string& base) {
+    if (base.empty() || IsDirectory(base))
+        return true;
+    std::string partial;
+    for (size_t i = 0; i < base.size(); i++) {
+        partial += base[i];
+        if ((base[i] == '/' && i > 0) || i + 1 == base.size())
+            mkdir(partial.c_str(), 0777);
     }
-    size_t start = 0;
-    while (start < relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        path += relative.substr(start, end - start);
-        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (!IsDirectory(path))
-            return false;
-        path += '/';
-        start = end + 1;
-    }
-    return path.empty() || IsDirectory(path);
+    return IsDirectory(base);
 }
 
 } // namespace
@@ -201,10 +189,46 @@ ZipResult ZipReader::OpenArchive() {
     bytesBefore_ = endPos_ - cdOffset_ - cdSize_;
     positions_.assign(1, cdOffset_ + bytesBefore_);
     open_ = true;
+    refused_ = CheckOverlaps();
+    return ZipOk;
+}
+
+// Each entry's local header and data must have bytes of their own: entries that share data (the
+// non-recursive zip bomb) or reach into the central directory make the whole archive refused.
+ZipResult ZipReader::CheckOverlaps() {
+    struct Span {
+        uint64_t begin, end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(static_cast<size_t>(count_) + 1);
+    spans.push_back({cdOffset_ + bytesBefore_, endPos_ + kEndRecordSize});
+    for (int i = 0; i < count_; i++) {
+        Central c;
+        if (ReadCentral(i, c) != ZipOk) {
+            if (positions_.size() <= static_cast<size_t>(i))
+                break; // the directory ends here
+            continue;  // this entry fails on its own when described
+        }
+        uint8_t lh[kLocalSize];
+        uint64_t local = uint64_t(c.localOffset) + bytesBefore_;
+        if (!ReadAt(local, lh, kLocalSize) || Get32(lh) != 0x04034b50)
+            continue;
+        uint64_t dataEnd = local + kLocalSize + Get16(lh + 26) + Get16(lh + 28) + c.compSize;
+        spans.push_back({local, dataEnd});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    uint64_t reached = 0;
+    for (const Span& span : spans) {
+        if (span.begin < reached)
+            return ZipErrOverlap;
+        reached = std::max(reached, span.end);
+    }
     return ZipOk;
 }
 
 void ZipReader::SetBaseDir(const std::string& folder) {
+    CloseFolder();
     baseDir_ = folder;
     if (baseDir_.empty() || (baseDir_.back() != '/' && baseDir_.back() != '\\'))
         baseDir_ += '/';
@@ -280,6 +304,9 @@ ZipResult ZipReader::Describe(int index) {
         return ZipErrCorrupt;
     if (c.method == 8 && c.uncSize > uint64_t(c.compSize) * kMaxInflateRatio + 1024)
         return ZipErrCorrupt;
+    // Stored data is its own size; an unencrypted stored entry claiming two sizes is a lie.
+    if (c.method == 0 && (item->flags & 0x0001) == 0 && c.compSize != c.uncSize)
+        return ZipErrCorrupt;
 
     ZipEntry& e = item->entry;
     e.index = index;
@@ -326,7 +353,7 @@ ZipResult ZipReader::Describe(int index) {
     }
     e.comp_size = c.compSize;
     e.unc_size = c.uncSize;
-    e.utf8 = (c.flags & 0x0800) != 0;
+    e.utf8 = (c.flags & 0x0800) != 0 || LooksLikeUtf8(clean);
     cached_ = std::move(item);
     cachedIndex_ = index;
     return ZipOk;
@@ -344,6 +371,8 @@ ZipResult ZipReader::GetItem(int index, ZipEntry* entry) {
         entry->index = count_;
         return ZipOk;
     }
+    if (refused_ != ZipOk)
+        return refused_;
     if (index != cachedIndex_) {
         cachedIndex_ = -1;
         if (ZipResult r = Describe(index); r != ZipOk)
@@ -447,8 +476,8 @@ ZipResult ZipReader::ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* don
 }
 
 ZipResult ZipReader::CopyEntryToFd(int fd) {
-    if (extractBuffer_.empty())
-        extractBuffer_.resize(kChunk);
+    if (extractBuffer_.size() < kExtractChunk)
+        extractBuffer_.resize(kExtractChunk);
     for (;;) {
         size_t got = 0;
         bool done = false;
@@ -460,6 +489,139 @@ ZipResult ZipReader::CopyEntryToFd(int fd) {
         if (done)
             return ZipOk;
     }
+}
+
+ZipResult ZipReader::RawEntry(int index, ZipRawEntry* raw) {
+    ZipEntry entry;
+    if (ZipResult r = GetItem(index, &entry); r != ZipOk)
+        return r;
+    const Item& item = *cached_;
+    if (item.flags & 0x0001)
+        return ZipErrPassword;
+    raw->method = item.method;
+    raw->levelFlags = item.method == 8 ? item.flags & 0x0006 : 0;
+    raw->crc = item.crc;
+    raw->compSize = item.compSize;
+    raw->uncSize = item.uncSize;
+    raw->folder = (entry.attr & ZipAttrDirectory) != 0;
+    return ZipOk;
+}
+
+// Inflates one piece of compressed input into the scratch buffer and back out again, keeping
+// only the count and the CRC.
+ZipResult ZipReader::CheckPiece(const uint8_t* data, size_t n) {
+    ReadState& rs = *read_;
+    if (rs.method == 0) {
+        rs.crc = ZipCrc32(rs.crc, data, n);
+        rs.uncLeft -= n;
+        return ZipOk;
+    }
+    z_stream& z = rs.z;
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    while (!rs.streamEnded) {
+        z.next_out = extractBuffer_.data();
+        z.avail_out = static_cast<uInt>(extractBuffer_.size());
+        int ret = inflate(&z, Z_NO_FLUSH);
+        size_t produced = extractBuffer_.size() - z.avail_out;
+        if (produced > rs.uncLeft)
+            return ZipErrSizeMismatch; // more data than the entry declares
+        rs.crc = ZipCrc32(rs.crc, extractBuffer_.data(), produced);
+        rs.uncLeft -= produced;
+        if (ret == Z_STREAM_END)
+            rs.streamEnded = true;
+        else if (ret == Z_BUF_ERROR && z.avail_in == 0)
+            break; // wants the next piece
+        else if (ret != Z_OK)
+            return ZipErrFlate;
+        else if (z.avail_in == 0 && z.avail_out != 0)
+            break;
+    }
+    return ZipOk;
+}
+
+ZipResult ZipReader::CopyCompressed(int index, const ZipRawSink& sink) {
+    CloseEntry();
+    currentIndex_ = -1;
+    if (!open_ || index < 0 || index >= count_)
+        return ZipErrArgs;
+    if (ZipResult r = OpenEntry(index); r != ZipOk)
+        return r;
+    if (extractBuffer_.size() < kExtractChunk)
+        extractBuffer_.resize(kExtractChunk);
+    ReadState& rs = *read_;
+    ZipResult r = ZipOk;
+    while (r == ZipOk && rs.compLeft > 0) {
+        size_t take = static_cast<size_t>(std::min<uint64_t>(rs.input.size(), rs.compLeft));
+        if (!ReadAt(rs.dataPos, rs.input.data(), take)) {
+            r = ZipErrTruncated;
+            break;
+        }
+        rs.dataPos += take;
+        rs.compLeft -= take;
+        r = CheckPiece(rs.input.data(), take);
+        if (r == ZipOk && !sink(rs.input.data(), take))
+            r = ZipErrWrite;
+    }
+    if (r == ZipOk && (rs.uncLeft != 0 || (rs.method == 8 && !rs.streamEnded)))
+        r = ZipErrTruncated;
+    if (r == ZipOk && rs.crc != rs.expectedCrc)
+        r = ZipErrCrc;
+    CloseEntry();
+    return r;
+}
+
+void ZipReader::CloseFolder() {
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    folderFd_ = -1;
+    folderPath_.clear();
+}
+
+// The folder `relative` ("/"-separated) below the base folder, created as needed and opened one
+// level at a time without following a symbolic link: a link inside the target folder could lead
+// anywhere. The base folder itself is the caller's choice and may be a link. The last folder
+// stays open for the next entry (most entries share theirs).
+ZipResult ZipReader::OpenFolder(const std::string& relative, int* folderFd) {
+    if (folderFd_ >= 0 && relative == folderPath_) {
+        struct stat st {};
+        if (fstat(folderFd_, &st) == 0 && st.st_nlink > 0) {
+            *folderFd = folderFd_;
+            return ZipOk;
+        }
+    }
+    CloseFolder();
+    if (!MakeBaseFolder(baseDir_))
+        return ZipErrOpenFile;
+    int fd = ::open(baseDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ZipErrOpenFile;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = std::min(relative.find('/', start), relative.size());
+        std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return ZipErrOpenFile;
+        }
+        int next = openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st {};
+            bool link =
+                fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            ::close(fd);
+            return link ? ZipErrUnsafePath : ZipErrOpenFile;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    folderFd_ = fd;
+    folderPath_ = relative;
+    *folderFd = fd;
+    return ZipOk;
 }
 
 ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
@@ -474,16 +636,20 @@ ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
         return targetPath.empty() ? ZipErrArgs : ZipErrUnsafePath;
     std::string target = targetPath;
     std::replace(target.begin(), target.end(), '\\', '/');
+    int folderFd = -1;
     if ((entry.attr & ZipAttrDirectory) || target.back() == '/')
-        return MakeFolders(baseDir_, target) ? ZipOk : ZipErrOpenFile;
+        return OpenFolder(target, &folderFd);
     size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    if (!MakeFolders(baseDir_, folder))
-        return ZipErrOpenFile;
-    std::string full = baseDir_ + target;
-    int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (ZipResult r =
+            OpenFolder(slash == std::string::npos ? "" : target.substr(0, slash), &folderFd);
+        r != ZipOk)
+        return r;
+    // O_NOFOLLOW: a link in the leaf's place is refused too.
+    int fd =
+        openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        return ZipErrOpenFile;
+        return errno == ELOOP ? ZipErrUnsafePath : ZipErrOpenFile;
     ZipResult r = OpenEntry(index);
     if (r == ZipOk)
         r = CopyEntryToFd(fd);
@@ -506,7 +672,7 @@ ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
     if (::close(fd) != 0 && r == ZipOk)
         r = ZipErrWrite;
     if (r != ZipOk)
-        unlink(full.c_str()); // never leave a partial file behind
+        unlinkat(folderFd, leaf.c_str(), 0); // never leave a partial file behind
     return r;
 }
 
@@ -552,6 +718,7 @@ ZipResult ZipReader::UnzipToMemory(int index, void* buffer, uint32_t length) {
 
 ZipResult ZipReader::Close() {
     CloseEntry();
+    CloseFolder();
     currentIndex_ = -1;
     if (fd_ >= 0)
         ::close(fd_);
@@ -561,5 +728,6 @@ ZipResult ZipReader::Close() {
     cached_.reset();
     cachedIndex_ = -1;
     positions_.clear();
+    refused_ = ZipOk;
     return ZipOk;
 }

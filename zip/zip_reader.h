@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zip/zip.h"
+#include "zip/zip_copy.h"
 
 class ZipReader {
 public:
@@ -25,6 +26,11 @@ public:
     ZipResult UnzipToFile(int index, const std::string& targetPath);
     ZipResult UnzipToMemory(int index, void* buffer, uint32_t length);
     ZipResult UnzipToHandle(int index, int fd);
+    // What a compressed copy of the entry keeps.
+    ZipResult RawEntry(int index, ZipRawEntry* raw);
+    // Hands the entry's compressed bytes to `sink`, checking their inflated size and CRC on the
+    // way with a small buffer.
+    ZipResult CopyCompressed(int index, const ZipRawSink& sink);
     ZipResult Close();
 
 private:
@@ -33,6 +39,7 @@ private:
     struct ReadState;
 
     ZipResult OpenArchive();
+    ZipResult CheckOverlaps();
     bool ReadAt(uint64_t offset, void* buffer, size_t n) const;
     ZipResult ReadCentral(int index, Central& central);
     ZipResult Describe(int index);
@@ -41,6 +48,9 @@ private:
     ZipResult ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* done);
     void CloseEntry();
     ZipResult CopyEntryToFd(int fd);
+    ZipResult CheckPiece(const uint8_t* data, size_t n);
+    ZipResult OpenFolder(const std::string& relative, int* folderFd);
+    void CloseFolder();
 
     int fd_ = -1;
     const uint8_t* mem_ = nullptr;
@@ -52,10 +62,13 @@ private:
     uint64_t cdSize_ = 0;
     uint64_t bytesBefore_ = 0;
     std::vector<uint64_t> positions_; // positions of central headers found so far
+    ZipResult refused_ = ZipOk;       // set when no entry of the archive may be read
     std::unique_ptr<Item> cached_;
     int cachedIndex_ = -1;
     std::unique_ptr<ReadState> read_;
     int currentIndex_ = -1; // the entry open for memory extraction
     std::string baseDir_;
     std::vector<uint8_t> extractBuffer_;
+    int folderFd_ = -1;      // the folder the last file went to, kept open
+    std::string folderPath_; // its path below the base folder
 };

@@ -1,9 +1,9 @@
 #include "zip/zip_routines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <new>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include "app/core/atomic_file.h"
 #include "platform/core/gbk.h"
+#include "zip/zip_copy.h"
 #include "zip/zip_names.h"
 
 namespace {
@@ -80,7 +81,14 @@ private:
     ZipHandle* writer_ = nullptr;
 };
 
-// Copies every entry of `reader` that `keep` accepts into `writer`, re-compressed; folder entries
+// A name to write and whether it is UTF-8.
+struct WrittenName {
+    std::string name;
+    bool utf8 = false;
+};
+
+// Copies every entry of `reader` that `keep` accepts into `writer` in its compressed form, so
+// memory stays bounded by the copy buffers whatever sizes the entries declare; folder entries
 // with a name are copied unless `dropFolders`. `rename` gives the name to write.
 template <typename Keep, typename Rename>
 ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Keep keep,
@@ -89,40 +97,33 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
     if (ZipResult r = UnzipGetItem(reader, -1, &e); r != ZipOk)
         return r;
     int count = e.index;
-    std::vector<uint8_t> buffer;
     for (int i = 0; i < count; i++) {
         if (ZipResult r = UnzipGetItem(reader, i, &e); r != ZipOk)
             return r;
         if (!keep(e))
             continue;
-        if (e.attr & ZipAttrDirectory) {
-            if (dropFolders || e.name[0] == '\0')
-                continue;
-            if (ZipResult r = ZipAddDirectory(writer, rename(e)); r != ZipOk)
-                return r;
+        if ((e.attr & ZipAttrDirectory) && (dropFolders || e.name[0] == '\0'))
             continue;
-        }
-        if (buffer.size() < e.unc_size) {
-            try {
-                buffer.resize(e.unc_size);
-            } catch (const std::bad_alloc&) {
-                return ZipErrAlloc;
-            }
-        }
-        // An empty entry still hands over a valid pointer.
-        static const uint8_t kNothing = 0;
-        const uint8_t* data = buffer.empty() ? &kNothing : buffer.data();
-        if (ZipResult r = UnzipItem(reader, i, buffer.data(), e.unc_size); r != ZipOk)
-            return r;
-        if (ZipResult r = ZipAddBuffer(writer, rename(e), data, e.unc_size); r != ZipOk)
+        WrittenName written = rename(e);
+        if (ZipResult r = ZipCopyEntry(reader, i, writer, written.name, written.utf8); r != ZipOk)
             return r;
     }
     return ZipOk;
 }
 
-// The entry's name in GBK, as resource packages keep it.
-std::string GbkName(const ZipEntry& e) {
-    return e.utf8 ? Utf8ToGbk(e.name) : e.name;
+// Resource packages keep names in GBK: a GBK name is copied byte for byte, a UTF-8 one converted;
+// a name GBK cannot hold, or whose GBK bytes would read back as other text, stays UTF-8 and is
+// marked so.
+WrittenName PackageName(const ZipEntry& e) {
+    if (!e.utf8)
+        return {e.name, false};
+    std::string stored = Utf8ToStoredText(e.name);
+    bool isUtf8 = stored == e.name;
+    return {std::move(stored), isUtf8};
+}
+
+WrittenName Utf8EntryName(const ZipEntry& e) {
+    return {Utf8Name(e), true};
 }
 
 // Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any).
@@ -143,14 +144,14 @@ ZipResult RewriteArchive(const std::string& archive, const std::vector<std::stri
         return ZipErrWrite;
     }
     auto keep = [&drop](const ZipEntry& e) {
-        std::string name = GbkName(e);
+        std::string name = Utf8Name(e);
         for (const std::string& dropped : drop) {
             if (ZipNameEqualsNoCase(name, dropped))
                 return false;
         }
         return true;
     };
-    ZipResult r = CopyEntries(reader, out.writer(), false, keep, GbkName);
+    ZipResult r = CopyEntries(reader, out.writer(), false, keep, PackageName);
     if (r == ZipOk && !file.empty())
         r = ZipAddFile(out.writer(), entryName, file);
     ZipResult closed = UnzipClose(reader);
@@ -235,7 +236,7 @@ int ZipConvertNamesToUtf8(const std::string& source, const std::string& target) 
         return 0;
     }
     auto all = [](const ZipEntry&) { return true; };
-    ZipResult r = CopyEntries(reader, out.writer(), true, all, Utf8Name);
+    ZipResult r = CopyEntries(reader, out.writer(), true, all, Utf8EntryName);
     ZipResult closed = UnzipClose(reader);
     if (r != ZipOk || closed != ZipOk)
         return 0;
@@ -252,7 +253,7 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
     int fd = ::memfd_create("quobin-package", MFD_CLOEXEC);
     ZipHandle* writer = fd >= 0 ? ZipCreateHandle(fd) : nullptr;
     auto all = [](const ZipEntry&) { return true; };
-    ZipResult r = writer ? CopyEntries(reader, writer, true, all, Utf8Name) : ZipErrWrite;
+    ZipResult r = writer ? CopyEntries(reader, writer, true, all, Utf8EntryName) : ZipErrWrite;
     ZipResult closed = UnzipClose(reader);
     if (writer) {
         ZipResult finished = ZipClose(writer);
@@ -280,18 +281,15 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName) {
+    // "\" and "/" are the same separator; GBK is converted after, as its second bytes can be "\".
+    std::string utf8 = entryName;
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
     std::string name;
-    if (entryName.empty() || !Utf8ToGbkStrict(entryName, &name))
+    if (utf8.empty() || !Utf8ToGbkStrict(utf8, &name))
         return ZipErrArgs;
-    return RewriteArchive(archive, {name}, file, name);
+    return RewriteArchive(archive, {utf8}, file, name);
 }
 
 ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names) {
-    std::vector<std::string> drop;
-    for (const std::string& n : names) {
-        std::string gbk;
-        if (Utf8ToGbkStrict(n, &gbk))
-            drop.push_back(gbk);
-    }
-    return RewriteArchive(archive, drop, "", "");
+    return RewriteArchive(archive, names, "", "");
 }

@@ -26,6 +26,9 @@ constexpr uint32_t kUnixFile = 0x8000;
 constexpr uint32_t kOwnerRead = 0x0100;
 constexpr uint32_t kOwnerWrite = 0x0080;
 constexpr uint32_t kOwnerExec = 0x0040;
+// External attributes of folders and of files whose bytes come from memory.
+constexpr uint32_t kFolderAttr = 0x41C00010;
+constexpr uint32_t kMemoryFileAttr = 0x80000000;
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -77,6 +80,39 @@ bool IsExecutableImage(int fd, uint64_t size) {
     return v == 0x00004550 || v == 0x0000454E || v == 0x0000454C || v == 0x00005A4D;
 }
 
+// The DOS time and the "UT" extra fields (all three times locally, the modification time in the
+// central directory).
+void SetTimes(ZipHeaderInfo& info, ZipFileTime mtime, ZipFileTime atime, ZipFileTime ctime) {
+    info.dosDateTime = ZipDosDateTimeFromUnix(ZipUnixFromFileTime(mtime).tv_sec);
+    uint8_t* le = info.localExtra;
+    le[0] = 'U', le[1] = 'T', le[2] = 13, le[3] = 0, le[4] = 0x07;
+    Set32(le + 5, ZipUtSeconds(mtime));
+    Set32(le + 9, ZipUtSeconds(atime));
+    Set32(le + 13, ZipUtSeconds(ctime));
+    uint8_t* ce = info.centralExtra;
+    ce[0] = 'U', ce[1] = 'T', ce[2] = 5, ce[3] = 0, ce[4] = 0x07;
+    Set32(ce + 5, ZipUtSeconds(mtime));
+}
+
+// The name as stored: "/" separators, a folder's with a trailing "/". Empty when unusable.
+std::string StoredName(const std::string& entryName, bool folder) {
+    std::string name = entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty())
+        return name;
+    if (folder && name.back() != '/')
+        name += '/';
+    return name.size() > kMaxNameLength ? std::string() : name;
+}
+
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct ZipWriter::OpenSource {
@@ -87,7 +123,7 @@ struct ZipWriter::OpenSource {
     uint64_t length = 0;
     uint64_t position = 0;
     bool seekable = false;
-    uint32_t externalAttr = 0x80000000;
+    uint32_t externalAttr = kMemoryFileAttr;
     ZipFileTime mtime = 0, atime = 0, ctime = 0;
     uint32_t announcedSize = kUnknownSize;
     uint64_t bytesRead = 0;
@@ -192,7 +228,7 @@ ZipResult ZipWriter::OpenSourceFor(const ZipSource& source, OpenSource& src) {
     ZipFileTime now = ZipFileTimeNow();
     src.mtime = src.atime = src.ctime = now;
     if (source.kind == ZipSource::Folder) {
-        src.externalAttr = 0x41C00010;
+        src.externalAttr = kFolderAttr;
         src.announcedSize = 0;
         return ZipOk;
     }
@@ -325,13 +361,8 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
     if (ended_)
         return ZipErrEnded;
     bool folder = source.kind == ZipSource::Folder;
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string name = StoredName(entryName, folder);
     if (name.empty())
-        return ZipErrArgs;
-    if (folder && name.back() != '/')
-        name += '/';
-    if (name.size() > kMaxNameLength)
         return ZipErrArgs;
     if (headers_.size() >= kMaxEntries || written_ + baseOffset_ >= kMax32)
         return ZipErrTooLarge;
@@ -342,20 +373,12 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
 
     ZipHeaderInfo info;
     info.method = folder || HasStoredSuffix(name) ? 0 : 8;
-    info.dosDateTime = ZipDosDateTimeFromUnix(ZipUnixFromFileTime(src.mtime).tv_sec);
     info.uncSize = src.announcedSize;
     info.compSize = info.method == 0 && src.announcedSize != kUnknownSize ? src.announcedSize : 0;
     info.externalAttr = src.externalAttr;
     info.localOffset = static_cast<uint32_t>(written_ + baseOffset_);
     info.name = name;
-    uint8_t* le = info.localExtra;
-    le[0] = 'U', le[1] = 'T', le[2] = 13, le[3] = 0, le[4] = 0x07;
-    Set32(le + 5, ZipUtSeconds(src.mtime));
-    Set32(le + 9, ZipUtSeconds(src.atime));
-    Set32(le + 13, ZipUtSeconds(src.ctime));
-    uint8_t* ce = info.centralExtra;
-    ce[0] = 'U', ce[1] = 'T', ce[2] = 5, ce[3] = 0, ce[4] = 0x07;
-    Set32(ce + 5, ZipUtSeconds(src.mtime));
+    SetTimes(info, src.mtime, src.atime, src.ctime);
     const uint16_t firstMethod = info.method;
     const uint32_t firstCompSize = info.compSize;
 
@@ -399,6 +422,55 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
         written_ += d.size();
         info.flags = info.localFlags;
     }
+    headers_.push_back(std::move(info));
+    return ZipOk;
+}
+
+ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const ZipRawEntry& raw,
+                            const std::function<ZipResult(const ZipRawSink&)>& copy) {
+    if (lastError_ != ZipOk)
+        return ZipErrFailed;
+    if (ended_)
+        return ZipErrEnded;
+    std::string name = StoredName(entryName, raw.folder);
+    if (name.empty() || (raw.method != 0 && raw.method != 8))
+        return ZipErrArgs;
+    if (headers_.size() >= kMaxEntries || written_ + baseOffset_ >= kMax32)
+        return ZipErrTooLarge;
+
+    // Sizes and CRC are known before the data: no data descriptor, even on a pipe.
+    ZipHeaderInfo info;
+    info.method = raw.method;
+    info.flags = static_cast<uint16_t>(raw.levelFlags | (utf8Name && !IsAscii(name) ? 0x0800 : 0));
+    info.localFlags = info.flags;
+    info.crc = raw.crc;
+    info.compSize = raw.compSize;
+    info.uncSize = raw.uncSize;
+    info.externalAttr = raw.folder ? kFolderAttr : kMemoryFileAttr;
+    info.localOffset = static_cast<uint32_t>(written_ + baseOffset_);
+    info.name = name;
+    ZipFileTime now = ZipFileTimeNow();
+    SetTimes(info, now, now, now);
+    if (!WriteLocalHeader(info))
+        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    written_ += 30 + name.size() + sizeof info.localExtra;
+
+    uint64_t copied = 0;
+    ZipResult r = copy([this, &copied](const uint8_t* data, size_t n) {
+        if (!Write(data, n))
+            return false;
+        copied += n;
+        return true;
+    });
+    written_ += copied;
+    if (r == ZipErrWrite && lastError_ != ZipOk)
+        return lastError_;
+    if (r != ZipOk)
+        return r;
+    if (copied != raw.compSize)
+        return ZipErrSizeMismatch;
+    if (written_ + baseOffset_ > kMax32)
+        return ZipErrTooLarge;
     headers_.push_back(std::move(info));
     return ZipOk;
 }

@@ -4,11 +4,13 @@
 // central directory and the end record.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zip/zip.h"
+#include "zip/zip_copy.h"
 
 class ZipDeflateState;
 
@@ -47,6 +49,9 @@ public:
 
     ZipResult Create(const void* target, uint32_t length, int kind);
     ZipResult Add(const std::string& name, const ZipSource& source);
+    // An entry whose compressed bytes `copy` hands over as they are; times are now.
+    ZipResult AddRaw(const std::string& name, bool utf8Name, const ZipRawEntry& raw,
+                     const std::function<ZipResult(const ZipRawSink&)>& copy);
     ZipResult GetMemory(void** buffer, uint32_t* length);
     ZipResult Close();
 

@@ -32,6 +32,10 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
         } else {
             // An acknowledgement still queued for a vanished device must not hold up the close.
             socket_->set(zmq::sockopt::linger, 0);
+            // A reply socket drops a reply that finds its queue full, and a device that keeps
+            // many messages in flight then waits for an acknowledgement that never comes. The
+            // queue holds at most what the device has in flight.
+            socket_->set(zmq::sockopt::sndhwm, 0);
         }
         socket_->connect(endpoint);
     } catch (const zmq::error_t&) {

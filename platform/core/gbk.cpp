@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -310,10 +311,82 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {
+        // Runs of ASCII, the bulk of most text, eight bytes at a time.
+        uint64_t word;
+        while (pos + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            pos += sizeof word;
+        }
+        if (pos >= text.size())
+            break;
         size_t len = DecodeUtf8(text, pos, &cp);
         if (!len)
             return false;
         pos += len;
     }
     return true;
+}
+
+namespace {
+
+// Whether the bytes are well-formed GBK: single bytes below 0x80 and lead 0x81..0xFE followed by
+// a trail 0x40..0xFE other than 0x7F.
+bool IsGbkShaped(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80)
+            continue;
+        if (c == 0x80 || c == 0xFF || i + 1 >= s.size())
+            return false;
+        unsigned char t = static_cast<unsigned char>(s[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeUtf8(std::string_view s) {
+    bool wide = false, narrow = false;
+    char32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        size_t n = DecodeUtf8(s, i, &cp);
+        if (n == 0)
+            return false;
+        wide |= n >= 3;
+        narrow |= n == 2;
+        i += n;
+    }
+    return (wide && !narrow) || !IsGbkShaped(s);
+}
+
+std::string StoredTextToUtf8(std::string_view stored) {
+    return LooksLikeUtf8(stored) ? std::string(stored) : GbkToUtf8(stored);
+}
+
+std::string Utf8ToStoredText(const std::string& utf8) {
+    std::string gbk;
+    if (Utf8ToGbkStrict(utf8, &gbk) && StoredTextToUtf8(gbk) == utf8)
+        return gbk;
+    return utf8;
+}
+
+std::string RepairUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char32_t cp;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t len = DecodeUtf8(text, pos, &cp);
+        if (len) {
+            out.append(text, pos, len);
+            pos += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        }
+    }
+    return out;
 }

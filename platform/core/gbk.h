@@ -21,3 +21,19 @@ std::string Utf8ToGbkLossless(std::string_view utf8);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// Whether text of unknown encoding (GBK unless marked) reads as UTF-8: well-formed UTF-8 and
+// either made of three- and four-byte sequences only (Chinese in UTF-8, which GBK text almost
+// never forms) or not GBK-shaped at all. Plain ASCII does not count.
+bool LooksLikeUtf8(std::string_view text);
+
+// Text stored without a mark of its encoding (names in project files and archives) in UTF-8:
+// taken as UTF-8 when it looks so, else as GBK.
+std::string StoredTextToUtf8(std::string_view stored);
+// The stored form of a text: GBK as Windows writes it, unless GBK cannot hold the text or its GBK
+// bytes would read back as other text (GBK that happens to look like UTF-8); then the UTF-8.
+std::string Utf8ToStoredText(const std::string& utf8);
+
+// The text with every malformed UTF-8 sequence replaced by U+FFFD (one per bad byte); well-formed
+// text comes back unchanged.
+std::string RepairUtf8(std::string_view text);

@@ -21,51 +21,6 @@ const GroupNames kGroups[kProjectGroupCount] = {
 const char kDeclaration[] = "xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"";
 const std::uint64_t kMaxProjectFileBytes = 64u << 20;
 
-// Byte length of the UTF-8 sequence at s[i] when it is well formed there, else 0.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80             ? 1
-               : (c & 0xE0) == 0xC0 ? 2
-               : (c & 0xF0) == 0xE0 ? 3
-               : (c & 0xF8) == 0xF0 ? 4
-                                    : 0;
-    if (n == 0 || i + n > s.size() || !IsValidUtf8(s.substr(i, n)))
-        return 0;
-    return n;
-}
-
-// Whether the bytes are well-formed GBK: single bytes below 0x80 and lead 0x81..0xFE followed by
-// a trail 0x40..0xFE other than 0x7F.
-bool IsGbkShaped(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80)
-            continue;
-        if (c == 0x80 || c == 0xFF || i + 1 >= s.size())
-            return false;
-        unsigned char t = static_cast<unsigned char>(s[++i]);
-        if (t < 0x40 || t == 0x7F || t == 0xFF)
-            return false;
-    }
-    return true;
-}
-
-// Stored names are GBK; a hand-written or foreign file may hold UTF-8. Chinese in UTF-8 comes in
-// three-byte sequences, which GBK text almost never forms, so such text is taken as UTF-8; so is
-// UTF-8 that is not GBK-shaped at all.
-bool LooksLikeUtf8(std::string_view s) {
-    bool wide = false, narrow = false;
-    for (size_t i = 0; i < s.size();) {
-        size_t n = Utf8SequenceLength(s, i);
-        if (n == 0)
-            return false;
-        wide |= n >= 3;
-        narrow |= n == 2;
-        i += n;
-    }
-    return (wide && !narrow) || !IsGbkShaped(s);
-}
-
 std::string Attribute(const tinyxml2::XMLElement* e, const char* name, bool* present) {
     const char* v = e->Attribute(name);
     if (present)
@@ -141,21 +96,8 @@ bool ProjectNameClimbsOut(std::string_view name) {
     return false;
 }
 
-static std::string TextFromStored(std::string_view stored) {
-    return LooksLikeUtf8(stored) ? std::string(stored) : GbkToUtf8(stored);
-}
-
-// The stored form of a text: GBK as Windows writes it, unless GBK cannot hold the text or its GBK
-// bytes would read back as other text (GBK that happens to be well-formed UTF-8); then UTF-8.
-static std::string TextToStored(const std::string& utf8) {
-    std::string gbk;
-    if (Utf8ToGbkStrict(utf8, &gbk) && TextFromStored(gbk) == utf8)
-        return gbk;
-    return utf8;
-}
-
 std::string ProjectNameFromStored(std::string_view stored) {
-    return NormaliseProjectName(TextFromStored(stored));
+    return NormaliseProjectName(StoredTextToUtf8(stored));
 }
 
 static std::string WithBackslashes(std::string text) {
@@ -188,7 +130,7 @@ bool ParseProjectFile(std::string_view bytes, ProjectFile* out) {
         return false;
     ProjectFile project;
     std::string name = Attribute(root, "projname", &project.has_name);
-    project.name = TextFromStored(name);
+    project.name = StoredTextToUtf8(name);
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e;
          e = e->NextSiblingElement()) {
         int kind = ProjectGroupKindOfElement(e->Name());
@@ -210,7 +152,7 @@ std::string FormatProjectFile(const ProjectFile& project) {
     tinyxml2::XMLDocument doc;
     doc.InsertEndChild(doc.NewDeclaration(kDeclaration));
     tinyxml2::XMLElement* root = doc.NewElement("kdproj");
-    root->SetAttribute("projname", TextToStored(project.name).c_str());
+    root->SetAttribute("projname", Utf8ToStoredText(project.name).c_str());
     doc.InsertEndChild(root);
     for (const ProjectGroup& g : project.groups) {
         std::string element(ProjectGroupElement(g.kind));

@@ -1,15 +1,20 @@
 #include <atomic>
+#include <fstream>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
+#include "app/core/log_text.h"
 #include "app/core/output_log.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
 
@@ -24,6 +29,12 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The text after the time stamp.
@@ -140,21 +151,154 @@ TEST_F(ShellTest, PrintToOutputBringsTheLogTabForwardPrintToLogDoesNot) {
     EXPECT_EQ(Body(lines.back()), "loud 1");
 }
 
-TEST_F(ShellTest, HugeLinesAreWrittenWhole) {
-    std::string huge(1 << 20, 'x');
-    huge += "END";
+TEST_F(ShellTest, OverLongLinesAreShownCutSayingHowMuchWasLeftOut) {
+    ClearOutputLog(); // the welcome line
+    const size_t kHuge = 10 << 20;
+    std::string huge(kHuge, 'x');
+    std::string chinese;
+    while (chinese.size() < kMaxLogLineBytes + 10)
+        chinese += "中";
     std::atomic<bool> done{false};
+    // The device's road: lines come through the script-event listener on a worker thread.
     std::thread worker([&] {
-        PrintToLog("%s", huge.c_str());
+        frame_->OnScriptLog(0, "脚本/main.lua", huge.c_str(), nullptr);
+        frame_->OnScriptLog(0, "脚本/main.lua", ("short\n" + chinese + "\nshort again").c_str(),
+                            nullptr);
         PrintToLog("after");
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
     worker.join();
     std::vector<std::string> lines = Lines(LogText());
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(Body(lines[lines.size() - 2]), huge);
-    EXPECT_EQ(Body(lines.back()), "after");
+    ASSERT_EQ(lines.size(), 5u);
+
+    // The shown line is cut at the bound, the note says how many bytes of it were left out.
+    std::string cut = lines[0];
+    size_t note = cut.find("…(此行过长，省略 ");
+    ASSERT_EQ(note, kMaxLogLineBytes) << cut.substr(0, 100);
+    size_t shownOfText = kMaxLogLineBytes - cut.find('x');
+    EXPECT_EQ(cut.substr(note), CutLineNote(kHuge - shownOfText));
+
+    // A cut between the bytes of a character keeps the character whole; the lines around it
+    // are shown as they came.
+    EXPECT_EQ(Body(lines[1]), "short");
+    EXPECT_TRUE(IsValidUtf8(lines[2]));
+    EXPECT_LE(lines[2].find("…"), kMaxLogLineBytes);
+    EXPECT_EQ(lines[2].compare(0, 6, "中中"), 0);
+    EXPECT_EQ(lines[3], "short again");
+    EXPECT_EQ(Body(lines[4]), "after");
+}
+
+TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
+    ClearOutputLog(); // the welcome line
+    constexpr int kSent = kMaxLogLines + 50000;
+    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    std::string padding(60, '.');
+    std::atomic<bool> done{false};
+    long before = ResidentKb();
+    std::thread worker([&] {
+        for (int i = 0; i < kSent; ++i)
+            frame_->OnScriptLog(0, "脚本/main.lua", (padding + std::to_string(i)).c_str(), nullptr);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 120000));
+    worker.join();
+    std::vector<std::string> lines = Lines(LogText());
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_LE(lines.size(), static_cast<size_t>(kMaxLogLines) + 1);
+
+    // The first line says how many went; the rest are the newest, none lost or repeated.
+    uint64_t dropped = log->DroppedLines();
+    EXPECT_EQ(lines[0], DroppedLinesNote(dropped));
+    EXPECT_EQ(dropped + lines.size() - 1, static_cast<uint64_t>(kSent));
+    EXPECT_EQ(Body(lines[1]), padding + std::to_string(dropped));
+    EXPECT_EQ(Body(lines.back()), padding + std::to_string(kSent - 1));
+    lines.clear();
+    lines.shrink_to_fit();
+
+    // Clear from the log's context menu, by mouse and keys as a user would.
+    long full = ResidentKb();
+    frame_->Raise();
+    log->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    wxUIActionSimulator sim;
+    bool menuOpened = false;
+    log->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (menuOpened)
+            return;
+        menuOpened = true;
+        // The menu runs its own loop; the keys reach it from there.
+        log->CallAfter([&] {
+            wxUIActionSimulator keys;
+            keys.Char(WXK_DOWN);
+            keys.Char(WXK_DOWN);
+            keys.Char(WXK_RETURN);
+        });
+    });
+    sim.MouseMove(log->ClientToScreen(wxPoint(40, 10)));
+    shell_test::Pump(20);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return log->GetLength() == 0; }, 10000));
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(log->DroppedLines(), 0u);
+    long cleared = ResidentKb();
+    // Most of what the flood took comes back.
+    EXPECT_LT(cleared - before, (full - before) / 2)
+        << "before " << before << " full " << full << " cleared " << cleared;
+
+    // The log works as before after a clear.
+    PrintToLog("fresh");
+    lines = Lines(LogText());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Body(lines[0]), "fresh");
+}
+
+TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard) {
+    ClearOutputLog(); // the welcome line
+    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        frame_->OnScriptLog(0, "脚本/main.lua", "utf8 中文", nullptr);
+        frame_->OnScriptLog(0, "脚本/main.lua", "gbk \xD6\xD0\xCE\xC4", nullptr);
+        frame_->OnScriptLog(0, "脚本/main.lua", "raw \xFF\xFE end", nullptr);
+        frame_->OnScriptLog(3, "脚本/\xC4\xA3\xBF\xE9.lua", "boom", "/p/");
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    worker.join();
+    std::string text = LogText();
+    EXPECT_TRUE(IsValidUtf8(text));
+    std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Body(lines[0]), "utf8 中文");
+    EXPECT_EQ(Body(lines[1]), "gbk 中文");
+    // Bytes that are GBK of nothing keep their value as private-use characters.
+    EXPECT_EQ(Utf8ToGbkLossless(Body(lines[2])), "raw \xFF\xFE end");
+    EXPECT_NE(lines[3].find("[文件:/p/脚本/模块.lua 行号:3] boom"), std::string::npos) << lines[3];
+
+    // Select all and copy with the keys.
+    SetClipboardText("before");
+    frame_->Raise();
+    log->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    wxUIActionSimulator sim;
+    sim.KeyDown('A', wxMOD_CONTROL);
+    sim.KeyUp('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return log->GetSelectionEnd() == log->GetLength(); }, 3000));
+    sim.KeyDown('C', wxMOD_CONTROL);
+    sim.KeyUp('C', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return GetClipboardText() != "before"; }, 3000));
+    EXPECT_EQ(GetClipboardText(), text);
+
+    // Whatever bytes the helper is given, a non-empty text never empties the clipboard.
+    ASSERT_TRUE(SetClipboardText("a\xFF"
+                                 "b"));
+    EXPECT_EQ(GetClipboardText(), "a\xEF\xBF\xBD"
+                                  "b");
+    EXPECT_FALSE(SetClipboardText(""));
+    EXPECT_EQ(GetClipboardText(), "a\xEF\xBF\xBD"
+                                  "b");
 }
 
 TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {

@@ -18,11 +18,13 @@
 #include <wx/docview.h>
 
 #include "app/core/app_paths.h"
+#include "app/core/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "platform/command_ids.h"
+#include "platform/core/gbk.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
@@ -165,6 +167,43 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RunScriptE2E, AFloodOfDeviceLinesKeepsTheNewestShownValidAndCut) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("for i = 1, 210000 do print('n' .. i) end\n"
+                                                  "print('gbk \\214\\208\\206\\196')\n"
+                                                  "print('raw \\255 end')\n"
+                                                  "print(string.rep('x', 100000))\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, 120000))
+        << AgentLog();
+
+    std::string log = LogText();
+    EXPECT_TRUE(IsValidUtf8(log));
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < log.size(); start = end + 1) {
+        end = log.find('\n', start);
+        lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_GE(lines.size(), 5u);
+    ASSERT_LE(lines.size(), static_cast<size_t>(kMaxLogLines) + 1);
+    // The run's own line and the oldest prints went; the first line says how many.
+    uint64_t dropped = frame_->GetOutputWnd()->GetLogView()->DroppedLines();
+    EXPECT_EQ(lines[0], DroppedLinesNote(dropped));
+    EXPECT_GT(dropped, 0u);
+    size_t n = lines.size();
+    // The kept prints follow each other without a gap.
+    size_t first = lines[1].rfind(" n");
+    ASSERT_NE(first, std::string::npos) << lines[1];
+    EXPECT_EQ(std::stoul(lines[1].substr(first + 2)), 210000 - (n - 6));
+    EXPECT_NE(lines[n - 5].find(" n210000"), std::string::npos) << lines[n - 5];
+    EXPECT_NE(lines[n - 4].find(" gbk 中文"), std::string::npos) << lines[n - 4];
+    EXPECT_NE(lines[n - 3].find(" raw \xEF\x9F\xBF end"), std::string::npos) << lines[n - 3];
+    size_t shown = kMaxLogLineBytes - lines[n - 2].find('x');
+    EXPECT_EQ(lines[n - 2].substr(kMaxLogLineBytes), CutLineNote(100000 - shown));
+    EXPECT_NE(lines[n - 1].find(" 脚本退出"), std::string::npos) << lines[n - 1];
 }
 
 TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {

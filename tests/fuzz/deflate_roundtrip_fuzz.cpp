@@ -1,11 +1,14 @@
 // Our deflate encoder against zlib's inflate on arbitrary input, read in chunks of a size the
-// input chooses; then the same bytes through a whole memory archive and back.
+// input chooses; then the same bytes through a whole memory archive and back. A first byte with
+// its top bit set repeats the rest (a byte changed in each copy) past 64 KiB, so even small
+// inputs reach the window slide, the longer match chains and several blocks.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 #include "zip/deflate.h"
@@ -53,11 +56,29 @@ void CheckInflate(const std::string& packed, const uint8_t* data, size_t size) {
         abort();
 }
 
+// The rest of the input repeated to 64 KiB + data[1] * 512 bytes.
+std::vector<uint8_t> Tiled(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out;
+    const uint8_t* body = data + 2;
+    size_t length = size - 2;
+    size_t target = (64u << 10) + data[1] * 512u;
+    for (size_t copy = 0; length > 0 && out.size() < target; copy++) {
+        out.insert(out.end(), body, body + length);
+        out[out.size() - 1 - copy % length] ^= static_cast<uint8_t>(copy);
+    }
+    return out;
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
     static ZipDeflateState state;
-    size_t chunk = size > 0 ? 1 + data[0] * 97 : 1;
+    std::vector<uint8_t> tiled;
+    if (rawSize > 2 && (rawData[0] & 0x80))
+        tiled = Tiled(rawData, rawSize);
+    const uint8_t* data = tiled.empty() ? rawData : tiled.data();
+    size_t size = tiled.empty() ? rawSize : tiled.size();
+    size_t chunk = rawSize > 0 ? 1 + rawData[0] * 97 : 1;
     Source s{data, size, 0, chunk, {}};
     uint8_t out[1024];
     if (!state.Compress(Read, Flush, &s, out, sizeof out))

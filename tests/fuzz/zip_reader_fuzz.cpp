@@ -1,5 +1,5 @@
 // The zip reader over arbitrary bytes: open, describe every entry, extract each to memory in
-// pieces and to a descriptor.
+// pieces and to a descriptor, and copy each in its compressed form into a new memory archive.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zip/zip.h"
+#include "zip/zip_copy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (UnzipGetItem(h, -1, &e) == ZipOk) {
         int count = e.index < 64 ? e.index : 64;
         std::vector<uint8_t> buffer(4096);
+        // Room for every entry's compressed bytes (no more than the input) and its headers.
+        ZipHandle* copy = ZipCreateBuffer(nullptr, static_cast<uint32_t>(size + 64 * 640 + 4096));
         for (int i = 0; i < count; i++) {
             if (UnzipGetItem(h, i, &e) != ZipOk)
                 continue;
@@ -28,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
             }
             UnzipItemToHandle(h, i, devNull);
+            ZipCopyEntry(h, i, copy, e.name[0] ? e.name : "x", e.utf8);
         }
+        ZipClose(copy);
         UnzipGetItem(h, count, &e);
         UnzipGetItem(h, -2, &e);
     }

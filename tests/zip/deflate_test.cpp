@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/zip/zip_test_util.h"
+#include "zip/crc32.h"
 
 using namespace ziptest;
 
@@ -81,6 +82,16 @@ TEST(Deflate, SingleBlockOutputIsByteIdenticalToZlibLevel8) {
         RandomBytes(3000, 8),
         TextCorpus(10000, 9),
         TextCorpus(60000, 10),
+        // Long chains whose best matches reach 8, 16 and 258 bytes, where the match finder
+        // leaves the 3-byte chain for its longer ones.
+        ScriptCorpus(60000, 12),
+        [] {
+            std::string rows;
+            for (int i = 0; rows.size() < 50000; i++)
+                rows += std::string(40 + i % 50, static_cast<char>('a' + i % 3)) +
+                        std::to_string(i % 7) + TextCorpus(9, i).substr(0, i % 9);
+            return rows;
+        }(),
     };
     for (const std::string& in : inputs)
         EXPECT_TRUE(Deflate(in) == ZlibDeflate8(in)) << in.size();
@@ -103,4 +114,20 @@ TEST(Deflate, SizesStayWithinOnePercentOfZlibLevel8) {
         double ratio = static_cast<double>(ours.size()) / static_cast<double>(zlib8.size());
         EXPECT_NEAR(ratio, 1.0, 0.01) << ours.size() << " vs zlib " << zlib8.size();
     }
+}
+
+TEST(Crc32, MatchesZlibAtEveryLengthAndAlignmentAndInPieces) {
+    std::string data = RandomBytes(4096 + 64, 30);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    for (size_t offset = 0; offset < 16; offset++) {
+        for (size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 33u, 100u, 4096u}) {
+            uLong expected = crc32(0, bytes + offset, static_cast<uInt>(length));
+            EXPECT_EQ(ZipCrc32(0, bytes + offset, length), expected) << offset << "+" << length;
+        }
+    }
+    // Piece by piece gives the CRC of the whole.
+    uint32_t crc = 0;
+    for (size_t at = 0; at < 4096; at += 13)
+        crc = ZipCrc32(crc, bytes + at, std::min<size_t>(13, 4096 - at));
+    EXPECT_EQ(crc, crc32(0, bytes, 4096));
 }

@@ -280,7 +280,7 @@ TEST_F(ZipReaderTest, DamagedDataFailsTheEntryAndRemovesTheFile) {
              Set32(z, 22, Get32(z, 22) + 10);
              Set32(z, CentralOffset(z) + 24, Get32(z, 22));
          }},
-        {"short stored data", "a.zip", ZipErrTruncated,
+        {"stored sizes disagree", "a.zip", ZipErrCorrupt,
          [](std::string& z) {
              Set32(z, 22, Get32(z, 22) + 10);
              Set32(z, CentralOffset(z) + 24, Get32(z, 22));

@@ -179,3 +179,63 @@ TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
     // The rewritten package keeps its names in GBK, like every resource package.
     EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("资源/图.txt"), "pic"}}));
 }
+
+TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
+    fs::path zip = dir / "pkg.zip";
+    // Info-ZIP on Linux writes UTF-8 names without the flag, as our writer does with these bytes.
+    MakeArchive(zip,
+                {{"资源/图.txt", "pic"}, {gbkName, "gbk"}, {"res/a.png", "A"}, {"res/b.png", "B"}});
+    ZipHandle* h = UnzipOpen(zip.string());
+    ASSERT_NE(h, nullptr);
+    ZipEntry e;
+    std::vector<bool> utf8;
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(UnzipGetItem(h, i, &e), ZipOk);
+        utf8.push_back(e.utf8);
+    }
+    UnzipClose(h);
+    EXPECT_EQ(utf8, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), "资源/图.txt"), 1);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "资源" / "图.txt"), "pic");
+
+    WriteFileBytes(dir / "new.png", "new");
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.png").string(), "res\\A.png"), ZipOk);
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"RES\\B.png", "资源\\图.TXT"}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{gbkName, "gbk"}, {"res/A.png", "new"}}));
+}
+
+TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
+    fs::path src = dir / "src.zip";
+    MakeArchive(src, {{gbkName, "lua"}, {"plain.txt", "p"}});
+    fs::path out = dir / "out.zip";
+    ASSERT_EQ(ZipConvertNamesToUtf8(src.string(), out.string()), 1);
+    std::string bytes = ReadFileBytes(out);
+    size_t cd = Get32(bytes, bytes.size() - 22 + 16);
+    std::vector<bool> flagged;
+    for (size_t at = cd; Get32(bytes, at) == 0x02014b50;
+         at += 46 + Get16(bytes, at + 28) + Get16(bytes, at + 30) + Get16(bytes, at + 32))
+        flagged.push_back((Get16(bytes, at + 8) & 0x0800) != 0);
+    EXPECT_EQ(flagged, (std::vector<bool>{true, false}));
+    // Another tool lists the names as written.
+    std::string listing = (dir / "names.txt").string();
+    ASSERT_EQ(std::system(("python3 -c \"import zipfile,sys; "
+                           "open(sys.argv[2],'w',encoding='utf-8').write('|'.join("
+                           "zipfile.ZipFile(sys.argv[1]).namelist()))\" " +
+                           out.string() + " " + listing)
+                              .c_str()),
+              0);
+    EXPECT_EQ(ReadFileBytes(listing), "脚本/主程序.lua|plain.txt");
+}
+
+TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
+    fs::path zip = dir / "pkg.zip";
+    // "\x81\x7F" is no GBK character; "😀" has no GBK form.
+    MakeArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
+    ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
+    std::string bytes = ReadFileBytes(zip);
+    size_t cd = Get32(bytes, bytes.size() - 22 + 16);
+    size_t second = cd + 46 + Get16(bytes, cd + 28) + Get16(bytes, cd + 30) + Get16(bytes, cd + 32);
+    EXPECT_EQ(Get16(bytes, cd + 8) & 0x0800, 0);          // raw bytes stay unmarked
+    EXPECT_EQ(Get16(bytes, second + 8) & 0x0800, 0x0800); // the UTF-8 name is marked
+}

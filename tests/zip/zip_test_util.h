@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 #include "zip/deflate.h"
@@ -144,6 +145,83 @@ inline uint16_t Get16(const std::string& s, size_t at) {
 }
 inline uint32_t Get32(const std::string& s, size_t at) {
     return Get16(s, at) | static_cast<uint32_t>(Get16(s, at + 2)) << 16;
+}
+
+inline void Put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// An entry of a hand-built archive; its sizes and CRC are declared alike in both headers.
+struct HandEntry {
+    std::string name;
+    std::string payload; // the bytes as stored (already deflated for method 8)
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t compSize = 0;
+    uint32_t uncSize = 0;
+    uint16_t flags = 0;
+    int sharesWith = -1; // no local header of its own: the directory points at that entry's
+};
+
+// A stored entry whose declared sizes and CRC are those of `data`.
+inline HandEntry StoredEntry(const std::string& name, const std::string& data) {
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    auto size = static_cast<uint32_t>(data.size());
+    return {name, data, 0, crc, size, size};
+}
+
+// Local headers and data in order, then the central directory and the end record.
+inline std::string HandZip(const std::vector<HandEntry>& entries) {
+    std::string zip;
+    std::vector<uint32_t> offsets;
+    auto fields = [](std::string& h, const HandEntry& e) {
+        Put16(h, 20);
+        Put16(h, e.flags);
+        Put16(h, e.method);
+        Put32(h, 0x21000000); // 1996-08-00
+        Put32(h, e.crc);
+        Put32(h, e.compSize);
+        Put32(h, e.uncSize);
+        Put16(h, static_cast<uint32_t>(e.name.size()));
+        Put16(h, 0);
+    };
+    for (const HandEntry& e : entries) {
+        if (e.sharesWith >= 0) {
+            offsets.push_back(offsets[static_cast<size_t>(e.sharesWith)]);
+            continue;
+        }
+        offsets.push_back(static_cast<uint32_t>(zip.size()));
+        Put32(zip, 0x04034b50);
+        fields(zip, e);
+        zip += e.name + e.payload;
+    }
+    size_t cd = zip.size();
+    for (size_t i = 0; i < entries.size(); i++) {
+        Put32(zip, 0x02014b50);
+        Put16(zip, 0x0314); // Unix
+        fields(zip, entries[i]);
+        Put16(zip, 0);
+        Put16(zip, 0);
+        Put16(zip, 0);
+        Put32(zip, 0x81A40000); // regular file, rw-r--r--
+        Put32(zip, offsets[i]);
+        zip += entries[i].name;
+    }
+    size_t cdSize = zip.size() - cd;
+    Put32(zip, 0x06054b50);
+    Put32(zip, 0);
+    Put16(zip, static_cast<uint32_t>(entries.size()));
+    Put16(zip, static_cast<uint32_t>(entries.size()));
+    Put32(zip, static_cast<uint32_t>(cdSize));
+    Put32(zip, static_cast<uint32_t>(cd));
+    Put16(zip, 0);
+    return zip;
 }
 
 } // namespace ziptest

@@ -53,6 +53,28 @@ TEST(Gbk, LosslessKeepsInvalidBytes) {
     }
 }
 
+TEST(Gbk, RepairReplacesOnlyMalformedBytes) {
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"abc" + kZhongUtf8, "abc" + kZhongUtf8},
+        {"a\xFF"
+         "b",
+         "a" + kReplacement + "b"},
+        {kZhongGbk, kReplacement + kReplacement},         // GBK bytes are not UTF-8
+        {"x\xE4\xB8", "x" + kReplacement + kReplacement}, // a character cut off at the end
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
+        {std::string("\0\xC0\x80", 3), std::string("\0", 1) + kReplacement + kReplacement},
+    };
+    for (const auto& c : cases) {
+        std::string repaired = RepairUtf8(c.in);
+        EXPECT_EQ(repaired, c.out);
+        EXPECT_TRUE(IsValidUtf8(repaired));
+    }
+}
+
 TEST(Gbk, EveryDoubleByteCharacterRoundTrips) {
     std::string all;
     for (int lead = 0x81; lead <= 0xFE; ++lead)

@@ -1,0 +1,468 @@
+// Device log lines into the output pane against a bare acknowledging sink, side by side with the
+// same fast sender on loopback.
+//
+// The sender plays the device: a DEALER socket that keeps many log messages in flight, each
+// answered by one acknowledgement, as the agent's event socket does. The IDE side is the real
+// road: the device link's event socket, its delivery thread, the script-event listener and the
+// output pane of a started main frame. The peer is a bare REP socket that acknowledges each
+// message and does nothing else.
+//
+// Counters: lines_per_s; menu_worst_ms, the slowest answer of the File menu to Alt+F while the
+// lines come in (the menu is opened and closed over and over); and for the long-line case the
+// same while 10 MB lines arrive.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+#include <zmq.hpp>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "agent/core/agent.h"
+#include "agent/core/agent_events.h"
+#include "app/main_frame.h"
+#include "app/output_wnd.h"
+#include "app/vemt_app.h"
+#include "device/core/dev_client.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLines = 400000;
+constexpr size_t kWindow = 1024;
+const std::string kFile = "脚本/main.lua";
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The device side: sends `count` messages made by `make`, keeping up to kWindow unanswered.
+class FastSender {
+public:
+    FastSender() : socket_(context_, zmq::socket_type::dealer) {
+        socket_.set(zmq::sockopt::linger, 0);
+        socket_.set(zmq::sockopt::sndhwm, 0);
+        socket_.bind("tcp://127.0.0.1:*");
+        std::string endpoint = socket_.get(zmq::sockopt::last_endpoint);
+        port_ = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+    }
+    int Port() const { return port_; }
+
+    // Sends on this thread until every message is acknowledged; false on a 60 s stall.
+    template <typename Make> bool Run(int count, Make make) {
+        int sent = 0, acked = 0;
+        auto lastProgress = Clock::now();
+        std::vector<uint8_t> message;
+        while (acked < count) {
+            while (sent < count && size_t(sent - acked) < kWindow) {
+                message = make(sent);
+                if (!socket_.send(zmq::const_buffer(nullptr, 0),
+                                  zmq::send_flags::dontwait | zmq::send_flags::sndmore))
+                    break;
+                socket_.send(zmq::buffer(message), zmq::send_flags::none);
+                ++sent;
+            }
+            zmq::pollitem_t item{static_cast<void*>(socket_), 0, ZMQ_POLLIN, 0};
+            zmq::poll(&item, 1, std::chrono::milliseconds(5));
+            zmq::message_t part;
+            while (socket_.recv(part, zmq::recv_flags::dontwait)) {
+                while (part.more())
+                    (void)socket_.recv(part, zmq::recv_flags::none);
+                ++acked;
+                lastProgress = Clock::now();
+            }
+            if (Clock::now() - lastProgress > std::chrono::seconds(60))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    zmq::context_t context_{1};
+    zmq::socket_t socket_;
+    int port_ = 0;
+};
+
+std::vector<uint8_t> OrdinaryLine(int i) {
+    return BuildLogMessage(0, kFile, "line " + std::to_string(i) + " with some ordinary text");
+}
+
+// Runs the user-interface thread's own event loop, as the program does, until done() or the
+// time is up; done() is looked at every few milliseconds.
+template <typename Done> void RunLoopUntil(Done done, int timeoutMs = 120000) {
+    wxEventLoop loop;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done() || Clock::now() >= end)
+            loop.Exit();
+    });
+    check.Start(5);
+    if (!done())
+        loop.Run();
+}
+
+// A 10 ms timer that records how late it fires at worst: the longest the loop was held up.
+class LatenessProbe : public wxTimer {
+public:
+    LatenessProbe() {
+        Start(10);
+        last_ = Clock::now();
+    }
+    void Notify() override {
+        auto now = Clock::now();
+        worst_ = std::max(worst_, Ms(now - last_) - 10.0);
+        last_ = now;
+    }
+    double Worst() {
+        Notify();
+        return worst_;
+    }
+
+private:
+    Clock::time_point last_;
+    double worst_ = 0;
+};
+
+// Opens the frame's File menu with Alt+F, closes it with Esc when it shows, and again, noting
+// the slowest time from the key to the shown menu.
+class MenuProbe {
+public:
+    explicit MenuProbe(wxFrame* frame) : frame_(frame) {
+        frame_->Bind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
+        frame_->Bind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
+    }
+    ~MenuProbe() {
+        frame_->Unbind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
+        frame_->Unbind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
+    }
+    void Open() {
+        asked_ = Clock::now();
+        waiting_ = true;
+        wxUIActionSimulator().Char('f', wxMOD_ALT);
+    }
+    // Called from the loop: opens the menu again a while after it closed.
+    void Tick() {
+        if (!waiting_ && !open_ && Clock::now() - closed_ > std::chrono::milliseconds(30))
+            Open();
+    }
+    double Worst() const {
+        double pending = waiting_ ? Ms(Clock::now() - asked_) : 0;
+        return std::max(worst_, pending);
+    }
+    double Median() {
+        if (times_.empty())
+            return 0;
+        std::sort(times_.begin(), times_.end());
+        return times_[times_.size() / 2];
+    }
+    int Opened() const { return opened_; }
+    void Stop() {
+        if (open_)
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+    }
+
+private:
+    void OnOpen(wxMenuEvent& event) {
+        event.Skip();
+        if (!waiting_ || open_)
+            return;
+        waiting_ = false;
+        open_ = true;
+        ++opened_;
+        times_.push_back(Ms(Clock::now() - asked_));
+        worst_ = std::max(worst_, times_.back());
+        frame_->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    }
+    void OnClose(wxMenuEvent& event) {
+        event.Skip();
+        open_ = false;
+        closed_ = Clock::now();
+    }
+
+    wxFrame* frame_;
+    Clock::time_point asked_, closed_;
+    bool waiting_ = false;
+    bool open_ = false;
+    int opened_ = 0;
+    double worst_ = 0;
+    std::vector<double> times_;
+};
+
+std::string TempFolder() {
+    char pattern[] = "/tmp/quobin-bench-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "/tmp";
+}
+
+// The device link's listener for the bench: what the script manager does with a log line.
+class ToFrame : public CDevCallBack {
+public:
+    explicit ToFrame(CMainFrame* frame) : frame_(frame) {}
+    void Log(int line, const char* file, const char* text) override {
+        frame_->OnScriptLog(line, file, text, nullptr);
+    }
+    void OnScriptEnd() override {}
+    void OnDisconnect() override {}
+
+private:
+    CMainFrame* frame_;
+};
+
+// A started main frame connected to the sender through the device link.
+class Ide {
+public:
+    Ide() {
+        CvemtApp* app = GetApp();
+        if (!app || !app->InitInstance())
+            return;
+        frame_ = app->GetMainFrame();
+        RunLoopUntil([&] { return frame_->IsShownOnScreen(); }, 5000);
+        frame_->Raise();
+        RunLoopUntil([] { return false; }, 200);
+        toFrame_ = std::make_unique<ToFrame>(frame_);
+        GetDevClient()->SetListener(toFrame_.get());
+        AgentOptions options;
+        options.cmdPort = 0;
+        options.eventPort = 0;
+        agent_ = std::make_unique<Agent>(options);
+        std::string error;
+        if (!agent_->Start(&error))
+            frame_ = nullptr;
+    }
+    ~Ide() {
+        GetDevClient()->Disconnect();
+        GetDevClient()->DrainEvents();
+        GetDevClient()->SetListener(nullptr);
+        CvemtApp* app = GetApp();
+        if (app->GetMainFrame())
+            app->GetMainFrame()->Close(true);
+        RunLoopUntil([&] { return app->GetMainFrame() == nullptr; }, 5000);
+        app->ExitInstance();
+    }
+    CMainFrame* Frame() const { return frame_; }
+
+    // The agent answers the link's check on its command port; the events come from `sender`.
+    bool Connect(const FastSender& sender) {
+        std::atomic<int> connected{-1};
+        std::thread worker([&] {
+            connected = GetDevClient()->Connect("127.0.0.1", agent_->CommandPort(), sender.Port());
+        });
+        RunLoopUntil([&] { return connected.load() != -1; }, 20000);
+        worker.join();
+        return connected.load() == 1;
+    }
+
+    // Lines shown or dropped by the pane since its last clear.
+    uint64_t LinesArrived() {
+        CLogView* log = frame_->GetOutputWnd()->GetLogView();
+        uint64_t dropped = log->DroppedLines();
+        return dropped + uint64_t(log->GetLineCount() - 1 - (dropped ? 1 : 0));
+    }
+
+private:
+    CMainFrame* frame_ = nullptr;
+    std::unique_ptr<ToFrame> toFrame_;
+    std::unique_ptr<Agent> agent_;
+};
+
+// Sends `count` messages into the IDE and runs its loop until the pane holds them all, probing
+// the menu meanwhile. Seconds, or a negative value on failure.
+template <typename Make>
+double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, MenuProbe* probe,
+                   double* late) {
+    CLogView* log = ide.Frame()->GetOutputWnd()->GetLogView();
+    log->Clear();
+    FastSender sender;
+    if (!ide.Connect(sender))
+        return -1;
+    std::atomic<int> result{-1};
+    auto start = Clock::now();
+    LatenessProbe lateness;
+    std::thread device([&] { result = sender.Run(count, make) ? 1 : 0; });
+    uint64_t expected = uint64_t(count) * linesPerMessage;
+    RunLoopUntil([&] {
+        if (probe)
+            probe->Tick();
+        return result.load() != -1 && (result.load() == 0 || ide.LinesArrived() >= expected);
+    });
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *late = std::max(*late, lateness.Worst());
+    device.join();
+    if (probe)
+        probe->Stop();
+    RunLoopUntil([] { return false; }, 100);
+    GetDevClient()->Disconnect();
+    GetDevClient()->DrainEvents();
+    return result.load() == 1 && ide.LinesArrived() >= expected ? seconds : -1;
+}
+
+// The peer: the same sender into a REP socket that answers each message at once.
+template <typename Make> double SendIntoBareSink(int count, Make make) {
+    FastSender sender;
+    zmq::context_t context(1);
+    zmq::socket_t rep(context, zmq::socket_type::rep);
+    rep.set(zmq::sockopt::linger, 0);
+    rep.set(zmq::sockopt::rcvtimeo, 100);
+    rep.set(zmq::sockopt::sndhwm, 0); // as the device link's event socket
+    rep.connect("tcp://127.0.0.1:" + std::to_string(sender.Port()));
+    std::atomic<bool> quit{false};
+    std::thread sink([&] {
+        std::vector<uint8_t> ack(12, 0);
+        while (!quit.load()) {
+            zmq::message_t m;
+            if (rep.recv(m, zmq::recv_flags::none))
+                rep.send(zmq::buffer(ack), zmq::send_flags::none);
+        }
+    });
+    auto start = Clock::now();
+    bool ok = sender.Run(count, make);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    quit = true;
+    sink.join();
+    return ok ? seconds : -1;
+}
+
+void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
+    Ide ide;
+    if (!ide.Frame()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    {
+        // The menu's own time, with nothing arriving.
+        MenuProbe idle(ide.Frame());
+        RunLoopUntil(
+            [&] {
+                idle.Tick();
+                return idle.Opened() >= 10;
+            },
+            20000);
+        idle.Stop();
+        RunLoopUntil([] { return false; }, 100);
+        state.counters["menu_idle_worst_ms"] = idle.Worst();
+        state.counters["menu_idle_median_ms"] = idle.Median();
+    }
+    MenuProbe probe(ide.Frame());
+    double late = 0;
+    for (auto _ : state) {
+        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late);
+        if (seconds < 0) {
+            state.SkipWithError("lines missing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["lines_per_s"] = kLines / seconds;
+    }
+    state.counters["loop_late_ms"] = late;
+    state.counters["menu_worst_ms"] = probe.Worst();
+    state.counters["menu_median_ms"] = probe.Median();
+    state.counters["menu_opened"] = probe.Opened();
+}
+BENCHMARK(BM_DeviceLinesIntoOutputPane)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PeerSameSenderIntoBareSink(benchmark::State& state) {
+    for (auto _ : state) {
+        double seconds = SendIntoBareSink(kLines, OrdinaryLine);
+        if (seconds < 0) {
+            state.SkipWithError("sender stalled");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["lines_per_s"] = kLines / seconds;
+    }
+}
+BENCHMARK(BM_PeerSameSenderIntoBareSink)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 10 MB lines from the device, each shown cut; the menu must keep answering.
+constexpr int kLongLines = 60;
+const std::string& LongText() {
+    static const std::string text(10 << 20, 'x');
+    return text;
+}
+std::vector<uint8_t> LongLine(int) {
+    return BuildLogMessage(0, kFile, LongText());
+}
+
+void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
+    Ide ide;
+    if (!ide.Frame()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    MenuProbe probe(ide.Frame());
+    double late = 0;
+    for (auto _ : state) {
+        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late);
+        if (seconds < 0) {
+            state.SkipWithError("lines missing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["lines_per_s"] = kLongLines / seconds;
+    }
+    state.counters["loop_late_ms"] = late;
+    state.counters["menu_worst_ms"] = probe.Worst();
+    state.counters["menu_median_ms"] = probe.Median();
+    state.counters["menu_opened"] = probe.Opened();
+}
+BENCHMARK(BM_LongDeviceLinesIntoOutputPane)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PeerLongLinesIntoBareSink(benchmark::State& state) {
+    for (auto _ : state) {
+        double seconds = SendIntoBareSink(kLongLines, LongLine);
+        if (seconds < 0) {
+            state.SkipWithError("sender stalled");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["lines_per_s"] = kLongLines / seconds;
+    }
+}
+BENCHMARK(BM_PeerLongLinesIntoBareSink)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string folder = TempFolder();
+    std::filesystem::create_directories(folder + "/program");
+    std::filesystem::create_directories(folder + "/runtime");
+    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+    setenv("QUOBIN_PROGRAM_DIR", (folder + "/program").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    setenv("QUOBIN_UPDATE_URL", "off", 1);
+    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
+    wxApp::SetInstance(new CvemtApp);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,289 @@
+// Hand-built hostile archives: overlapping entries, lying sizes, links inside the target folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/test_support.h"
+#include "tests/zip/zip_test_util.h"
+#include "zip/zip.h"
+#include "zip/zip_routines.h"
+
+using namespace ziptest;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first entry's result when read through every door the library has.
+struct Outcome {
+    ZipResult item;
+    ZipResult toMemory;
+};
+
+Outcome ReadFirst(const std::string& zip) {
+    ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
+    if (!h)
+        return {ZipErrOpenFile, ZipErrOpenFile};
+    ZipEntry e;
+    Outcome o{UnzipGetItem(h, 0, &e), ZipOk};
+    char buffer[64];
+    o.toMemory = UnzipItem(h, 0, buffer, sizeof buffer);
+    UnzipClose(h);
+    return o;
+}
+
+// Raw deflate of `data` by zlib at the given level.
+std::string RawDeflate(const std::string& data, int level) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+HandEntry DeflatedEntry(const std::string& name, const std::string& data, int level = 9) {
+    HandEntry e = StoredEntry(name, data);
+    e.payload = RawDeflate(data, level);
+    e.method = 8;
+    e.compSize = static_cast<uint32_t>(e.payload.size());
+    return e;
+}
+
+// Runs `body` in a child process whose address space may grow by at most `limitBytes` beyond what
+// it has now; the child's exit code is the body's result (255 when it died).
+int RunWithMemoryLimit(size_t limitBytes, const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        size_t vmKb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0)
+                vmKb = std::stoul(line.substr(7));
+        }
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = vmKb * 1024 + limitBytes;
+        if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(254);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+} // namespace
+
+TEST(ZipHostileTest, OverlappingEntriesAreRefused) {
+    std::string a = TextCorpus(3000, 1), b = TextCorpus(2000, 2);
+    HandEntry first = StoredEntry("a.txt", a);
+    // The data of "a.txt" runs on over the local header and data of "b.txt".
+    HandEntry swallowing = StoredEntry("a.txt", a + std::string(30 + 5, 'h') + b);
+    struct Case {
+        const char* what;
+        std::string zip;
+    };
+    std::vector<Case> cases = {
+        {"two entries on one local header", HandZip({first,
+                                                     [&] {
+                                                         HandEntry e = first;
+                                                         e.name = "c.txt";
+                                                         e.sharesWith = 0;
+                                                         return e;
+                                                     }()})},
+        {"data covering the next entry",
+         [&] {
+             std::string zip = HandZip({first, StoredEntry("b.txt", b)});
+             // Re-declare a.txt's sizes in both headers so its data reaches over b.txt.
+             size_t cd = Get32(zip, zip.size() - 22 + 16);
+             for (size_t at : {size_t(14), cd + 16}) {
+                 for (int i = 0; i < 4; i++)
+                     zip[at + i] = static_cast<char>(swallowing.crc >> (8 * i));
+                 for (int k = 1; k <= 2; k++)
+                     for (int i = 0; i < 4; i++)
+                         zip[at + 4 * k + i] =
+                             static_cast<char>(uint32_t(30 + 5 + a.size() + b.size()) >> (8 * i));
+             }
+             return zip;
+         }()},
+        {"data reaching into the directory",
+         [&] {
+             HandEntry e = first;
+             e.compSize = e.uncSize = static_cast<uint32_t>(a.size() + 10);
+             return HandZip({e});
+         }()},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Outcome o = ReadFirst(c.zip);
+        EXPECT_EQ(o.item, ZipErrOverlap) << c.what;
+        EXPECT_EQ(o.toMemory, ZipErrOverlap) << c.what;
+        fs::path zip = dir / "bomb.zip";
+        WriteFileBytes(zip, c.zip);
+        EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), ""), 0) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "out" / "a.txt")) << c.what;
+        EXPECT_EQ(ZipDeleteItems(zip.string(), {"none"}), ZipErrOverlap) << c.what;
+        EXPECT_EQ(ReadFileBytes(zip), c.zip) << c.what;
+    }
+    EXPECT_EQ(FormatZipMessage(ZipErrOverlap),
+              "invalid zip file with overlapped components (possible zip bomb)");
+    // Neighbours that only touch are fine.
+    Outcome ok = ReadFirst(HandZip({first, StoredEntry("b.txt", b)}));
+    EXPECT_EQ(ok.item, ZipOk);
+    EXPECT_EQ(ok.toMemory, ZipErrMoreData);
+}
+
+TEST(ZipHostileTest, StoredEntryWhoseSizesDisagreeIsRefused) {
+    HandEntry lying = StoredEntry("big.bin", std::string(8000, 'x'));
+    lying.uncSize = 600u << 20;
+    HandEntry huge = lying;
+    huge.uncSize = 0xFFFFFFF0;
+    for (const HandEntry& e : {lying, huge}) {
+        std::string zip = HandZip({StoredEntry("ok.txt", "fine"), e});
+        ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
+        ASSERT_NE(h, nullptr);
+        ZipEntry entry;
+        EXPECT_EQ(UnzipGetItem(h, 0, &entry), ZipOk);
+        EXPECT_EQ(UnzipGetItem(h, 1, &entry), ZipErrCorrupt) << e.uncSize;
+        UnzipClose(h);
+    }
+}
+
+// The rewriting routines copy entries in their compressed form: memory is bounded by small
+// buffers, not by what entries declare or hold.
+TEST(ZipHostileTest, RewritesStayWithin32MegabytesWhateverTheEntriesDeclare) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#endif
+#endif
+    TempDir dir;
+    fs::path lyingZip = dir / "lying.zip";
+    HandEntry lying = StoredEntry("big.bin", std::string(8000, 'x'));
+    lying.uncSize = 600u << 20;
+    WriteFileBytes(lyingZip, HandZip({StoredEntry("a.txt", "a"), lying}));
+    const std::string lyingBytes = ReadFileBytes(lyingZip);
+
+    // An honest entry that inflates to 256 MB, and one that declares 30 MB but inflates to 4 KB
+    // (within what deflate could reach, so only the copy itself can tell).
+    fs::path bigZip = dir / "big.zip";
+    HandEntry zeros = DeflatedEntry("zeros.bin", std::string(256u << 20, '\0'));
+    HandEntry shrunk = DeflatedEntry("shrunk.bin", std::string(4096, 'q'));
+    shrunk.uncSize = 30u << 20;
+    shrunk.payload += std::string(40000, '\0'); // room enough for the declared size
+    shrunk.compSize = static_cast<uint32_t>(shrunk.payload.size());
+    WriteFileBytes(bigZip, HandZip({zeros, StoredEntry("keep.txt", "k")}));
+    fs::path shrunkZip = dir / "shrunk.zip";
+    WriteFileBytes(shrunkZip, HandZip({shrunk, StoredEntry("keep.txt", "k")}));
+    WriteFileBytes(dir / "new.txt", "new");
+
+    constexpr size_t kLimit = 32u << 20;
+    struct Case {
+        const char* what;
+        std::function<int()> run;
+        ZipResult expected;
+    };
+    std::vector<Case> cases = {
+        {"replace in the lying archive",
+         [&] {
+             return int(
+                 ZipAddOrReplaceFile(lyingZip.string(), (dir / "new.txt").string(), "a.txt") >> 8);
+         },
+         ZipErrCorrupt},
+        {"delete from the lying archive",
+         [&] { return int(ZipDeleteItems(lyingZip.string(), {"a.txt"}) >> 8); }, ZipErrCorrupt},
+        {"convert the lying archive",
+         [&] {
+             return ZipConvertNamesToUtf8(lyingZip.string(), (dir / "conv.zip").string()) == 0
+                        ? int(ZipErrCorrupt >> 8)
+                        : 0;
+         },
+         ZipErrCorrupt},
+        {"entry declaring more than it holds",
+         [&] { return int(ZipDeleteItems(shrunkZip.string(), {"keep.txt"}) >> 8); },
+         ZipErrTruncated},
+        {"256 MB entry copied",
+         [&] {
+             return int(
+                 ZipAddOrReplaceFile(bigZip.string(), (dir / "new.txt").string(), "keep.txt") >> 8);
+         },
+         ZipOk},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunWithMemoryLimit(kLimit, c.run), int(c.expected >> 8)) << c.what;
+    EXPECT_EQ(ReadFileBytes(lyingZip), lyingBytes);
+    EXPECT_FALSE(fs::exists(dir / "conv.zip"));
+
+    // The copy holds the same compressed bytes and still extracts whole.
+    ZipHandle* h = UnzipOpen(bigZip.string());
+    ASSERT_NE(h, nullptr);
+    ZipEntry e;
+    ASSERT_EQ(UnzipGetItem(h, 0, &e), ZipOk);
+    EXPECT_EQ(std::string(e.name), "zeros.bin");
+    EXPECT_EQ(e.comp_size, zeros.compSize);
+    EXPECT_EQ(e.unc_size, 256u << 20);
+    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    EXPECT_EQ(UnzipItemToHandle(h, 0, devNull), ZipOk);
+    close(devNull);
+    ASSERT_EQ(UnzipGetItem(h, 1, &e), ZipOk);
+    EXPECT_EQ(std::string(e.name), "keep.txt");
+    UnzipClose(h);
+}
+
+TEST(ZipHostileTest, ExtractionNeverWritesThroughALink) {
+    TempDir dir;
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "t" / "real");
+    fs::create_directory_symlink("../outside", dir / "t" / "sub");
+    fs::create_directory_symlink("../../outside", dir / "t" / "real" / "deep");
+    fs::create_symlink("../outside/file.txt", dir / "t" / "file.txt");
+    std::string zip = HandZip({StoredEntry("x.txt", "data")});
+    WriteFileBytes(dir / "l.zip", zip);
+    ZipHandle* h = UnzipOpen((dir / "l.zip").string());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(UnzipSetBaseDir(h, (dir / "t").string()), ZipOk);
+    for (const char* target : {"sub/x.txt", "sub/more/x.txt", "real/deep/x.txt", "sub\\x.txt",
+                               "file.txt", "sub/", "real/deep/new/"})
+        EXPECT_EQ(UnzipItem(h, 0, std::string(target)), ZipErrUnsafePath) << target;
+    EXPECT_EQ(UnzipItem(h, 0, std::string("real/x.txt")), ZipOk);
+    UnzipClose(h);
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_EQ(ReadFileBytes(dir / "t" / "real" / "x.txt"), "data");
+
+    // The routine stops at such an entry too.
+    WriteFileBytes(dir / "l2.zip", HandZip({StoredEntry("sub/x.txt", "data")}));
+    EXPECT_EQ(UnzipAll((dir / "l2.zip").string(), (dir / "t").string(), ""), 0);
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+}
+
+TEST(ZipHostileTest, RewritesKeepTheCompressedBytesOfOtherEntries) {
+    TempDir dir;
+    std::string text = ScriptCorpus(50000);
+    HandEntry fast = DeflatedEntry("fast.lua", text, 1); // not what our encoder would write
+    fs::path zip = dir / "pkg.zip";
+    WriteFileBytes(zip, HandZip({fast, StoredEntry("gone.txt", "g")}));
+    ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);
+    std::string bytes = ReadFileBytes(zip);
+    EXPECT_NE(bytes.find(fast.payload), std::string::npos);
+    ZipHandle* h = UnzipOpen(zip.string());
+    ASSERT_NE(h, nullptr);
+    std::string back(text.size(), '\0');
+    EXPECT_EQ(UnzipItem(h, 0, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
+    EXPECT_TRUE(back == text);
+    UnzipClose(h);
+}
