@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include "app/child_frame.h"
 #include "editor/core/code_text.h"
@@ -34,6 +35,9 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     wxAuiMDIParentFrame* parent = GetDocumentParentFrame();
     if (!parent)
         return false;
+    // Adding the tab would paint the whole main window at each of its steps; frozen, it is
+    // painted once, after the document's text is in.
+    wxWindowUpdateLocker noPaints(parent);
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     m_pEdit = CreateEditor(frame);
     if (!m_pEdit) {
@@ -92,6 +96,11 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     auto fileSize = std::filesystem::file_size(std::filesystem::u8path(path), sizeError);
     if (!sizeError && fileSize > 0 && fileSize < kMaxPresize)
         editor.Send(SCI_ALLOCATE, static_cast<wxUIntPtr>(fileSize + fileSize / 8 + 1024));
+    // No modification events while the text comes in: the control would copy every appended
+    // piece into a wide string for its event, twice over, and the text replaces the document
+    // as a whole anyway.
+    const int eventMask = editor.GetModEventMask();
+    editor.SetModEventMask(0);
     size_t loaded = 0;
     bool ok = ReadScriptFileAsUtf8(
         path,
@@ -100,6 +109,7 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
             loaded += piece.size();
         },
         &m_encoding, error);
+    editor.SetModEventMask(eventMask);
     // The control's buffers grew piece by piece; hand the memory of the buffers they outgrew
     // back to the system rather than keeping it for later.
     if (loaded >= kTrimAfterBytes)

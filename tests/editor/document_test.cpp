@@ -148,6 +148,17 @@ TEST_F(EditorTest, MissingFileDoesNotOpen) {
     EXPECT_EQ(Boxes()[0].rfind("无法打开文件", 0), 0u);
 }
 
+TEST_F(EditorTest, OpeningLeavesTheMainWindowPainting) {
+    // The tab is added with the main window frozen; opened or not, the window paints again.
+    std::string present = (temp_ / "present.lua").string();
+    WriteFileBytes(present, "x = 1\r\n");
+    for (const std::string& path : {present, (temp_ / "absent.lua").string()}) {
+        SCOPED_TRACE(path);
+        Open(path);
+        EXPECT_TRUE(PumpUntil([&] { return !frame_->IsFrozen(); }));
+    }
+}
+
 TEST_F(EditorTest, EditCommandStatesFollowTheSelection) {
     CvemtView* view = OpenBytes("s.lua", "abc");
     ASSERT_NE(view, nullptr);
