@@ -367,6 +367,9 @@ private:
 
 } // namespace
 
+// The window manager answers in its own time, slowly on a loaded machine.
+constexpr int kWindowManagerWaitMs = 30000;
+
 TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     WindowManager manager;
     ASSERT_TRUE(manager.Started());
@@ -378,10 +381,10 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
             shell_test::Pump(50);
             return frame_->IsMaximized();
         },
-        15000));
+        kWindowManagerWaitMs));
     Restart();
     EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Workspace/WindowPlacement/Maximized", false));
-    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
+    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }, kWindowManagerWaitMs));
 
     // Un-maximised, it takes the normal size it had, though it never showed at that size.
     frame_->Close();
@@ -390,10 +393,10 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     WriteProfile("60,40,880,620", true);
     ASSERT_TRUE(app_->InitInstance());
     frame_ = app_->GetMainFrame();
-    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }, kWindowManagerWaitMs));
     frame_->Maximize(false);
     const wxSize normal(880, 620);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }))
+    EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }, kWindowManagerWaitMs))
         << frame_->GetSize().x << "x" << frame_->GetSize().y;
 }
 
