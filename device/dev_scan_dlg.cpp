@@ -266,12 +266,16 @@ int CDevScanDlg::ConnectThreadProc(void* job) {
 }
 
 void CDevScanDlg::ConnectWorker(ConnectJob& job) {
+    // The connect counts as running until the dialog has taken its result, so that nothing
+    // reads the dialog's state between the worker's end and the result's arrival.
     auto report = [&job](int connected, int adbFailed) {
-        job.running->store(false);
         CDevScanDlg* dialog = job.dialog;
-        PostToWindow(job.target, [dialog, connected, adbFailed] {
-            dialog->OnConnectResult(connected, adbFailed);
-        });
+        std::shared_ptr<std::atomic<bool>> running = job.running;
+        if (!PostToWindow(job.target, [dialog, running, connected, adbFailed] {
+                running->store(false);
+                dialog->OnConnectResult(connected, adbFailed);
+            }))
+            running->store(false); // the dialog is closing: nobody takes the result
     };
     const DevScanBackend& b = job.backend;
     if (!job.serial.empty()) {
