@@ -369,6 +369,8 @@ private:
 
 // The window manager answers in its own time, slowly on a loaded machine.
 constexpr int kWindowManagerWaitMs = 30000;
+// What a window manager's frame may add to the outer size (openbox: 2 by 6 pixels).
+constexpr int kFrameSlack = 16;
 
 TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     WindowManager manager;
@@ -395,8 +397,15 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     frame_ = app_->GetMainFrame();
     ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }, kWindowManagerWaitMs));
     frame_->Maximize(false);
+    // Within the window manager's frame: whether the outer size counts the frame depends on when
+    // the manager tells its extents, which a loaded machine moves around.
     const wxSize normal(880, 620);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == normal; }, kWindowManagerWaitMs))
+    auto nearNormal = [&] {
+        wxSize now = frame_->GetSize();
+        return now.x >= normal.x && now.x <= normal.x + kFrameSlack && now.y >= normal.y &&
+               now.y <= normal.y + kFrameSlack;
+    };
+    EXPECT_TRUE(PumpUntil(nearNormal, kWindowManagerWaitMs))
         << frame_->GetSize().x << "x" << frame_->GetSize().y;
 }
 
