@@ -223,6 +223,6 @@ TEST_F(ClipTest, PaneClipOpensTheClipAsANewTab) {
     // A selection without width gives no tab.
     pane_->OnClip();
     clip->OnPress({5, 5});
-    EXPECT_TRUE(true);
     clip->OnCancel();
+    EXPECT_EQ(view_->Tabs()->GetPageCount(), 1u);
 }
