@@ -42,24 +42,9 @@ Outcome ReadFirst(const std::string& zip) {
     return o;
 }
 
-// Raw deflate of `data` by zlib at the given level.
-std::string RawDeflate(const std::string& data, int level) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
-}
-
 HandEntry DeflatedEntry(const std::string& name, const std::string& data, int level = 9) {
     HandEntry e = StoredEntry(name, data);
-    e.payload = RawDeflate(data, level);
+    e.payload = ZlibDeflate8(data, level);
     e.method = 8;
     e.compSize = static_cast<uint32_t>(e.payload.size());
     return e;

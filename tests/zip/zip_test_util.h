@@ -67,10 +67,10 @@ inline std::string Inflate(const std::string& in, size_t expected) {
     return out;
 }
 
-// zlib's own raw deflate at level 8, the peer our sizes are held against.
-inline std::string ZlibDeflate8(const std::string& in) {
+// zlib's own raw deflate at `level` (8 by default, the peer our sizes are held against).
+inline std::string ZlibDeflate8(const std::string& in, int level = 8) {
     z_stream z{};
-    deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, in.size()), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = static_cast<uInt>(in.size());
