@@ -12,9 +12,6 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
-#include "app/core/app_paths.h"
-#include "app/core/output_log.h"
-#include "app/core/path_parts.h"
 #include "app/core/shell_util.h"
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
@@ -22,6 +19,9 @@
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
+#include "base/path_parts.h"
 #include "device/dev_scan_dlg.h"
 #include "editor/editor_commands.h"
 #include "editor/tool_help_wnd.h"

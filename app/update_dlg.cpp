@@ -5,8 +5,8 @@
 #include <wx/sizer.h>
 
 #include "app/browser_host.h"
-#include "app/core/text_util.h"
-#include "platform/core/gbk.h"
+#include "base/gbk.h"
+#include "base/text_util.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 #include "platform/window_message.h"

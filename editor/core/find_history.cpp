@@ -7,9 +7,9 @@
 
 #include <tinyxml2.h>
 
-#include "app/core/file_util.h"
 #include "app/core/settings.h"
-#include "platform/core/gbk.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "project/core/ilog.h"
+#include "base/ilog.h"
 
 struct ZipHandle;
 

@@ -1,8 +1,8 @@
 #include "project/core/project_file.h"
 
-#include "app/core/file_util.h"
-#include "app/core/path_parts.h"
-#include "platform/core/gbk.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "base/path_parts.h"
 #include "project/core/project_io.h"
 
 #include <tinyxml2.h>

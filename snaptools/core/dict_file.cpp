@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "app/core/file_util.h"
-#include "app/core/text_util.h"
-#include "platform/core/gbk.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "base/text_util.h"
 
 namespace {
 
