@@ -12,6 +12,9 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
+#include "app/base/app_paths.h"
+#include "app/base/output_log.h"
+#include "app/base/path_parts.h"
 #include "app/core/shell_util.h"
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
@@ -19,9 +22,6 @@
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
-#include "base/app_paths.h"
-#include "base/output_log.h"
-#include "base/path_parts.h"
 #include "device/dev_scan_dlg.h"
 #include "editor/editor_commands.h"
 #include "editor/tool_help_wnd.h"

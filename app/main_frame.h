@@ -15,9 +15,9 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include "app/base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
-#include "base/script_event.h"
 
 class CFileView;
 class ToolbarSet;

@@ -11,12 +11,12 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "app/base/output_log.h"
 #include "app/core/log_feed.h"
 #include "app/core/log_text.h"
 #include "app/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
-#include "base/output_log.h"
 #include "editor/fun_panel.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"

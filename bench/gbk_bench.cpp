@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "app/core/run_command.h"
-#include "base/file_util.h"
-#include "base/gbk.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 
 namespace {
 

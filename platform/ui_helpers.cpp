@@ -11,7 +11,7 @@
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include "app/base/app_paths.h"
+#include "app/base/path_parts.h"
 #include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "base/app_paths.h"
-#include "base/path_parts.h"
 #include "platform/command_ids.h"
 #include "platform/message_box.h"
 #include "project/core/project_create.h"

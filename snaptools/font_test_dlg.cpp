@@ -11,8 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "base/gbk.h"
-#include "base/path_parts.h"
+#include "app/base/gbk.h"
+#include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/message_box.h"

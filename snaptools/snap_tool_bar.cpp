@@ -10,8 +10,8 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 
-#include "base/app_paths.h"
-#include "base/path_parts.h"
+#include "app/base/app_paths.h"
+#include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/message_box.h"

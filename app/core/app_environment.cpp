@@ -3,10 +3,10 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
 #include "app/core/settings.h"
 #include "app/core/thread_pool.h"
-#include "base/app_paths.h"
-#include "base/file_util.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/core/log_text.h"
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "base/app_paths.h"
-#include "base/file_util.h"
-#include "base/gbk.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 
 namespace {
 

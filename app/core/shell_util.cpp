@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/base/app_paths.h"
 #include "app/core/run_command.h"
-#include "base/app_paths.h"
 
 namespace {
 

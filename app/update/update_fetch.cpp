@@ -9,9 +9,9 @@
 
 #include <curl/curl.h>
 
+#include "app/base/gbk.h"
+#include "app/base/text_util.h"
 #include "app/update/update_notice.h"
-#include "base/gbk.h"
-#include "base/text_util.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <wx/init.h>
 #include <wx/stc/stc.h>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/scintilla_view.h"
 

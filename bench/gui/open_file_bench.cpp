@@ -40,7 +40,7 @@
 
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
 #include "platform/message_box.h"

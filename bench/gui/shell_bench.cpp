@@ -29,7 +29,7 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "base/output_log.h"
+#include "app/base/output_log.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "base/ilog.h"
-#include "base/script_event.h"
+#include "app/base/ilog.h"
+#include "app/base/script_event.h"
 #include "device/core/dev_client.h"
 
 class ScriptMgr : public CDevCallBack, public ILog {

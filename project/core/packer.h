@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/ilog.h"
+#include "app/base/ilog.h"
 
 struct ZipHandle;
 

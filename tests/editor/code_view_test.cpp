@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 #include "editor/editor_commands.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"

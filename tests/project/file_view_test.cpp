@@ -8,7 +8,7 @@
 #include <wx/uiaction.h>
 
 #include "app/main_frame.h"
-#include "base/app_paths.h"
+#include "app/base/app_paths.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"

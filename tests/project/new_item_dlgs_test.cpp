@@ -6,7 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "app/core/settings.h"
-#include "base/app_paths.h"
+#include "app/base/app_paths.h"
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;

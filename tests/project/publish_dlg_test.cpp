@@ -15,7 +15,7 @@
 #include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "app/picture_ex.h"
-#include "base/app_paths.h"
+#include "app/base/app_paths.h"
 #include "platform/command_ids.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"

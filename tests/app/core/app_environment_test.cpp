@@ -5,7 +5,7 @@
 
 #include "app/core/settings.h"
 #include "app/core/thread_pool.h"
-#include "base/app_paths.h"
+#include "app/base/app_paths.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

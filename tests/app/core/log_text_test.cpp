@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {

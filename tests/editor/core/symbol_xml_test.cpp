@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/output_log.h"
+#include "app/base/output_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "base/text_util.h"
+#include "app/base/text_util.h"
 
 #include <cstdint>
 
-#include "base/gbk.h"
+#include "app/base/gbk.h"
 
 std::string AnsiToUtf8(const std::string& ansi) {
     return GbkToUtf8(ansi);
