@@ -11,12 +11,12 @@
 #include <wx/image.h>
 
 #include "app/about_dlg.h"
+#include "app/base/output_log.h"
 #include "app/core/app_environment.h"
-#include "app/core/output_log.h"
 #include "app/core/run_command.h"
-#include "app/core/update_check.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
+#include "app/update/update_check.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/message_box.h"

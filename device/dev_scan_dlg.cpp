@@ -8,7 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "device/core/adb_mgr.h"
 #include "device/core/dev_client.h"
 #include "platform/message_box.h"

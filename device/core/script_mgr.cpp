@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/core/output_log.h"
+#include "app/base/output_log.h"
 #include "device/core/thread_start.h"
 #include "project/core/packer.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/core/script_event.h"
+#include "app/base/ilog.h"
+#include "app/base/script_event.h"
 #include "device/core/dev_client.h"
-#include "project/core/ilog.h"
 
 class ScriptMgr : public CDevCallBack, public ILog {
 public:

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "agent/core/agent.h"
+#include "app/base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
 #include "device/core/script_mgr.h"
-#include "platform/core/gbk.h"
 #include "project/core/packer.h"
 #include "tests/agent/qb_builder.h"
 #include "tests/device/core/dev_listener.h"

@@ -8,13 +8,13 @@
 #include <wx/uiaction.h>
 
 #include "app/core/log_text.h"
-#include "app/core/output_log.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
+#include "app/base/gbk.h"
+#include "app/base/output_log.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
 

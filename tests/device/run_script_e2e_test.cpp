@@ -17,14 +17,14 @@
 
 #include <wx/docview.h>
 
-#include "app/core/app_paths.h"
 #include "app/core/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
+#include "app/base/app_paths.h"
+#include "app/base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "platform/command_ids.h"
-#include "platform/core/gbk.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"

@@ -5,12 +5,12 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include "app/base/gbk.h"
 #include "editor/editor_commands.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
 #include "platform/command_ids.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"

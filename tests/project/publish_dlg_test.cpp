@@ -11,11 +11,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/core/app_paths.h"
 #include "app/core/run_command.h"
 #include "app/core/shell_util.h"
 #include "app/open_document.h"
 #include "app/picture_ex.h"
+#include "app/base/app_paths.h"
 #include "platform/command_ids.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"

@@ -17,7 +17,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "platform/message_box.h"
 #include "platform/ui_font.h"
 #include "snaptools/color_pick_ctrl.h"
