@@ -871,6 +871,8 @@ struct ZipDeflateState::Impl {
             const unsigned headPos = hd[h];
             links[at & kWMask] = static_cast<uint16_t>(headPos);
             hd[h] = static_cast<uint16_t>(at);
+            // The next position's head is one byte away: start its load now.
+            __builtin_prefetch(&hd[((h << kHashShift) ^ win[at + kMinMatch]) & kHashMask]);
             return headPos;
         };
         auto flushBlock = [&] {
