@@ -762,45 +762,55 @@ struct ZipDeflateState::Impl {
                         unsigned* bestStart) {
         CatchUpLevels(strstart, limit);
         // Positions here are the longer chains' own (window position + levelBase).
-        const uint8_t* const scan = window.data() + strstart;
+        const uint8_t* const win = window.data();
+        const uint8_t* const scan = win + strstart;
+        const uint16_t* const ranks = rank.data();
         const uint32_t bound = limit + levelBase;
         const uint16_t scanRank = chainCount[Hash3(scan)];
         const uint64_t scanStart = Load64(scan);
-        int level = -1;
-        const uint32_t* links = nullptr;
         uint32_t from = cur + levelBase;
-        uint32_t at = 0;
         for (;;) {
-            if (LevelFor(best) != level) {
-                // Into the longer chain, at its first candidate not newer than `from`.
-                level = LevelFor(best);
-                links = LevelLinks(level);
-                at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
-                while (at > from)
+            // Into the longer chain the best length allows, at its first candidate not newer
+            // than `from`.
+            const int level = LevelFor(best);
+            const uint32_t* const links = LevelLinks(level);
+            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            while (at > from)
+                at = links[at & kWMask];
+            for (;;) {
+                // Walk to the next candidate that shares the scan's first eight bytes (as any
+                // match longer than 7 has, which puts it in the scan's 3-byte chain) and either
+                // lies past ChainMatch's count or agrees at the best length's last bytes. The
+                // tests are made for every candidate, so one branch decides.
+                const unsigned tail = best - 3;
+                const uint32_t scanTail = Load32(scan + tail);
+                const uint8_t* match = nullptr;
+                bool spent = false;
+                for (;;) {
+                    if (at <= bound)
+                        return best;
+                    match = win + (at - levelBase);
+                    const bool same = Load64(match) == scanStart;
+                    spent = static_cast<uint16_t>(scanRank - ranks[at & kWMask]) > chain;
+                    const bool agrees = Load32(match + tail) == scanTail;
+                    if (same & (spent | agrees))
+                        break;
                     at = links[at & kWMask];
-            }
-            if (at <= bound)
-                return best;
-            const uint8_t* match = window.data() + (at - levelBase);
-            if (Load64(match) == scanStart) {
-                // Eight equal bytes (as any match longer than 7 has): the candidate is in the
-                // scan's 3-byte chain.
-                unsigned steps = static_cast<uint16_t>(scanRank - rank[at & kWMask]);
-                if (steps > chain)
-                    return best;
-                unsigned tail = best > 3 ? best - 3 : 0;
-                if (Load32(match + tail) == Load32(scan + tail)) {
-                    unsigned len = MatchLength(scan, match);
-                    if (len > best) {
-                        best = len;
-                        *bestStart = at - levelBase;
-                        if (len >= kNiceLength)
-                            return best;
-                    }
                 }
+                if (spent)
+                    return best;
+                const unsigned len = MatchLength(scan, match);
+                if (len > best) {
+                    best = len;
+                    *bestStart = at - levelBase;
+                    if (len >= kNiceLength)
+                        return best;
+                    if (LevelFor(best) != level)
+                        break;
+                }
+                at = links[at & kWMask];
             }
             from = at - 1;
-            at = links[at & kWMask];
         }
     }
 
