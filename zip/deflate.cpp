@@ -847,10 +847,13 @@ struct ZipDeflateState::Impl {
     static bool NoNewMatch(const uint8_t* win, const uint16_t* links, unsigned pos, unsigned cur) {
         const unsigned limit = pos > kMaxDist ? pos - kMaxDist : 0;
         const uint32_t key = Load32(win + pos);
-        auto differs = [&](unsigned c) { return ((Load32(win + c) ^ key) & 0xFFFFFF) != 0; };
+        // 0 or 1 each, combined with bit operations so no test becomes a branch.
+        auto differs = [&](unsigned c) -> unsigned {
+            return ((Load32(win + c) ^ key) & 0xFFFFFF) != 0;
+        };
         const unsigned c2 = links[cur & kWMask], c3 = links[c2 & kWMask], c4 = links[c3 & kWMask];
-        const bool in2 = c2 > limit, in3 = in2 & (c3 > limit), in4 = in3 & (c4 > limit);
-        return differs(cur) & (!in2 | differs(c2)) & (!in3 | differs(c3)) & !in4;
+        const unsigned out2 = c2 <= limit, out3 = out2 | (c3 <= limit), out4 = out3 | (c4 <= limit);
+        return (differs(cur) & (out2 | differs(c2)) & (out3 | differs(c3)) & out4) != 0;
     }
 
     // The lazy-match loop. Its state lives in locals so the byte stores of the symbol buffer do
