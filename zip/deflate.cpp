@@ -851,9 +851,11 @@ struct ZipDeflateState::Impl {
         auto differs = [&](unsigned c) -> unsigned {
             return ((Load32(win + c) ^ key) & 0xFFFFFF) != 0;
         };
+        if (!differs(cur))
+            return false; // taken on compressible input only, where the walk is needed anyway
         const unsigned c2 = links[cur & kWMask], c3 = links[c2 & kWMask], c4 = links[c3 & kWMask];
         const unsigned out2 = c2 <= limit, out3 = out2 | (c3 <= limit), out4 = out3 | (c4 <= limit);
-        return (differs(cur) & (out2 | differs(c2)) & (out3 | differs(c3)) & out4) != 0;
+        return ((out2 | differs(c2)) & (out3 | differs(c3)) & out4) != 0;
     }
 
     // The lazy-match loop. Its state lives in locals so the byte stores of the symbol buffer do
