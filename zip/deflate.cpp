@@ -590,7 +590,7 @@ struct ZipDeflateState::Impl {
 
     // --- match finder ---
 
-    // The 3-byte chain's hash of a position, as Insert's rolling update leaves it.
+    // The 3-byte chain's hash of a position, as the lazy loop's rolling update leaves it.
     static unsigned Hash3(const uint8_t* p) {
         return ((p[0] << (2 * kHashShift)) ^ (p[1] << kHashShift) ^ p[2]) & kHashMask;
     }
@@ -782,7 +782,7 @@ struct ZipDeflateState::Impl {
                 // match longer than 7 has, which puts it in the scan's 3-byte chain) and either
                 // lies past ChainMatch's count or agrees at the best length's last bytes. The
                 // tests are made for every candidate, so one branch decides.
-                const unsigned tail = best - 3;
+                const unsigned tail = best - 3; // best is 7 at least here
                 const uint32_t scanTail = Load32(scan + tail);
                 const uint8_t* match = nullptr;
                 bool spent = false;
@@ -841,9 +841,9 @@ struct ZipDeflateState::Impl {
     }
 
     // True when the walk of the chain from `cur` with a best length of 2 finds nothing: no
-    // candidate shares the first 3 bytes. Looks at the first three candidates without branching
-    // (on incompressible input most chains hold one or two) and answers false when there are
-    // more, leaving those to LongestMatch.
+    // candidate shares the first 3 bytes. Past the first candidate it looks at the next two
+    // without branching (on incompressible input most chains hold one or two) and answers false
+    // when there are more, leaving those to LongestMatch.
     static bool NoNewMatch(const uint8_t* win, const uint16_t* links, unsigned pos, unsigned cur) {
         const unsigned limit = pos > kMaxDist ? pos - kMaxDist : 0;
         const uint32_t key = Load32(win + pos);
