@@ -7,8 +7,10 @@
 // output pane of a started main frame. The peer is a bare REP socket that acknowledges each
 // message and does nothing else.
 //
-// Counters: lines_per_s; menu_worst_ms, the slowest answer of the File menu to Alt+F while the
-// lines come in (the menu is opened and closed over and over); and for the long-line case the
+// Counters: lines_per_s; menu_idle_median_ms / menu_idle_worst_ms, the File menu's answer to
+// Alt+F with nothing arriving, and menu_median_ms / menu_worst_ms the same while the lines come in
+// (the menu is opened and closed over and over); loop_late_ms, the longest the event loop was
+// held up; and for the long-line case the
 // same while 10 MB lines arrive.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +31,6 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 
 #include "agent/core/agent.h"
 #include "agent/core/agent_events.h"
@@ -36,6 +39,11 @@
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
 #include "platform/message_box.h"
+
+// Last: Xlib defines macros (None, Status) that the headers above must not see.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -136,8 +144,32 @@ private:
     double worst_ = 0;
 };
 
+// Key presses as a user's, through the X server's test extension on a connection of our own:
+// wxUIActionSimulator sleeps on the user-interface thread for about 110 ms per key chord, which
+// would be timed as the menu's answer and would hold up the loop being measured.
+class XKeys {
+public:
+    XKeys() : display_(XOpenDisplay(nullptr)) {}
+    ~XKeys() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool Usable() const { return display_ != nullptr; }
+    // Presses the keys in order and lets them go in reverse order.
+    void Chord(std::initializer_list<KeySym> keys) {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
 // Opens the frame's File menu with Alt+F, closes it with Esc when it shows, and again, noting
-// the slowest time from the key to the shown menu.
+// the times from the key to the shown menu.
 class MenuProbe {
 public:
     explicit MenuProbe(wxFrame* frame) : frame_(frame) {
@@ -151,7 +183,7 @@ public:
     void Open() {
         asked_ = Clock::now();
         waiting_ = true;
-        wxUIActionSimulator().Char('f', wxMOD_ALT);
+        keys_.Chord({XK_Alt_L, XK_f});
     }
     // Called from the loop: opens the menu again a while after it closed.
     void Tick() {
@@ -171,7 +203,7 @@ public:
     int Opened() const { return opened_; }
     void Stop() {
         if (open_)
-            wxUIActionSimulator().Char(WXK_ESCAPE);
+            keys_.Chord({XK_Escape});
     }
 
 private:
@@ -184,7 +216,7 @@ private:
         ++opened_;
         times_.push_back(Ms(Clock::now() - asked_));
         worst_ = std::max(worst_, times_.back());
-        frame_->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        frame_->CallAfter([this] { keys_.Chord({XK_Escape}); });
     }
     void OnClose(wxMenuEvent& event) {
         event.Skip();
@@ -193,6 +225,7 @@ private:
     }
 
     wxFrame* frame_;
+    XKeys keys_;
     Clock::time_point asked_, closed_;
     bool waiting_ = false;
     bool open_ = false;
