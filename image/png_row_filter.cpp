@@ -86,12 +86,14 @@ const uint8_t* PngRowFilter::Filter() {
 void PngRowFilter::FilterTail(size_t from, uint64_t sums[kTypes]) {
     const uint8_t* x = current_ + kPad;
     const uint8_t* b = previous_ + kPad;
+    // The pad makes the bytes left of the first pixel zero, as the format has them.
+    const uint8_t* xLeft = x - bpp_;
+    const uint8_t* bLeft = b - bpp_;
     uint8_t* out[kTypes];
     for (int type = 0; type < kTypes; type++)
         out[type] = output_.data() + type * outputStride_ + 1;
     for (size_t i = from; i < rowBytes_; i++) {
-        // The pad makes the bytes left of the first pixel zero, as the format has them.
-        int a = x[i - bpp_], up = b[i], c = b[i - bpp_];
+        int a = xLeft[i], up = b[i], c = bLeft[i];
         uint8_t v[kTypes] = {x[i], static_cast<uint8_t>(x[i] - a), static_cast<uint8_t>(x[i] - up),
                              static_cast<uint8_t>(x[i] - ((a + up) >> 1)),
                              static_cast<uint8_t>(x[i] - Paeth(a, up, c))};
