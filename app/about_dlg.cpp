@@ -33,20 +33,20 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, 100, T("关于")) {
     texts->Add(new wxStaticText(this, wxID_ANY, T("当前版本3.0")), 0, wxBOTTOM, 4);
     texts->Add(new wxStaticText(this, wxID_ANY, "Quobin"), 0, wxBOTTOM, 4);
     texts->Add(new wxStaticText(this, 1031, wxEmptyString), 0);
-    groupLink_ = new wxStaticText(
+    m_groupLink = new wxStaticText(
         this, 1030, T("意见反馈群：") + FeedbackGroupNumber() + T("（双击复制群号）"));
-    groupLink_->SetForegroundColour(wxColour(0, 0, 200));
-    groupLink_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { OnGroupDoubleClick(); });
-    texts->Add(groupLink_, 0, wxTOP, 8);
+    m_groupLink->SetForegroundColour(wxColour(0, 0, 200));
+    m_groupLink->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { OnGroupDoubleClick(); });
+    texts->Add(m_groupLink, 0, wxTOP, 8);
     top->Add(texts, 1, wxALL, 10);
 
     auto* picture = new wxBoxSizer(wxHORIZONTAL);
     picture->Add(new wxStaticText(this, 1032, T("群二维码=>")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
                  10);
-    picture_ = new CPictureEx(this, 1033, wxDefaultPosition, wxSize(140, 140));
-    picture_->SetMode(CPictureEx::kModeCentred);
-    picture_->SetImage(LoadPngResource(368));
-    picture->Add(picture_, 0, wxALL, 10);
+    m_picture = new CPictureEx(this, 1033, wxDefaultPosition, wxSize(140, 140));
+    m_picture->SetMode(CPictureEx::kModeCentred);
+    m_picture->SetImage(LoadPngResource(368));
+    picture->Add(m_picture, 0, wxALL, 10);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(top, 0, wxEXPAND);

@@ -12,12 +12,12 @@ public:
     explicit CAboutDlg(wxWindow* parent);
 
     static const char* FeedbackGroupNumber();
-    wxStaticText* GetGroupLink() const { return groupLink_; }
-    CPictureEx* GetPicture() const { return picture_; }
+    wxStaticText* GetGroupLink() const { return m_groupLink; }
+    CPictureEx* GetPicture() const { return m_picture; }
     // The double click on control 1030.
     void OnGroupDoubleClick();
 
 private:
-    CPictureEx* picture_ = nullptr;
-    wxStaticText* groupLink_ = nullptr;
+    CPictureEx* m_picture = nullptr;
+    wxStaticText* m_groupLink = nullptr;
 };

@@ -63,17 +63,17 @@ const LookScheme& SchemeOf(int look) {
 // Toolbar art in the look's colours: a gradient band and a dotted gripper.
 class LookToolBarArt : public wxAuiDefaultToolBarArt {
 public:
-    explicit LookToolBarArt(const LookScheme& scheme) : scheme_(scheme) {}
+    explicit LookToolBarArt(const LookScheme& scheme) : m_scheme(scheme) {}
 
     wxAuiToolBarArt* Clone() override {
-        auto* art = new LookToolBarArt(scheme_);
+        auto* art = new LookToolBarArt(m_scheme);
         art->SetFlags(m_flags);
         art->SetTextOrientation(m_textOrientation);
         return art;
     }
 
     void DrawBackground(wxDC& dc, wxWindow*, const wxRect& rect) override {
-        dc.GradientFillLinear(rect, Colour(scheme_.barTop), Colour(scheme_.barBottom), wxSOUTH);
+        dc.GradientFillLinear(rect, Colour(m_scheme.barTop), Colour(m_scheme.barBottom), wxSOUTH);
     }
 
     void DrawPlainBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) override {
@@ -82,13 +82,13 @@ public:
 
     void DrawGripper(wxDC& dc, wxWindow*, const wxRect& rect) override {
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(Colour(scheme_.gripper)));
+        dc.SetBrush(wxBrush(Colour(m_scheme.gripper)));
         for (int y = rect.y + 3; y + 2 <= rect.GetBottom() - 2; y += 4)
             dc.DrawRectangle(rect.x + rect.width / 2 - 1, y, 2, 2);
     }
 
 private:
-    LookScheme scheme_;
+    LookScheme m_scheme;
 };
 
 void ApplyTabArt(const LookScheme& scheme, wxAuiNotebook* notebook, bool documents) {

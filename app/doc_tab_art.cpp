@@ -17,20 +17,20 @@ public:
         art->SetNormalFont(this->m_normalFont);
         art->SetSelectedFont(this->m_selectedFont);
         art->SetMeasuringFont(this->m_measuringFont);
-        if (base_.IsOk())
-            art->SetColour(base_);
-        if (active_.IsOk())
-            art->SetActiveColour(active_);
+        if (m_base.IsOk())
+            art->SetColour(m_base);
+        if (m_active.IsOk())
+            art->SetActiveColour(m_active);
         return art;
     }
 
     // The colours are kept here too: the simple art keeps only brushes made from them.
     void SetColour(const wxColour& colour) override {
-        base_ = colour;
+        m_base = colour;
         Base::SetColour(colour);
     }
     void SetActiveColour(const wxColour& colour) override {
-        active_ = colour;
+        m_active = colour;
         Base::SetActiveColour(colour);
     }
 
@@ -39,8 +39,8 @@ public:
     }
 
 private:
-    wxColour base_;
-    wxColour active_;
+    wxColour m_base;
+    wxColour m_active;
 };
 
 } // namespace

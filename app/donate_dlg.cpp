@@ -38,11 +38,11 @@ CDlgDoNate::CDlgDoNate(wxWindow* parent) : wxDialog(parent, 362, T("赞助作者
     auto ok = place(314, 213, 59, 14);
     new wxButton(this, wxID_OK, T("谢谢支持"), ok.first, ok.second);
     auto edit = place(7, 7, 367, 44);
-    text_ = new wxTextCtrl(this, 1027, wxEmptyString, edit.first, edit.second,
-                           wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
+    m_text = new wxTextCtrl(this, 1027, wxEmptyString, edit.first, edit.second,
+                            wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
     for (int i = 0; i < 4; ++i) {
         auto box = place(kPictures[i].x, kPictures[i].y, kPictures[i].width, kPictures[i].height);
-        pictures_[i] = new CPictureEx(this, kPictures[i].id, box.first, box.second);
+        m_pictures[i] = new CPictureEx(this, kPictures[i].id, box.first, box.second);
     }
 
     SetDialogIcons(this);
@@ -56,9 +56,10 @@ CDlgDoNate::CDlgDoNate(wxWindow* parent) : wxDialog(parent, 362, T("赞助作者
             picture->SetImage(image);
         }
     }
-    text_->SetValue(T("\n本软件完全免费供脚本爱好者开发使用,"
-                      "开发此软件几乎花费作者所有的业余时间以及大量的精力\n\n"
-                      "如果本软件对您有任何帮助，希望您可以捐助作者，这样作者会有更多动力去完善和添"
-                      "加更多新的功能"));
+    m_text->SetValue(
+        T("\n本软件完全免费供脚本爱好者开发使用,"
+          "开发此软件几乎花费作者所有的业余时间以及大量的精力\n\n"
+          "如果本软件对您有任何帮助，希望您可以捐助作者，这样作者会有更多动力去完善和添"
+          "加更多新的功能"));
     CentreOnParent();
 }

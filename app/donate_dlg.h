@@ -10,11 +10,11 @@ class CDlgDoNate : public wxDialog {
 public:
     explicit CDlgDoNate(wxWindow* parent);
 
-    wxTextCtrl* GetText() const { return text_; }
+    wxTextCtrl* GetText() const { return m_text; }
     // Pictures 1028, 1029, 1031, 1032 in that order.
-    CPictureEx* GetPicture(int index) const { return pictures_[index]; }
+    CPictureEx* GetPicture(int index) const { return m_pictures[index]; }
 
 private:
-    wxTextCtrl* text_ = nullptr;
-    CPictureEx* pictures_[4] = {};
+    wxTextCtrl* m_text = nullptr;
+    CPictureEx* m_pictures[4] = {};
 };

@@ -62,14 +62,14 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
       m_indicatorTimer(this) {
-    target_ = MessageTarget::Create(this);
+    m_target = MessageTarget::Create(this);
     if (CvemtApp* app = GetApp())
         app->m_nAppLook =
             static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook));
 }
 
 CMainFrame::~CMainFrame() {
-    target_->SetClosing();
+    m_target->SetClosing();
     m_mgr.UnInit();
 }
 
@@ -88,7 +88,7 @@ bool CMainFrame::Init() {
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
-    StartUpdateCheck(MakeUpdateNoticeHandler(this, target_));
+    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target));
     return true;
 }
 
@@ -162,7 +162,7 @@ void CMainFrame::SaveWorkspace() {
 }
 
 void CMainFrame::InstallOutputSink() {
-    std::weak_ptr<MessageTarget> weak = target_;
+    std::weak_ptr<MessageTarget> weak = m_target;
     OutputSink sink;
     sink.record = [this, weak](const OutputRecord& record) {
         SendToWindow(weak.lock(), [this, &record] { OnLogRecord(record); });
@@ -239,7 +239,7 @@ void CMainFrame::BindCommands() {
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
     // UM_GEN_PLUGIN from the explorer's "generate plug-in" item.
-    std::weak_ptr<MessageTarget> weak = target_;
+    std::weak_ptr<MessageTarget> weak = m_target;
     CFileView::SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
@@ -265,7 +265,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
     m_closing = true;
     // Workers waiting on the frame are let go before anything is torn down.
-    target_->SetClosing();
+    m_target->SetClosing();
     SetOutputSink(OutputSink());
     CFileView::SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
@@ -281,7 +281,7 @@ void CMainFrame::OnScriptLog(int line, const char* file, const char* text, const
 }
 
 void CMainFrame::OnDeviceLost() {
-    PostToWindow(target_, [this] { OnDeviceLostMessage(); });
+    PostToWindow(m_target, [this] { OnDeviceLostMessage(); });
 }
 
 void CMainFrame::OnDeviceLostMessage() {

@@ -53,7 +53,7 @@ public:
     // UM_GEN_PLUGIN: saves and checks the script, then opens the plug-in generator for it.
     void OnGenPlugin(const std::string& path);
 
-    const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return target_; }
+    const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return m_target; }
     COutputWnd* GetOutputWnd() const { return m_wndOutput; }
     CFileView* GetFileView() const { return m_wndFileView; }
     wxAuiManager& GetAuiManager() { return m_mgr; }
@@ -125,7 +125,7 @@ private:
     wxWindow* m_wndUIToolBox = nullptr; // the UI palette
     CPropertiesWnd m_wndProperties;     // kept but never shown
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
-    std::shared_ptr<MessageTarget> target_;
+    std::shared_ptr<MessageTarget> m_target;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};

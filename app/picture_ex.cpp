@@ -23,8 +23,8 @@ CPictureEx::CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 void CPictureEx::PrepareCanvas() {
     wxSize size = GetClientSize();
     size.IncTo(wxSize(1, 1));
-    canvas_ = wxBitmap(size);
-    wxMemoryDC dc(canvas_);
+    m_canvas = wxBitmap(size);
+    wxMemoryDC dc(m_canvas);
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(kFrameColour));
     dc.DrawRectangle(0, 0, size.x, size.y);
@@ -33,20 +33,20 @@ void CPictureEx::PrepareCanvas() {
 }
 
 int CPictureEx::SetImage(const wxImage& image) {
-    image_ = image;
+    m_image = image;
     PrepareCanvas();
     if (!image.IsOk()) {
-        imageSize_ = wxSize();
+        m_imageSize = wxSize();
         Refresh();
         return 1;
     }
-    imageSize_ = image.GetSize();
-    wxSize size = canvas_.GetSize();
-    wxMemoryDC dc(canvas_);
-    if (mode_ == kModeCentred) {
+    m_imageSize = image.GetSize();
+    wxSize size = m_canvas.GetSize();
+    wxMemoryDC dc(m_canvas);
+    if (m_mode == kModeCentred) {
         // Centred on the button face; a larger image is clipped to the frame's inside.
         dc.SetClippingRegion(1, 1, size.x - 2, size.y - 2);
-        dc.DrawBitmap(wxBitmap(image), (size.x - imageSize_.x) / 2, (size.y - imageSize_.y) / 2,
+        dc.DrawBitmap(wxBitmap(image), (size.x - m_imageSize.x) / 2, (size.y - m_imageSize.y) / 2,
                       true);
         dc.DestroyClippingRegion();
     } else if (size.x > 2 && size.y > 2) {
@@ -64,14 +64,14 @@ int CPictureEx::SetImageChecked(const wxImage& image) {
         ShowMessageBox("图片尺寸过大", wxOK | wxICON_WARNING, this);
         return 0;
     }
-    mode_ = kModeCentred;
+    m_mode = kModeCentred;
     return SetImage(image);
 }
 
 const wxBitmap& CPictureEx::GetCanvas() {
-    if (!canvas_.IsOk())
+    if (!m_canvas.IsOk())
         PrepareCanvas();
-    return canvas_;
+    return m_canvas;
 }
 
 void CPictureEx::OnPaint(wxPaintEvent&) {
@@ -81,9 +81,9 @@ void CPictureEx::OnPaint(wxPaintEvent&) {
 
 void CPictureEx::OnSize(wxSizeEvent& event) {
     event.Skip();
-    if (canvas_.IsOk() && canvas_.GetSize() != GetClientSize()) {
-        if (image_.IsOk())
-            SetImage(image_);
+    if (m_canvas.IsOk() && m_canvas.GetSize() != GetClientSize()) {
+        if (m_image.IsOk())
+            SetImage(m_image);
         else
             PrepareCanvas();
     }

@@ -15,8 +15,8 @@ public:
 
     CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
-    void SetMode(int mode) { mode_ = mode; }
-    int GetMode() const { return mode_; }
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() const { return m_mode; }
     // Draws the image (replacing any earlier one). Returns 1.
     int SetImage(const wxImage& image);
     // Accepts images up to 150 x 150 pixels, shown centred; larger ones are refused with the
@@ -25,15 +25,15 @@ public:
 
     // The canvas as painted (for tests and the paint handler).
     const wxBitmap& GetCanvas();
-    wxSize GetImageSize() const { return imageSize_; }
+    wxSize GetImageSize() const { return m_imageSize; }
 
 private:
     void PrepareCanvas();
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
-    wxBitmap canvas_;
-    int mode_ = kModeStretched;
-    wxSize imageSize_;
-    wxImage image_;
+    wxBitmap m_canvas;
+    int m_mode = kModeStretched;
+    wxSize m_imageSize;
+    wxImage m_image;
 };

@@ -6,16 +6,16 @@
 #include <wx/sizer.h>
 
 wxPanel* CPropertiesWnd::Create(wxWindow* parent) {
-    if (panel_)
-        return panel_;
-    panel_ = new wxPanel(parent);
-    combo_ = new wxChoice(panel_, wxID_ANY);
-    combo_->Append(wxString::FromUTF8("应用程序"));
-    combo_->Append(wxString::FromUTF8("属性窗口"));
-    combo_->SetSelection(0);
-    grid_ = new wxListCtrl(panel_, 2, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-    grid_->AppendColumn("Property");
-    grid_->AppendColumn("Value");
+    if (m_panel)
+        return m_panel;
+    m_panel = new wxPanel(parent);
+    m_combo = new wxChoice(m_panel, wxID_ANY);
+    m_combo->Append(wxString::FromUTF8("应用程序"));
+    m_combo->Append(wxString::FromUTF8("属性窗口"));
+    m_combo->SetSelection(0);
+    m_grid = new wxListCtrl(m_panel, 2, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    m_grid->AppendColumn("Property");
+    m_grid->AppendColumn("Value");
     const char* rows[][2] = {{"三维外观", "False"},
                              {"边框", "Dialog Frame"},
                              {"标题", "关于"},
@@ -25,12 +25,12 @@ wxPanel* CPropertiesWnd::Create(wxWindow* parent) {
                              {"窗口颜色", "210, 192, 254"},
                              {"文件夹", "c:\\"}};
     for (const auto& row : rows) {
-        long index = grid_->InsertItem(grid_->GetItemCount(), wxString::FromUTF8(row[0]));
-        grid_->SetItem(index, 1, wxString::FromUTF8(row[1]));
+        long index = m_grid->InsertItem(m_grid->GetItemCount(), wxString::FromUTF8(row[0]));
+        m_grid->SetItem(index, 1, wxString::FromUTF8(row[1]));
     }
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(combo_, 0, wxEXPAND);
-    sizer->Add(grid_, 1, wxEXPAND);
-    panel_->SetSizer(sizer);
-    return panel_;
+    sizer->Add(m_combo, 0, wxEXPAND);
+    sizer->Add(m_grid, 1, wxEXPAND);
+    m_panel->SetSizer(sizer);
+    return m_panel;
 }

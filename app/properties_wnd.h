@@ -16,10 +16,10 @@ public:
     // Makes the pane's window: the object choice ("应用程序", "属性窗口") over a two-column
     // property list with sample properties. Nothing in the program calls it.
     wxPanel* Create(wxWindow* parent);
-    wxPanel* GetWindow() const { return panel_; }
+    wxPanel* GetWindow() const { return m_panel; }
 
 private:
-    wxPanel* panel_ = nullptr;
-    wxChoice* combo_ = nullptr;
-    wxListCtrl* grid_ = nullptr;
+    wxPanel* m_panel = nullptr;
+    wxChoice* m_combo = nullptr;
+    wxListCtrl* m_grid = nullptr;
 };

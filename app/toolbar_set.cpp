@@ -132,7 +132,8 @@ std::vector<CommandGroup> ScanCommandGroups(const wxMenuBar* menus) {
     return groups;
 }
 
-ToolbarSet::ToolbarSet(wxFrame* frame, wxAuiManager& manager) : frame_(frame), manager_(manager) {}
+ToolbarSet::ToolbarSet(wxFrame* frame, wxAuiManager& manager)
+    : m_frame(frame), m_manager(manager) {}
 
 void ToolbarSet::Create() {
     wxConfigBase* config = wxConfigBase::Get();
@@ -140,7 +141,7 @@ void ToolbarSet::Create() {
     wxString stored;
     if (config->Read(wxString(kProfileGroup) + "/Standard", &stored))
         standard.commands = SplitIds(stored.utf8_string());
-    defs_.push_back(standard);
+    m_defs.push_back(standard);
     for (int id = ID_VIEW_USER_TOOLBAR_FIRST; id <= ID_VIEW_USER_TOOLBAR_LAST; ++id) {
         wxString group = wxString::Format("%s/User%d", kProfileGroup, id);
         wxString name;
@@ -149,16 +150,16 @@ void ToolbarSet::Create() {
         ToolbarDef def{id, name.utf8_string(), {}};
         if (config->Read(group + "/Commands", &stored))
             def.commands = SplitIds(stored.utf8_string());
-        defs_.push_back(def);
+        m_defs.push_back(def);
     }
-    for (const ToolbarDef& def : defs_)
+    for (const ToolbarDef& def : m_defs)
         Build(def);
 }
 
 void ToolbarSet::Save() const {
     wxConfigBase* config = wxConfigBase::Get();
     config->DeleteGroup(kProfileGroup);
-    for (const ToolbarDef& def : defs_) {
+    for (const ToolbarDef& def : m_defs) {
         if (def.id == kStandardToolbarId) {
             if (def.commands != StandardToolbarCommands())
                 config->Write(wxString(kProfileGroup) + "/Standard", T(JoinIds(def.commands)));
@@ -172,7 +173,7 @@ void ToolbarSet::Save() const {
 }
 
 const ToolbarDef* ToolbarSet::Find(int id) const {
-    for (const ToolbarDef& def : defs_)
+    for (const ToolbarDef& def : m_defs)
         if (def.id == id)
             return &def;
     return nullptr;
@@ -187,7 +188,7 @@ std::string ToolbarSet::PaneName(int id) const {
 }
 
 wxAuiToolBar* ToolbarSet::ToolBar(int id) const {
-    wxAuiPaneInfo& pane = manager_.GetPane(PaneName(id));
+    wxAuiPaneInfo& pane = m_manager.GetPane(PaneName(id));
     return pane.IsOk() ? dynamic_cast<wxAuiToolBar*>(pane.window) : nullptr;
 }
 
@@ -225,18 +226,18 @@ void ToolbarSet::Build(const ToolbarDef& def) {
     long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_OVERFLOW;
     if (user)
         style |= wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT;
-    auto* bar = new wxAuiToolBar(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    auto* bar = new wxAuiToolBar(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
     bar->SetToolBitmapSize(wxSize(16, 16));
-    FillTools(bar, def, ScanCommandGroups(frame_->GetMenuBar()));
-    manager_.AddPane(bar, wxAuiPaneInfo()
-                              .Name(PaneName(def.id))
-                              .Caption(T(def.name))
-                              .ToolbarPane()
-                              .Top()
-                              .Row(user ? 1 : 0)
-                              .Gripper(true));
-    if (onBuilt_)
-        onBuilt_(bar);
+    FillTools(bar, def, ScanCommandGroups(m_frame->GetMenuBar()));
+    m_manager.AddPane(bar, wxAuiPaneInfo()
+                               .Name(PaneName(def.id))
+                               .Caption(T(def.name))
+                               .ToolbarPane()
+                               .Top()
+                               .Row(user ? 1 : 0)
+                               .Gripper(true));
+    if (m_onBuilt)
+        m_onBuilt(bar);
 }
 
 void ToolbarSet::Rebuild(int id) {
@@ -245,15 +246,15 @@ void ToolbarSet::Rebuild(int id) {
     if (!def || !bar)
         return;
     bar->Clear();
-    FillTools(bar, *def, ScanCommandGroups(frame_->GetMenuBar()));
-    wxAuiPaneInfo& pane = manager_.GetPane(bar);
+    FillTools(bar, *def, ScanCommandGroups(m_frame->GetMenuBar()));
+    wxAuiPaneInfo& pane = m_manager.GetPane(bar);
     pane.Caption(T(def->name)).BestSize(bar->GetBestSize());
-    manager_.Update();
+    m_manager.Update();
     bar->Refresh();
 }
 
 int ToolbarSet::CreateUserToolbar(const std::string& name) {
-    if (defs_.size() - 1 >= kMaxUserToolbars)
+    if (m_defs.size() - 1 >= kMaxUserToolbars)
         return 0;
     int id = ID_VIEW_USER_TOOLBAR_FIRST;
     while (Find(id))
@@ -261,9 +262,9 @@ int ToolbarSet::CreateUserToolbar(const std::string& name) {
     std::string caption = name;
     if (caption.empty())
         caption = "自定义 " + std::to_string(id - ID_VIEW_USER_TOOLBAR_FIRST + 1);
-    defs_.push_back({id, caption, {}});
-    Build(defs_.back());
-    manager_.Update();
+    m_defs.push_back({id, caption, {}});
+    Build(m_defs.back());
+    m_manager.Update();
     Save();
     return id;
 }
@@ -273,8 +274,8 @@ bool ToolbarSet::Rename(int id, const std::string& name) {
     if (!def || name.empty())
         return false;
     def->name = name;
-    manager_.GetPane(PaneName(id)).Caption(T(name));
-    manager_.Update();
+    m_manager.GetPane(PaneName(id)).Caption(T(name));
+    m_manager.Update();
     Save();
     return true;
 }
@@ -284,13 +285,13 @@ bool ToolbarSet::Delete(int id) {
         return false;
     wxAuiToolBar* bar = ToolBar(id);
     if (bar) {
-        manager_.DetachPane(bar);
+        m_manager.DetachPane(bar);
         bar->Destroy();
     }
-    defs_.erase(std::remove_if(defs_.begin(), defs_.end(),
-                               [id](const ToolbarDef& def) { return def.id == id; }),
-                defs_.end());
-    manager_.Update();
+    m_defs.erase(std::remove_if(m_defs.begin(), m_defs.end(),
+                                [id](const ToolbarDef& def) { return def.id == id; }),
+                 m_defs.end());
+    m_manager.Update();
     Save();
     return true;
 }
@@ -327,21 +328,21 @@ void ToolbarSet::ResetStandard() {
 }
 
 void ToolbarSet::Show(int id, bool show) {
-    wxAuiPaneInfo& pane = manager_.GetPane(PaneName(id));
+    wxAuiPaneInfo& pane = m_manager.GetPane(PaneName(id));
     if (!pane.IsOk())
         return;
     pane.Show(show);
-    manager_.Update();
+    m_manager.Update();
 }
 
 bool ToolbarSet::IsShown(int id) const {
-    wxAuiPaneInfo& pane = manager_.GetPane(PaneName(id));
+    wxAuiPaneInfo& pane = m_manager.GetPane(PaneName(id));
     return pane.IsOk() && pane.IsShown();
 }
 
 std::unique_ptr<wxMenu> ToolbarSet::CreatePaneMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    for (const ToolbarDef& def : defs_)
+    for (const ToolbarDef& def : m_defs)
         menu->AppendCheckItem(def.id == kStandardToolbarId ? kPaneToggleToolbar : WxId(def.id),
                               T(def.name));
     menu->AppendCheckItem(kPaneToggleFileView, wxString::FromUTF8("文件视图"));
@@ -361,7 +362,7 @@ void ToolbarSet::RefreshViewMenu(wxMenuBar* menus) const {
         if (panes->FindItem(WxId(id)))
             panes->Destroy(WxId(id));
     size_t position = 1;
-    for (const ToolbarDef& def : defs_)
+    for (const ToolbarDef& def : m_defs)
         if (def.id != kStandardToolbarId)
             panes->InsertCheckItem(position++, WxId(def.id), T(def.name));
 }

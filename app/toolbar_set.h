@@ -48,7 +48,7 @@ public:
     void Create();
     void Save() const;
 
-    const std::vector<ToolbarDef>& Defs() const { return defs_; }
+    const std::vector<ToolbarDef>& Defs() const { return m_defs; }
     const ToolbarDef* Find(int id) const;
     wxAuiToolBar* ToolBar(int id) const;
     std::string PaneName(int id) const;
@@ -74,7 +74,7 @@ public:
 
     // Called when a toolbar was made or rebuilt (the frame gives it the look's art).
     void SetOnToolbarBuilt(std::function<void(wxAuiToolBar*)> callback) {
-        onBuilt_ = std::move(callback);
+        m_onBuilt = std::move(callback);
     }
 
 private:
@@ -82,8 +82,8 @@ private:
     void Rebuild(int id);
     ToolbarDef* FindMutable(int id);
 
-    wxFrame* frame_;
-    wxAuiManager& manager_;
-    std::vector<ToolbarDef> defs_;
-    std::function<void(wxAuiToolBar*)> onBuilt_;
+    wxFrame* m_frame;
+    wxAuiManager& m_manager;
+    std::vector<ToolbarDef> m_defs;
+    std::function<void(wxAuiToolBar*)> m_onBuilt;
 };

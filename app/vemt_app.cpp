@@ -49,11 +49,11 @@ std::string ExecutablePath() {
 // Hands every event of the user-interface thread to the registered popups.
 class CvemtApp::HookFilter : public wxEventFilter {
 public:
-    explicit HookFilter(CvemtApp* app) : app_(app) {}
-    int FilterEvent(wxEvent& event) override { return app_->RunHooks(event); }
+    explicit HookFilter(CvemtApp* app) : m_app(app) {}
+    int FilterEvent(wxEvent& event) override { return m_app->RunHooks(event); }
 
 private:
-    CvemtApp* app_;
+    CvemtApp* m_app;
 };
 
 CvemtApp* GetApp() {

@@ -50,28 +50,28 @@ void ResetPeak() {
 // Counts device events; lets the bench wait for a number of lines or ends.
 class Sink : public CDevCallBack {
 public:
-    void Log(int, const char*, const char*) override { Bump(lines_); }
-    void OnScriptEnd() override { Bump(ends_); }
+    void Log(int, const char*, const char*) override { Bump(m_lines); }
+    void OnScriptEnd() override { Bump(m_ends); }
     void OnDisconnect() override {}
-    void WaitLines(uint64_t n) { Wait(lines_, n); }
-    void WaitEnds(uint64_t n) { Wait(ends_, n); }
-    uint64_t Lines() { return lines_.load(); }
-    uint64_t Ends() { return ends_.load(); }
+    void WaitLines(uint64_t n) { Wait(m_lines, n); }
+    void WaitEnds(uint64_t n) { Wait(m_ends, n); }
+    uint64_t Lines() { return m_lines.load(); }
+    uint64_t Ends() { return m_ends.load(); }
 
 private:
     void Bump(std::atomic<uint64_t>& c) {
         c.fetch_add(1);
-        std::lock_guard<std::mutex> hold(lock_);
-        changed_.notify_all();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_changed.notify_all();
     }
     void Wait(std::atomic<uint64_t>& c, uint64_t n) {
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait_for(hold, std::chrono::seconds(30), [&] { return c.load() >= n; });
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait_for(hold, std::chrono::seconds(30), [&] { return c.load() >= n; });
     }
-    std::atomic<uint64_t> lines_{0};
-    std::atomic<uint64_t> ends_{0};
-    std::mutex lock_;
-    std::condition_variable changed_;
+    std::atomic<uint64_t> m_lines{0};
+    std::atomic<uint64_t> m_ends{0};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
 };
 
 Sink g_sink;

@@ -77,9 +77,9 @@ DevScanBackend DefaultDevScanBackend() {
 CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend)
     : wxDialog(parent, wxID_ANY, U8(kTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      backend_(std::move(backend)), searchTimer_(this, kSearchTimerId),
-      connectTimer_(this, kConnectTimerId) {
-    target_ = MessageTarget::Create(this);
+      m_backend(std::move(backend)), m_searchTimer(this, kSearchTimerId),
+      m_connectTimer(this, kConnectTimerId) {
+    m_target = MessageTarget::Create(this);
     BuildControls();
     SetDialogIcons(this);
     Bind(wxEVT_TIMER, &CDevScanDlg::OnTimer, this);
@@ -97,34 +97,34 @@ CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend)
 }
 
 CDevScanDlg::~CDevScanDlg() {
-    target_->SetClosing(true);
-    connectTimer_.Stop();
-    if (searchTimer_.IsRunning()) {
+    m_target->SetClosing(true);
+    m_connectTimer.Stop();
+    if (m_searchTimer.IsRunning()) {
         StopSearchSources();
     }
 }
 
 void CDevScanDlg::BuildControls() {
-    list_ = new wxListCtrl(this, IDC_DEVICE_LIST, wxDefaultPosition, wxSize(480, 260),
-                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    const int width = list_->GetClientSize().GetWidth();
-    list_->AppendColumn(U8("设备名称"), wxLIST_FORMAT_LEFT, width / 3);
-    list_->AppendColumn(U8("设备ip"), wxLIST_FORMAT_CENTRE, width * 2 / 3);
+    m_list = new wxListCtrl(this, IDC_DEVICE_LIST, wxDefaultPosition, wxSize(480, 260),
+                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    const int width = m_list->GetClientSize().GetWidth();
+    m_list->AppendColumn(U8("设备名称"), wxLIST_FORMAT_LEFT, width / 3);
+    m_list->AppendColumn(U8("设备ip"), wxLIST_FORMAT_CENTRE, width * 2 / 3);
 
-    startButton_ = new wxButton(this, IDC_START_SCAN, U8("开始搜索"));
-    stopButton_ = new wxButton(this, IDC_STOP_SCAN, U8("停止搜索"));
-    connectButton_ = new wxButton(this, IDC_CONNECT, U8("连接设备"));
-    disconnectButton_ = new wxButton(this, IDC_DISCONNECT, U8("断开连接"));
-    stopButton_->Disable();
-    connectButton_->Disable();
-    disconnectButton_->Disable();
+    m_startButton = new wxButton(this, IDC_START_SCAN, U8("开始搜索"));
+    m_stopButton = new wxButton(this, IDC_STOP_SCAN, U8("停止搜索"));
+    m_connectButton = new wxButton(this, IDC_CONNECT, U8("连接设备"));
+    m_disconnectButton = new wxButton(this, IDC_DISCONNECT, U8("断开连接"));
+    m_stopButton->Disable();
+    m_connectButton->Disable();
+    m_disconnectButton->Disable();
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    for (wxButton* button : {startButton_, stopButton_, connectButton_, disconnectButton_}) {
+    for (wxButton* button : {m_startButton, m_stopButton, m_connectButton, m_disconnectButton}) {
         buttons->Add(button, 0, wxRIGHT, 8);
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(list_, 1, wxEXPAND | wxALL, 8);
+    top->Add(m_list, 1, wxEXPAND | wxALL, 8);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     top->Add(new wxStaticText(this, IDC_WIFI_HINT,
                               U8("WIFI连接: 确保设备IP和电脑端IP在同一个局域网段内")),
@@ -141,34 +141,34 @@ long long CDevScanDlg::NowMs() {
 }
 
 void CDevScanDlg::AdvanceTitle(const wxString& base) {
-    SetTitle(base + wxString('.', static_cast<size_t>(dots_)));
-    if (++dots_ > kMaxDots) {
-        dots_ = 0;
+    SetTitle(base + wxString('.', static_cast<size_t>(m_dots)));
+    if (++m_dots > kMaxDots) {
+        m_dots = 0;
     }
 }
 
 bool CDevScanDlg::IsConnecting() const {
-    return workerRunning_ && workerRunning_->load();
+    return m_workerRunning && m_workerRunning->load();
 }
 
 void CDevScanDlg::OnBnClickedStartScan() {
-    stopButton_->Enable();
-    EnableKeepingFocus(startButton_, false);
-    dots_ = 0;
-    searchStartMs_ = NowMs();
-    searchTimer_.Start(kSearchPeriodMs);
-    backend_.startAdbScan();
-    backend_.startDiscovery();
+    m_stopButton->Enable();
+    EnableKeepingFocus(m_startButton, false);
+    m_dots = 0;
+    m_searchStartMs = NowMs();
+    m_searchTimer.Start(kSearchPeriodMs);
+    m_backend.startAdbScan();
+    m_backend.startDiscovery();
 }
 
 void CDevScanDlg::OnSearchTick() {
     AdvanceTitle(U8(kTitle));
-    if (NowMs() - searchStartMs_ > kSearchCycleMs) {
+    if (NowMs() - m_searchStartMs > kSearchCycleMs) {
         if (CollectResults(0) == 0) {
-            backend_.startAdbScan();
-            backend_.startDiscovery();
+            m_backend.startAdbScan();
+            m_backend.startDiscovery();
         }
-        searchStartMs_ = NowMs();
+        m_searchStartMs = NowMs();
     }
 }
 
@@ -186,15 +186,15 @@ void CDevScanDlg::OnTimer(wxTimerEvent& event) {
 
 int CDevScanDlg::CollectResults(int force) {
     std::vector<DevInfo> devices;
-    backend_.collectDiscovery(&devices);
-    for (const auto& entry : backend_.collectAdb()) {
+    m_backend.collectDiscovery(&devices);
+    for (const auto& entry : m_backend.collectAdb()) {
         devices.push_back(DevInfo{"127.0.0.1", entry.second, entry.first});
     }
     if (!devices.empty() || force) {
-        searchTimer_.Stop();
+        m_searchTimer.Stop();
         SetTitle(U8(kTitle));
-        startButton_->Enable();
-        EnableKeepingFocus(stopButton_, false);
+        m_startButton->Enable();
+        EnableKeepingFocus(m_stopButton, false);
         if (!devices.empty()) {
             FillDeviceList(devices);
         }
@@ -207,37 +207,37 @@ void CDevScanDlg::OnBnClickedStopScan() {
 }
 
 void CDevScanDlg::FillDeviceList(const std::vector<DevInfo>& devices) {
-    list_->DeleteAllItems();
-    rows_.clear();
-    if (!filledOnce_ && !devices.empty()) {
-        filledOnce_ = true;
-        connectButton_->Enable();
+    m_list->DeleteAllItems();
+    m_rows.clear();
+    if (!m_filledOnce && !devices.empty()) {
+        m_filledOnce = true;
+        m_connectButton->Enable();
     }
     // Each device goes in at the top, so the rows show the list in reverse.
     for (const DevInfo& device : devices) {
-        long row = list_->InsertItem(0, wxString::FromUTF8(device.name));
-        list_->SetItem(row, 1, wxString::FromUTF8(device.ip));
-        rows_.insert(rows_.begin(), device);
+        long row = m_list->InsertItem(0, wxString::FromUTF8(device.name));
+        m_list->SetItem(row, 1, wxString::FromUTF8(device.ip));
+        m_rows.insert(m_rows.begin(), device);
     }
 }
 
 void CDevScanDlg::StopSearchSources() {
-    searchTimer_.Stop();
+    m_searchTimer.Stop();
     std::vector<DevInfo> discarded;
-    backend_.collectDiscovery(&discarded);
-    backend_.collectAdb();
+    m_backend.collectDiscovery(&discarded);
+    m_backend.collectAdb();
 }
 
 void CDevScanDlg::OnBnClickedConnect() {
-    long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
+    long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) {
         ShowMessageBox(kSelectFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
-    auto* job = new ConnectJob{list_->GetItemText(row, 1).ToStdString(wxConvUTF8),
-                               rows_[static_cast<size_t>(row)].serial,
-                               backend_,
-                               target_,
+    auto* job = new ConnectJob{m_list->GetItemText(row, 1).ToStdString(wxConvUTF8),
+                               m_rows[static_cast<size_t>(row)].serial,
+                               m_backend,
+                               m_target,
                                std::make_shared<std::atomic<bool>>(true),
                                this};
     std::shared_ptr<std::atomic<bool>> running = job->running;
@@ -247,16 +247,16 @@ void CDevScanDlg::OnBnClickedConnect() {
         delete job;
         return;
     }
-    workerRunning_ = running;
+    m_workerRunning = running;
     // A search under way ends here: its timer would fight over the title and refill the list.
-    if (searchTimer_.IsRunning()) {
+    if (m_searchTimer.IsRunning()) {
         StopSearchSources();
-        startButton_->Enable();
-        EnableKeepingFocus(stopButton_, false);
+        m_startButton->Enable();
+        EnableKeepingFocus(m_stopButton, false);
     }
-    EnableKeepingFocus(connectButton_, false);
-    dots_ = 0;
-    connectTimer_.Start(kConnectPeriodMs);
+    EnableKeepingFocus(m_connectButton, false);
+    m_dots = 0;
+    m_connectTimer.Start(kConnectPeriodMs);
 }
 
 int CDevScanDlg::ConnectThreadProc(void* job) {
@@ -293,9 +293,9 @@ void CDevScanDlg::ConnectWorker(ConnectJob& job) {
 }
 
 void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
-    connectButton_->Enable(connected == 0);
-    EnableKeepingFocus(disconnectButton_, connected == 1);
-    connectTimer_.Stop();
+    m_connectButton->Enable(connected == 0);
+    EnableKeepingFocus(m_disconnectButton, connected == 1);
+    m_connectTimer.Stop();
     SetTitle(U8(kTitle));
     if (connected == 0) {
         ShowMessageBox(adbFailed ? kUsbFailed : kNetworkFailed, wxOK | wxICON_INFORMATION, this);
@@ -303,12 +303,12 @@ void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
 }
 
 void CDevScanDlg::OnBnClickedDisconnect() {
-    if (!backend_.isConnected()) {
+    if (!m_backend.isConnected()) {
         return;
     }
-    backend_.disconnect();
-    connectButton_->Enable();
-    EnableKeepingFocus(disconnectButton_, false);
+    m_backend.disconnect();
+    m_connectButton->Enable();
+    EnableKeepingFocus(m_disconnectButton, false);
 }
 
 bool CDevScanDlg::RequestEnd() {
@@ -317,7 +317,7 @@ bool CDevScanDlg::RequestEnd() {
         return false;
     }
     StopSearchSources();
-    connectTimer_.Stop();
+    m_connectTimer.Stop();
     if (IsModal()) {
         EndModal(wxID_CANCEL);
     } else {
@@ -331,7 +331,7 @@ void CDevScanDlg::OnClose(wxCloseEvent& event) {
         // The program is going: the worker holds copies of all it needs and reports through a
         // target that closes with this window.
         StopSearchSources();
-        connectTimer_.Stop();
+        m_connectTimer.Stop();
         if (IsModal()) {
             EndModal(wxID_CANCEL);
         } else {

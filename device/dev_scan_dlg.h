@@ -71,11 +71,11 @@ public:
     void OnConnectTick();
 
     bool IsConnecting() const;
-    bool IsSearching() const { return searchTimer_.IsRunning(); }
-    wxListCtrl* DeviceList() const { return list_; }
+    bool IsSearching() const { return m_searchTimer.IsRunning(); }
+    wxListCtrl* DeviceList() const { return m_list; }
 
     // The search's start time can be moved back by tests to end a cycle.
-    void SetSearchStartMs(long long ms) { searchStartMs_ = ms; }
+    void SetSearchStartMs(long long ms) { m_searchStartMs = ms; }
 
     // The connect worker, on its own thread, with copies of the device's address and serial.
     struct ConnectJob;
@@ -95,18 +95,18 @@ private:
     void AdvanceTitle(const wxString& base);
     static long long NowMs();
 
-    DevScanBackend backend_;
-    std::shared_ptr<MessageTarget> target_;
-    wxListCtrl* list_ = nullptr;
-    wxButton* startButton_ = nullptr;
-    wxButton* stopButton_ = nullptr;
-    wxButton* connectButton_ = nullptr;
-    wxButton* disconnectButton_ = nullptr;
-    wxTimer searchTimer_;
-    wxTimer connectTimer_;
-    long long searchStartMs_ = 0;
-    int dots_ = 0;
-    bool filledOnce_ = false;
-    std::vector<DevInfo> rows_; // in row order
-    std::shared_ptr<std::atomic<bool>> workerRunning_;
+    DevScanBackend m_backend;
+    std::shared_ptr<MessageTarget> m_target;
+    wxListCtrl* m_list = nullptr;
+    wxButton* m_startButton = nullptr;
+    wxButton* m_stopButton = nullptr;
+    wxButton* m_connectButton = nullptr;
+    wxButton* m_disconnectButton = nullptr;
+    wxTimer m_searchTimer;
+    wxTimer m_connectTimer;
+    long long m_searchStartMs = 0;
+    int m_dots = 0;
+    bool m_filledOnce = false;
+    std::vector<DevInfo> m_rows; // in row order
+    std::shared_ptr<std::atomic<bool>> m_workerRunning;
 };

@@ -122,7 +122,7 @@ struct MessageTarget::State {
     }
 };
 
-MessageTarget::MessageTarget() : state_(std::make_shared<State>()) {}
+MessageTarget::MessageTarget() : m_state(std::make_shared<State>()) {}
 
 MessageTarget::~MessageTarget() {
     SetClosing(true);
@@ -131,7 +131,7 @@ MessageTarget::~MessageTarget() {
 std::shared_ptr<MessageTarget> MessageTarget::Create(wxWindow* window) {
     std::shared_ptr<MessageTarget> target(new MessageTarget());
     if (window) {
-        std::weak_ptr<State> weak = target->state_;
+        std::weak_ptr<State> weak = target->m_state;
         window->Bind(wxEVT_DESTROY, [weak, window](wxWindowDestroyEvent& event) {
             event.Skip();
             if (event.GetEventObject() != window)
@@ -148,21 +148,21 @@ std::shared_ptr<MessageTarget> MessageTarget::Create(wxWindow* window) {
 }
 
 void MessageTarget::SetClosing(bool closing) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->closing = closing;
-    state_->closingFlag = closing;
-    state_->changed.notify_all();
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->closing = closing;
+    m_state->closingFlag = closing;
+    m_state->changed.notify_all();
 }
 
 bool MessageTarget::IsClosing() const {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    return state_->closing;
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->closing;
 }
 
 bool SendToWindow(const std::shared_ptr<MessageTarget>& target, std::function<void()> call) {
     if (!target)
         return false;
-    const std::shared_ptr<MessageTarget::State>& state = target->state_;
+    const std::shared_ptr<MessageTarget::State>& state = target->m_state;
     if (wxIsMainThread()) {
         if (target->IsClosing())
             return false;
@@ -202,7 +202,7 @@ bool SendToWindow(const std::shared_ptr<MessageTarget>& target, std::function<vo
 bool PostToWindow(const std::shared_ptr<MessageTarget>& target, std::function<void()> call) {
     if (!target)
         return false;
-    const std::shared_ptr<MessageTarget::State>& state = target->state_;
+    const std::shared_ptr<MessageTarget::State>& state = target->m_state;
     auto job = std::make_shared<Job>();
     job->call = std::move(call);
     std::lock_guard<std::mutex> guard(state->lock);

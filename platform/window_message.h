@@ -31,7 +31,7 @@ private:
     MessageTarget();
     friend bool SendToWindow(const std::shared_ptr<MessageTarget>&, std::function<void()>);
     friend bool PostToWindow(const std::shared_ptr<MessageTarget>&, std::function<void()>);
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 // True when `call` ran; false when the target is closing (or gone) and the call was dropped.

@@ -87,7 +87,7 @@ CViewTree::CViewTree(wxWindow* parent, int id, long style)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style) {}
 
 CFileView::CFileView(wxWindow* parent, int id)
-    : wxPanel(parent, id), model_(GetAppPath() + "hisproj.xml") {
+    : wxPanel(parent, id), m_model(GetAppPath() + "hisproj.xml") {
     m_wndFileView = new CViewTree(this, kTreeId,
                                   wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
                                       wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
@@ -96,17 +96,17 @@ CFileView::CFileView(wxWindow* parent, int id)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_wndFileView, 1, wxEXPAND | wxALL, 1);
     SetSizer(sizer);
-    model_.SetListener(this);
-    model_.SetDocumentHost(this);
-    model_.SetMessageSink(
+    m_model.SetListener(this);
+    m_model.SetDocumentHost(this);
+    m_model.SetMessageSink(
         [this](const std::string& text) { ShowMessageBox(text, wxOK | wxICON_INFORMATION, this); });
     BindEvents();
     LoadRecentProjects();
 }
 
 CFileView::~CFileView() {
-    model_.SetListener(nullptr);
-    model_.SetDocumentHost(nullptr);
+    m_model.SetListener(nullptr);
+    m_model.SetDocumentHost(nullptr);
 }
 
 int CFileView::CommandWxId(int windowsId) {
@@ -175,8 +175,8 @@ void CFileView::BindEvents() {
 wxTreeItemId CFileView::ItemOf(const ProjectNode* node) const {
     if (!node)
         return m_wndFileView->GetRootItem();
-    auto it = items_.find(node);
-    return it == items_.end() ? wxTreeItemId() : it->second;
+    auto it = m_items.find(node);
+    return it == m_items.end() ? wxTreeItemId() : it->second;
 }
 
 ProjectNode* CFileView::NodeOf(const wxTreeItemId& item) const {
@@ -193,7 +193,7 @@ void CFileView::OnNodeInserted(ProjectNode* node, int index) {
     wxTreeItemId item =
         m_wndFileView->InsertItem(parent, static_cast<size_t>(index), T(node->text()),
                                   node->image(), node->image(), new NodeData(node));
-    items_[node] = item;
+    m_items[node] = item;
 }
 
 void CFileView::OnNodeRemoving(ProjectNode* node) {
@@ -202,7 +202,7 @@ void CFileView::OnNodeRemoving(ProjectNode* node) {
     while (!stack.empty()) {
         const ProjectNode* n = stack.back();
         stack.pop_back();
-        items_.erase(n);
+        m_items.erase(n);
         for (const auto& c : n->children())
             stack.push_back(c.get());
     }
@@ -261,25 +261,25 @@ void CFileView::RenameDocuments(int kind, const std::string& from, const std::st
 // ---- Projects --------------------------------------------------------------------------------
 
 void CFileView::LoadRecentProjects() {
-    model_.LoadRecentProjects();
+    m_model.LoadRecentProjects();
 }
 
 std::string CFileView::FindProjectForFile(const std::string& path) const {
-    return model_.FindProjectForFile(path);
+    return m_model.FindProjectForFile(path);
 }
 
 bool CFileView::GetItemInfo(const wxTreeItemId& item, ProjectItemInfo* info) const {
     ProjectNode* node = NodeOf(item);
     if (!node)
         return false;
-    *info = model_.GetItemInfo(node);
+    *info = m_model.GetItemInfo(node);
     return true;
 }
 
 OpenProjectResult CFileView::OpenProject(const std::string& path, bool addToList) {
-    OpenProjectResult result = model_.OpenProject(path, addToList);
-    if (result == OpenProjectResult::kOpened && !model_.roots().empty())
-        m_wndFileView->Expand(ItemOf(model_.roots().back().get()));
+    OpenProjectResult result = m_model.OpenProject(path, addToList);
+    if (result == OpenProjectResult::kOpened && !m_model.roots().empty())
+        m_wndFileView->Expand(ItemOf(m_model.roots().back().get()));
     return result;
 }
 
@@ -366,7 +366,7 @@ void CFileView::OnCommand(wxCommandEvent& event) {
 void CFileView::OnUpdateCommand(wxUpdateUIEvent& event) {
     for (int id : kItemCommands)
         if (CommandWxId(id) == event.GetId())
-            event.Enable(model_.IsCommandEnabled(id));
+            event.Enable(m_model.IsCommandEnabled(id));
 }
 
 void CFileView::OnOpenItem() {
@@ -375,7 +375,7 @@ void CFileView::OnOpenItem() {
 }
 
 void CFileView::OpenItem(const wxTreeItemId& item, bool expand) {
-    ProjectTree::OpenAction action = model_.OpenItem(NodeOf(item));
+    ProjectTree::OpenAction action = m_model.OpenItem(NodeOf(item));
     switch (action.what) {
     case ProjectTree::OpenAction::kExpand:
         if (expand && !m_wndFileView->IsExpanded(item))
@@ -397,7 +397,7 @@ void CFileView::OnNewItem() {
     ProjectNode* node = SelectedNode();
     if (!node)
         return;
-    ProjectItemInfo info = model_.GetItemInfo(node);
+    ProjectItemInfo info = m_model.GetItemInfo(node);
     if (!info.path.IsDirectory())
         return;
     std::string name;
@@ -414,7 +414,7 @@ void CFileView::OnNewItem() {
     if (!ok)
         return;
     ProjectNode* created = nullptr;
-    if (model_.NewItem(node, name, type, &created) == ItemResult::kDone && created) {
+    if (m_model.NewItem(node, name, type, &created) == ItemResult::kDone && created) {
         m_wndFileView->Expand(ItemOf(node));
         m_wndFileView->Refresh();
     }
@@ -424,10 +424,10 @@ void CFileView::OnAddExistingItem() {
     ProjectNode* node = SelectedNode();
     if (!node)
         return;
-    ProjectItemInfo info = model_.GetItemInfo(node);
+    ProjectItemInfo info = m_model.GetItemInfo(node);
     if (info.kind == kProjectRoot)
         return;
-    std::string filter = model_.AddExistingFilter(node);
+    std::string filter = m_model.AddExistingFilter(node);
     std::vector<std::string> files;
     bool ok;
     if (TestDialogs().addExisting) {
@@ -442,16 +442,16 @@ void CFileView::OnAddExistingItem() {
             files.push_back(p.utf8_string());
     }
     if (ok)
-        model_.AddExistingFiles(info.kind, info.path.Native(), node, files);
+        m_model.AddExistingFiles(info.kind, info.path.Native(), node, files);
 }
 
 void CFileView::DeleteOrRemoveItem(bool erase) {
     ProjectNode* node = SelectedNode();
-    if (ShowMessageBox(model_.DeleteQuestion(node, erase), wxYES_NO | wxICON_QUESTION, this) !=
+    if (ShowMessageBox(m_model.DeleteQuestion(node, erase), wxYES_NO | wxICON_QUESTION, this) !=
         wxYES)
         return;
     if (node)
-        model_.DeleteOrRemoveItem(node, erase);
+        m_model.DeleteOrRemoveItem(node, erase);
 }
 
 void CFileView::OnDeleteItem() {
@@ -468,14 +468,14 @@ void CFileView::OnRenameItem() {
 
 void CFileView::RenameItem(const wxTreeItemId& item, const std::string& text) {
     if (ProjectNode* node = NodeOf(item))
-        model_.RenameItem(node, text);
+        m_model.RenameItem(node, text);
 }
 
 void CFileView::OnOpenContainingFolder() {
     ProjectNode* node = SelectedNode();
     if (!node)
         return;
-    ProjectItemInfo info = model_.GetItemInfo(node);
+    ProjectItemInfo info = m_model.GetItemInfo(node);
     if (info.kind >= kScriptGroup && info.kind <= kPluginGroup && !info.path.IsDirectory())
         ShowInExplorer(info.path.Native());
 }
@@ -484,7 +484,7 @@ void CFileView::OnGeneratePlugin() {
     ProjectNode* node = SelectedNode();
     if (!node)
         return;
-    ProjectItemInfo info = model_.GetItemInfo(node);
+    ProjectItemInfo info = m_model.GetItemInfo(node);
     std::string path = info.path.Native();
     if ((info.path.IsFile() || info.path.IsDirectory()) && GeneratePluginHandler())
         GeneratePluginHandler()(path);
@@ -502,12 +502,12 @@ std::unique_ptr<wxMenu> CFileView::PrepareContextMenu(const wxPoint& screenPoint
         return nullptr;
     m_wndFileView->SelectItem(item);
     m_wndFileView->SetFocus();
-    if (!model_.PrepareContextMenu(node))
+    if (!m_model.PrepareContextMenu(node))
         return nullptr;
     auto menu = std::make_unique<wxMenu>(T("资源管理器"));
     auto add = [&](wxMenu* m, int id, const char* text) {
         m->Append(CommandWxId(id), T(text));
-        m->Enable(CommandWxId(id), model_.IsCommandEnabled(id));
+        m->Enable(CommandWxId(id), m_model.IsCommandEnabled(id));
     };
     add(menu.get(), kCmdOpenItem, "打开(&O)");
     menu->AppendSeparator();

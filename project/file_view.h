@@ -60,10 +60,10 @@ public:
     // The context menu for a point in screen coordinates: null when none is shown there. The
     // item under the point is selected and the enable map set.
     std::unique_ptr<wxMenu> PrepareContextMenu(const wxPoint& screenPoint);
-    bool IsCommandEnabled(int windowsId) const { return model_.IsCommandEnabled(windowsId); }
+    bool IsCommandEnabled(int windowsId) const { return m_model.IsCommandEnabled(windowsId); }
 
     CViewTree* GetTree() const { return m_wndFileView; }
-    ProjectTree& GetModel() { return model_; }
+    ProjectTree& GetModel() { return m_model; }
     wxTreeItemId ItemOf(const ProjectNode* node) const;
     ProjectNode* NodeOf(const wxTreeItemId& item) const;
 
@@ -101,6 +101,6 @@ private:
 
     CViewTree* m_wndFileView = nullptr;
     COutputWnd* m_pOutputWnd = nullptr;
-    ProjectTree model_;
-    std::unordered_map<const ProjectNode*, wxTreeItemId> items_;
+    ProjectTree m_model;
+    std::unordered_map<const ProjectNode*, wxTreeItemId> m_items;
 };

@@ -138,7 +138,7 @@ void CPluginListCtrl::SetRow(int row, const PluginFunctionRow& value) {
 }
 
 bool CPluginListCtrl::IsCellPressed(int row, int col) const {
-    return pressed_ && pressedCell_ == wxGridCellCoords(row, col);
+    return m_pressed && m_pressedCell == wxGridCellCoords(row, col);
 }
 
 wxGridCellCoords CPluginListCtrl::CellAt(const wxPoint& windowPoint) const {
@@ -146,7 +146,7 @@ wxGridCellCoords CPluginListCtrl::CellAt(const wxPoint& windowPoint) const {
 }
 
 void CPluginListCtrl::ClickCell(int row, int col) {
-    pressed_ = false;
+    m_pressed = false;
     if (row >= 0 && row < GetNumberRows() && (col == kEditColumn || col == kDeleteColumn) &&
         onButtonClick)
         onButtonClick(row, col);
@@ -154,19 +154,19 @@ void CPluginListCtrl::ClickCell(int row, int col) {
 }
 
 void CPluginListCtrl::OnLeftDown(wxMouseEvent& event) {
-    pressedCell_ = CellAt(event.GetPosition());
-    pressed_ = pressedCell_.GetRow() >= 0 && pressedCell_.GetCol() >= 0;
+    m_pressedCell = CellAt(event.GetPosition());
+    m_pressed = m_pressedCell.GetRow() >= 0 && m_pressedCell.GetCol() >= 0;
     GetGridWindow()->Refresh();
     event.Skip();
 }
 
 void CPluginListCtrl::OnLeftUp(wxMouseEvent& event) {
     event.Skip();
-    bool wasPressed = pressed_;
-    pressed_ = false;
+    bool wasPressed = m_pressed;
+    m_pressed = false;
     GetGridWindow()->Refresh();
     wxGridCellCoords cell = CellAt(event.GetPosition());
-    if (!wasPressed || cell != pressedCell_)
+    if (!wasPressed || cell != m_pressedCell)
         return;
     // The grid finishes its own handling of the release before a box may open.
     CallAfter([this, cell] { ClickCell(cell.GetRow(), cell.GetCol()); });
@@ -174,8 +174,8 @@ void CPluginListCtrl::OnLeftUp(wxMouseEvent& event) {
 
 void CPluginListCtrl::OnMotion(wxMouseEvent& event) {
     event.Skip();
-    if (pressed_ && CellAt(event.GetPosition()) != pressedCell_) {
-        pressed_ = false;
+    if (m_pressed && CellAt(event.GetPosition()) != m_pressedCell) {
+        m_pressed = false;
         GetGridWindow()->Refresh();
     }
 }
@@ -248,7 +248,7 @@ void CAddFunInfoDlg::OnOK() {
 CGenPluginDlg::CGenPluginDlg(wxWindow* parent)
     : wxDialog(parent, kGenPluginDialogId, T("生成插件"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      workFolder_(DefaultPluginWorkFolder()) {
+      m_workFolder(DefaultPluginWorkFolder()) {
     auto* paths = new wxFlexGridSizer(3, 8, 8);
     paths->AddGrowableCol(1);
     m_sourceEdit = new wxTextCtrl(this, kIdSource, wxEmptyString, wxDefaultPosition,
@@ -290,11 +290,11 @@ CGenPluginDlg::CGenPluginDlg(wxWindow* parent)
 }
 
 bool CGenPluginDlg::TransferDataToWindow() {
-    m_sourceEdit->ChangeValue(T(scriptPath_));
-    std::string pluginPath = ProposePluginPath(scriptPath_);
+    m_sourceEdit->ChangeValue(T(m_scriptPath));
+    std::string pluginPath = ProposePluginPath(m_scriptPath);
     m_outputEdit->ChangeValue(T(pluginPath));
-    rows_ = BuildPluginRows(scriptPath_, pluginPath);
-    m_list->SetRows(rows_);
+    m_rows = BuildPluginRows(m_scriptPath, pluginPath);
+    m_list->SetRows(m_rows);
     return true;
 }
 
@@ -313,23 +313,23 @@ void CGenPluginDlg::SetPathChooserForTesting(std::function<bool(std::string*)> c
 }
 
 void CGenPluginDlg::EditRow(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
     CAddFunInfoDlg info(this);
-    info.name = rows_[row].name;
-    info.description = rows_[row].tip;
-    info.example = rows_[row].demo;
+    info.name = m_rows[row].name;
+    info.description = m_rows[row].tip;
+    info.example = m_rows[row].demo;
     if (info.ShowModal() != wxID_OK)
         return;
-    rows_[row].tip = info.description;
-    rows_[row].demo = info.example;
-    m_list->SetRow(row, rows_[row]);
+    m_rows[row].tip = info.description;
+    m_rows[row].demo = info.example;
+    m_list->SetRow(row, m_rows[row]);
 }
 
 void CGenPluginDlg::DeleteRow(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
-    rows_.erase(rows_.begin() + row);
+    m_rows.erase(m_rows.begin() + row);
     m_list->DeleteRows(row);
 }
 
@@ -340,7 +340,7 @@ void CGenPluginDlg::Log(int, const char*, const char* text) {
 
 void CGenPluginDlg::OnOK() {
     std::string pluginPath = m_outputEdit->GetValue().utf8_string();
-    GenPluginResult result = GeneratePlugin(scriptPath_, pluginPath, rows_, workFolder_, this);
+    GenPluginResult result = GeneratePlugin(m_scriptPath, pluginPath, m_rows, m_workFolder, this);
     if (result == GenPluginResult::kCompileFailed)
         return; // Log has shown its box
     ShowMessageBox(
@@ -364,5 +364,5 @@ void CGenPluginDlg::OnSetPath() {
 }
 
 void CGenPluginDlg::OnOpenLocation() {
-    ShowInExplorer(scriptPath_);
+    ShowInExplorer(m_scriptPath);
 }

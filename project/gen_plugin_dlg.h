@@ -44,8 +44,8 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
 
-    bool pressed_ = false;
-    wxGridCellCoords pressedCell_;
+    bool m_pressed = false;
+    wxGridCellCoords m_pressedCell;
 };
 
 // "添加或修改函数信息": the description and the example of one function.
@@ -87,10 +87,10 @@ public:
     explicit CGenPluginDlg(wxWindow* parent);
 
     // Set by the opener before the dialog is shown.
-    void SetScriptPath(const std::string& path) { scriptPath_ = path; }
-    void SetListener(IScriptEvent* listener) { listener_ = listener; }
+    void SetScriptPath(const std::string& path) { m_scriptPath = path; }
+    void SetListener(IScriptEvent* listener) { m_listener = listener; }
     // Where the compile's work files go; the program's own folder by default.
-    void SetWorkFolder(const std::string& folder) { workFolder_ = folder; }
+    void SetWorkFolder(const std::string& folder) { m_workFolder = folder; }
 
     bool TransferDataToWindow() override;
     int ShowModal() override;
@@ -107,9 +107,9 @@ public:
     // ILog: a compile error of the script.
     void Log(int line, const char* file, const char* text) override;
 
-    const std::vector<PluginFunctionRow>& GetRows() const { return rows_; }
-    IScriptEvent* GetListener() const { return listener_; }
-    const std::string& GetScriptPath() const { return scriptPath_; }
+    const std::vector<PluginFunctionRow>& GetRows() const { return m_rows; }
+    IScriptEvent* GetListener() const { return m_listener; }
+    const std::string& GetScriptPath() const { return m_scriptPath; }
     wxTextCtrl* sourceEdit() const { return m_sourceEdit; }
     wxTextCtrl* outputEdit() const { return m_outputEdit; }
     CPluginListCtrl* list() const { return m_list; }
@@ -120,10 +120,10 @@ public:
     static void SetPathChooserForTesting(std::function<bool(std::string* path)> chooser);
 
 private:
-    std::string scriptPath_;
-    IScriptEvent* listener_ = nullptr; // kept for the opener; compile errors have their own box
-    std::string workFolder_;
-    std::vector<PluginFunctionRow> rows_;
+    std::string m_scriptPath;
+    IScriptEvent* m_listener = nullptr; // kept for the opener; compile errors have their own box
+    std::string m_workFolder;
+    std::vector<PluginFunctionRow> m_rows;
 
     wxTextCtrl* m_sourceEdit = nullptr;
     wxTextCtrl* m_outputEdit = nullptr;

@@ -105,19 +105,19 @@ struct CPublishDlg::Job {
 CPublishDlg::CPublishDlg(wxWindow* parent)
     : wxDialog(parent, kDialogId, T("打包助手"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      paths_(DefaultPublishPaths()), m_timer(this, kTimerId) {
-    target_ = MessageTarget::Create(this);
+      m_paths(DefaultPublishPaths()), m_timer(this, kTimerId) {
+    m_target = MessageTarget::Create(this);
     CreateControls();
     InitControls();
 }
 
 CPublishDlg::~CPublishDlg() {
     m_timer.Stop();
-    target_->SetClosing();
+    m_target->SetClosing();
     // The dialog refuses to close while a build runs; should its window go anyway, the worker
     // keeps its own share of the job and its result is dropped.
-    if (worker_.joinable())
-        worker_.detach();
+    if (m_worker.joinable())
+        m_worker.detach();
 }
 
 void CPublishDlg::CreateControls() {
@@ -215,7 +215,7 @@ void CPublishDlg::SetIconChooserForTesting(std::function<bool(std::string*)> cho
 }
 
 bool CPublishDlg::LoadIconImage(const std::string& path) {
-    icon_ = LauncherIcon();
+    m_icon = LauncherIcon();
     wxImage image;
     if (path.empty()) {
         image = LoadPngResource(kDefaultIcon);
@@ -234,8 +234,8 @@ bool CPublishDlg::LoadIconImage(const std::string& path) {
         m_picture->SetImage(wxImage());
         return false;
     }
-    icon_ = IconOfImage(image);
-    return !icon_.empty();
+    m_icon = IconOfImage(image);
+    return !m_icon.empty();
 }
 
 void CPublishDlg::OnChangeIcon() {
@@ -245,8 +245,8 @@ void CPublishDlg::OnChangeIcon() {
 }
 
 void CPublishDlg::OnOpenFolder() {
-    if (!resultPath_.empty())
-        ShowInExplorer(resultPath_);
+    if (!m_resultPath.empty())
+        ShowInExplorer(m_resultPath);
 }
 
 bool CPublishDlg::ReadOptions(PublishOptions* options) {
@@ -261,17 +261,17 @@ bool CPublishDlg::ReadOptions(PublishOptions* options) {
         return false;
     }
     options->type = m_typeBox->GetSelection() == kPublishScript ? kPublishScript : kPublishApk;
-    options->projectFile = projectFile_;
+    options->projectFile = m_projectFile;
     options->appName = m_appNameEdit->GetValue().utf8_string();
     options->packageName = m_packageEdit->GetValue().utf8_string();
     options->version = static_cast<int>(number);
     options->updateUrl = m_updateEdit->GetValue().utf8_string();
-    options->icon = icon_;
+    options->icon = m_icon;
     return true;
 }
 
 void CPublishDlg::OnOK() {
-    if (busy_)
+    if (m_busy)
         return;
     PublishOptions options;
     if (!ReadOptions(&options))
@@ -282,12 +282,12 @@ void CPublishDlg::OnOK() {
         return;
     }
     EnableKeepingFocus(m_buildButton, false);
-    busy_ = true;
-    job_ = std::make_shared<Job>(options, paths_, listener_);
+    m_busy = true;
+    m_job = std::make_shared<Job>(options, m_paths, m_listener);
     m_timer.Start(kTimerPeriodMs);
-    std::weak_ptr<MessageTarget> weak = target_;
-    std::shared_ptr<Job> job = job_;
-    worker_ = std::thread([this, job, weak] {
+    std::weak_ptr<MessageTarget> weak = m_target;
+    std::shared_ptr<Job> job = m_job;
+    m_worker = std::thread([this, job, weak] {
         PublishResult result =
             RunPublishBuild(job->options, job->paths, &job->compileLog, &job->sink);
         PostToWindow(weak.lock(), [this, result] { OnPublishResult(result); });
@@ -295,19 +295,19 @@ void CPublishDlg::OnOK() {
 }
 
 void CPublishDlg::OnPublishResult(const PublishResult& result) {
-    if (worker_.joinable())
-        worker_.join();
-    busy_ = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_busy = false;
     m_buildButton->Enable();
-    if (job_)
-        job_->progress.Reset();
+    if (m_job)
+        m_job->progress.Reset();
     m_timer.Stop();
     if (result.success) {
-        resultPath_ = result.path;
-        m_resultEdit->ChangeValue(T(resultPath_));
+        m_resultPath = result.path;
+        m_resultEdit->ChangeValue(T(m_resultPath));
         m_progress->SetValue(100);
     } else {
-        resultPath_.clear();
+        m_resultPath.clear();
         m_resultEdit->ChangeValue(wxEmptyString);
     }
     ShowMessageBox(PublishResultMessage(result),
@@ -317,12 +317,12 @@ void CPublishDlg::OnPublishResult(const PublishResult& result) {
 
 void CPublishDlg::OnProgressTimer(wxTimerEvent&) {
     int position = 0;
-    if (job_ && job_->progress.Tick(&position))
+    if (m_job && m_job->progress.Tick(&position))
         m_progress->SetValue(position);
 }
 
 bool CPublishDlg::MayClose() {
-    if (!busy_)
+    if (!m_busy)
         return true;
     ShowMessageBox(kPublishBusy, wxOK | wxICON_INFORMATION, this);
     return false;

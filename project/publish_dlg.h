@@ -44,12 +44,12 @@ public:
     ~CPublishDlg() override;
 
     // Set by the opener before the dialog is shown.
-    void SetListener(IScriptEvent* listener) { listener_ = listener; }
-    void SetProjectFile(const std::string& path) { projectFile_ = path; }
+    void SetListener(IScriptEvent* listener) { m_listener = listener; }
+    void SetProjectFile(const std::string& path) { m_projectFile = path; }
     // Where the build finds the Java tools and works; the program's own layout by default.
-    void SetPaths(const PublishPaths& paths) { paths_ = paths; }
-    const std::string& GetProjectFile() const { return projectFile_; }
-    IScriptEvent* GetListener() const { return listener_; }
+    void SetPaths(const PublishPaths& paths) { m_paths = paths; }
+    const std::string& GetProjectFile() const { return m_projectFile; }
+    IScriptEvent* GetListener() const { return m_listener; }
 
     int ShowModal() override;
 
@@ -63,9 +63,9 @@ public:
     // accepts it; a refused or unreadable image leaves no icon. True when an icon is held.
     bool LoadIconImage(const std::string& path);
 
-    bool IsBusy() const { return busy_; }
-    const std::string& GetResultPath() const { return resultPath_; }
-    const LauncherIcon& GetIcon() const { return icon_; }
+    bool IsBusy() const { return m_busy; }
+    const std::string& GetResultPath() const { return m_resultPath; }
+    const LauncherIcon& GetIcon() const { return m_icon; }
 
     wxChoice* typeBox() const { return m_typeBox; }
     wxTextCtrl* appNameEdit() const { return m_appNameEdit; }
@@ -100,15 +100,15 @@ private:
     // Refuses closing while a build runs; true when the dialog may close.
     bool MayClose();
 
-    IScriptEvent* listener_ = nullptr;
-    std::string projectFile_;
-    PublishPaths paths_;
-    LauncherIcon icon_;
-    bool busy_ = false;
-    std::string resultPath_;
-    std::shared_ptr<Job> job_;
-    std::thread worker_;
-    std::shared_ptr<MessageTarget> target_;
+    IScriptEvent* m_listener = nullptr;
+    std::string m_projectFile;
+    PublishPaths m_paths;
+    LauncherIcon m_icon;
+    bool m_busy = false;
+    std::string m_resultPath;
+    std::shared_ptr<Job> m_job;
+    std::thread m_worker;
+    std::shared_ptr<MessageTarget> m_target;
     wxTimer m_timer;
 
     wxChoice* m_typeBox = nullptr;

@@ -9,12 +9,12 @@
 CCodeDlg::CCodeDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("代码示例"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
-    text_ = new wxTextCtrl(this, IDC_CODE_TEXT, wxEmptyString, wxDefaultPosition,
-                           ConvertDialogToPixels(wxSize(240, 95)),
-                           wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
+    m_text = new wxTextCtrl(this, IDC_CODE_TEXT, wxEmptyString, wxDefaultPosition,
+                            ConvertDialogToPixels(wxSize(240, 95)),
+                            wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL);
     auto* copy = new wxButton(this, wxID_OK, wxString::FromUTF8("复制代码"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(text_, 1, wxEXPAND | wxALL, 7);
+    sizer->Add(m_text, 1, wxEXPAND | wxALL, 7);
     sizer->Add(copy, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 7);
     SetSizerAndFit(sizer);
     SetDialogIcons(this);
@@ -23,12 +23,12 @@ CCodeDlg::CCodeDlg(wxWindow* parent)
 }
 
 void CCodeDlg::SetCode(const std::string& code) {
-    code_ = code;
-    text_->ChangeValue(wxString::FromUTF8(code));
+    m_code = code;
+    m_text->ChangeValue(wxString::FromUTF8(code));
 }
 
 void CCodeDlg::OnCopy() {
-    SetClipboardText(code_);
+    SetClipboardText(m_code);
     if (IsModal())
         EndModal(wxID_OK);
     else

@@ -17,12 +17,12 @@ public:
     explicit CCodeDlg(wxWindow* parent);
 
     void SetCode(const std::string& code);
-    const std::string& Code() const { return code_; }
-    wxTextCtrl* CodeText() const { return text_; }
+    const std::string& Code() const { return m_code; }
+    wxTextCtrl* CodeText() const { return m_text; }
     // The copy button.
     void OnCopy();
 
 private:
-    std::string code_;
-    wxTextCtrl* text_ = nullptr;
+    std::string m_code;
+    wxTextCtrl* m_text = nullptr;
 };

@@ -49,7 +49,7 @@ void CColorEdit::OnChar(wxKeyEvent& event) {
 
 CListEdit::CListEdit(CColorPickCtrl* list)
     : CColorEdit(list, kEditorId, wxEmptyString, wxBORDER_SIMPLE | wxTE_PROCESS_ENTER),
-      list_(list) {
+      m_list(list) {
     Bind(wxEVT_KEY_DOWN, &CListEdit::OnKeyDown, this);
     Bind(wxEVT_KILL_FOCUS, &CListEdit::OnKillFocus, this);
 }
@@ -58,8 +58,8 @@ void CListEdit::OnKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
         // Escape stores like Enter: the list takes the focus and the edit ends.
-        list_->SetFocus();
-        list_->EndEdit();
+        m_list->SetFocus();
+        m_list->EndEdit();
         return;
     }
     event.Skip();
@@ -67,7 +67,7 @@ void CListEdit::OnKeyDown(wxKeyEvent& event) {
 
 void CListEdit::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
-    CColorPickCtrl* list = list_;
+    CColorPickCtrl* list = m_list;
     list->CallAfter([list] { list->EndEdit(); });
 }
 
@@ -76,8 +76,8 @@ CColorPickCtrl::CColorPickCtrl(wxWindow* parent, int id)
                wxBORDER_SIMPLE | wxVSCROLL | wxWANTS_CHARS) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     const int text = GetCharHeight();
-    headerHeight_ = text + 8;
-    rowHeight_ = std::max(text + 6, kCheckBoxSize + 6);
+    m_headerHeight = text + 8;
+    m_rowHeight = std::max(text + 6, kCheckBoxSize + 6);
     Bind(wxEVT_PAINT, &CColorPickCtrl::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CColorPickCtrl::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CColorPickCtrl::OnLeftDClick, this);
@@ -90,8 +90,8 @@ CColorPickCtrl::CColorPickCtrl(wxWindow* parent, int id)
 }
 
 void CColorPickCtrl::InitRows() {
-    model_ = PickListModel();
-    firstRow_ = 0;
+    m_model = PickListModel();
+    m_firstRow = 0;
     UpdateScrollbar();
     Refresh(false);
 }
@@ -106,27 +106,27 @@ void CColorPickCtrl::Announce() {
 void CColorPickCtrl::SetPoint(int row, int x, int y, uint32_t colour) {
     if (!PickListModel::IsValidRow(row))
         return;
-    model_.SetPoint(row, x, y, colour);
+    m_model.SetPoint(row, x, y, colour);
     Refresh(false);
 }
 
 void CColorPickCtrl::SetAllOffsets(uint32_t offset) {
-    if (model_.SetAllOffsets(offset))
+    if (m_model.SetAllOffsets(offset))
         Announce();
     Refresh(true);
 }
 
 void CColorPickCtrl::ClearRows() {
     if (IsEditing()) {
-        editRow_ = editColumn_ = -1;
-        editor_->Hide();
+        m_editRow = m_editColumn = -1;
+        m_editor->Hide();
     }
-    model_.ClearRows();
+    m_model.ClearRows();
     Refresh(false);
 }
 
 void CColorPickCtrl::ClickCell(int row, int column) {
-    if (column != kPickColumnNumber || !model_.ToggleCheck(row))
+    if (column != kPickColumnNumber || !m_model.ToggleCheck(row))
         return;
     Announce();
     Refresh(false);
@@ -135,53 +135,53 @@ void CColorPickCtrl::ClickCell(int row, int column) {
 void CColorPickCtrl::OpenEditor(int row, int column) {
     if (!PickListModel::IsValidRow(row) || !PickListModel::IsEditableColumn(column))
         return;
-    if (!editor_)
-        editor_ = new CListEdit(this);
+    if (!m_editor)
+        m_editor = new CListEdit(this);
     EnsureVisible(row);
-    editRow_ = row;
-    editColumn_ = column;
-    editor_->SetSize(CellRect(row, column));
-    editor_->ChangeValue(wxString::FromUTF8(model_.CellText(row, column)));
-    editor_->Show();
-    editor_->SelectAll();
-    editor_->SetFocus();
+    m_editRow = row;
+    m_editColumn = column;
+    m_editor->SetSize(CellRect(row, column));
+    m_editor->ChangeValue(wxString::FromUTF8(m_model.CellText(row, column)));
+    m_editor->Show();
+    m_editor->SelectAll();
+    m_editor->SetFocus();
 }
 
 void CColorPickCtrl::EndEdit() {
     if (!IsEditing())
         return;
-    const int row = editRow_;
-    const int column = editColumn_;
-    editRow_ = editColumn_ = -1;
-    bool stored = model_.StoreEdit(row, column, editor_->GetValue().utf8_string());
-    editor_->Hide();
+    const int row = m_editRow;
+    const int column = m_editColumn;
+    m_editRow = m_editColumn = -1;
+    bool stored = m_model.StoreEdit(row, column, m_editor->GetValue().utf8_string());
+    m_editor->Hide();
     Refresh(true);
     if (stored)
         Announce();
 }
 
 void CColorPickCtrl::SetColumnWidth(int width) {
-    columnWidth_ = std::max(width, 1);
+    m_columnWidth = std::max(width, 1);
     Refresh(false);
 }
 
 int CColorPickCtrl::VisibleRows() const {
-    int height = GetClientSize().y - headerHeight_;
-    return std::max(height / rowHeight_, 1);
+    int height = GetClientSize().y - m_headerHeight;
+    return std::max(height / m_rowHeight, 1);
 }
 
 void CColorPickCtrl::UpdateScrollbar() {
     const int visible = std::min(VisibleRows(), kPickRowCount);
-    firstRow_ = std::clamp(firstRow_, 0, kPickRowCount - visible);
-    SetScrollbar(wxVERTICAL, firstRow_, visible, kPickRowCount);
+    m_firstRow = std::clamp(m_firstRow, 0, kPickRowCount - visible);
+    SetScrollbar(wxVERTICAL, m_firstRow, visible, kPickRowCount);
 }
 
 void CColorPickCtrl::EnsureVisible(int row) {
     const int visible = VisibleRows();
-    if (row < firstRow_)
-        firstRow_ = row;
-    else if (row >= firstRow_ + visible)
-        firstRow_ = row - visible + 1;
+    if (row < m_firstRow)
+        m_firstRow = row;
+    else if (row >= m_firstRow + visible)
+        m_firstRow = row - visible + 1;
     UpdateScrollbar();
     Refresh(false);
 }
@@ -193,26 +193,26 @@ void CColorPickCtrl::OnScroll(wxScrollWinEvent& event) {
     const wxEventType type = event.GetEventType();
     const int visible = VisibleRows();
     if (type == wxEVT_SCROLLWIN_TOP)
-        firstRow_ = 0;
+        m_firstRow = 0;
     else if (type == wxEVT_SCROLLWIN_BOTTOM)
-        firstRow_ = kPickRowCount;
+        m_firstRow = kPickRowCount;
     else if (type == wxEVT_SCROLLWIN_LINEUP)
-        --firstRow_;
+        --m_firstRow;
     else if (type == wxEVT_SCROLLWIN_LINEDOWN)
-        ++firstRow_;
+        ++m_firstRow;
     else if (type == wxEVT_SCROLLWIN_PAGEUP)
-        firstRow_ -= visible;
+        m_firstRow -= visible;
     else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
-        firstRow_ += visible;
+        m_firstRow += visible;
     else
-        firstRow_ = event.GetPosition();
+        m_firstRow = event.GetPosition();
     UpdateScrollbar();
     Refresh(false);
 }
 
 void CColorPickCtrl::OnWheel(wxMouseEvent& event) {
     EndEdit();
-    firstRow_ -= event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1) * 3;
+    m_firstRow -= event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1) * 3;
     UpdateScrollbar();
     Refresh(false);
 }
@@ -224,16 +224,16 @@ void CColorPickCtrl::OnSize(wxSizeEvent& event) {
 }
 
 bool CColorPickCtrl::HitTest(const wxPoint& point, int* row, int* column) const {
-    if (point.y < headerHeight_ || point.x < 0)
+    if (point.y < m_headerHeight || point.x < 0)
         return false;
-    *row = firstRow_ + (point.y - headerHeight_) / rowHeight_;
-    *column = point.x / columnWidth_;
+    *row = m_firstRow + (point.y - m_headerHeight) / m_rowHeight;
+    *column = point.x / m_columnWidth;
     return PickListModel::IsValidRow(*row) && *column < kPickColumnCount;
 }
 
 wxRect CColorPickCtrl::CellRect(int row, int column) const {
-    return wxRect(column * columnWidth_, headerHeight_ + (row - firstRow_) * rowHeight_,
-                  columnWidth_, rowHeight_);
+    return wxRect(column * m_columnWidth, m_headerHeight + (row - m_firstRow) * m_rowHeight,
+                  m_columnWidth, m_rowHeight);
 }
 
 void CColorPickCtrl::OnLeftDown(wxMouseEvent& event) {
@@ -260,21 +260,21 @@ void CColorPickCtrl::OnPaint(wxPaintEvent&) {
 
     dc.SetPen(wxPen(kGridColour));
     dc.SetBrush(wxBrush(kHeaderBackground));
-    dc.DrawRectangle(0, 0, size.x, headerHeight_);
+    dc.DrawRectangle(0, 0, size.x, m_headerHeight);
     for (int c = 0; c < kPickColumnCount; ++c) {
-        wxRect cell(c * columnWidth_, 0, columnWidth_, headerHeight_);
+        wxRect cell(c * m_columnWidth, 0, m_columnWidth, m_headerHeight);
         dc.DrawLabel(wxString::FromUTF8(kPickColumnHeaders[c]), cell, wxALIGN_CENTER);
-        dc.DrawLine(cell.GetRight(), 0, cell.GetRight(), headerHeight_);
+        dc.DrawLine(cell.GetRight(), 0, cell.GetRight(), m_headerHeight);
     }
-    dc.SetClippingRegion(0, headerHeight_, size.x, size.y - headerHeight_);
-    const int last = std::min(kPickRowCount, firstRow_ + VisibleRows() + 1);
-    for (int row = firstRow_; row < last; ++row)
+    dc.SetClippingRegion(0, m_headerHeight, size.x, size.y - m_headerHeight);
+    const int last = std::min(kPickRowCount, m_firstRow + VisibleRows() + 1);
+    for (int row = m_firstRow; row < last; ++row)
         DrawRow(dc, row);
     dc.DestroyClippingRegion();
 }
 
 void CColorPickCtrl::DrawRow(wxDC& dc, int row) {
-    const PickRow& data = model_.Row(row);
+    const PickRow& data = m_model.Row(row);
     for (int c = 0; c < kPickColumnCount; ++c) {
         wxRect cell = CellRect(row, c);
         dc.SetPen(wxPen(kGridColour));
@@ -296,7 +296,7 @@ void CColorPickCtrl::DrawRow(wxDC& dc, int row) {
             dc.SetBrush(wxBrush(ColourOf(data.color)));
             dc.DrawRectangle(swatch);
         } else {
-            dc.DrawLabel(wxString::FromUTF8(model_.CellText(row, c)), cell, wxALIGN_CENTER);
+            dc.DrawLabel(wxString::FromUTF8(m_model.CellText(row, c)), cell, wxALIGN_CENTER);
         }
     }
 }

@@ -30,7 +30,7 @@ public:
 private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKillFocus(wxFocusEvent& event);
-    CColorPickCtrl* list_;
+    CColorPickCtrl* m_list;
 };
 
 class CColorPickCtrl : public wxWindow {
@@ -52,17 +52,17 @@ public:
     void OpenEditor(int row, int column);
     // Closes the in-place edit, storing colour and offset cells.
     void EndEdit();
-    bool IsEditing() const { return editRow_ >= 0; }
-    CListEdit* Editor() const { return editor_; }
+    bool IsEditing() const { return m_editRow >= 0; }
+    CListEdit* Editor() const { return m_editor; }
 
     void SetColumnWidth(int width);
-    const PickListModel& Model() const { return model_; }
-    PickPointList CheckedPoints() const { return model_.CheckedPoints(); }
+    const PickListModel& Model() const { return m_model; }
+    PickPointList CheckedPoints() const { return m_model.CheckedPoints(); }
 
     // The cell at a client point: false outside the rows.
     bool HitTest(const wxPoint& point, int* row, int* column) const;
     wxRect CellRect(int row, int column) const;
-    int FirstVisibleRow() const { return firstRow_; }
+    int FirstVisibleRow() const { return m_firstRow; }
     // Scrolls the rows so that row is shown.
     void EnsureVisible(int row);
 
@@ -78,12 +78,12 @@ private:
     int VisibleRows() const;
     void DrawRow(wxDC& dc, int row);
 
-    PickListModel model_;
-    CListEdit* editor_ = nullptr;
-    int editRow_ = -1;
-    int editColumn_ = -1;
-    int columnWidth_ = 100;
-    int firstRow_ = 0;
-    int headerHeight_ = 22;
-    int rowHeight_ = 20;
+    PickListModel m_model;
+    CListEdit* m_editor = nullptr;
+    int m_editRow = -1;
+    int m_editColumn = -1;
+    int m_columnWidth = 100;
+    int m_firstRow = 0;
+    int m_headerHeight = 22;
+    int m_rowHeight = 20;
 };

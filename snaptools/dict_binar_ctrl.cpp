@@ -22,24 +22,24 @@ bool CBinarCtrl::SetPicture(const BgrImage& picture) {
     BgrImage copy = picture;
     if (copy.bits.size() != copy.Stride() * static_cast<size_t>(copy.height))
         return false;
-    source_ = std::move(copy);
-    Binarize(colorText_);
+    m_source = std::move(copy);
+    Binarize(m_colorText);
     return true;
 }
 
 void CBinarCtrl::Binarize(const std::string& colorText) {
-    colorText_ = colorText;
+    m_colorText = colorText;
     if (!HasPicture())
         return;
     BgrImage out;
-    if (!::Binarize(source_.View(), colorText_, &out))
+    if (!::Binarize(m_source.View(), m_colorText, &out))
         return;
-    working_ = std::move(out);
+    m_working = std::move(out);
     UpdateDisplay();
 }
 
 void CBinarCtrl::UpdateDisplay() {
-    display_ = wxBitmap(PixelsToWxImage(working_));
+    m_display = wxBitmap(PixelsToWxImage(m_working));
     Refresh();
 }
 
@@ -47,13 +47,13 @@ bool CBinarCtrl::ShownPixels(BgrImage* out) const {
     const wxSize client = GetClientSize();
     if (!out->Create(std::max(client.x, 1), std::max(client.y, 1), 4))
         return false;
-    if (!HasPicture() || working_.width <= 0)
+    if (!HasPicture() || m_working.width <= 0)
         return true;
-    const int width = std::min(working_.width, out->width);
-    const int height = std::min(working_.height, out->height);
-    const int bytes = working_.bytesPerPixel;
+    const int width = std::min(m_working.width, out->width);
+    const int height = std::min(m_working.height, out->height);
+    const int bytes = m_working.bytesPerPixel;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* from = working_.bits.data() + working_.Stride() * y;
+        const uint8_t* from = m_working.bits.data() + m_working.Stride() * y;
         uint8_t* to = out->bits.data() + out->Stride() * y;
         for (int x = 0; x < width; ++x)
             std::memcpy(to + 4 * x, from + bytes * x, 3);
@@ -72,6 +72,6 @@ void CBinarCtrl::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
-    if (display_.IsOk())
-        dc.DrawBitmap(display_, 0, 0);
+    if (m_display.IsOk())
+        dc.DrawBitmap(m_display, 0, 0);
 }

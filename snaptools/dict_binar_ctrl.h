@@ -26,9 +26,9 @@ public:
     // pixels cannot be had.
     int ExtractGlyphs(std::vector<GlyphCode>* codes, int rowGap, int colGap);
 
-    bool HasPicture() const { return source_.width > 0; }
-    const BgrImage& Working() const { return working_; }
-    const std::string& ColorText() const { return colorText_; }
+    bool HasPicture() const { return m_source.width > 0; }
+    const BgrImage& Working() const { return m_working; }
+    const std::string& ColorText() const { return m_colorText; }
     // The picture as the control shows it: the client area, black beyond the picture.
     bool ShownPixels(BgrImage* out) const;
 
@@ -36,8 +36,8 @@ private:
     void UpdateDisplay();
     void OnPaint(wxPaintEvent& event);
 
-    BgrImage source_;
-    BgrImage working_;
-    wxBitmap display_;
-    std::string colorText_;
+    BgrImage m_source;
+    BgrImage m_working;
+    wxBitmap m_display;
+    std::string m_colorText;
 };

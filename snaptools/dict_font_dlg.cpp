@@ -51,11 +51,11 @@ int GapOf(unsigned spacing) {
 
 CFontDlg::CFontDlg(wxWindow* parent) : CSnapDictPage(parent, wxID_ANY) {
     BuildControls();
-    fontTest_ = new CFontTest(this);
-    clip_ = new CSnapCipWnd;
-    if (!clip_->Create(this)) {
-        clip_->Destroy();
-        clip_ = nullptr;
+    m_fontTest = new CFontTest(this);
+    m_clip = new CSnapCipWnd;
+    if (!m_clip->Create(this)) {
+        m_clip->Destroy();
+        m_clip = nullptr;
     }
     InitDictPath();
 
@@ -82,8 +82,8 @@ CFontDlg::CFontDlg(wxWindow* parent) : CSnapDictPage(parent, wxID_ANY) {
 }
 
 CFontDlg::~CFontDlg() {
-    if (clip_)
-        clip_->Destroy();
+    if (m_clip)
+        m_clip->Destroy();
 }
 
 void CFontDlg::BuildControls() {
@@ -97,25 +97,25 @@ void CFontDlg::BuildControls() {
         new wxStaticText(this, wxID_ANY, U8(caption), at(x, y), size(w, 8));
     };
 
-    binar_ = new CBinarCtrl(this, IDC_BINAR, at(7, 7), size(138, 46));
+    m_binar = new CBinarCtrl(this, IDC_BINAR, at(7, 7), size(138, 46));
     button(IDC_CLIP, "选取范围", 150, 7, 45);
     button(IDC_ONE_GLYPH, "点阵单个", 150, 23, 45);
     button(IDC_MANY_GLYPHS, "点阵多个", 150, 39, 45);
     label("文字定义", 7, 60, 32);
-    text_ = new wxTextCtrl(this, IDC_TEXT, wxEmptyString, at(40, 58), size(56, 12));
+    m_text = new wxTextCtrl(this, IDC_TEXT, wxEmptyString, at(40, 58), size(56, 12));
     button(IDC_ADD_TEXT, "添加到文字库", 99, 57, 56);
     button(IDC_DELETE, " 删除", 158, 57, 37);
-    list_ = new wxListBox(this, IDC_LIST, at(7, 74), size(138, 56), 0, nullptr,
-                          wxLB_SINGLE | wxLB_NEEDED_SB);
+    m_list = new wxListBox(this, IDC_LIST, at(7, 74), size(138, 56), 0, nullptr,
+                           wxLB_SINGLE | wxLB_NEEDED_SB);
     button(IDC_OPEN, "打开字库", 150, 74, 45);
     button(IDC_RELOAD, "编辑字库", 150, 90, 45);
     button(IDC_SAVE_AS, "字库另存为", 150, 106, 45);
     button(IDC_TEST, "测试字库", 150, 122, 45);
     label("颜色格式", 7, 137, 32);
-    color_ =
+    m_color =
         new wxTextCtrl(this, IDC_COLOR, wxEmptyString, at(40, 135), size(155, 12), wxTE_READONLY);
     label("字库路径", 7, 152, 32);
-    path_ =
+    m_path =
         new wxTextCtrl(this, IDC_PATH, wxEmptyString, at(40, 150), size(155, 12), wxTE_READONLY);
 }
 
@@ -124,7 +124,7 @@ void CFontDlg::InitDictPath() {
     std::string remembered;
     if (GetConfigValue(kDictPathKey, &remembered) && PathParts(remembered).IsFile())
         path = remembered;
-    path_->ChangeValue(U8(path));
+    m_path->ChangeValue(U8(path));
     DictLoadResult result = LoadDict(path, false);
     // The page is made with the pane; the box waits until the window is up.
     if (!result.ok())
@@ -132,13 +132,13 @@ void CFontDlg::InitDictPath() {
 }
 
 std::string CFontDlg::DictPath() const {
-    return path_->GetValue().utf8_string();
+    return m_path->GetValue().utf8_string();
 }
 
 std::vector<std::string> CFontDlg::ListLines() const {
     std::vector<std::string> lines;
-    for (unsigned i = 0; i < list_->GetCount(); ++i)
-        lines.push_back(list_->GetString(i).utf8_string());
+    for (unsigned i = 0; i < m_list->GetCount(); ++i)
+        lines.push_back(m_list->GetString(i).utf8_string());
     return lines;
 }
 
@@ -155,31 +155,31 @@ void CFontDlg::SetColorPoints(const PickPointList& points) {
             text += item;
         }
     }
-    color_->ChangeValue(text.empty() ? wxString() : U8("\"" + text + "\""));
-    binar_->Binarize(text);
+    m_color->ChangeValue(text.empty() ? wxString() : U8("\"" + text + "\""));
+    m_binar->Binarize(text);
 }
 
 intptr_t CFontDlg::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
     if (message == UM_CLIP_BITMAP && wParam) {
-        if (binar_->SetPicture(*reinterpret_cast<const BgrImage*>(wParam)))
-            pictureLoaded_ = true;
+        if (m_binar->SetPicture(*reinterpret_cast<const BgrImage*>(wParam)))
+            m_pictureLoaded = true;
     }
     return 0;
 }
 
 DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
-    list_->Clear();
-    dict_.clear();
-    DictLoadResult result = LoadDictFile(NativePath(path), &dict_);
+    m_list->Clear();
+    m_dict.clear();
+    DictLoadResult result = LoadDictFile(NativePath(path), &m_dict);
     if (result.ok()) {
-        damagedPath_.clear();
+        m_damagedPath.clear();
     } else {
-        dict_.clear();
-        damagedPath_ = NativePath(path);
+        m_dict.clear();
+        m_damagedPath = NativePath(path);
         if (report)
             ReportLoadFailure(result);
     }
-    for (const auto& [code, text] : dict_)
+    for (const auto& [code, text] : m_dict)
         AddListLine(MakeDictLine(code, text));
     return result;
 }
@@ -207,12 +207,12 @@ void CFontDlg::ReportLoadFailure(const DictLoadResult& result) {
 }
 
 bool CFontDlg::SaveDict(const std::string& path) {
-    return SaveDictFile(NativePath(path), dict_);
+    return SaveDictFile(NativePath(path), m_dict);
 }
 
 bool CFontDlg::WriteCurrentDict() {
     const std::string path = DictPath();
-    if (!damagedPath_.empty() && NativePath(path) == damagedPath_) {
+    if (!m_damagedPath.empty() && NativePath(path) == m_damagedPath) {
         ShowMessageBox(kDictKeptDamaged, wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
@@ -225,61 +225,61 @@ bool CFontDlg::WriteCurrentDict() {
 int CFontDlg::AddListLine(const std::string& line) {
     const wxString item = U8(line);
     unsigned at = 0;
-    while (at < list_->GetCount() && list_->GetString(at).CmpNoCase(item) <= 0)
+    while (at < m_list->GetCount() && m_list->GetString(at).CmpNoCase(item) <= 0)
         ++at;
-    return list_->Insert(item, at);
+    return m_list->Insert(item, at);
 }
 
 std::string CFontDlg::SelectedLine() const {
-    const int selected = list_->GetSelection();
-    return selected == wxNOT_FOUND ? std::string() : list_->GetString(selected).utf8_string();
+    const int selected = m_list->GetSelection();
+    return selected == wxNOT_FOUND ? std::string() : m_list->GetString(selected).utf8_string();
 }
 
 void CFontDlg::ShowCodes(const std::vector<GlyphCode>& codes, bool withText) {
     if (codes.empty())
         return;
-    list_->Clear();
+    m_list->Clear();
     for (const GlyphCode& code : codes) {
-        auto found = withText ? dict_.find(code) : dict_.end();
-        AddListLine(found == dict_.end() ? code : MakeDictLine(code, found->second));
+        auto found = withText ? m_dict.find(code) : m_dict.end();
+        AddListLine(found == m_dict.end() ? code : MakeDictLine(code, found->second));
     }
 }
 
 void CFontDlg::OnClip() {
-    if (clip_)
-        clip_->Start(TrackRect(), kClipCapture);
+    if (m_clip)
+        m_clip->Start(TrackRect(), kClipCapture);
 }
 
 void CFontDlg::OnOneGlyph() {
-    if (!pictureLoaded_)
+    if (!m_pictureLoaded)
         return;
     std::vector<GlyphCode> codes;
-    if (binar_->ExtractGlyphs(&codes, kSingleGlyphGap, kSingleGlyphGap) > 0)
+    if (m_binar->ExtractGlyphs(&codes, kSingleGlyphGap, kSingleGlyphGap) > 0)
         ShowCodes(codes, false);
 }
 
 void CFontDlg::OnManyGlyphs() {
-    if (!pictureLoaded_)
+    if (!m_pictureLoaded)
         return;
     CRowColDlgSet dialog(this);
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::vector<GlyphCode> codes;
-    if (binar_->ExtractGlyphs(&codes, GapOf(dialog.rowSpacing), GapOf(dialog.colSpacing)) > 0)
+    if (m_binar->ExtractGlyphs(&codes, GapOf(dialog.rowSpacing), GapOf(dialog.colSpacing)) > 0)
         ShowCodes(codes, true);
 }
 
 void CFontDlg::OnAddText() {
-    if (list_->IsEmpty()) {
+    if (m_list->IsEmpty()) {
         ShowMessageBox(kMakeDictFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const int selected = list_->GetSelection();
+    const int selected = m_list->GetSelection();
     if (selected == wxNOT_FOUND) {
         ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
-    const std::string text = text_->GetValue().utf8_string();
+    const std::string text = m_text->GetValue().utf8_string();
     switch (CheckGlyphText(text)) {
     case GlyphTextCheck::kForbiddenChar:
         ShowMessageBox(kForbiddenChars, wxOK | wxICON_EXCLAMATION, this);
@@ -294,15 +294,15 @@ void CFontDlg::OnAddText() {
     std::string oldText;
     if (!ParseDictLine(SelectedLine(), &code, &oldText))
         return;
-    dict_[code] = text;
+    m_dict[code] = text;
     // The list keeps showing what the dictionary holds, also when the file cannot be written
     // (that is reported, and "字库另存为" can still keep the work).
-    list_->SetString(selected, U8(MakeDictLine(code, text)));
+    m_list->SetString(selected, U8(MakeDictLine(code, text)));
     WriteCurrentDict();
 }
 
 void CFontDlg::OnDelete() {
-    const int selected = list_->GetSelection();
+    const int selected = m_list->GetSelection();
     if (selected == wxNOT_FOUND) {
         ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
         return;
@@ -311,8 +311,8 @@ void CFontDlg::OnDelete() {
     std::string text;
     if (!ParseDictLine(SelectedLine(), &code, &text))
         return;
-    dict_.erase(code);
-    list_->Delete(selected);
+    m_dict.erase(code);
+    m_list->Delete(selected);
     WriteCurrentDict();
 }
 
@@ -321,7 +321,7 @@ void CFontDlg::OnOpen() {
     if (path.empty())
         return;
     SetConfigValue(kDictPathKey, path);
-    path_->ChangeValue(U8(path));
+    m_path->ChangeValue(U8(path));
     LoadDict(path);
 }
 
@@ -339,13 +339,13 @@ void CFontDlg::OnSaveAs() {
         path += ".txt";
     const bool saved = SaveDict(path);
     // Writing over the damaged file by the author's own choice makes it a sound one again.
-    if (saved && NativePath(path) == damagedPath_)
-        damagedPath_.clear();
+    if (saved && NativePath(path) == m_damagedPath)
+        m_damagedPath.clear();
     ShowMessageBox(saved ? kSaved : kSaveFailed, wxOK | wxICON_INFORMATION, this);
 }
 
 void CFontDlg::OnTest() {
-    fontTest_->Show(DictPath(), color_->GetValue().utf8_string());
+    m_fontTest->Show(DictPath(), m_color->GetValue().utf8_string());
 }
 
 void CFontDlg::OnListDoubleClick() {

@@ -66,17 +66,17 @@ public:
     void OnTest();
     void OnListDoubleClick();
 
-    const GlyphDict& Dict() const { return dict_; }
+    const GlyphDict& Dict() const { return m_dict; }
     std::string DictPath() const;
     std::vector<std::string> ListLines() const;
-    bool PictureLoaded() const { return pictureLoaded_; }
-    CBinarCtrl* Binar() const { return binar_; }
-    wxListBox* List() const { return list_; }
-    wxTextCtrl* TextField() const { return text_; }
-    wxTextCtrl* ColorField() const { return color_; }
-    wxTextCtrl* PathField() const { return path_; }
-    CFontTest* FontTest() const { return fontTest_; }
-    CSnapCipWnd* ClipWindow() const { return clip_; }
+    bool PictureLoaded() const { return m_pictureLoaded; }
+    CBinarCtrl* Binar() const { return m_binar; }
+    wxListBox* List() const { return m_list; }
+    wxTextCtrl* TextField() const { return m_text; }
+    wxTextCtrl* ColorField() const { return m_color; }
+    wxTextCtrl* PathField() const { return m_path; }
+    CFontTest* FontTest() const { return m_fontTest; }
+    CSnapCipWnd* ClipWindow() const { return m_clip; }
 
 private:
     void BuildControls();
@@ -90,16 +90,16 @@ private:
     bool WriteCurrentDict();
     void ReportLoadFailure(const DictLoadResult& result);
 
-    CBinarCtrl* binar_ = nullptr;
-    wxListBox* list_ = nullptr;
-    wxTextCtrl* text_ = nullptr;
-    wxTextCtrl* color_ = nullptr;
-    wxTextCtrl* path_ = nullptr;
-    CSnapCipWnd* clip_ = nullptr;
-    CFontTest* fontTest_ = nullptr;
-    GlyphDict dict_;
-    bool pictureLoaded_ = false;
-    std::string damagedPath_; // a dictionary file that did not load: never written by changes
+    CBinarCtrl* m_binar = nullptr;
+    wxListBox* m_list = nullptr;
+    wxTextCtrl* m_text = nullptr;
+    wxTextCtrl* m_color = nullptr;
+    wxTextCtrl* m_path = nullptr;
+    CSnapCipWnd* m_clip = nullptr;
+    CFontTest* m_fontTest = nullptr;
+    GlyphDict m_dict;
+    bool m_pictureLoaded = false;
+    std::string m_damagedPath; // a dictionary file that did not load: never written by changes
 };
 
 // Makes the tool pane create CFontDlg as its dictionary page. Call before the snapshot frame is

@@ -39,15 +39,15 @@ CRowColDlgSet::CRowColDlgSet(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, U8("设置行间距"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
     wxTextValidator digits(wxFILTER_DIGITS);
-    rowField_ = new wxTextCtrl(this, IDC_ROW_SPACING, "1", wxDefaultPosition,
-                               ConvertDialogToPixels(wxSize(40, 12)), 0, digits);
-    colField_ = new wxTextCtrl(this, IDC_COL_SPACING, "1", wxDefaultPosition,
-                               ConvertDialogToPixels(wxSize(40, 12)), 0, digits);
+    m_rowField = new wxTextCtrl(this, IDC_ROW_SPACING, "1", wxDefaultPosition,
+                                ConvertDialogToPixels(wxSize(40, 12)), 0, digits);
+    m_colField = new wxTextCtrl(this, IDC_COL_SPACING, "1", wxDefaultPosition,
+                                ConvertDialogToPixels(wxSize(40, 12)), 0, digits);
     auto* fields = new wxFlexGridSizer(2, 4, 4, 6);
     fields->Add(new wxStaticText(this, wxID_ANY, U8("行间距")), 0, wxALIGN_CENTER_VERTICAL);
-    fields->Add(rowField_);
+    fields->Add(m_rowField);
     fields->Add(new wxStaticText(this, wxID_ANY, U8("列间距")), 0, wxALIGN_CENTER_VERTICAL);
-    fields->Add(colField_);
+    fields->Add(m_colField);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, U8("确定"));
     buttons->Add(ok);
@@ -64,7 +64,8 @@ CRowColDlgSet::CRowColDlgSet(wxWindow* parent)
 
 bool CRowColDlgSet::ReadFields() {
     unsigned row = 0, col = 0;
-    if (!ReadUnsigned(rowField_->GetValue(), &row) || !ReadUnsigned(colField_->GetValue(), &col)) {
+    if (!ReadUnsigned(m_rowField->GetValue(), &row) ||
+        !ReadUnsigned(m_colField->GetValue(), &col)) {
         ShowMessageBox(kNeedPositiveInteger, wxOK | wxICON_EXCLAMATION, this);
         return false;
     }

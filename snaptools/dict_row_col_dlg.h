@@ -17,13 +17,13 @@ public:
     bool ReadFields();
     void OnOk();
 
-    wxTextCtrl* RowField() const { return rowField_; }
-    wxTextCtrl* ColField() const { return colField_; }
+    wxTextCtrl* RowField() const { return m_rowField; }
+    wxTextCtrl* ColField() const { return m_colField; }
 
     unsigned rowSpacing = 1;
     unsigned colSpacing = 1;
 
 private:
-    wxTextCtrl* rowField_ = nullptr;
-    wxTextCtrl* colField_ = nullptr;
+    wxTextCtrl* m_rowField = nullptr;
+    wxTextCtrl* m_colField = nullptr;
 };

@@ -48,13 +48,13 @@ std::string ShowableText(const char* reply) {
 CFontTest::CFontTest(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, U8("字库测试"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
-    target_ = MessageTarget::Create(this);
+    m_target = MessageTarget::Create(this);
     BuildControls();
     SetDialogIcons(this);
-    clip_ = new CSnapCipWnd;
-    if (!clip_->Create(this)) {
-        clip_->Destroy();
-        clip_ = nullptr;
+    m_clip = new CSnapCipWnd;
+    if (!m_clip->Create(this)) {
+        m_clip->Destroy();
+        m_clip = nullptr;
     }
 
     Bind(
@@ -83,9 +83,9 @@ CFontTest::CFontTest(wxWindow* parent)
 }
 
 CFontTest::~CFontTest() {
-    target_->SetClosing(true);
-    if (clip_)
-        clip_->Destroy();
+    m_target->SetClosing(true);
+    if (m_clip)
+        m_clip->Destroy();
 }
 
 void CFontTest::BuildControls() {
@@ -184,8 +184,8 @@ void CFontTest::StartFind(int mode) {
     FontTestRequest request;
     if (!ReadFindParams(mode, &request))
         return;
-    testRunning_ = true;
-    std::thread(FontTestThreadProc, target_, this, std::move(request)).detach();
+    m_testRunning = true;
+    std::thread(FontTestThreadProc, m_target, this, std::move(request)).detach();
 }
 
 bool CFontTest::ReadFindParams(int mode, FontTestRequest* request) {
@@ -199,7 +199,7 @@ bool CFontTest::ReadFindParams(int mode, FontTestRequest* request) {
         return true;
     ShowMessageBox(kFindTextMissingMessage, wxOK | wxICON_EXCLAMATION, this);
     // A test already under way keeps its buttons disabled until its answer arrives.
-    EnableTestButtons(!testRunning_);
+    EnableTestButtons(!m_testRunning);
     return false;
 }
 
@@ -219,7 +219,7 @@ void CFontTest::OnChooseDict() {
 }
 
 void CFontTest::OnChooseRange() {
-    if (!StartShotRangeClip(clip_))
+    if (!StartShotRangeClip(m_clip))
         ShowMessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
 }
 
@@ -241,7 +241,7 @@ void CFontTest::ShowResult(int mode, const FontTestResult& result) {
     } else {
         Field(IDC_OCR_TEXT)->ChangeValue(U8(result.text.c_str()));
     }
-    testRunning_ = false;
+    m_testRunning = false;
     EnableTestButtons(true);
 }
 

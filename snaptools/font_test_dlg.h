@@ -71,10 +71,10 @@ public:
     // UM_FONT_TEST_RESULT from the worker, UM_CLIP_RANGE from the dialog's clip window.
     intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
-    bool IsTestRunning() const { return testRunning_; }
+    bool IsTestRunning() const { return m_testRunning; }
     wxTextCtrl* Field(int id) const;
     wxButton* Button(int id) const;
-    CSnapCipWnd* ClipWindow() const { return clip_; }
+    CSnapCipWnd* ClipWindow() const { return m_clip; }
 
 private:
     void BuildControls();
@@ -82,9 +82,9 @@ private:
     void ShowResult(int mode, const FontTestResult& result);
     void SetRangeFromScreen(const void* rect);
 
-    std::shared_ptr<MessageTarget> target_;
-    CSnapCipWnd* clip_ = nullptr;
-    bool testRunning_ = false;
+    std::shared_ptr<MessageTarget> m_target;
+    CSnapCipWnd* m_clip = nullptr;
+    bool m_testRunning = false;
 };
 
 // The worker: asks the device (when the dictionary file exists and the dialog still lives) and

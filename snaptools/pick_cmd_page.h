@@ -29,7 +29,7 @@ class CPickCmdPage : public wxPanel {
 public:
     explicit CPickCmdPage(wxWindow* parent);
 
-    void SetPickList(CColorPickCtrl* list) { pickList_ = list; }
+    void SetPickList(CColorPickCtrl* list) { m_pickList = list; }
     void SetPoints(const PickPointList& points);
     void SetRange(int left, int top, int right, int bottom);
     void BuildColorText();
@@ -37,20 +37,20 @@ public:
     void OnUnifyOffsets();
     void OnChooseRange();
 
-    wxTextCtrl* RangeText() const { return range_; }
-    wxTextCtrl* SimilarityText() const { return similarity_; }
-    wxTextCtrl* ColorText() const { return colorText_; }
-    wxChoice* FunctionList() const { return function_; }
-    wxChoice* DirectionList() const { return direction_; }
-    CColorEdit* OffsetText() const { return offset_; }
+    wxTextCtrl* RangeText() const { return m_range; }
+    wxTextCtrl* SimilarityText() const { return m_similarity; }
+    wxTextCtrl* ColorText() const { return m_colorText; }
+    wxChoice* FunctionList() const { return m_function; }
+    wxChoice* DirectionList() const { return m_direction; }
+    CColorEdit* OffsetText() const { return m_offset; }
 
 private:
-    PickPointList points_;
-    CColorPickCtrl* pickList_ = nullptr;
-    wxTextCtrl* range_ = nullptr;
-    wxTextCtrl* similarity_ = nullptr;
-    wxChoice* function_ = nullptr;
-    wxChoice* direction_ = nullptr;
-    wxTextCtrl* colorText_ = nullptr;
-    CColorEdit* offset_ = nullptr;
+    PickPointList m_points;
+    CColorPickCtrl* m_pickList = nullptr;
+    wxTextCtrl* m_range = nullptr;
+    wxTextCtrl* m_similarity = nullptr;
+    wxChoice* m_function = nullptr;
+    wxChoice* m_direction = nullptr;
+    wxTextCtrl* m_colorText = nullptr;
+    CColorEdit* m_offset = nullptr;
 };

@@ -18,19 +18,19 @@ wxString U8(const char* text) {
 class ZoomLensWindow : public wxWindow {
 public:
     ZoomLensWindow(wxWindow* parent, const wxSize& size, const CZoomLens* lens)
-        : wxWindow(parent, IDC_ZOOM_LENS, wxDefaultPosition, size, wxBORDER_NONE), lens_(lens) {
+        : wxWindow(parent, IDC_ZOOM_LENS, wxDefaultPosition, size, wxBORDER_NONE), m_lens(lens) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
             dc.SetBackground(*wxBLACK_BRUSH);
             dc.Clear();
-            if (lens_->Surface().IsOk())
-                dc.DrawBitmap(lens_->Surface(), 0, 0, false);
+            if (m_lens->Surface().IsOk())
+                dc.DrawBitmap(m_lens->Surface(), 0, 0, false);
         });
     }
 
 private:
-    const CZoomLens* lens_;
+    const CZoomLens* m_lens;
 };
 
 } // namespace
@@ -38,30 +38,30 @@ private:
 bool CZoomLens::Setup(wxWindow* target) {
     if (!target)
         return false;
-    target_ = target;
+    m_target = target;
     wxSize size = target->GetClientSize();
     size.x = (size.x + kCells - 1) / kCells * kCells;
     size.y = (size.y + kCells - 1) / kCells * kCells;
     target->SetClientSize(size);
     target->SetMinSize(target->GetSize());
-    cells_ = wxImage(size.x, size.y, true);
-    surface_ = wxBitmap(cells_);
-    ready_ = cells_.IsOk() && surface_.IsOk();
+    m_cells = wxImage(size.x, size.y, true);
+    m_surface = wxBitmap(m_cells);
+    m_ready = m_cells.IsOk() && m_surface.IsOk();
     return true;
 }
 
 wxSize CZoomLens::CellSize() const {
-    return wxSize(surface_.GetWidth() / kCells, surface_.GetHeight() / kCells);
+    return wxSize(m_surface.GetWidth() / kCells, m_surface.GetHeight() / kCells);
 }
 
 bool CZoomLens::Draw(int px, int py, const BgrImage& picture, uint32_t* centre, bool* inside) {
     *inside = false;
-    if (!ready_ || !target_ || !target_->IsShownOnScreen())
+    if (!m_ready || !m_target || !m_target->IsShownOnScreen())
         return false;
     const wxSize cell = CellSize();
-    const int width = cells_.GetWidth();
-    const int height = cells_.GetHeight();
-    unsigned char* rgb = cells_.GetData();
+    const int width = m_cells.GetWidth();
+    const int height = m_cells.GetHeight();
+    unsigned char* rgb = m_cells.GetData();
     std::fill(rgb, rgb + static_cast<size_t>(width) * height * 3, 0);
     auto fill = [&](int left, int top, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
         for (int y = top; y < top + h && y < height; ++y) {
@@ -93,14 +93,14 @@ bool CZoomLens::Draw(int px, int py, const BgrImage& picture, uint32_t* centre, 
         fill(0, line * cell.y, width, 1, 255, 0, 0);
         fill(line * cell.x, 0, 1, height, 255, 0, 0);
     }
-    surface_ = wxBitmap(cells_);
-    target_->Refresh(false);
-    target_->Update();
+    m_surface = wxBitmap(m_cells);
+    m_target->Refresh(false);
+    m_target->Update();
     return true;
 }
 
 CPickZoomPage::CPickZoomPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-    lensWindow_ = new ZoomLensWindow(this, ConvertDialogToPixels(wxSize(102, 92)), &lens_);
+    m_lensWindow = new ZoomLensWindow(this, ConvertDialogToPixels(wxSize(102, 92)), &m_lens);
     auto* readouts = new wxFlexGridSizer(2, 6, 8);
     auto add = [this, readouts](const char* label, int id, const char* text) {
         readouts->Add(new wxStaticText(this, wxID_ANY, U8(label)), 0, wxALIGN_CENTER_VERTICAL);
@@ -113,12 +113,12 @@ CPickZoomPage::CPickZoomPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     add("G", IDC_ZOOM_GREEN, "255");
     add("B", IDC_ZOOM_BLUE, "255");
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(lensWindow_, 0, wxALL, 8);
+    sizer->Add(m_lensWindow, 0, wxALL, 8);
     sizer->Add(readouts, 0, wxTOP | wxRIGHT, 8);
     SetSizer(sizer);
 
     ShowReadout(0, 0, 0);
-    lens_.Setup(lensWindow_);
+    m_lens.Setup(m_lensWindow);
 }
 
 wxString CPickZoomPage::Readout(int id) const {
@@ -145,7 +145,7 @@ intptr_t CPickZoomPage::WindowProc(unsigned message, uintptr_t wParam, intptr_t 
     const auto* point = reinterpret_cast<const int32_t*>(lParam);
     uint32_t centre = 0;
     bool inside = false;
-    if (!lens_.Draw(point[0], point[1], *picture, &centre, &inside))
+    if (!m_lens.Draw(point[0], point[1], *picture, &centre, &inside))
         return 0;
     if (inside) {
         ShowReadout(point[0], point[1], centre);

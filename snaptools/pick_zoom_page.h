@@ -35,14 +35,14 @@ public:
     // the picture (*inside tells).
     bool Draw(int x, int y, const BgrImage& picture, uint32_t* centre, bool* inside);
 
-    const wxBitmap& Surface() const { return surface_; }
+    const wxBitmap& Surface() const { return m_surface; }
     wxSize CellSize() const;
 
 private:
-    wxWindow* target_ = nullptr;
-    wxImage cells_;
-    wxBitmap surface_;
-    bool ready_ = false;
+    wxWindow* m_target = nullptr;
+    wxImage m_cells;
+    wxBitmap m_surface;
+    bool m_ready = false;
 };
 
 class CPickZoomPage : public wxPanel, public CSnapMessageTarget {
@@ -51,12 +51,12 @@ public:
 
     void ShowReadout(int x, int y, uint32_t colour);
     intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-    const CZoomLens& Lens() const { return lens_; }
-    wxWindow* LensWindow() const { return lensWindow_; }
+    const CZoomLens& Lens() const { return m_lens; }
+    wxWindow* LensWindow() const { return m_lensWindow; }
     // The text of a readout control.
     wxString Readout(int id) const;
 
 private:
-    wxWindow* lensWindow_ = nullptr;
-    CZoomLens lens_;
+    wxWindow* m_lensWindow = nullptr;
+    CZoomLens m_lens;
 };

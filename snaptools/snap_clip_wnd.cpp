@@ -64,17 +64,17 @@ CSnapCipWnd::CSnapCipWnd() = default;
 CSnapCipWnd::~CSnapCipWnd() = default;
 
 bool CSnapCipWnd::Create(CSnapMessageTarget* owner) {
-    owner_ = owner;
+    m_owner = owner;
     if (!wxFrame::Create(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(100, 100),
                          wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW))
         return false;
     // Only the primary screen is covered.
-    screen_ = wxSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
-                     wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
-    tracker_.m_bounds = {0, 0, screen_.x, screen_.y};
-    tracker_.m_pointSink = &pointer_;
+    m_screen = wxSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
+                      wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
+    m_tracker.m_bounds = {0, 0, m_screen.x, m_screen.y};
+    m_tracker.m_pointSink = &m_pointer;
     // The back buffer is made once: every mouse move repaints synchronously.
-    back_ = wxBitmap(screen_.x, screen_.y, 24);
+    m_back = wxBitmap(m_screen.x, m_screen.y, 24);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSnapCipWnd::OnPaint, this);
     for (auto type :
@@ -83,19 +83,19 @@ bool CSnapCipWnd::Create(CSnapMessageTarget* owner) {
     Bind(wxEVT_KEY_DOWN, &CSnapCipWnd::OnKey, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSnapCipWnd::OnCaptureLost, this);
     Bind(wxEVT_CLOSE_WINDOW, &CSnapCipWnd::OnCloseWindow, this);
-    return back_.IsOk();
+    return m_back.IsOk();
 }
 
 void CSnapCipWnd::Start(const TrackRect& confine, int mode) {
-    mode_ = mode;
-    confine_ = confine.Width() > 0 && confine.Height() > 0 ? confine : TrackRect();
-    pending_ = false;
-    tracker_.m_rect = TrackRect();
+    m_mode = mode;
+    m_confine = confine.Width() > 0 && confine.Height() > 0 ? confine : TrackRect();
+    m_pending = false;
+    m_tracker.m_rect = TrackRect();
     // A press right after the start selects the whole screen.
-    candidate_ = {0, 0, screen_.x, screen_.y};
-    frozen_ = GrabScreen(screen_.x, screen_.y);
-    frozenBitmap_ = wxBitmap(frozen_);
-    SetSize(0, 0, screen_.x, screen_.y);
+    m_candidate = {0, 0, m_screen.x, m_screen.y};
+    m_frozen = GrabScreen(m_screen.x, m_screen.y);
+    m_frozenBitmap = wxBitmap(m_frozen);
+    SetSize(0, 0, m_screen.x, m_screen.y);
     Show();
     Raise();
     SetFocus();
@@ -103,10 +103,10 @@ void CSnapCipWnd::Start(const TrackRect& confine, int mode) {
 }
 
 wxPoint CSnapCipWnd::Confined(wxPoint point) {
-    if (confine_.IsNull())
+    if (m_confine.IsNull())
         return point;
-    wxPoint inside(std::clamp(point.x, confine_.left, confine_.right - 1),
-                   std::clamp(point.y, confine_.top, confine_.bottom - 1));
+    wxPoint inside(std::clamp(point.x, m_confine.left, m_confine.right - 1),
+                   std::clamp(point.y, m_confine.top, m_confine.bottom - 1));
     if (inside != point && IsShown())
         WarpPointer(inside.x, inside.y);
     return inside;
@@ -118,61 +118,61 @@ void CSnapCipWnd::Repaint() {
 }
 
 void CSnapCipWnd::BeginTrack(int handle, wxPoint point) {
-    if (wxWindow::GetCapture() || !tracker_.BeginTrack(handle, {point.x, point.y}))
+    if (wxWindow::GetCapture() || !m_tracker.BeginTrack(handle, {point.x, point.y}))
         return;
     CaptureMouse();
 }
 
 void CSnapCipWnd::StepTrack(wxPoint point, bool buttonUp) {
-    tracker_.TrackStep({point.x, point.y}, buttonUp);
-    if (!tracker_.IsTracking())
+    m_tracker.TrackStep({point.x, point.y}, buttonUp);
+    if (!m_tracker.IsTracking())
         EndTrackCapture();
     Repaint();
 }
 
 void CSnapCipWnd::EndTrackCapture() {
-    tracker_.EndTrack();
+    m_tracker.EndTrack();
     if (HasCapture())
         ReleaseMouse();
 }
 
 void CSnapCipWnd::OnPress(wxPoint point) {
     point = Confined(point);
-    last_ = point;
-    if (tracker_.IsTracking())
+    m_last = point;
+    if (m_tracker.IsTracking())
         return;
-    if (tracker_.m_rect.IsNull()) {
-        if (!candidate_.IsNull()) {
-            tracker_.m_rect = candidate_;
+    if (m_tracker.m_rect.IsNull()) {
+        if (!m_candidate.IsNull()) {
+            m_tracker.m_rect = m_candidate;
             Repaint();
-            pending_ = true;
-            candidate_ = TrackRect();
+            m_pending = true;
+            m_candidate = TrackRect();
         }
         return;
     }
-    int hit = tracker_.HitTestHandles({point.x, point.y});
+    int hit = m_tracker.HitTestHandles({point.x, point.y});
     if (hit >= 0)
         BeginTrack(hit, point);
 }
 
 void CSnapCipWnd::OnMove(wxPoint point, bool leftDown) {
     point = Confined(point);
-    if (tracker_.IsTracking()) {
+    if (m_tracker.IsTracking()) {
         StepTrack(point, false);
         return;
     }
-    if (leftDown && pending_ &&
-        (std::abs(point.x - last_.x) > 1 || std::abs(point.y - last_.y) > 1)) {
+    if (leftDown && m_pending &&
+        (std::abs(point.x - m_last.x) > 1 || std::abs(point.y - m_last.y) > 1)) {
         // A drag from the whole-screen selection pulls out a new rectangle.
-        tracker_.m_rect = {last_.x, last_.y, last_.x, last_.y};
-        pending_ = false;
-        BeginTrack(kHitBottomRight, last_);
+        m_tracker.m_rect = {m_last.x, m_last.y, m_last.x, m_last.y};
+        m_pending = false;
+        BeginTrack(kHitBottomRight, m_last);
         StepTrack(point, false);
     }
-    last_ = point;
-    pointer_ = {point.x, point.y};
+    m_last = point;
+    m_pointer = {point.x, point.y};
     TrackCursor cursor;
-    if (!tracker_.m_rect.IsNull() && tracker_.CursorAt(pointer_, &cursor))
+    if (!m_tracker.m_rect.IsNull() && m_tracker.CursorAt(m_pointer, &cursor))
         SetCursor(wxCursor(CursorOf(cursor)));
     else
         SetCursor(*wxSTANDARD_CURSOR);
@@ -180,37 +180,37 @@ void CSnapCipWnd::OnMove(wxPoint point, bool leftDown) {
 }
 
 void CSnapCipWnd::OnRelease(wxPoint point) {
-    if (tracker_.IsTracking()) {
+    if (m_tracker.IsTracking()) {
         StepTrack(Confined(point), true);
         return;
     }
-    pending_ = false;
+    m_pending = false;
 }
 
 void CSnapCipWnd::OnDoubleClick() {
-    if (tracker_.IsTracking())
+    if (m_tracker.IsTracking())
         EndTrackCapture();
-    TrackRect rect = tracker_.m_rect.Normalized();
-    tracker_.m_rect = rect;
-    if (mode_ == kClipRange) {
-        if (owner_)
-            owner_->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
-    } else if (owner_) {
+    TrackRect rect = m_tracker.m_rect.Normalized();
+    m_tracker.m_rect = rect;
+    if (m_mode == kClipRange) {
+        if (m_owner)
+            m_owner->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    } else if (m_owner) {
         // A selection without width or height gives no picture at all.
         BgrImage clip;
         wxRect area = wxRect(rect.left, rect.top, rect.Width(), rect.Height())
-                          .Intersect(wxRect(frozen_.GetSize()));
-        if (area.width > 0 && area.height > 0 && WxImageToPixels(frozen_.GetSubImage(area), &clip))
-            owner_->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&clip), 0);
+                          .Intersect(wxRect(m_frozen.GetSize()));
+        if (area.width > 0 && area.height > 0 && WxImageToPixels(m_frozen.GetSubImage(area), &clip))
+            m_owner->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&clip), 0);
         else
-            owner_->WindowProc(UM_CLIP_BITMAP, 0, 0);
+            m_owner->WindowProc(UM_CLIP_BITMAP, 0, 0);
     }
     Finish();
 }
 
 void CSnapCipWnd::OnCancel() {
-    if (tracker_.IsTracking()) {
-        tracker_.CancelTrack();
+    if (m_tracker.IsTracking()) {
+        m_tracker.CancelTrack();
         EndTrackCapture();
         Repaint();
         return;
@@ -221,7 +221,7 @@ void CSnapCipWnd::OnCancel() {
 void CSnapCipWnd::Finish() {
     if (HasCapture())
         ReleaseMouse();
-    confine_ = TrackRect();
+    m_confine = TrackRect();
     Hide();
 }
 
@@ -241,7 +241,7 @@ void CSnapCipWnd::OnMouse(wxMouseEvent& event) {
 }
 
 void CSnapCipWnd::OnKey(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && tracker_.IsTracking()) {
+    if (event.GetKeyCode() == WXK_ESCAPE && m_tracker.IsTracking()) {
         OnCancel();
         return;
     }
@@ -249,14 +249,14 @@ void CSnapCipWnd::OnKey(wxKeyEvent& event) {
 }
 
 void CSnapCipWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
-    tracker_.EndTrack();
+    m_tracker.EndTrack();
 }
 
 void CSnapCipWnd::OnCloseWindow(wxCloseEvent& event) {
     if (event.CanVeto()) {
         event.Veto();
-        if (tracker_.IsTracking())
-            tracker_.CancelTrack();
+        if (m_tracker.IsTracking())
+            m_tracker.CancelTrack();
         Finish();
         return;
     }
@@ -264,17 +264,17 @@ void CSnapCipWnd::OnCloseWindow(wxCloseEvent& event) {
 }
 
 uint32_t CSnapCipWnd::ComposedColor(wxPoint p) const {
-    if (!frozen_.IsOk() || p.x < 0 || p.y < 0 || p.x >= frozen_.GetWidth() ||
-        p.y >= frozen_.GetHeight())
+    if (!m_frozen.IsOk() || p.x < 0 || p.y < 0 || p.x >= m_frozen.GetWidth() ||
+        p.y >= m_frozen.GetHeight())
         return 0;
-    uint8_t rgb[3] = {frozen_.GetRed(p.x, p.y), frozen_.GetGreen(p.x, p.y),
-                      frozen_.GetBlue(p.x, p.y)};
-    for (const wxRect& part : DimmedParts(tracker_.m_rect, screen_)) {
+    uint8_t rgb[3] = {m_frozen.GetRed(p.x, p.y), m_frozen.GetGreen(p.x, p.y),
+                      m_frozen.GetBlue(p.x, p.y)};
+    for (const wxRect& part : DimmedParts(m_tracker.m_rect, m_screen)) {
         if (part.Contains(p))
             for (uint8_t& c : rgb)
                 c = Dim(c, kDimAlpha);
     }
-    wxRect background(infoBox_.x - 2, infoBox_.y - 2, kInfoBoxSize + 160, kInfoBoxSize + 4);
+    wxRect background(m_infoBox.x - 2, m_infoBox.y - 2, kInfoBoxSize + 160, kInfoBoxSize + 4);
     if (background.Contains(p))
         for (uint8_t& c : rgb)
             c = Dim(c, kInfoAlpha);
@@ -282,63 +282,63 @@ uint32_t CSnapCipWnd::ComposedColor(wxPoint p) const {
 }
 
 void CSnapCipWnd::Compose() {
-    wxMemoryDC dc(back_);
+    wxMemoryDC dc(m_back);
     {
-        wxMemoryDC frozen(frozenBitmap_);
-        dc.Blit(0, 0, screen_.x, screen_.y, &frozen, 0, 0);
+        wxMemoryDC frozen(m_frozenBitmap);
+        dc.Blit(0, 0, m_screen.x, m_screen.y, &frozen, 0, 0);
     }
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (gc) {
         gc->SetPen(*wxTRANSPARENT_PEN);
         gc->SetBrush(wxBrush(wxColour(0, 0, 0, kDimAlpha)));
-        for (const wxRect& part : DimmedParts(tracker_.m_rect, screen_))
+        for (const wxRect& part : DimmedParts(m_tracker.m_rect, m_screen))
             gc->DrawRectangle(part.x, part.y, part.width, part.height);
     }
-    if (!tracker_.m_rect.IsNull()) {
-        TrackRect frame = tracker_.m_rect.Normalized().Inflated(1);
+    if (!m_tracker.m_rect.IsNull()) {
+        TrackRect frame = m_tracker.m_rect.Normalized().Inflated(1);
         dc.SetPen(wxPen(kTrackerColour, 1));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(frame.left, frame.top, frame.Width(), frame.Height());
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(kTrackerColour));
-        const unsigned mask = tracker_.GetHandleMask();
+        const unsigned mask = m_tracker.GetHandleMask();
         for (int i = 0; i < 8; ++i) {
             if (mask & (1u << i)) {
-                TrackRect h = tracker_.GetHandleRect(i);
+                TrackRect h = m_tracker.GetHandleRect(i);
                 dc.DrawRectangle(h.left, h.top, h.Width(), h.Height());
             }
         }
     }
-    candidate_ = {0, 0, screen_.x, screen_.y};
+    m_candidate = {0, 0, m_screen.x, m_screen.y};
     DrawInfoBox(dc);
 }
 
 void CSnapCipWnd::DrawInfoBox(wxMemoryDC& dc) {
     constexpr int s = kInfoBoxSize;
-    const TrackRect& sel = tracker_.m_rect;
-    infoBox_ = wxRect(sel.left, sel.top - s - 20, s, s);
+    const TrackRect& sel = m_tracker.m_rect;
+    m_infoBox = wxRect(sel.left, sel.top - s - 20, s, s);
     {
         std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
         if (gc) {
             gc->SetPen(*wxTRANSPARENT_PEN);
             gc->SetBrush(wxBrush(wxColour(0, 0, 0, kInfoAlpha)));
-            gc->DrawRectangle(infoBox_.x - 2, infoBox_.y - 2, s + 160, s + 4);
+            gc->DrawRectangle(m_infoBox.x - 2, m_infoBox.y - 2, s + 160, s + 4);
         }
     }
-    const uint32_t c = ComposedColor(wxPoint(pointer_.x, pointer_.y));
+    const uint32_t c = ComposedColor(wxPoint(m_pointer.x, m_pointer.y));
     wxFont font(wxFontInfo(10).FaceName("Microsoft YaHei"));
     dc.SetFont(font);
     dc.SetTextForeground(*wxWHITE);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const int textX = infoBox_.x + s + 8;
+    const int textX = m_infoBox.x + s + 8;
     dc.DrawText(wxString::FromUTF8("当前RGB:") +
                     wxString::Format("(%u,%u,%u)", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
-                textX, infoBox_.y + 6);
+                textX, m_infoBox.y + 6);
     dc.DrawText(wxString::FromUTF8("区域大小:") + wxString::Format("(%d,%d)",
                                                                    std::abs(sel.left - sel.right),
                                                                    std::abs(sel.top - sel.bottom)),
-                textX, infoBox_.y + 24);
-    dc.DrawText(wxString::FromUTF8("双击可以快速完成截图"), textX, infoBox_.y + 42);
+                textX, m_infoBox.y + 24);
+    dc.DrawText(wxString::FromUTF8("双击可以快速完成截图"), textX, m_infoBox.y + 42);
 
     // The pixels around the pointer as composed so far, two times enlarged.
     wxBitmap source(kEnlargeSource, kEnlargeSource, 24);
@@ -346,19 +346,19 @@ void CSnapCipWnd::DrawInfoBox(wxMemoryDC& dc) {
         wxMemoryDC small(source);
         small.SetBackground(*wxBLACK_BRUSH);
         small.Clear();
-        small.Blit(0, 0, kEnlargeSource, kEnlargeSource, &dc, pointer_.x - kEnlargeSource / 2,
-                   pointer_.y - kEnlargeSource / 2);
+        small.Blit(0, 0, kEnlargeSource, kEnlargeSource, &dc, m_pointer.x - kEnlargeSource / 2,
+                   m_pointer.y - kEnlargeSource / 2);
     }
     wxImage enlarged = source.ConvertToImage().Scale(s, s, wxIMAGE_QUALITY_NEAREST);
-    dc.DrawBitmap(wxBitmap(enlarged), infoBox_.x, infoBox_.y, false);
+    dc.DrawBitmap(wxBitmap(enlarged), m_infoBox.x, m_infoBox.y, false);
     dc.SetPen(wxPen(*wxBLACK, 2));
-    dc.DrawLine(infoBox_.x + s / 2, infoBox_.y, infoBox_.x + s / 2, infoBox_.y + s);
-    dc.DrawLine(infoBox_.x, infoBox_.y + s / 2, infoBox_.x + s, infoBox_.y + s / 2);
+    dc.DrawLine(m_infoBox.x + s / 2, m_infoBox.y, m_infoBox.x + s / 2, m_infoBox.y + s);
+    dc.DrawLine(m_infoBox.x, m_infoBox.y + s / 2, m_infoBox.x + s, m_infoBox.y + s / 2);
 }
 
 void CSnapCipWnd::OnPaint(wxPaintEvent&) {
     Compose();
     wxPaintDC dc(this);
-    wxMemoryDC back(back_);
-    dc.Blit(0, 0, screen_.x, screen_.y, &back, 0, 0);
+    wxMemoryDC back(m_back);
+    dc.Blit(0, 0, m_screen.x, m_screen.y, &back, 0, 0);
 }

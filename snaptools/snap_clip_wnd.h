@@ -38,13 +38,13 @@ public:
     void OnDoubleClick();
     void OnCancel();
 
-    const TrackRect& Selection() const { return tracker_.m_rect; }
-    const wxImage& Frozen() const { return frozen_; }
-    const wxRect& InfoBox() const { return infoBox_; }
-    int Mode() const { return mode_; }
+    const TrackRect& Selection() const { return m_tracker.m_rect; }
+    const wxImage& Frozen() const { return m_frozen; }
+    const wxRect& InfoBox() const { return m_infoBox; }
+    int Mode() const { return m_mode; }
     // Composes the picture the window shows (the back buffer).
     void Compose();
-    const wxBitmap& BackBuffer() const { return back_; }
+    const wxBitmap& BackBuffer() const { return m_back; }
 
     static constexpr int kInfoBoxSize = 72;
     static constexpr unsigned char kDimAlpha = 0x46;
@@ -66,17 +66,17 @@ private:
     uint32_t ComposedColor(wxPoint point) const;
     void DrawInfoBox(wxMemoryDC& dc);
 
-    int mode_ = kClipCapture;
-    CSnapMessageTarget* owner_ = nullptr;
-    wxSize screen_;
-    wxImage frozen_;
-    wxBitmap frozenBitmap_;
-    wxBitmap back_;
-    bool pending_ = false;
-    TrackPoint pointer_;
-    wxPoint last_;
-    TrackRect candidate_;
-    CXRectTracker tracker_;
-    TrackRect confine_;
-    wxRect infoBox_;
+    int m_mode = kClipCapture;
+    CSnapMessageTarget* m_owner = nullptr;
+    wxSize m_screen;
+    wxImage m_frozen;
+    wxBitmap m_frozenBitmap;
+    wxBitmap m_back;
+    bool m_pending = false;
+    TrackPoint m_pointer;
+    wxPoint m_last;
+    TrackRect m_candidate;
+    CXRectTracker m_tracker;
+    TrackRect m_confine;
+    wxRect m_infoBox;
 };

@@ -70,9 +70,9 @@ intptr_t CMFCTapCtrlEx::WindowProc(unsigned message, uintptr_t wParam, intptr_t)
 }
 
 CSnapFrameView::CSnapFrameView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-    tabs_ = new CMFCTapCtrlEx(this);
+    m_tabs = new CMFCTapCtrlEx(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(tabs_, 1, wxEXPAND);
+    sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
     g_snapFrameView = this;
 }
@@ -84,23 +84,23 @@ CSnapFrameView::~CSnapFrameView() {
 
 int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) {
     view->SetTitle(caption);
-    if (!view->CreateView(tabs_)) {
+    if (!view->CreateView(m_tabs)) {
         delete view;
         return -1;
     }
-    const int active = tabs_->GetSelection();
+    const int active = m_tabs->GetSelection();
     const wxString text = wxString::FromUTF8(caption);
     if (active == wxNOT_FOUND)
-        tabs_->AddPage(view, text, true);
+        m_tabs->AddPage(view, text, true);
     else
-        tabs_->InsertPage(static_cast<size_t>(active), view, text, true);
+        m_tabs->InsertPage(static_cast<size_t>(active), view, text, true);
     // The new picture takes the keys (arrows and digit picks) at once.
     view->SetFocus();
-    return static_cast<int>(tabs_->GetPageCount()) - 1;
+    return static_cast<int>(m_tabs->GetPageCount()) - 1;
 }
 
 int CSnapFrameView::AddImageFile(const std::string& path) {
-    std::string caption = ShotCaption(tabCounter_++);
+    std::string caption = ShotCaption(m_tabCounter++);
     BgrImage picture;
     std::string why;
     if (!LoadPictureFile(path, &picture, &why)) {
@@ -113,7 +113,7 @@ int CSnapFrameView::AddImageFile(const std::string& path) {
 }
 
 int CSnapFrameView::AddBitmap(BgrImage&& picture) {
-    std::string caption = ShotCaption(tabCounter_++);
+    std::string caption = ShotCaption(m_tabCounter++);
     auto* view = new CSnapView;
     view->TakePicture(std::move(picture));
     return AddView(caption, view);
@@ -123,23 +123,23 @@ void CSnapFrameView::ShowGlyph(const std::string& line) {
     BgrImage glyph;
     if (!DictLineToPixels(line, &glyph))
         return;
-    for (size_t i = 0; i < tabs_->GetPageCount(); ++i) {
-        if (auto* font = dynamic_cast<CFontView*>(tabs_->GetPage(i))) {
-            tabs_->SetSelection(i);
+    for (size_t i = 0; i < m_tabs->GetPageCount(); ++i) {
+        if (auto* font = dynamic_cast<CFontView*>(m_tabs->GetPage(i))) {
+            m_tabs->SetSelection(i);
             font->ReplaceGlyph(std::move(glyph));
             return;
         }
     }
-    ++tabCounter_;
+    ++m_tabCounter;
     auto* view = new CFontView;
     view->TakePicture(std::move(glyph));
     AddView(kGlyphCaption, view);
 }
 
 CSnapPictureView* CSnapFrameView::ActiveView() const {
-    return dynamic_cast<CSnapPictureView*>(tabs_->GetCurrentPage());
+    return dynamic_cast<CSnapPictureView*>(m_tabs->GetCurrentPage());
 }
 
 CSnapView* CSnapFrameView::ActiveSnapView() const {
-    return dynamic_cast<CSnapView*>(tabs_->GetCurrentPage());
+    return dynamic_cast<CSnapView*>(m_tabs->GetCurrentPage());
 }

@@ -38,15 +38,15 @@ public:
     // The view of the active tab, or null without tabs.
     CSnapPictureView* ActiveView() const;
     CSnapView* ActiveSnapView() const;
-    CMFCTapCtrlEx* Tabs() const { return tabs_; }
-    int TabCounter() const { return tabCounter_; }
+    CMFCTapCtrlEx* Tabs() const { return m_tabs; }
+    int TabCounter() const { return m_tabCounter; }
 
 private:
     // Makes the view's window and inserts its tab; the index of the last tab, or -1.
     int AddView(const std::string& caption, CSnapPictureView* view);
 
-    CMFCTapCtrlEx* tabs_ = nullptr;
-    int tabCounter_ = 0; // counts every tab ever added
+    CMFCTapCtrlEx* m_tabs = nullptr;
+    int m_tabCounter = 0; // counts every tab ever added
 };
 
 // The snapshot frame's view while it exists, else null.

@@ -40,29 +40,29 @@ CSnapMainFrame::CSnapMainFrame(wxWindow* parent)
               wxSize(kSnapFrameWidth, kSnapFrameHeight),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
     g_snapMainFrame = this;
-    manager_.SetManagedWindow(this);
-    view_ = new CSnapFrameView(this);
-    toolBar_ = new CSnapToolBar(this);
-    const int paneWidth = toolBar_->PageSize().x;
-    manager_.AddPane(view_, wxAuiPaneInfo().CenterPane().Name("view"));
-    manager_.AddPane(toolBar_, wxAuiPaneInfo()
-                                   .Name("pick")
-                                   .Caption(wxString::FromUTF8("取色面板"))
-                                   .Right()
-                                   .Gripper()
-                                   .CloseButton(false)
-                                   .Floatable(false)
-                                   .PinButton(false)
-                                   .MaximizeButton(false)
-                                   .BestSize(paneWidth, -1)
-                                   .MinSize(paneWidth, -1));
-    manager_.Update();
-    toolBar_->LayoutPane();
+    m_manager.SetManagedWindow(this);
+    m_view = new CSnapFrameView(this);
+    m_toolBar = new CSnapToolBar(this);
+    const int paneWidth = m_toolBar->PageSize().x;
+    m_manager.AddPane(m_view, wxAuiPaneInfo().CenterPane().Name("view"));
+    m_manager.AddPane(m_toolBar, wxAuiPaneInfo()
+                                     .Name("pick")
+                                     .Caption(wxString::FromUTF8("取色面板"))
+                                     .Right()
+                                     .Gripper()
+                                     .CloseButton(false)
+                                     .Floatable(false)
+                                     .PinButton(false)
+                                     .MaximizeButton(false)
+                                     .BestSize(paneWidth, -1)
+                                     .MinSize(paneWidth, -1));
+    m_manager.Update();
+    m_toolBar->LayoutPane();
     Bind(wxEVT_CLOSE_WINDOW, &CSnapMainFrame::OnCloseWindow, this);
 }
 
 CSnapMainFrame::~CSnapMainFrame() {
-    manager_.UnInit();
+    m_manager.UnInit();
     if (g_snapMainFrame == this)
         g_snapMainFrame = nullptr;
 }
@@ -82,8 +82,8 @@ void CSnapMainFrame::ShowCentered() {
 }
 
 intptr_t CSnapMainFrame::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message >= kWmUser && toolBar_)
-        toolBar_->WindowProc(message, wParam, lParam);
+    if (message >= kWmUser && m_toolBar)
+        m_toolBar->WindowProc(message, wParam, lParam);
     return 0;
 }
 

@@ -26,15 +26,15 @@ public:
     // Every message from WM_USER up goes to the pane first.
     intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
-    CSnapFrameView* View() const { return view_; }
-    CSnapToolBar* ToolBar() const { return toolBar_; }
+    CSnapFrameView* View() const { return m_view; }
+    CSnapToolBar* ToolBar() const { return m_toolBar; }
 
 private:
     void OnCloseWindow(wxCloseEvent& event);
 
-    wxAuiManager manager_;
-    CSnapFrameView* view_ = nullptr;
-    CSnapToolBar* toolBar_ = nullptr;
+    wxAuiManager m_manager;
+    CSnapFrameView* m_view = nullptr;
+    CSnapToolBar* m_toolBar = nullptr;
 };
 
 // The main frame's snapshot command: shows the snapshot frame, making it on first use.

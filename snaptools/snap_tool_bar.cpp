@@ -63,23 +63,23 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
     : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100),
               wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
     SetBackgroundColour(kPaneBackground);
-    target_ = MessageTarget::Create(this);
+    m_target = MessageTarget::Create(this);
     AddButton(ID_SNAP_DEVICE, "截图");
     AddButton(ID_SNAP_LOAD, "加载");
     AddButton(ID_SNAP_CLIP, "剪裁");
     AddButton(ID_SNAP_SAVE, "保存");
     AddButton(ID_SNAP_CLEAR_PICKS, "清空取色板");
     CreatePages();
-    pickList_ = new CColorPickCtrl(this, IDC_PICK_LIST);
-    pickList_->InitRows();
-    cmdPage_->SetPickList(pickList_);
+    m_pickList = new CColorPickCtrl(this, IDC_PICK_LIST);
+    m_pickList->InitRows();
+    m_cmdPage->SetPickList(m_pickList);
     SetSize(PageSize().x, GetSize().y);
     LayoutButtons();
     LayoutPane();
-    clip_ = new CSnapCipWnd;
-    if (!clip_->Create(this)) {
-        clip_->Destroy();
-        clip_ = nullptr;
+    m_clip = new CSnapCipWnd;
+    if (!m_clip->Create(this)) {
+        m_clip->Destroy();
+        m_clip = nullptr;
     }
 
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -104,77 +104,77 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
 }
 
 CSnapToolBar::~CSnapToolBar() {
-    target_->SetClosing(true);
-    if (clip_)
-        clip_->Destroy();
+    m_target->SetClosing(true);
+    if (m_clip)
+        m_clip->Destroy();
 }
 
 void CSnapToolBar::AddButton(int id, const char* caption) {
     auto* button = new wxButton(this, id, U8(caption), wxPoint(0, 0), wxSize(100, 100));
-    enabled_[id] = 1;
+    m_enabled[id] = 1;
     if (g_fontUI.IsOk())
         button->SetFont(g_fontUI);
-    buttons_.push_back(button);
+    m_buttons.push_back(button);
 }
 
 void CSnapToolBar::CreatePages() {
-    pages_ = new wxNotebook(this, IDC_PAGE_TABS);
+    m_pages = new wxNotebook(this, IDC_PAGE_TABS);
     if (g_fontUI.IsOk())
-        pages_->SetFont(g_fontUI);
-    cmdPage_ = new CPickCmdPage(pages_);
-    zoomPage_ = new CPickZoomPage(pages_);
+        m_pages->SetFont(g_fontUI);
+    m_cmdPage = new CPickCmdPage(m_pages);
+    m_zoomPage = new CPickZoomPage(m_pages);
     if (DictPageFactory())
-        dictPage_ = DictPageFactory()(pages_);
-    if (!dictPage_)
-        dictPage_ = new CSnapDictPage(pages_);
-    pages_->AddPage(cmdPage_, U8("命令面板"), true);
-    pages_->AddPage(zoomPage_, U8("放大镜"));
-    pages_->AddPage(dictPage_, U8("制作字库"));
+        m_dictPage = DictPageFactory()(m_pages);
+    if (!m_dictPage)
+        m_dictPage = new CSnapDictPage(m_pages);
+    m_pages->AddPage(m_cmdPage, U8("命令面板"), true);
+    m_pages->AddPage(m_zoomPage, U8("放大镜"));
+    m_pages->AddPage(m_dictPage, U8("制作字库"));
 }
 
 wxSize CSnapToolBar::PageSize() const {
-    return cmdPage_->ConvertDialogToPixels(wxSize(200, 165));
+    return m_cmdPage->ConvertDialogToPixels(wxSize(200, 165));
 }
 
 bool CSnapToolBar::IsCommandEnabled(int id) {
-    return enabled_[id] != 0;
+    return m_enabled[id] != 0;
 }
 
 void CSnapToolBar::LayoutButtons() {
     const int w = GetClientSize().x;
     const int margin = w / 50;
-    for (size_t i = 0; i < buttons_.size(); ++i) {
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
         wxRect rect(margin, kButtonHeight * static_cast<int>(i) + 1, w - 2 * margin,
                     kButtonHeight - 2);
-        buttons_[i]->SetSize(rect);
-        buttons_[i]->Show();
-        lastButton_ = rect;
+        m_buttons[i]->SetSize(rect);
+        m_buttons[i]->Show();
+        m_lastButton = rect;
     }
 }
 
 void CSnapToolBar::LayoutPane() {
-    if (!pickList_ || !pages_)
+    if (!m_pickList || !m_pages)
         return;
     const int w = GetSize().x;
-    const int lastBottom = lastButton_.GetBottom() + 2; // the slot's bottom edge
+    const int lastBottom = m_lastButton.GetBottom() + 2; // the slot's bottom edge
     wxRect list(2, lastBottom + 5 + 2, w - 4, kListHeight - 4);
-    pickList_->SetSize(list);
-    pickList_->SetColumnWidth(list.width / 5);
+    m_pickList->SetSize(list);
+    m_pickList->SetColumnWidth(list.width / 5);
 
     const wxSize page = PageSize();
-    const int tabHeight = pages_->CalcSizeFromPage(page).y - page.y;
+    const int tabHeight = m_pages->CalcSizeFromPage(page).y - page.y;
     wxRect tabs(0, list.GetBottom() + 1 + 5, w, tabHeight + page.y);
-    pages_->SetSize(tabs);
+    m_pages->SetSize(tabs);
 
     // The frame's height follows the pane's contents: its bottom lies at the pages' bottom.
     auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this));
     const int needed = tabs.GetBottom() + 1;
     const int have = GetClientSize().y;
-    if (frame && !fittingFrame_ && needed != have && !frame->IsIconized()) {
-        fittingFrame_ = true;
+    if (frame && !m_fittingFrame && needed != have && !frame->IsIconized()) {
+        m_fittingFrame = true;
         wxSize client = frame->GetClientSize();
         frame->SetClientSize(client.x, client.y + needed - have);
-        fittingFrame_ = false;
+        m_fittingFrame = false;
     }
 }
 
@@ -186,11 +186,11 @@ intptr_t CSnapToolBar::WindowProc(unsigned message, uintptr_t wParam, intptr_t l
     case UM_PICK_PIXEL:
         if (wParam) {
             const auto* record = reinterpret_cast<const int32_t*>(wParam);
-            pickList_->SetPoint(record[2], record[0], record[1], static_cast<uint32_t>(lParam));
+            m_pickList->SetPoint(record[2], record[0], record[1], static_cast<uint32_t>(lParam));
         }
         break;
     case UM_PICK_MOUSE_POS:
-        zoomPage_->WindowProc(message, wParam, lParam);
+        m_zoomPage->WindowProc(message, wParam, lParam);
         break;
     case UM_CLIP_BITMAP:
         if (wParam && GetSnapFrameView())
@@ -216,13 +216,13 @@ intptr_t CSnapToolBar::WindowProc(unsigned message, uintptr_t wParam, intptr_t l
 }
 
 void CSnapToolBar::RebuildPoints() {
-    PickPointList points = pickList_->CheckedPoints();
-    cmdPage_->SetPoints(points);
-    dictPage_->SetColorPoints(points);
+    PickPointList points = m_pickList->CheckedPoints();
+    m_cmdPage->SetPoints(points);
+    m_dictPage->SetColorPoints(points);
 }
 
 void CSnapToolBar::OnClipRangeRequest() {
-    if (!StartShotRangeClip(clip_))
+    if (!StartShotRangeClip(m_clip))
         ShowMessageBox(kRangeNeedsShot, wxOK, this);
 }
 
@@ -230,7 +230,7 @@ void CSnapToolBar::OnClipRangeResult(const void* rectAddress) {
     wxPoint topLeft, bottomRight;
     if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
         return;
-    cmdPage_->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    m_cmdPage->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
 void CSnapToolBar::OnSnapFile(const char* path) {
@@ -253,8 +253,8 @@ void CSnapToolBar::OnSnapFetched(bool success, wxWindow* waiting) {
 
 void CSnapToolBar::OnDeviceSnap() {
     if (GetDevClient()->IsConnected()) {
-        enabled_[ID_SNAP_DEVICE] = 0;
-        std::thread(SnapFetchThreadProc, target_, this).detach();
+        m_enabled[ID_SNAP_DEVICE] = 0;
+        std::thread(SnapFetchThreadProc, m_target, this).detach();
         return;
     }
     CDevScanDlg dialog(this);
@@ -278,8 +278,8 @@ void CSnapToolBar::OnLoadImage() {
 }
 
 void CSnapToolBar::OnClip() {
-    if (clip_)
-        clip_->Start(TrackRect(), kClipCapture);
+    if (m_clip)
+        m_clip->Start(TrackRect(), kClipCapture);
 }
 
 void CSnapToolBar::OnSaveSnap() {
@@ -296,7 +296,7 @@ void CSnapToolBar::OnSaveSnap() {
 }
 
 void CSnapToolBar::OnClearPicks() {
-    pickList_->ClearRows();
+    m_pickList->ClearRows();
 }
 
 void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane) {

@@ -63,15 +63,15 @@ public:
     wxSize PageSize() const;
 
     bool IsCommandEnabled(int id);
-    void SetCommandEnabled(int id, int enabled) { enabled_[id] = enabled; }
+    void SetCommandEnabled(int id, int enabled) { m_enabled[id] = enabled; }
 
-    CColorPickCtrl* PickList() const { return pickList_; }
-    CPickCmdPage* CmdPage() const { return cmdPage_; }
-    CPickZoomPage* ZoomPage() const { return zoomPage_; }
-    CSnapDictPage* DictPage() const { return dictPage_; }
-    wxNotebook* Pages() const { return pages_; }
-    CSnapCipWnd* ClipWindow() const { return clip_; }
-    const std::vector<wxButton*>& Buttons() const { return buttons_; }
+    CColorPickCtrl* PickList() const { return m_pickList; }
+    CPickCmdPage* CmdPage() const { return m_cmdPage; }
+    CPickZoomPage* ZoomPage() const { return m_zoomPage; }
+    CSnapDictPage* DictPage() const { return m_dictPage; }
+    wxNotebook* Pages() const { return m_pages; }
+    CSnapCipWnd* ClipWindow() const { return m_clip; }
+    const std::vector<wxButton*>& Buttons() const { return m_buttons; }
 
     // Test seam: picks the file to load (save false) or save to (save true); "" cancels.
     using FileChooser = std::function<std::string(wxWindow* parent, bool save)>;
@@ -87,17 +87,17 @@ private:
     void OnSnapFetched(bool success, wxWindow* waiting);
     std::string ChooseFile(bool save);
 
-    std::map<int, int> enabled_;
-    std::vector<wxButton*> buttons_;
-    CColorPickCtrl* pickList_ = nullptr;
-    wxRect lastButton_;
-    wxNotebook* pages_ = nullptr;
-    CPickCmdPage* cmdPage_ = nullptr;
-    CPickZoomPage* zoomPage_ = nullptr;
-    CSnapDictPage* dictPage_ = nullptr;
-    CSnapCipWnd* clip_ = nullptr;
-    std::shared_ptr<MessageTarget> target_;
-    bool fittingFrame_ = false;
+    std::map<int, int> m_enabled;
+    std::vector<wxButton*> m_buttons;
+    CColorPickCtrl* m_pickList = nullptr;
+    wxRect m_lastButton;
+    wxNotebook* m_pages = nullptr;
+    CPickCmdPage* m_cmdPage = nullptr;
+    CPickZoomPage* m_zoomPage = nullptr;
+    CSnapDictPage* m_dictPage = nullptr;
+    CSnapCipWnd* m_clip = nullptr;
+    std::shared_ptr<MessageTarget> m_target;
+    bool m_fittingFrame = false;
 };
 
 // The device-screenshot worker: fetches the device's screen into "snap.png" in the snapshot

@@ -35,27 +35,27 @@ void CSnapPictureView::SetMenuHook(MenuHook hook) {
 CSnapPictureView::~CSnapPictureView() = default;
 
 void CSnapPictureView::TakePicture(BgrImage&& picture) {
-    picture_ = std::move(picture);
+    m_picture = std::move(picture);
 }
 
 void CSnapPictureView::ReplacePicture(BgrImage&& picture) {
-    picture_ = std::move(picture);
-    shown_ = wxBitmap(PixelsToWxImage(picture_));
+    m_picture = std::move(picture);
+    m_shown = wxBitmap(PixelsToWxImage(m_picture));
     // The scroll range follows the picture, so a larger glyph can be scrolled to its end.
-    SetVirtualSize(picture_.width, picture_.height);
+    SetVirtualSize(m_picture.width, m_picture.height);
     Refresh(true);
 }
 
 bool CSnapPictureView::CreateView(wxWindow* parent) {
-    if (!LoadPicture() || picture_.width <= 0 || picture_.height <= 0)
+    if (!LoadPicture() || m_picture.width <= 0 || m_picture.height <= 0)
         return false;
     if (!Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                 wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS))
         return false;
-    shown_ = wxBitmap(PixelsToWxImage(picture_));
+    m_shown = wxBitmap(PixelsToWxImage(m_picture));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
-    SetVirtualSize(picture_.width, picture_.height);
+    SetVirtualSize(m_picture.width, m_picture.height);
     BuildMenu();
     Bind(wxEVT_PAINT, &CSnapPictureView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CSnapPictureView::OnLeftDown, this);
@@ -73,7 +73,7 @@ bool CSnapPictureView::CreateView(wxWindow* parent) {
 void CSnapPictureView::BuildMenu() {
     for (int i = 0; i < kPickMenuItems; ++i) {
         wxString text = wxString::FromUTF8("加入到 \"点") + wxString::Format("%d\"", i);
-        menu_.Append(kPickMenuFirstId + i, text);
+        m_menu.Append(kPickMenuFirstId + i, text);
     }
 }
 
@@ -86,54 +86,54 @@ void CSnapView::PaintPicture(wxDC& dc) {
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     DoPrepareDC(dc);
-    dc.DrawBitmap(shown_, 0, 0, false);
+    dc.DrawBitmap(m_shown, 0, 0, false);
 }
 
 void CFontView::PaintPicture(wxDC& dc) {
     dc.SetBackground(wxBrush(kGlyphBackground));
     dc.Clear();
     DoPrepareDC(dc);
-    dc.DrawBitmap(shown_, 0, 0, false);
+    dc.DrawBitmap(m_shown, 0, 0, false);
 }
 
 void CSnapPictureView::OnLeftDown(wxMouseEvent& event) {
-    leftDown_ = true;
-    dragStart_ = event.GetPosition();
+    m_leftDown = true;
+    m_dragStart = event.GetPosition();
     SetFocus();
     event.Skip();
 }
 
 void CSnapPictureView::OnLeftUp(wxMouseEvent& event) {
-    leftDown_ = false;
+    m_leftDown = false;
     event.Skip();
 }
 
 void CSnapPictureView::OnMotion(wxMouseEvent& event) {
     const wxPoint point = event.GetPosition();
-    mousePoint_ = point;
-    if (leftDown_ && event.LeftIsDown()) {
-        wxPoint start = GetViewStart() + (dragStart_ - point);
+    m_mousePoint = point;
+    if (m_leftDown && event.LeftIsDown()) {
+        wxPoint start = GetViewStart() + (m_dragStart - point);
         Scroll(std::max(start.x, 0), std::max(start.y, 0));
-        dragStart_ = point;
+        m_dragStart = point;
     } else {
         wxPoint image = CalcUnscrolledPosition(point);
         int32_t pos[2] = {image.x, image.y};
-        SendSnapFrameMessage(UM_PICK_MOUSE_POS, reinterpret_cast<uintptr_t>(&picture_),
+        SendSnapFrameMessage(UM_PICK_MOUSE_POS, reinterpret_cast<uintptr_t>(&m_picture),
                              reinterpret_cast<intptr_t>(pos));
     }
     event.Skip();
 }
 
 void CSnapPictureView::OnRightDown(wxMouseEvent& event) {
-    pickPoint_ = event.GetPosition();
+    m_pickPoint = event.GetPosition();
     SetFocus();
     if (MenuHookSlot()) {
-        int row = MenuHookSlot()(this, pickPoint_);
+        int row = MenuHookSlot()(this, m_pickPoint);
         if (row >= 0)
             PickPixel(row);
         return;
     }
-    PopupMenu(&menu_, pickPoint_);
+    PopupMenu(&m_menu, m_pickPoint);
 }
 
 void CSnapPictureView::OnMenu(wxCommandEvent& event) {
@@ -141,8 +141,8 @@ void CSnapPictureView::OnMenu(wxCommandEvent& event) {
 }
 
 void CSnapPictureView::PickPixel(int row) {
-    wxPoint image = CalcUnscrolledPosition(pickPoint_);
-    uint32_t colour = PictureColorAt(picture_, image.x, image.y);
+    wxPoint image = CalcUnscrolledPosition(m_pickPoint);
+    uint32_t colour = PictureColorAt(m_picture, image.x, image.y);
     int32_t record[3] = {image.x, image.y, row};
     SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record),
                          static_cast<intptr_t>(colour));
@@ -174,7 +174,7 @@ void CSnapPictureView::OnKeyDown(wxKeyEvent& event) {
     }
     int key = event.GetKeyCode();
     if (TakesDigitKeys() && key >= '0' && key <= '9') {
-        pickPoint_ = mousePoint_;
+        m_pickPoint = m_mousePoint;
         PickPixel(key - '0');
         return;
     }
@@ -201,20 +201,20 @@ void CSnapPictureView::OnCloseWindow(wxCloseEvent&) {
 }
 
 bool CSnapView::LoadPicture() {
-    if (!imagePath_.empty() && !LoadPictureFile(imagePath_, &picture_))
+    if (!m_imagePath.empty() && !LoadPictureFile(m_imagePath, &m_picture))
         return false;
-    return picture_.width > 0;
+    return m_picture.width > 0;
 }
 
 bool CSnapView::SaveImage(const std::string& path) {
     DeviceBitmap bitmap;
-    bitmap.bmWidth = picture_.width;
-    bitmap.bmHeight = picture_.height;
-    bitmap.bmWidthBytes = static_cast<int32_t>(picture_.Stride());
-    bitmap.bmBitsPixel = static_cast<uint16_t>(picture_.bytesPerPixel * 8);
-    bitmap.bmBits = picture_.bits.data();
+    bitmap.bmWidth = m_picture.width;
+    bitmap.bmHeight = m_picture.height;
+    bitmap.bmWidthBytes = static_cast<int32_t>(m_picture.Stride());
+    bitmap.bmBitsPixel = static_cast<uint16_t>(m_picture.bytesPerPixel * 8);
+    bitmap.bmBits = m_picture.bits.data();
     const int format = EndsWith(path, ".png") ? 1 : 0;
-    bool ok = picture_.width > 0 && SaveBitmapAsImage(path, format, bitmap);
+    bool ok = m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
     ShowMessageBox(ok ? kSaveDone : kSaveFailed, wxOK, this);
     return ok;
 }

@@ -20,18 +20,18 @@ class CSnapPictureView : public wxScrolledCanvas {
 public:
     ~CSnapPictureView() override;
 
-    void SetTitle(const std::string& title) { title_ = title; }
-    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    const std::string& Title() const { return m_title; }
     // Hands a picture to the view before its window is made.
     void TakePicture(BgrImage&& picture);
     // Makes the window as a child of parent; false (no window) without a picture.
     bool CreateView(wxWindow* parent);
 
-    const BgrImage& Picture() const { return picture_; }
+    const BgrImage& Picture() const { return m_picture; }
     // The pick command: the pick point (client coordinates) plus the scroll position gives the
     // image pixel whose colour goes to the pick-list row.
     void PickPixel(int row);
-    void SetPickPoint(const wxPoint& client) { pickPoint_ = client; }
+    void SetPickPoint(const wxPoint& client) { m_pickPoint = client; }
 
     // Test seam: chooses the menu item (row, or -1 for none) in place of the popup menu.
     using MenuHook = std::function<int(CSnapPictureView* view, const wxPoint& client)>;
@@ -39,14 +39,14 @@ public:
 
 protected:
     CSnapPictureView() = default;
-    virtual bool LoadPicture() { return picture_.width > 0; }
+    virtual bool LoadPicture() { return m_picture.width > 0; }
     virtual bool TakesDigitKeys() const { return false; }
     virtual void OnMouseMoved(const wxPoint&) {}
     void ReplacePicture(BgrImage&& picture);
 
-    BgrImage picture_;
-    wxBitmap shown_;
-    wxPoint mousePoint_;
+    BgrImage m_picture;
+    wxBitmap m_shown;
+    wxPoint m_mousePoint;
 
 private:
     void BuildMenu();
@@ -61,17 +61,17 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     virtual void PaintPicture(wxDC& dc) = 0;
 
-    wxMenu menu_;
-    wxPoint dragStart_;
-    wxPoint pickPoint_;
-    std::string title_;
-    bool leftDown_ = false;
+    wxMenu m_menu;
+    wxPoint m_dragStart;
+    wxPoint m_pickPoint;
+    std::string m_title;
+    bool m_leftDown = false;
 };
 
 class CSnapView : public CSnapPictureView {
 public:
     CSnapView() = default;
-    void SetImagePath(const std::string& path) { imagePath_ = path; }
+    void SetImagePath(const std::string& path) { m_imagePath = path; }
     // Writes PNG when the path ends with ".png" exactly, else BMP, and says whether it worked.
     bool SaveImage(const std::string& path);
 
@@ -81,7 +81,7 @@ protected:
 
 private:
     void PaintPicture(wxDC& dc) override;
-    std::string imagePath_;
+    std::string m_imagePath;
 };
 
 class CFontView : public CSnapPictureView {

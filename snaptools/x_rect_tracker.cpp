@@ -167,16 +167,16 @@ void CXRectTracker::AdjustRect(int handle) {
 }
 
 bool CXRectTracker::BeginTrack(int handle, TrackPoint point) {
-    if (tracking_ || handle < 0 || handle > kHitMiddle)
+    if (m_tracking || handle < 0 || handle > kHitMiddle)
         return false;
-    tracking_ = true;
-    moved_ = false;
-    handle_ = handle;
-    saved_ = m_rect;
+    m_tracking = true;
+    m_moved = false;
+    m_handle = handle;
+    m_saved = m_rect;
     int *px, *py, refX, refY;
     GetModifyPointers(handle, &px, &py, &refX, &refY);
-    offsetX_ = point.x - refX;
-    offsetY_ = point.y - refY;
+    m_offsetX = point.x - refX;
+    m_offsetY = point.y - refY;
     return true;
 }
 
@@ -202,45 +202,45 @@ void CXRectTracker::PushInsideBounds() {
 }
 
 bool CXRectTracker::TrackStep(TrackPoint point, bool buttonUp) {
-    if (!tracking_)
+    if (!m_tracking)
         return false;
     if (m_pointSink)
         *m_pointSink = point;
     TrackRect before = m_rect;
     int *px, *py, refX, refY;
-    GetModifyPointers(handle_, &px, &py, &refX, &refY);
+    GetModifyPointers(m_handle, &px, &py, &refX, &refY);
     if (px)
-        *px = point.x - offsetX_;
+        *px = point.x - m_offsetX;
     if (py)
-        *py = point.y - offsetY_;
-    if (handle_ == kHitMiddle) {
-        m_rect.right = m_rect.left + std::abs(saved_.Width());
-        m_rect.bottom = m_rect.top + std::abs(saved_.Height());
+        *py = point.y - m_offsetY;
+    if (m_handle == kHitMiddle) {
+        m_rect.right = m_rect.left + std::abs(m_saved.Width());
+        m_rect.bottom = m_rect.top + std::abs(m_saved.Height());
     }
-    AdjustRect(handle_);
+    AdjustRect(m_handle);
     bool changed = m_rect != before;
     if ((changed || buttonUp) && !m_bounds.IsNull())
         PushInsideBounds();
     changed = m_rect != before;
     if (changed && !buttonUp)
-        moved_ = true;
+        m_moved = true;
     if (buttonUp)
         EndTrack();
     return changed;
 }
 
 void CXRectTracker::CancelTrack() {
-    if (!tracking_)
+    if (!m_tracking)
         return;
-    m_rect = saved_;
-    tracking_ = false;
+    m_rect = m_saved;
+    m_tracking = false;
 }
 
 bool CXRectTracker::EndTrack() {
-    if (!tracking_)
+    if (!m_tracking)
         return false;
-    tracking_ = false;
-    if (!moved_)
-        m_rect = saved_;
-    return m_rect != saved_;
+    m_tracking = false;
+    if (!m_moved)
+        m_rect = m_saved;
+    return m_rect != m_saved;
 }

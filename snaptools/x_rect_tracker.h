@@ -87,7 +87,7 @@ public:
     // The drag ends (release, or the capture was lost). A drag that never moved restores the
     // rectangle. True when the rectangle differs from the one before the drag.
     bool EndTrack();
-    bool IsTracking() const { return tracking_; }
+    bool IsTracking() const { return m_tracking; }
 
     TrackRect m_rect;
     TrackRect m_bounds; // all 0: no bounds
@@ -102,12 +102,12 @@ private:
     void GetModifyPointers(int handle, int** px, int** py, int* refX, int* refY);
     void PushInsideBounds();
 
-    bool tracking_ = false;
-    bool moved_ = false;
-    int handle_ = kHitNothing;
-    TrackRect saved_;
-    int offsetX_ = 0;
-    int offsetY_ = 0;
+    bool m_tracking = false;
+    bool m_moved = false;
+    int m_handle = kHitNothing;
+    TrackRect m_saved;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
 };
 
 // The handle size shared by every tracker of the process.

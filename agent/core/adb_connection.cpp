@@ -78,26 +78,26 @@ struct AdbConnection::Stream {
 };
 
 AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options)
-    : fd_(fd), options_(options), sendMax_(options.maxPayload) {}
+    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {}
 
 AdbConnection::~AdbConnection() {
     EndAll();
-    close(fd_);
+    close(m_fd);
 }
 
 void AdbConnection::Close() {
-    shutdown(fd_, SHUT_RDWR);
+    shutdown(m_fd, SHUT_RDWR);
 }
 
 void AdbConnection::Log(const std::string& line) {
-    if (options_.log)
-        options_.log(line);
+    if (m_options.log)
+        m_options.log(line);
 }
 
 bool AdbConnection::ReadExactly(void* buffer, size_t length) {
     char* bytes = static_cast<char*>(buffer);
     while (length > 0) {
-        ssize_t n = recv(fd_, bytes, length, 0);
+        ssize_t n = recv(m_fd, bytes, length, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -110,10 +110,10 @@ bool AdbConnection::ReadExactly(void* buffer, size_t length) {
 
 bool AdbConnection::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data) {
     std::string bytes = EncodeAdbMessage({command, arg0, arg1, data});
-    std::lock_guard<std::mutex> guard(writeLock_);
-    if (WriteAll(fd_, bytes.data(), bytes.size()))
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    if (WriteAll(m_fd, bytes.data(), bytes.size()))
         return true;
-    shutdown(fd_, SHUT_RDWR); // the serving thread sees the host gone
+    shutdown(m_fd, SHUT_RDWR); // the serving thread sees the host gone
     return false;
 }
 
@@ -123,7 +123,7 @@ void AdbConnection::Serve() {
         AdbMessage message;
         uint32_t length = 0;
         // After the handshake the host keeps to the limit this side announced.
-        uint32_t limit = connected_ ? sendMax_ : options_.maxPayload;
+        uint32_t limit = m_connected ? m_sendMax : m_options.maxPayload;
         AdbHeaderResult result = DecodeAdbHeader(header, limit, &message, &length);
         if (result != AdbHeaderResult::Ok) {
             Log(result == AdbHeaderResult::TooLong
@@ -137,7 +137,7 @@ void AdbConnection::Serve() {
             break;
         if (message.command == kAdbCnxn) {
             OnConnect(message);
-        } else if (!connected_ || message.command == kAdbAuth) {
+        } else if (!m_connected || message.command == kAdbAuth) {
             // This device asks for no authentication, so the host has no reason to send it.
             Log("adb: unexpected message before or instead of the handshake, connection closed");
             break;
@@ -152,21 +152,21 @@ void AdbConnection::Serve() {
         }
     }
     EndAll();
-    shutdown(fd_, SHUT_RDWR);
-    done_.store(true);
+    shutdown(m_fd, SHUT_RDWR);
+    m_done.store(true);
 }
 
 void AdbConnection::OnConnect(const AdbMessage& message) {
     // A repeated handshake starts the connection afresh.
     EndAll();
-    sendMax_ =
-        std::min(options_.maxPayload, message.arg1 == 0 ? options_.maxPayload : message.arg1);
-    connected_ = true;
+    m_sendMax =
+        std::min(m_options.maxPayload, message.arg1 == 0 ? m_options.maxPayload : message.arg1);
+    m_connected = true;
     // No features: the host uses the oldest form of every service.
-    const std::string& name = options_.product;
+    const std::string& name = m_options.product;
     std::string banner = "device::ro.product.name=" + name + ";ro.product.model=" + name +
                          ";ro.product.device=" + name + ";features=";
-    Send(kAdbCnxn, kAdbVersion, sendMax_, banner);
+    Send(kAdbCnxn, kAdbVersion, m_sendMax, banner);
 }
 
 void AdbConnection::OnOpen(const AdbMessage& message) {
@@ -183,11 +183,11 @@ void AdbConnection::OnOpen(const AdbMessage& message) {
         Send(kAdbClse, 0, message.arg0);
         return;
     }
-    stream->localId = nextId_++;
-    if (nextId_ == 0)
-        nextId_ = 1;
+    stream->localId = m_nextId++;
+    if (m_nextId == 0)
+        m_nextId = 1;
     stream->remoteId = message.arg0;
-    streams_[stream->localId] = stream;
+    m_streams[stream->localId] = stream;
     Send(kAdbOkay, stream->localId, stream->remoteId);
     if (stream->fd >= 0) {
         stream->pump = std::thread(&AdbConnection::Pump, this, stream.get());
@@ -199,18 +199,18 @@ void AdbConnection::OnOpen(const AdbMessage& message) {
 
 std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenShell(const std::string& command) {
     std::string output;
-    if (!AnswerShellCommand(options_.shell, command, &output))
+    if (!AnswerShellCommand(m_options.shell, command, &output))
         return nullptr;
     auto stream = std::make_shared<Stream>();
-    for (size_t at = 0; at < output.size(); at += sendMax_)
-        stream->pending.push_back(output.substr(at, sendMax_));
+    for (size_t at = 0; at < output.size(); at += m_sendMax)
+        stream->pending.push_back(output.substr(at, m_sendMax));
     stream->closeWhenDrained = true;
     return stream;
 }
 
 std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::string& service) {
     int devicePort = ServicePort(service);
-    int localPort = devicePort && options_.relayPort ? options_.relayPort(devicePort) : 0;
+    int localPort = devicePort && m_options.relayPort ? m_options.relayPort(devicePort) : 0;
     if (localPort <= 0)
         return nullptr;
     int fd = ConnectLoopback(localPort);
@@ -222,8 +222,8 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::strin
 }
 
 std::shared_ptr<AdbConnection::Stream> AdbConnection::Find(uint32_t localId, uint32_t remoteId) {
-    auto it = streams_.find(localId);
-    if (it == streams_.end() || it->second->remoteId != remoteId)
+    auto it = m_streams.find(localId);
+    if (it == m_streams.end() || it->second->remoteId != remoteId)
         return nullptr;
     return it->second;
 }
@@ -243,7 +243,7 @@ void AdbConnection::Flush(Stream& stream) {
 }
 
 void AdbConnection::Pump(Stream* stream) {
-    std::string buffer(sendMax_, '\0');
+    std::string buffer(m_sendMax, '\0');
     for (;;) {
         ssize_t n = recv(stream->fd, buffer.data(), buffer.size(), 0);
         if (n < 0 && errno == EINTR)
@@ -301,7 +301,7 @@ void AdbConnection::OnClose(const AdbMessage& message) {
         }
     }
     End(*stream);
-    streams_.erase(stream->localId);
+    m_streams.erase(stream->localId);
 }
 
 void AdbConnection::End(Stream& stream) {
@@ -320,7 +320,7 @@ void AdbConnection::End(Stream& stream) {
 }
 
 void AdbConnection::EndAll() {
-    for (auto& entry : streams_)
+    for (auto& entry : m_streams)
         End(*entry.second);
-    streams_.clear();
+    m_streams.clear();
 }

@@ -38,7 +38,7 @@ public:
     void Serve();
     // From another thread: ends Serve soon.
     void Close();
-    bool Done() const { return done_.load(); }
+    bool Done() const { return m_done.load(); }
 
 private:
     struct Stream;
@@ -60,13 +60,13 @@ private:
     void End(Stream& stream);
     void EndAll();
 
-    int fd_;
-    const AdbDeviceOptions& options_;
-    std::mutex writeLock_;
-    std::atomic<bool> done_{false};
-    bool connected_ = false;
-    uint32_t sendMax_ = kAdbMaxPayload;
-    uint32_t nextId_ = 1;
+    int m_fd;
+    const AdbDeviceOptions& m_options;
+    std::mutex m_writeLock;
+    std::atomic<bool> m_done{false};
+    bool m_connected = false;
+    uint32_t m_sendMax = kAdbMaxPayload;
+    uint32_t m_nextId = 1;
     // Only the serving thread touches the map; pumps hold their own stream.
-    std::map<uint32_t, std::shared_ptr<Stream>> streams_;
+    std::map<uint32_t, std::shared_ptr<Stream>> m_streams;
 };

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-AdbDevice::AdbDevice(AdbDeviceOptions options) : options_(std::move(options)) {}
+AdbDevice::AdbDevice(AdbDeviceOptions options) : m_options(std::move(options)) {}
 
 AdbDevice::~AdbDevice() {
     Stop();
@@ -18,57 +18,57 @@ AdbDevice::~AdbDevice() {
 bool AdbDevice::Start(std::string* error) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(options_.port));
-    if (inet_pton(AF_INET, options_.host.c_str(), &address.sin_addr) != 1) {
-        *error = "adb device: not an IPv4 address: " + options_.host;
+    address.sin_port = htons(uint16_t(m_options.port));
+    if (inet_pton(AF_INET, m_options.host.c_str(), &address.sin_addr) != 1) {
+        *error = "adb device: not an IPv4 address: " + m_options.host;
         return false;
     }
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        listen(listenFd_, 8)) {
-        *error = "adb device: cannot listen on " + options_.host + ":" +
-                 std::to_string(options_.port) + ": " + std::strerror(errno);
-        if (listenFd_ >= 0)
-            close(listenFd_);
-        listenFd_ = -1;
+    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (m_listenFd < 0 || bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+        listen(m_listenFd, 8)) {
+        *error = "adb device: cannot listen on " + m_options.host + ":" +
+                 std::to_string(m_options.port) + ": " + std::strerror(errno);
+        if (m_listenFd >= 0)
+            close(m_listenFd);
+        m_listenFd = -1;
         return false;
     }
     socklen_t size = sizeof address;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    acceptThread_ = std::thread(&AdbDevice::AcceptLoop, this);
+    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    m_acceptThread = std::thread(&AdbDevice::AcceptLoop, this);
     return true;
 }
 
 void AdbDevice::Stop() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (stopping_ || listenFd_ < 0)
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stopping || m_listenFd < 0)
             return;
-        stopping_ = true;
+        m_stopping = true;
         // Wakes accept; the connections end as their sockets shut.
-        shutdown(listenFd_, SHUT_RDWR);
-        for (Served& s : served_)
+        shutdown(m_listenFd, SHUT_RDWR);
+        for (Served& s : m_served)
             s.connection->Close();
     }
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    for (Served& s : served_) {
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    for (Served& s : m_served) {
         if (s.thread.joinable())
             s.thread.join();
     }
-    served_.clear();
-    close(listenFd_);
-    listenFd_ = -1;
+    m_served.clear();
+    close(m_listenFd);
+    m_listenFd = -1;
 }
 
 void AdbDevice::ReapDone() {
-    for (auto it = served_.begin(); it != served_.end();) {
+    for (auto it = m_served.begin(); it != m_served.end();) {
         if (it->connection->Done()) {
             it->thread.join();
-            it = served_.erase(it);
+            it = m_served.erase(it);
         } else {
             ++it;
         }
@@ -77,9 +77,9 @@ void AdbDevice::ReapDone() {
 
 void AdbDevice::AcceptLoop() {
     for (;;) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        std::unique_lock<std::mutex> guard(lock_);
-        if (stopping_) {
+        int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (m_stopping) {
             if (fd >= 0)
                 close(fd);
             return;
@@ -95,9 +95,9 @@ void AdbDevice::AcceptLoop() {
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Served s;
-        s.connection = std::make_unique<AdbConnection>(fd, options_);
+        s.connection = std::make_unique<AdbConnection>(fd, m_options);
         AdbConnection* connection = s.connection.get();
         s.thread = std::thread([connection] { connection->Serve(); });
-        served_.push_back(std::move(s));
+        m_served.push_back(std::move(s));
     }
 }

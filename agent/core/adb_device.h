@@ -20,7 +20,7 @@ public:
 
     // Listens and starts accepting; false with a reason.
     bool Start(std::string* error);
-    int Port() const { return port_; }
+    int Port() const { return m_port; }
     // Closes the listener and every connection.
     void Stop();
 
@@ -30,13 +30,13 @@ private:
         std::thread thread;
     };
     void AcceptLoop();
-    void ReapDone(); // lock_ held
+    void ReapDone(); // m_lock held
 
-    AdbDeviceOptions options_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::thread acceptThread_;
-    std::mutex lock_;
-    bool stopping_ = false;
-    std::vector<Served> served_;
+    AdbDeviceOptions m_options;
+    int m_listenFd = -1;
+    int m_port = 0;
+    std::thread m_acceptThread;
+    std::mutex m_lock;
+    bool m_stopping = false;
+    std::vector<Served> m_served;
 };

@@ -14,24 +14,24 @@ constexpr unsigned kDisconnectLimitMs = 5000;
 bool AdbRegistration::Register(std::string* output) {
     CommandOptions options;
     options.timeLimitMs = kConnectLimitMs;
-    CommandResult result = RunCommand(adbPath_, {"connect", serial_}, options);
+    CommandResult result = RunCommand(m_adbPath, {"connect", m_serial}, options);
     *output = result.output;
     // adb prints "connected to S" or "already connected to S"; failures say "failed" or
     // "unable" and may still exit 0.
-    registered_ = result.outcome == RunOutcome::Exited &&
-                  result.output.find("connected to " + serial_) != std::string::npos &&
-                  result.output.find("failed") == std::string::npos &&
-                  result.output.find("unable") == std::string::npos;
-    return registered_;
+    m_registered = result.outcome == RunOutcome::Exited &&
+                   result.output.find("connected to " + m_serial) != std::string::npos &&
+                   result.output.find("failed") == std::string::npos &&
+                   result.output.find("unable") == std::string::npos;
+    return m_registered;
 }
 
 void AdbRegistration::Unregister() {
-    if (!registered_)
+    if (!m_registered)
         return;
-    registered_ = false;
+    m_registered = false;
     CommandOptions options;
     options.timeLimitMs = kDisconnectLimitMs;
-    RunCommand(adbPath_, {"disconnect", serial_}, options);
+    RunCommand(m_adbPath, {"disconnect", m_serial}, options);
 }
 
 std::string AdbBesideProgram() {

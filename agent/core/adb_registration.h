@@ -8,18 +8,18 @@
 class AdbRegistration {
 public:
     AdbRegistration(std::string adbPath, std::string serial)
-        : adbPath_(std::move(adbPath)), serial_(std::move(serial)) {}
+        : m_adbPath(std::move(adbPath)), m_serial(std::move(serial)) {}
 
     // True when adb reports the device connected; *output receives what adb printed.
     bool Register(std::string* output);
     // Lets the device go, when Register succeeded.
     void Unregister();
-    const std::string& Serial() const { return serial_; }
+    const std::string& Serial() const { return m_serial; }
 
 private:
-    std::string adbPath_;
-    std::string serial_;
-    bool registered_ = false;
+    std::string m_adbPath;
+    std::string m_serial;
+    bool m_registered = false;
 };
 
 // The adb beside the running program ("adb/adb"), or "adb" from PATH when there is none.

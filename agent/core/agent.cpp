@@ -55,27 +55,27 @@ std::string Field(FrameReader& reader) {
 }
 } // namespace
 
-Agent::Agent(AgentOptions options) : options_(std::move(options)) {}
+Agent::Agent(AgentOptions options) : m_options(std::move(options)) {}
 
 Agent::~Agent() {
-    quit_.store(true);
-    if (events_)
-        events_->Close(); // a script waiting to send gives up, so it can be joined
-    if (thread_.joinable())
-        thread_.join();
-    runner_.reset();
-    events_.reset();
-    commands_.reset();
-    context_.reset();
-    if (!ownWorkRoot_.empty()) {
+    m_quit.store(true);
+    if (m_events)
+        m_events->Close(); // a script waiting to send gives up, so it can be joined
+    if (m_thread.joinable())
+        m_thread.join();
+    m_runner.reset();
+    m_events.reset();
+    m_commands.reset();
+    m_context.reset();
+    if (!m_ownWorkRoot.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(ownWorkRoot_, ignored);
+        std::filesystem::remove_all(m_ownWorkRoot, ignored);
     }
 }
 
 bool Agent::Start(std::string* error) {
-    workRoot_ = options_.workDir;
-    if (workRoot_.empty()) {
+    m_workRoot = m_options.workDir;
+    if (m_workRoot.empty()) {
         // Scripts still get a folder of their own, gone with the agent.
         std::string pattern = (std::filesystem::temp_directory_path() / "quobin-agent-XXXXXX");
         if (!mkdtemp(pattern.data())) {
@@ -83,97 +83,97 @@ bool Agent::Start(std::string* error) {
                 "cannot make a work folder in " + std::filesystem::temp_directory_path().string();
             return false;
         }
-        workRoot_ = ownWorkRoot_ = pattern;
+        m_workRoot = m_ownWorkRoot = pattern;
     }
     try {
-        context_ = std::make_unique<zmq::context_t>(1);
-        commands_ = std::make_unique<zmq::socket_t>(*context_, zmq::socket_type::router);
-        commands_->set(zmq::sockopt::linger, 0);
-        commands_->bind(BindEndpoint(options_.host, options_.cmdPort));
-        cmdPort_ = BoundPort(*commands_);
+        m_context = std::make_unique<zmq::context_t>(1);
+        m_commands = std::make_unique<zmq::socket_t>(*m_context, zmq::socket_type::router);
+        m_commands->set(zmq::sockopt::linger, 0);
+        m_commands->bind(BindEndpoint(m_options.host, m_options.cmdPort));
+        m_cmdPort = BoundPort(*m_commands);
     } catch (const zmq::error_t& e) {
         *error = std::string("command socket: ") + e.what();
         return false;
     }
-    events_ = std::make_unique<EventSender>(*context_, options_.host, options_.eventPort,
-                                            [this](const std::vector<uint8_t>& ack) {
-                                                Record(AgentRecord::kAck, ack.data(), ack.size());
-                                            });
-    if (!events_->Bound()) {
+    m_events = std::make_unique<EventSender>(*m_context, m_options.host, m_options.eventPort,
+                                             [this](const std::vector<uint8_t>& ack) {
+                                                 Record(AgentRecord::kAck, ack.data(), ack.size());
+                                             });
+    if (!m_events->Bound()) {
         *error = "event socket: cannot bind";
         return false;
     }
-    eventPort_ = events_->Port();
-    runner_ = std::make_unique<ScriptRunner>(
+    m_eventPort = m_events->Port();
+    m_runner = std::make_unique<ScriptRunner>(
         [this](std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
-            return events_->Send(std::move(message), cancel);
+            return m_events->Send(std::move(message), cancel);
         });
-    thread_ = std::thread(&Agent::ServeCommands, this);
+    m_thread = std::thread(&Agent::ServeCommands, this);
     return true;
 }
 
 void Agent::SetBehaviour(const AgentBehaviour& behaviour) {
-    std::lock_guard<std::mutex> hold(lock_);
-    options_.behaviour = behaviour;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_options.behaviour = behaviour;
 }
 
 std::vector<AgentRecord> Agent::Records() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return records_;
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_records;
 }
 
 size_t Agent::CommandCount() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(m_lock);
     size_t n = 0;
-    for (const auto& r : records_)
+    for (const auto& r : m_records)
         n += r.kind == AgentRecord::kCommand;
     return n;
 }
 
 std::vector<uint8_t> Agent::LastArchive(std::string* name) const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(m_lock);
     if (name)
-        *name = lastArchiveName_;
-    return lastArchive_;
+        *name = m_lastArchiveName;
+    return m_lastArchive;
 }
 
 bool Agent::SendLog(int line, const std::string& file, const std::string& text) {
-    return events_ && events_->Send(BuildLogMessage(line, file, text));
+    return m_events && m_events->Send(BuildLogMessage(line, file, text));
 }
 
 bool Agent::SendRaw(std::vector<uint8_t> message) {
-    return events_ && events_->Send(std::move(message));
+    return m_events && m_events->Send(std::move(message));
 }
 
 bool Agent::WaitEventsAcknowledged(int timeoutMs) {
-    return events_ && events_->WaitIdle(timeoutMs);
+    return m_events && m_events->WaitIdle(timeoutMs);
 }
 
 bool Agent::WaitScriptEnded(int timeoutMs) {
-    return !runner_ || runner_->WaitEnded(timeoutMs);
+    return !m_runner || m_runner->WaitEnded(timeoutMs);
 }
 
 bool Agent::ScriptRunning() const {
-    return runner_ && runner_->IsRunning();
+    return m_runner && m_runner->IsRunning();
 }
 
 uint64_t Agent::EventsAcknowledged() const {
-    return events_ ? events_->Acknowledged() : 0;
+    return m_events ? m_events->Acknowledged() : 0;
 }
 
 void Agent::LogLine(const std::string& line) {
-    if (options_.logToStderr)
+    if (m_options.logToStderr)
         std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
-    if (!options_.logPath.empty()) {
-        std::ofstream out(options_.logPath, std::ios::app);
+    if (!m_options.logPath.empty()) {
+        std::ofstream out(m_options.logPath, std::ios::app);
         out << line << '\n';
     }
 }
 
 void Agent::Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length) {
-    std::lock_guard<std::mutex> hold(lock_);
-    records_.push_back({kind, std::vector<uint8_t>(bytes, bytes + length)});
-    if (options_.logToStderr || !options_.logPath.empty()) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_records.push_back({kind, std::vector<uint8_t>(bytes, bytes + length)});
+    if (m_options.logToStderr || !m_options.logPath.empty()) {
         char line[96];
         if (kind == AgentRecord::kCommand)
             std::snprintf(line, sizeof line, "command %d, %zu bytes", length ? bytes[0] : -1,
@@ -185,14 +185,14 @@ void Agent::Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length) 
 }
 
 void Agent::ServeCommands() {
-    while (!quit_.load()) {
-        zmq::pollitem_t item{static_cast<void*>(*commands_), 0, ZMQ_POLLIN, 0};
+    while (!m_quit.load()) {
+        zmq::pollitem_t item{static_cast<void*>(*m_commands), 0, ZMQ_POLLIN, 0};
         std::vector<zmq::message_t> parts;
         try {
             zmq::poll(&item, 1, std::chrono::milliseconds(50));
             if (!(item.revents & ZMQ_POLLIN))
                 continue;
-            if (!zmq::recv_multipart(*commands_, std::back_inserter(parts)))
+            if (!zmq::recv_multipart(*m_commands, std::back_inserter(parts)))
                 continue;
         } catch (const zmq::error_t&) {
             return;
@@ -206,8 +206,8 @@ void Agent::ServeCommands() {
 
         AgentBehaviour behaviour;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            behaviour = options_.behaviour;
+            std::lock_guard<std::mutex> hold(m_lock);
+            behaviour = m_options.behaviour;
         }
         bool odd = behaviour.onlyCommand < 0 || behaviour.onlyCommand == command;
         std::vector<uint8_t> reply;
@@ -220,7 +220,7 @@ void Agent::ServeCommands() {
         if (odd && behaviour.delayMs > 0) {
             auto until =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
-            while (!quit_.load() && std::chrono::steady_clock::now() < until)
+            while (!m_quit.load() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (odd && behaviour.silent)
@@ -228,8 +228,8 @@ void Agent::ServeCommands() {
         try {
             // Routing frames as they came, then the reply in place of the request.
             for (size_t i = 0; i + 1 < parts.size(); ++i)
-                commands_->send(parts[i], zmq::send_flags::sndmore);
-            commands_->send(zmq::buffer(reply), zmq::send_flags::none);
+                m_commands->send(parts[i], zmq::send_flags::sndmore);
+            m_commands->send(zmq::buffer(reply), zmq::send_flags::none);
         } catch (const zmq::error_t&) {
             return;
         }
@@ -243,8 +243,8 @@ std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
     size_t payloadLength = length - 1;
     AgentBehaviour behaviour;
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        behaviour = options_.behaviour;
+        std::lock_guard<std::mutex> hold(m_lock);
+        behaviour = m_options.behaviour;
     }
     switch (request[0]) {
     case DEV_CMD_CHECK:
@@ -254,7 +254,7 @@ std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
     case DEV_CMD_RUN_SCRIPT:
         return RunScript(payload, payloadLength);
     case DEV_CMD_STOP_SCRIPT:
-        return ReplyWith({IntField(runner_->Stop(kStopWaitMs) ? 1 : 0)});
+        return ReplyWith({IntField(m_runner->Stop(kStopWaitMs) ? 1 : 0)});
     case DEV_CMD_PREVIEW_UI:
         return ReplyWith({IntField(behaviour.previewAnswer)});
     case DEV_CMD_OCR:
@@ -268,7 +268,7 @@ std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
 
 std::vector<uint8_t> Agent::Snapshot() {
     int length = 0;
-    auto bytes = ReadFileBytes(options_.screenshotPath.c_str(), &length);
+    auto bytes = ReadFileBytes(m_options.screenshotPath.c_str(), &length);
     if (!bytes)
         return ReplyWith({});
     return ReplyWith({std::string(reinterpret_cast<const char*>(bytes.get()), size_t(length))});
@@ -284,12 +284,12 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         return ReplyWith({IntField(0)});
     }
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        lastArchive_.assign(archive, archive + archiveLength);
-        lastArchiveName_ = name;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_lastArchive.assign(archive, archive + archiveLength);
+        m_lastArchiveName = name;
     }
-    if (!options_.workDir.empty() && name.find('/') == std::string::npos && name != "..") {
-        std::ofstream out(options_.workDir + "/" + name, std::ios::binary | std::ios::trunc);
+    if (!m_options.workDir.empty() && name.find('/') == std::string::npos && name != "..") {
+        std::ofstream out(m_options.workDir + "/" + name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(archive), archiveLength);
     }
     PackedScript script;
@@ -299,6 +299,6 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         return ReplyWith({IntField(0)});
     }
     LogLine("run: " + script.scriptEntry);
-    bool started = runner_->Start(std::move(script), workRoot_, WorkFolderName(name));
+    bool started = m_runner->Start(std::move(script), m_workRoot, WorkFolderName(name));
     return ReplyWith({IntField(started ? 1 : 0)});
 }

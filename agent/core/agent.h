@@ -34,8 +34,8 @@ public:
 
     // Binds both sockets and starts serving; false with a reason.
     bool Start(std::string* error);
-    int CommandPort() const { return cmdPort_; }
-    int EventPort() const { return eventPort_; }
+    int CommandPort() const { return m_cmdPort; }
+    int EventPort() const { return m_eventPort; }
 
     void SetBehaviour(const AgentBehaviour& behaviour);
     std::vector<AgentRecord> Records() const;
@@ -59,19 +59,19 @@ private:
     void Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length);
     void LogLine(const std::string& line);
 
-    AgentOptions options_;
-    mutable std::mutex lock_; // behaviour, records, last archive, log file
-    std::vector<AgentRecord> records_;
-    std::vector<uint8_t> lastArchive_;
-    std::string lastArchiveName_;
-    std::unique_ptr<zmq::context_t> context_;
-    std::unique_ptr<zmq::socket_t> commands_;
-    std::unique_ptr<EventSender> events_;
-    std::unique_ptr<ScriptRunner> runner_;
-    std::string workRoot_;    // packages' work folders are made in here
-    std::string ownWorkRoot_; // a temporary work root of ours, removed at the end
-    int cmdPort_ = 0;
-    int eventPort_ = 0;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
+    AgentOptions m_options;
+    mutable std::mutex m_lock; // behaviour, records, last archive, log file
+    std::vector<AgentRecord> m_records;
+    std::vector<uint8_t> m_lastArchive;
+    std::string m_lastArchiveName;
+    std::unique_ptr<zmq::context_t> m_context;
+    std::unique_ptr<zmq::socket_t> m_commands;
+    std::unique_ptr<EventSender> m_events;
+    std::unique_ptr<ScriptRunner> m_runner;
+    std::string m_workRoot;    // packages' work folders are made in here
+    std::string m_ownWorkRoot; // a temporary work root of ours, removed at the end
+    int m_cmdPort = 0;
+    int m_eventPort = 0;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
 };

@@ -37,39 +37,39 @@ std::vector<uint8_t> BuildEndMessage() {
 
 EventSender::EventSender(zmq::context_t& context, const std::string& host, int port, AckHook onAck,
                          size_t window, size_t maxQueued)
-    : context_(context), onAck_(std::move(onAck)), window_(window ? window : 1),
-      maxQueued_(maxQueued) {
+    : m_context(context), m_onAck(std::move(onAck)), m_window(window ? window : 1),
+      m_maxQueued(maxQueued) {
     try {
-        socket_ = std::make_unique<zmq::socket_t>(context, zmq::socket_type::dealer);
-        socket_->set(zmq::sockopt::linger, 0);
-        socket_->bind(BindEndpoint(host, port));
-        port_ = BoundPort(*socket_);
-        bound_ = true;
+        m_socket = std::make_unique<zmq::socket_t>(context, zmq::socket_type::dealer);
+        m_socket->set(zmq::sockopt::linger, 0);
+        m_socket->bind(BindEndpoint(host, port));
+        m_port = BoundPort(*m_socket);
+        m_bound = true;
         WatchPeerLoss();
     } catch (const zmq::error_t&) {
-        socket_.reset();
-        monitor_.reset();
+        m_socket.reset();
+        m_monitor.reset();
         return;
     }
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    thread_ = std::thread(&EventSender::Loop, this);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_thread = std::thread(&EventSender::Loop, this);
 }
 
 void EventSender::Close() {
-    quit_.store(true);
+    m_quit.store(true);
     Wake();
-    std::lock_guard<std::mutex> hold(lock_);
-    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_changed.notify_all();
 }
 
 EventSender::~EventSender() {
     Close();
-    if (thread_.joinable())
-        thread_.join();
-    monitor_.reset();
-    socket_.reset();
-    if (wakeFd_ >= 0)
-        close(wakeFd_);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_monitor.reset();
+    m_socket.reset();
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
 }
 
 // Messages handed to a peer whose connection dropped are gone with it; the monitor says so
@@ -77,38 +77,38 @@ EventSender::~EventSender() {
 void EventSender::WatchPeerLoss() {
     char address[64];
     std::snprintf(address, sizeof address, "inproc://agent-events-%p", static_cast<void*>(this));
-    if (zmq_socket_monitor(static_cast<void*>(*socket_), address, ZMQ_EVENT_DISCONNECTED) != 0)
+    if (zmq_socket_monitor(static_cast<void*>(*m_socket), address, ZMQ_EVENT_DISCONNECTED) != 0)
         return;
-    monitor_ = std::make_unique<zmq::socket_t>(context_, zmq::socket_type::pair);
-    monitor_->set(zmq::sockopt::linger, 0);
-    monitor_->connect(address);
+    m_monitor = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::pair);
+    m_monitor->set(zmq::sockopt::linger, 0);
+    m_monitor->connect(address);
 }
 
 void EventSender::GiveUpInFlight() {
-    std::lock_guard<std::mutex> hold(lock_);
-    givenUp_.fetch_add(inFlight_);
-    inFlight_ = 0;
-    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_givenUp.fetch_add(m_inFlight);
+    m_inFlight = 0;
+    m_changed.notify_all();
 }
 
 void EventSender::Wake() {
-    if (wakeFd_ >= 0) {
+    if (m_wakeFd >= 0) {
         uint64_t one = 1;
-        (void)!write(wakeFd_, &one, sizeof one);
+        (void)!write(m_wakeFd, &one, sizeof one);
     }
 }
 
 bool EventSender::Send(std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
-    if (!bound_ || quit_.load())
+    if (!m_bound || m_quit.load())
         return false;
-    std::unique_lock<std::mutex> hold(lock_);
-    while (queue_.size() >= maxQueued_) {
-        if (quit_.load() || (cancel && cancel->load()))
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (m_queue.size() >= m_maxQueued) {
+        if (m_quit.load() || (cancel && cancel->load()))
             return false;
-        changed_.wait_for(hold, std::chrono::milliseconds(20));
+        m_changed.wait_for(hold, std::chrono::milliseconds(20));
     }
-    bool wasIdle = queue_.empty();
-    queue_.push_back(std::move(message));
+    bool wasIdle = m_queue.empty();
+    m_queue.push_back(std::move(message));
     hold.unlock();
     if (wasIdle)
         Wake();
@@ -116,32 +116,32 @@ bool EventSender::Send(std::vector<uint8_t> message, const std::atomic<bool>* ca
 }
 
 bool EventSender::WaitIdle(int timeoutMs) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                             [&] { return queue_.empty() && inFlight_ == 0; });
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_queue.empty() && m_inFlight == 0; });
 }
 
 bool EventSender::SendQueued() {
     bool any = false;
-    std::unique_lock<std::mutex> hold(lock_);
-    while (!queue_.empty() && inFlight_ < window_) {
-        const std::vector<uint8_t>& message = queue_.front();
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_queue.empty() && m_inFlight < m_window) {
+        const std::vector<uint8_t>& message = m_queue.front();
         try {
             // The empty delimiter frame makes the message look like a request to the peer's
             // reply socket.
-            if (!socket_->send(zmq::const_buffer(nullptr, 0),
-                               zmq::send_flags::dontwait | zmq::send_flags::sndmore))
+            if (!m_socket->send(zmq::const_buffer(nullptr, 0),
+                                zmq::send_flags::dontwait | zmq::send_flags::sndmore))
                 break; // no peer yet
-            socket_->send(zmq::buffer(message), zmq::send_flags::none);
+            m_socket->send(zmq::buffer(message), zmq::send_flags::none);
         } catch (const zmq::error_t&) {
             break;
         }
-        queue_.pop_front();
-        ++inFlight_;
-        sent_.fetch_add(1);
+        m_queue.pop_front();
+        ++m_inFlight;
+        m_sent.fetch_add(1);
         any = true;
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     return any;
 }
 
@@ -149,76 +149,76 @@ void EventSender::ReceiveAcks() {
     for (;;) {
         zmq::message_t delimiter;
         try {
-            if (!socket_->recv(delimiter, zmq::recv_flags::dontwait))
+            if (!m_socket->recv(delimiter, zmq::recv_flags::dontwait))
                 return;
             std::vector<uint8_t> ack;
             while (delimiter.more()) {
                 zmq::message_t part;
-                if (!socket_->recv(part, zmq::recv_flags::none))
+                if (!m_socket->recv(part, zmq::recv_flags::none))
                     break;
                 ack.assign(static_cast<const uint8_t*>(part.data()),
                            static_cast<const uint8_t*>(part.data()) + part.size());
                 if (!part.more())
                     break;
             }
-            if (onAck_)
-                onAck_(ack);
+            if (m_onAck)
+                m_onAck(ack);
         } catch (const zmq::error_t&) {
             return;
         }
-        std::lock_guard<std::mutex> hold(lock_);
-        if (inFlight_ > 0)
-            --inFlight_;
-        acked_.fetch_add(1);
-        changed_.notify_all();
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_inFlight > 0)
+            --m_inFlight;
+        m_acked.fetch_add(1);
+        m_changed.notify_all();
     }
 }
 
 void EventSender::Loop() {
     auto lastProgress = std::chrono::steady_clock::now();
     auto lostAt = lastProgress - kAfterLossWindow;
-    while (!quit_.load()) {
+    while (!m_quit.load()) {
         if (SendQueued())
             lastProgress = std::chrono::steady_clock::now();
         zmq::pollitem_t items[3] = {
-            {static_cast<void*>(*socket_), 0, ZMQ_POLLIN, 0},
-            {nullptr, wakeFd_, ZMQ_POLLIN, 0},
-            {monitor_ ? static_cast<void*>(*monitor_) : nullptr, -1, ZMQ_POLLIN, 0}};
+            {static_cast<void*>(*m_socket), 0, ZMQ_POLLIN, 0},
+            {nullptr, m_wakeFd, ZMQ_POLLIN, 0},
+            {m_monitor ? static_cast<void*>(*m_monitor) : nullptr, -1, ZMQ_POLLIN, 0}};
         bool waiting;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            waiting = inFlight_ > 0 || !queue_.empty();
+            std::lock_guard<std::mutex> hold(m_lock);
+            waiting = m_inFlight > 0 || !m_queue.empty();
         }
         try {
-            zmq::poll(items, monitor_ ? 3 : 2, std::chrono::milliseconds(waiting ? 10 : 500));
+            zmq::poll(items, m_monitor ? 3 : 2, std::chrono::milliseconds(waiting ? 10 : 500));
         } catch (const zmq::error_t&) {
             return;
         }
         if (items[1].revents & ZMQ_POLLIN) {
             uint64_t count;
-            (void)!read(wakeFd_, &count, sizeof count);
+            (void)!read(m_wakeFd, &count, sizeof count);
         }
-        if (monitor_ && (items[2].revents & ZMQ_POLLIN)) {
+        if (m_monitor && (items[2].revents & ZMQ_POLLIN)) {
             std::vector<zmq::message_t> event;
             try {
-                (void)zmq::recv_multipart(*monitor_, std::back_inserter(event));
+                (void)zmq::recv_multipart(*m_monitor, std::back_inserter(event));
             } catch (const zmq::error_t&) {
             }
             GiveUpInFlight();
             lastProgress = lostAt = std::chrono::steady_clock::now();
         }
-        uint64_t before = acked_.load();
+        uint64_t before = m_acked.load();
         ReceiveAcks();
-        if (acked_.load() != before)
+        if (m_acked.load() != before)
             lastProgress = std::chrono::steady_clock::now();
         auto now = std::chrono::steady_clock::now();
         auto limit = now - lostAt < kAfterLossWindow ? kGiveUpAfterLoss : kGiveUpAfter;
-        std::lock_guard<std::mutex> hold(lock_);
-        if (inFlight_ > 0 && now - lastProgress > limit) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_inFlight > 0 && now - lastProgress > limit) {
             // The peer went away with messages unanswered; they are lost with it.
-            givenUp_.fetch_add(inFlight_);
-            inFlight_ = 0;
-            changed_.notify_all();
+            m_givenUp.fetch_add(m_inFlight);
+            m_inFlight = 0;
+            m_changed.notify_all();
         }
     }
 }

@@ -31,8 +31,8 @@ public:
     EventSender(const EventSender&) = delete;
     EventSender& operator=(const EventSender&) = delete;
 
-    bool Bound() const { return bound_; }
-    int Port() const { return port_; }
+    bool Bound() const { return m_bound; }
+    int Port() const { return m_port; }
 
     // Queues one message (kind byte and payload). Waits while the queue is full unless cancel is
     // set; false when the message was not queued.
@@ -42,9 +42,9 @@ public:
     // Waits until every queued message is acknowledged or given up; false on time-out.
     bool WaitIdle(int timeoutMs);
 
-    uint64_t Sent() const { return sent_.load(); }
-    uint64_t Acknowledged() const { return acked_.load(); }
-    uint64_t GivenUp() const { return givenUp_.load(); }
+    uint64_t Sent() const { return m_sent.load(); }
+    uint64_t Acknowledged() const { return m_acked.load(); }
+    uint64_t GivenUp() const { return m_givenUp.load(); }
 
 private:
     void Loop();
@@ -54,24 +54,24 @@ private:
     void WatchPeerLoss();
     void GiveUpInFlight();
 
-    zmq::context_t& context_;
-    std::unique_ptr<zmq::socket_t> socket_;
-    std::unique_ptr<zmq::socket_t> monitor_; // disconnect events of socket_
-    AckHook onAck_;
-    size_t window_;
-    size_t maxQueued_;
-    bool bound_ = false;
-    int port_ = 0;
-    int wakeFd_ = -1;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<std::vector<uint8_t>> queue_;
-    size_t inFlight_ = 0;
-    std::atomic<bool> quit_{false};
-    std::atomic<uint64_t> sent_{0};
-    std::atomic<uint64_t> acked_{0};
-    std::atomic<uint64_t> givenUp_{0};
-    std::thread thread_;
+    zmq::context_t& m_context;
+    std::unique_ptr<zmq::socket_t> m_socket;
+    std::unique_ptr<zmq::socket_t> m_monitor; // disconnect events of m_socket
+    AckHook m_onAck;
+    size_t m_window;
+    size_t m_maxQueued;
+    bool m_bound = false;
+    int m_port = 0;
+    int m_wakeFd = -1;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::vector<uint8_t>> m_queue;
+    size_t m_inFlight = 0;
+    std::atomic<bool> m_quit{false};
+    std::atomic<uint64_t> m_sent{0};
+    std::atomic<uint64_t> m_acked{0};
+    std::atomic<uint64_t> m_givenUp{0};
+    std::thread m_thread;
 };
 
 // Device messages as the agent builds them.

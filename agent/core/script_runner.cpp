@@ -15,40 +15,40 @@ const char kStopMarker[] = "\x01script stopped";
 const char kRunnerKey = 0;
 } // namespace
 
-ScriptRunner::ScriptRunner(Emit emit) : emit_(std::move(emit)) {}
+ScriptRunner::ScriptRunner(Emit emit) : m_emit(std::move(emit)) {}
 
 ScriptRunner::~ScriptRunner() {
-    stop_.store(true);
-    changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    m_stop.store(true);
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 bool ScriptRunner::Start(PackedScript script, std::string workRoot, std::string workFolder) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (running_.load())
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_running.load())
         return false;
-    if (thread_.joinable())
-        thread_.join();
-    stop_.store(false);
-    running_.store(true);
-    thread_ = std::thread(&ScriptRunner::Run, this, std::move(script), std::move(workRoot),
-                          std::move(workFolder));
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stop.store(false);
+    m_running.store(true);
+    m_thread = std::thread(&ScriptRunner::Run, this, std::move(script), std::move(workRoot),
+                           std::move(workFolder));
     return true;
 }
 
 bool ScriptRunner::Stop(int timeoutMs) {
-    if (!running_.load())
+    if (!m_running.load())
         return false;
-    stop_.store(true);
-    changed_.notify_all();
+    m_stop.store(true);
+    m_changed.notify_all();
     return WaitEnded(timeoutMs);
 }
 
 bool ScriptRunner::WaitEnded(int timeoutMs) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                             [&] { return !running_.load(); });
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                              [&] { return !m_running.load(); });
 }
 
 bool ScriptRunner::SplitErrorPosition(const std::string& message, std::string* file, int* line,
@@ -82,7 +82,7 @@ ScriptRunner* ScriptRunner::Self(lua_State* L) {
 
 void ScriptRunner::Report(int line, const std::string& file, const std::string& text) {
     // Lines of a stopped script still go out, but must not hold up the stop.
-    emit_(BuildLogMessage(line, file, text), &stop_);
+    m_emit(BuildLogMessage(line, file, text), &m_stop);
 }
 
 int ScriptRunner::Print(lua_State* L) {
@@ -97,7 +97,7 @@ int ScriptRunner::Print(lua_State* L) {
         lua_pop(L, 1);
     }
     ScriptRunner* self = Self(L);
-    self->Report(0, self->script_.scriptEntry, text);
+    self->Report(0, self->m_script.scriptEntry, text);
     return 0;
 }
 
@@ -105,11 +105,11 @@ int ScriptRunner::Sleep(lua_State* L) {
     lua_Integer ms = luaL_checkinteger(L, 1);
     ScriptRunner* self = Self(L);
     {
-        std::unique_lock<std::mutex> hold(self->lock_);
-        self->changed_.wait_for(hold, std::chrono::milliseconds(ms > 0 ? ms : 0),
-                                [&] { return self->stop_.load(); });
+        std::unique_lock<std::mutex> hold(self->m_lock);
+        self->m_changed.wait_for(hold, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                                 [&] { return self->m_stop.load(); });
     }
-    if (self->stop_.load())
+    if (self->m_stop.load())
         return luaL_error(L, "%s", kStopMarker);
     return 0;
 }
@@ -119,21 +119,21 @@ void* ScriptRunner::Allocate(void* self, void* block, size_t oldSize, size_t new
     size_t held = block ? oldSize : 0;
     if (newSize == 0) {
         std::free(block);
-        runner->allocated_ -= held;
+        runner->m_allocated -= held;
         return nullptr;
     }
-    if (newSize > held && newSize - held > kMemoryLimit - runner->allocated_)
+    if (newSize > held && newSize - held > kMemoryLimit - runner->m_allocated)
         return nullptr;
     void* grown = std::realloc(block, newSize);
     if (grown)
-        runner->allocated_ = runner->allocated_ - held + newSize;
+        runner->m_allocated = runner->m_allocated - held + newSize;
     return grown;
 }
 
 bool ScriptRunner::LoadPackaged(lua_State* L, const std::string& name) {
-    for (const std::string& path : {name, scriptFolder_ + name}) {
-        auto found = script_.files.find(path);
-        if (found == script_.files.end())
+    for (const std::string& path : {name, m_scriptFolder + name}) {
+        auto found = m_script.files.find(path);
+        if (found == m_script.files.end())
             continue;
         std::string loadable, error;
         bool binary = false;
@@ -187,11 +187,11 @@ int ScriptRunner::Searcher(lua_State* L) {
         if (c == '.')
             c = '/';
     ScriptRunner* self = Self(L);
-    std::string candidates[] = {self->scriptFolder_ + name + ".lua",
-                                self->script_.pluginEntry + "/" + name + ".lua"};
+    std::string candidates[] = {self->m_scriptFolder + name + ".lua",
+                                self->m_script.pluginEntry + "/" + name + ".lua"};
     for (const std::string& path : candidates) {
-        auto found = self->script_.files.find(path);
-        if (found == self->script_.files.end())
+        auto found = self->m_script.files.find(path);
+        if (found == self->m_script.files.end())
             continue;
         std::string loadable, error;
         bool binary = false;
@@ -215,7 +215,7 @@ int ScriptRunner::Panic(lua_State* L) {
 }
 
 void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
-    if (Self(L)->stop_.load())
+    if (Self(L)->m_stop.load())
         luaL_error(L, "%s", kStopMarker);
 }
 
@@ -238,14 +238,14 @@ void ScriptRunner::Install(lua_State* L, int workFd) {
 }
 
 void ScriptRunner::Run(PackedScript script, std::string workRoot, std::string workFolder) {
-    script_ = std::move(script);
-    const std::string& entry = script_.scriptEntry;
+    m_script = std::move(script);
+    const std::string& entry = m_script.scriptEntry;
     size_t slash = entry.rfind('/');
-    scriptFolder_ = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
+    m_scriptFolder = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
 
     std::string folderError;
     int workFd = workRoot.empty() ? -1 : OpenWorkFolder(workRoot, workFolder, &folderError);
-    allocated_ = 0;
+    m_allocated = 0;
     lua_State* L = lua_newstate(Allocate, this);
     if (L) {
         lua_atpanic(L, Panic);
@@ -256,7 +256,7 @@ void ScriptRunner::Run(PackedScript script, std::string workRoot, std::string wo
     int status = LUA_ERRRUN;
     if (!L) {
         Report(1, entry, "not enough memory");
-    } else if (!PrepareScript(script_.files[entry], &loadable, &binary, &error)) {
+    } else if (!PrepareScript(m_script.files[entry], &loadable, &binary, &error)) {
         Report(1, entry, error);
     } else {
         std::string chunkName = "@" + entry;
@@ -282,9 +282,9 @@ void ScriptRunner::Run(PackedScript script, std::string workRoot, std::string wo
         lua_close(L);
     if (workFd >= 0)
         close(workFd);
-    emit_(BuildLogMessage(0, entry, "exit_script"), nullptr);
-    emit_(BuildEndMessage(), nullptr);
-    std::lock_guard<std::mutex> hold(lock_);
-    running_.store(false);
-    changed_.notify_all();
+    m_emit(BuildLogMessage(0, entry, "exit_script"), nullptr);
+    m_emit(BuildEndMessage(), nullptr);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_running.store(false);
+    m_changed.notify_all();
 }

@@ -36,7 +36,7 @@ public:
     bool Start(PackedScript script, std::string workRoot = {}, std::string workFolder = {});
     // Asks a running script to stop and waits for it; true when one was running and ended.
     bool Stop(int timeoutMs);
-    bool IsRunning() const { return running_.load(); }
+    bool IsRunning() const { return m_running.load(); }
     // Waits for the running script to end; true when none runs at the end.
     bool WaitEnded(int timeoutMs);
 
@@ -61,13 +61,13 @@ private:
     static void StopHook(lua_State* L, struct lua_Debug* ar);
     static ScriptRunner* Self(lua_State* L);
 
-    Emit emit_;
-    PackedScript script_;
-    std::string scriptFolder_;
-    size_t allocated_ = 0; // by the running script's state, on its thread
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::thread thread_;
+    Emit m_emit;
+    PackedScript m_script;
+    std::string m_scriptFolder;
+    size_t m_allocated = 0; // by the running script's state, on its thread
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::thread m_thread;
 };

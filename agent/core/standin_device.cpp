@@ -3,7 +3,7 @@
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
 
-StandinDevice::StandinDevice(StandinDeviceOptions options) : options_(std::move(options)) {}
+StandinDevice::StandinDevice(StandinDeviceOptions options) : m_options(std::move(options)) {}
 
 StandinDevice::~StandinDevice() {
     Stop();
@@ -11,44 +11,44 @@ StandinDevice::~StandinDevice() {
 
 bool StandinDevice::Start(std::string* error) {
     AdbDeviceOptions adb;
-    adb.host = options_.host;
-    adb.port = options_.adbPort;
-    adb.product = options_.board;
-    adb.shell = StandinShellDevice(options_.board);
+    adb.host = m_options.host;
+    adb.port = m_options.adbPort;
+    adb.product = m_options.board;
+    adb.shell = StandinShellDevice(m_options.board);
     adb.shell.startActivity = [this] { return StartAgent(); };
     adb.relayPort = [this](int devicePort) { return RelayPort(devicePort); };
-    adb.log = options_.log;
-    device_ = std::make_unique<AdbDevice>(std::move(adb));
-    return device_->Start(error);
+    adb.log = m_options.log;
+    m_device = std::make_unique<AdbDevice>(std::move(adb));
+    return m_device->Start(error);
 }
 
 std::string StandinDevice::Serial() const {
-    return options_.host + ":" + std::to_string(AdbPort());
+    return m_options.host + ":" + std::to_string(AdbPort());
 }
 
 bool StandinDevice::StartAgent() {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (agent_)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_agent)
         return true; // already running, as an activity brought to the front
-    auto agent = std::make_unique<Agent>(options_.agent);
+    auto agent = std::make_unique<Agent>(m_options.agent);
     std::string error;
     if (!agent->Start(&error)) {
-        if (options_.log)
-            options_.log("agent: " + error);
+        if (m_options.log)
+            m_options.log("agent: " + error);
         return false;
     }
-    agent_ = std::move(agent);
+    m_agent = std::move(agent);
     return true;
 }
 
 int StandinDevice::RelayPort(int devicePort) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!agent_)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_agent)
         return 0;
     if (devicePort == DEV_CMD_PORT)
-        return agent_->CommandPort();
+        return m_agent->CommandPort();
     if (devicePort == DEV_EVENT_PORT)
-        return agent_->EventPort();
+        return m_agent->EventPort();
     return 0;
 }
 
@@ -61,8 +61,8 @@ int StandinDevice::EventPort() {
 }
 
 void StandinDevice::Stop() {
-    if (device_)
-        device_->Stop();
-    std::lock_guard<std::mutex> guard(lock_);
-    agent_.reset();
+    if (m_device)
+        m_device->Stop();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_agent.reset();
 }

@@ -28,7 +28,7 @@ public:
     ~StandinDevice();
 
     bool Start(std::string* error);
-    int AdbPort() const { return device_ ? device_->Port() : 0; }
+    int AdbPort() const { return m_device ? m_device->Port() : 0; }
     // "HOST:PORT", the serial adb lists the device under.
     std::string Serial() const;
     // The agent's command and event ports, 0 until started.
@@ -40,8 +40,8 @@ private:
     bool StartAgent();
     int RelayPort(int devicePort);
 
-    StandinDeviceOptions options_;
-    std::mutex lock_; // agent_
-    std::unique_ptr<Agent> agent_;
-    std::unique_ptr<AdbDevice> device_;
+    StandinDeviceOptions m_options;
+    std::mutex m_lock; // m_agent
+    std::unique_ptr<Agent> m_agent;
+    std::unique_ptr<AdbDevice> m_device;
 };

@@ -75,13 +75,13 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 AtomicFile::AtomicFile(const std::string& path) {
     if (path.empty() || path.back() == '/') {
-        error_ = "no file name";
+        m_error = "no file name";
         return;
     }
-    target_ = ResolveWriteTarget(path);
+    m_target = ResolveWriteTarget(path);
     struct stat old;
     mode_t mode;
-    if (::stat(target_.c_str(), &old) == 0) {
+    if (::stat(m_target.c_str(), &old) == 0) {
         if (S_ISDIR(old.st_mode)) {
             errno = EISDIR;
             SetError("cannot write");
@@ -89,7 +89,7 @@ AtomicFile::AtomicFile(const std::string& path) {
         }
         // The rename would replace a file the user may not write; refuse as writing in place
         // would.
-        if (::access(target_.c_str(), W_OK) != 0) {
+        if (::access(m_target.c_str(), W_OK) != 0) {
             SetError("cannot write");
             return;
         }
@@ -97,14 +97,14 @@ AtomicFile::AtomicFile(const std::string& path) {
     } else {
         mode = 0666 & ~CurrentUmask();
     }
-    temp_ = FolderOf(target_) + "/." + NameOf(target_) + ".XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
+    m_temp = FolderOf(m_target) + "/." + NameOf(m_target) + ".XXXXXX";
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
         SetError("cannot create a temporary file beside");
-        temp_.clear();
+        m_temp.clear();
         return;
     }
-    if (::fchmod(fd_, mode) != 0)
+    if (::fchmod(m_fd, mode) != 0)
         SetError("cannot set the mode of");
 }
 
@@ -113,18 +113,18 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::SetError(const char* what) {
-    if (error_.empty())
-        error_ = std::string(what) + " " + target_ + ": " + std::strerror(errno);
+    if (m_error.empty())
+        m_error = std::string(what) + " " + m_target + ": " + std::strerror(errno);
 }
 
 void AtomicFile::Fail(const std::string& reason) {
-    if (error_.empty())
-        error_ = reason.empty() ? "cannot write " + target_ : reason;
+    if (m_error.empty())
+        m_error = reason.empty() ? "cannot write " + m_target : reason;
 }
 
 bool AtomicFile::Write(std::string_view bytes) {
     while (ok() && !bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -141,20 +141,20 @@ bool AtomicFile::Write(std::string_view bytes) {
 bool AtomicFile::Commit() {
     if (!ok())
         return false;
-    if (::fsync(fd_) != 0)
+    if (::fsync(m_fd) != 0)
         SetError("cannot write");
-    int closed = ::close(fd_);
-    fd_ = -1;
+    int closed = ::close(m_fd);
+    m_fd = -1;
     if (closed != 0)
         SetError("cannot write");
-    if (!error_.empty())
+    if (!m_error.empty())
         return false;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         SetError("cannot replace");
         return false;
     }
-    temp_.clear();
-    if (!SyncFolder(FolderOf(target_))) {
+    m_temp.clear();
+    if (!SyncFolder(FolderOf(m_target))) {
         SetError("cannot sync the folder of");
         return false;
     }
@@ -162,12 +162,12 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
-    temp_.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_temp.clear();
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {

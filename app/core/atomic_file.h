@@ -19,9 +19,9 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool ok() const { return fd_ >= 0 && error_.empty(); }
+    bool ok() const { return m_fd >= 0 && m_error.empty(); }
     // The temporary file's descriptor for writers that stream (-1 once failed or done).
-    int fd() const { return fd_; }
+    int fd() const { return m_fd; }
     // Appends bytes; the first failure sticks and makes Commit fail.
     bool Write(std::string_view bytes);
     // Records a failure of the caller's own (a writer that used fd() directly).
@@ -30,16 +30,16 @@ public:
     bool Commit();
 
     // The file the bytes land in (the link's target when the path is a link).
-    const std::string& target() const { return target_; }
+    const std::string& target() const { return m_target; }
     // "" while all is well; otherwise the system's reason of the first failure.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return m_error; }
 
 private:
     void Abandon();
     void SetError(const char* what);
 
-    std::string target_, temp_, error_;
-    int fd_ = -1;
+    std::string m_target, m_temp, m_error;
+    int m_fd = -1;
 };
 
 // Writes the whole file through AtomicFile. False with the reason in *error (when given).

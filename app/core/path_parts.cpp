@@ -53,8 +53,8 @@ void PathParts::SetPath(const char* text) {
 void PathParts::Assign(const std::string& text) {
     std::vector<std::string> parts;
     Split(text, &parts);
-    rooted_ = !text.empty() && IsSeparator(text[0]);
-    text_ = Join(parts, 0, '\\');
+    m_rooted = !text.empty() && IsSeparator(text[0]);
+    m_text = Join(parts, 0, '\\');
 }
 
 int PathParts::Split(const std::string& text, std::vector<std::string>* parts) {
@@ -83,9 +83,9 @@ int PathParts::Split(const std::string& text, std::vector<std::string>* parts) {
 }
 
 void PathParts::Append(const PathParts& other) {
-    if (!text_.empty())
-        text_.push_back('\\');
-    text_ += other.text_;
+    if (!m_text.empty())
+        m_text.push_back('\\');
+    m_text += other.m_text;
 }
 
 PathParts PathParts::operator+(const PathParts& other) const {
@@ -96,11 +96,11 @@ PathParts PathParts::operator+(const PathParts& other) const {
 
 bool PathParts::StartsWith(const PathParts& base) const {
     std::vector<std::string> mine, theirs;
-    Split(text_, &mine);
-    Split(base.text_, &theirs);
-    if (theirs.empty() && !base.rooted_)
+    Split(m_text, &mine);
+    Split(base.m_text, &theirs);
+    if (theirs.empty() && !base.m_rooted)
         return true;
-    if (base.rooted_ != rooted_ || theirs.size() > mine.size())
+    if (base.m_rooted != m_rooted || theirs.size() > mine.size())
         return false;
     for (size_t i = 0; i < theirs.size(); ++i) {
         if (mine[i] != theirs[i])
@@ -113,12 +113,12 @@ void PathParts::MakeRelative(const PathParts& base) {
     if (!StartsWith(base))
         return;
     std::vector<std::string> mine, theirs;
-    Split(text_, &mine);
-    Split(base.text_, &theirs);
-    if (theirs.empty() && !base.rooted_)
+    Split(m_text, &mine);
+    Split(base.m_text, &theirs);
+    if (theirs.empty() && !base.m_rooted)
         return; // relative to nothing: unchanged
-    text_ = Join(mine, theirs.size(), '\\');
-    rooted_ = false;
+    m_text = Join(mine, theirs.size(), '\\');
+    m_rooted = false;
 }
 
 PathParts PathParts::RelativeTo(const PathParts& base) const {
@@ -128,7 +128,7 @@ PathParts PathParts::RelativeTo(const PathParts& base) const {
 }
 
 bool PathParts::operator==(const PathParts& other) const {
-    return rooted_ == other.rooted_ && text_ == other.text_;
+    return m_rooted == other.m_rooted && m_text == other.m_text;
 }
 
 bool PathParts::IsFile() const {
@@ -142,33 +142,33 @@ bool PathParts::IsDirectory() const {
 }
 
 PathParts* PathParts::BeginParts() {
-    cursor_ = 0;
-    parts_.clear();
-    count_ = Split(text_, &parts_);
-    return parts_.empty() ? nullptr : this;
+    m_cursor = 0;
+    m_parts.clear();
+    m_count = Split(m_text, &m_parts);
+    return m_parts.empty() ? nullptr : this;
 }
 
 std::string PathParts::NextPart(PathParts*& iterator) {
     if (!iterator)
         return std::string();
-    if (iterator->cursor_ < static_cast<int>(parts_.size()))
-        return parts_[static_cast<size_t>(iterator->cursor_++)];
+    if (iterator->m_cursor < static_cast<int>(m_parts.size()))
+        return m_parts[static_cast<size_t>(iterator->m_cursor++)];
     iterator = nullptr;
     return std::string();
 }
 
 int PathParts::PartCount() const {
     std::vector<std::string> parts;
-    return Split(text_, &parts);
+    return Split(m_text, &parts);
 }
 
 std::string PathParts::Native() const {
-    std::string native = rooted_ ? "/" : "";
-    for (char c : text_)
+    std::string native = m_rooted ? "/" : "";
+    for (char c : m_text)
         native.push_back(c == '\\' ? '/' : c);
     return native;
 }
 
 std::string PathParts::Stored() const {
-    return rooted_ ? "\\" + text_ : text_;
+    return m_rooted ? "\\" + m_text : m_text;
 }

@@ -58,19 +58,19 @@ public:
     PathParts* BeginParts();
     std::string NextPart(PathParts*& iterator);
     int PartCount() const;
-    int Count() const { return count_; }
-    int Cursor() const { return cursor_; }
+    int Count() const { return m_count; }
+    int Cursor() const { return m_cursor; }
 
-    bool IsRooted() const { return rooted_; }
-    bool IsEmpty() const { return text_.empty() && !rooted_; }
-    const std::string& Text() const { return text_; }
+    bool IsRooted() const { return m_rooted; }
+    bool IsEmpty() const { return m_text.empty() && !m_rooted; }
+    const std::string& Text() const { return m_text; }
     std::string Native() const;
     std::string Stored() const;
 
 private:
-    int count_ = 0;
-    int cursor_ = 0;
-    std::vector<std::string> parts_;
-    std::string text_;
-    bool rooted_ = false;
+    int m_count = 0;
+    int m_cursor = 0;
+    std::vector<std::string> m_parts;
+    std::string m_text;
+    bool m_rooted = false;
 };

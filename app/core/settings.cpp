@@ -21,42 +21,42 @@ CXml::~CXml() {
 }
 
 void CXml::StartFresh() {
-    document_.Clear();
-    document_.Parse(kDeclaration);
-    document_.InsertEndChild(document_.NewElement("config"));
-    changed_ = true;
+    m_document.Clear();
+    m_document.Parse(kDeclaration);
+    m_document.InsertEndChild(m_document.NewElement("config"));
+    m_changed = true;
 }
 
 bool CXml::Load(const char* file) {
     if (!file)
         return false;
-    file_ = file;
+    m_file = file;
     struct stat st;
     if (::stat(file, &st) != 0) {
         if (errno != ENOENT)
             return false;
         StartFresh(); // no settings yet
-        loaded_ = true;
+        m_loaded = true;
         return true;
     }
     std::string bytes;
-    if (!ReadWholeFile(file_, &bytes) && st.st_size != 0)
+    if (!ReadWholeFile(m_file, &bytes) && st.st_size != 0)
         return false; // unreadable: leave it alone
-    if (bytes.empty() || document_.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS ||
-        !document_.RootElement()) {
+    if (bytes.empty() || m_document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS ||
+        !m_document.RootElement()) {
         // Broken: keep it for the user and start afresh.
-        std::string aside = file_ + ".bad";
+        std::string aside = m_file + ".bad";
         if (std::rename(file, aside.c_str()) != 0)
             return false;
-        reset_ = true;
+        m_reset = true;
         StartFresh();
     }
-    loaded_ = true;
+    m_loaded = true;
     return true;
 }
 
 tinyxml2::XMLElement* CXml::Root() {
-    return loaded_ ? document_.RootElement() : nullptr;
+    return m_loaded ? m_document.RootElement() : nullptr;
 }
 
 tinyxml2::XMLElement* CXml::FindNode(const std::string& key) {
@@ -82,7 +82,7 @@ void CXml::SetValue(const std::string& key, const std::string& value, int type) 
             return;
         node->SetAttribute("val", value.c_str());
     } else {
-        tinyxml2::XMLElement* created = document_.NewElement("node");
+        tinyxml2::XMLElement* created = m_document.NewElement("node");
         created->SetAttribute("key", key.c_str());
         created->SetAttribute("val", value.c_str());
         char number[16];
@@ -90,7 +90,7 @@ void CXml::SetValue(const std::string& key, const std::string& value, int type) 
         created->SetAttribute("type", number);
         root->InsertEndChild(created);
     }
-    changed_ = true;
+    m_changed = true;
 }
 
 bool CXml::GetValue(const std::string& key, std::string* value, int* type) {
@@ -110,16 +110,16 @@ bool CXml::GetValue(const std::string& key, std::string* value, int* type) {
 }
 
 bool CXml::Save() {
-    if (!changed_)
+    if (!m_changed)
         return true;
-    if (!loaded_ || file_.empty())
+    if (!m_loaded || m_file.empty())
         return false;
     tinyxml2::XMLPrinter printer;
-    document_.Print(&printer);
+    m_document.Print(&printer);
     if (!WriteWholeFile(
-            file_, std::string_view(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))))
+            m_file, std::string_view(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))))
         return false;
-    changed_ = false;
+    m_changed = false;
     return true;
 }
 

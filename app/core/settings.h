@@ -23,9 +23,9 @@ public:
     // has no root element is kept aside as file + ".bad" and a fresh document starts. False
     // only for a null name or an unreadable file (the store then stays unloaded).
     bool Load(const char* file);
-    bool IsLoaded() const { return loaded_; }
+    bool IsLoaded() const { return m_loaded; }
     // True when Load kept a broken file aside as ".bad".
-    bool WasReset() const { return reset_; }
+    bool WasReset() const { return m_reset; }
 
     // Nothing unless loaded. An existing key gets its `val` changed (its `type` stays); a new
     // key is appended as the root's last `node`.
@@ -38,8 +38,8 @@ public:
     // The root element (for the find dialog's `findstr` and `replacestr` attributes); null
     // unless loaded. Call MarkChanged after changing it.
     tinyxml2::XMLElement* Root();
-    void MarkChanged() { changed_ = true; }
-    bool IsChanged() const { return changed_; }
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
 
     // Writes the file now when something changed; true when nothing needed writing or the
     // write succeeded.
@@ -48,11 +48,11 @@ public:
 private:
     void StartFresh();
 
-    tinyxml2::XMLDocument document_;
-    std::string file_;
-    bool loaded_ = false;
-    bool changed_ = false;
-    bool reset_ = false;
+    tinyxml2::XMLDocument m_document;
+    std::string m_file;
+    bool m_loaded = false;
+    bool m_changed = false;
+    bool m_reset = false;
 };
 
 // The settings lock: held from a store's load until it has saved. Recursive so that a caller

@@ -2,33 +2,33 @@
 
 #include <chrono>
 
-CThread::CThread() : thread_(&CThread::Run, this) {}
+CThread::CThread() : m_thread(&CThread::Run, this) {}
 
 CThread::~CThread() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        quit_ = true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_quit = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    m_wake.notify_all();
+    m_thread.join();
 }
 
 bool CThread::IsBusy() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return busy_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_busy;
 }
 
 bool CThread::Start(Function function, void* argument) {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (busy_)
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_busy)
             return false;
-        busy_ = true;
-        function_ = function;
-        argument_ = argument;
-        work_ = true;
+        m_busy = true;
+        m_function = function;
+        m_argument = argument;
+        m_work = true;
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return true;
 }
 
@@ -37,72 +37,72 @@ void CThread::Run() {
         Function function;
         void* argument;
         {
-            std::unique_lock<std::mutex> guard(lock_);
-            wake_.wait(guard, [this] { return quit_ || work_; });
-            if (quit_ && !work_)
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_wake.wait(guard, [this] { return m_quit || m_work; });
+            if (m_quit && !m_work)
                 return;
-            function = function_;
-            argument = argument_;
+            function = m_function;
+            argument = m_argument;
         }
         if (function)
             function(argument);
-        std::lock_guard<std::mutex> guard(lock_);
-        function_ = nullptr;
-        argument_ = nullptr;
-        work_ = false;
-        busy_ = false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_function = nullptr;
+        m_argument = nullptr;
+        m_work = false;
+        m_busy = false;
     }
 }
 
 CThreadPoolEx::CThreadPoolEx() {
     for (int i = 0; i < kWorkers; ++i)
-        workers_.push_back(std::make_unique<CThread>());
-    dispatcher_ = std::thread(&CThreadPoolEx::Dispatch, this);
+        m_workers.push_back(std::make_unique<CThread>());
+    m_dispatcher = std::thread(&CThreadPoolEx::Dispatch, this);
 }
 
 CThreadPoolEx::~CThreadPoolEx() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        quit_ = true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_quit = true;
     }
-    quitEvent_.notify_all();
-    dispatcher_.join();
-    workers_.clear(); // each worker finishes its task and quits
+    m_quitEvent.notify_all();
+    m_dispatcher.join();
+    m_workers.clear(); // each worker finishes its task and quits
 }
 
 void CThreadPoolEx::AddTask(CThread::Function function, void* argument) {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(Task{function, argument});
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.push_back(Task{function, argument});
 }
 
 size_t CThreadPoolEx::QueuedTasks() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return queue_.size();
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queue.size();
 }
 
 unsigned long CThreadPoolEx::DispatcherPasses() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return passes_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_passes;
 }
 
 void CThreadPoolEx::Dispatch() {
-    std::unique_lock<std::mutex> guard(lock_);
-    while (
-        !quitEvent_.wait_for(guard, std::chrono::milliseconds(kPollMs), [this] { return quit_; })) {
-        ++passes_;
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_quitEvent.wait_for(guard, std::chrono::milliseconds(kPollMs),
+                                 [this] { return m_quit; })) {
+        ++m_passes;
         HandOut();
     }
 }
 
 // Called with the pool's lock held; takes a worker's lock only inside it.
 void CThreadPoolEx::HandOut() {
-    for (auto& worker : workers_) {
-        if (queue_.empty())
+    for (auto& worker : m_workers) {
+        if (m_queue.empty())
             return;
         if (worker->IsBusy())
             continue;
-        Task task = queue_.front();
-        queue_.pop_front(); // a task without a function is dropped here
+        Task task = m_queue.front();
+        m_queue.pop_front(); // a task without a function is dropped here
         if (task.function)
             worker->Start(task.function, task.argument);
     }

@@ -26,14 +26,14 @@ public:
 private:
     void Run();
 
-    Function function_ = nullptr;
-    void* argument_ = nullptr;
-    bool busy_ = false;
-    bool work_ = false; // the work event
-    bool quit_ = false; // the quit event
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::thread thread_;
+    Function m_function = nullptr;
+    void* m_argument = nullptr;
+    bool m_busy = false;
+    bool m_work = false; // the work event
+    bool m_quit = false; // the quit event
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::thread m_thread;
 };
 
 class CThreadPoolEx {
@@ -62,11 +62,11 @@ private:
     void Dispatch();
     void HandOut();
 
-    std::thread dispatcher_;
-    bool quit_ = false;
-    std::mutex lock_; // guards the queue and quit_
-    std::condition_variable quitEvent_;
-    std::vector<std::unique_ptr<CThread>> workers_;
-    std::deque<Task> queue_;
-    unsigned long passes_ = 0;
+    std::thread m_dispatcher;
+    bool m_quit = false;
+    std::mutex m_lock; // guards the queue and m_quit
+    std::condition_variable m_quitEvent;
+    std::vector<std::unique_ptr<CThread>> m_workers;
+    std::deque<Task> m_queue;
+    unsigned long m_passes = 0;
 };

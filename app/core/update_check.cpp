@@ -41,20 +41,20 @@ void UpdateCheckThread(UpdateCheckSource source, UpdateNoticeHandler show,
 
 void UpdateCheckStop::Stop() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        stopped_ = true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopped = true;
     }
-    wake_.notify_all();
+    m_wake.notify_all();
 }
 
 bool UpdateCheckStop::IsStopped() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return stopped_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stopped;
 }
 
 bool UpdateCheckStop::WaitFor(std::chrono::milliseconds time) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return wake_.wait_for(guard, time, [this] { return stopped_; });
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_wake.wait_for(guard, time, [this] { return m_stopped; });
 }
 
 UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNoticeHandler& show,

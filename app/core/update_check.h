@@ -37,9 +37,9 @@ public:
     bool WaitFor(std::chrono::milliseconds time);
 
 private:
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
-    bool stopped_ = false;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
 };
 
 enum class UpdateCheckResult {

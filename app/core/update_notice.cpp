@@ -111,17 +111,17 @@ RsaPublicKey::RsaPublicKey(std::string_view pem) {
         EVP_PKEY_free(pkey);
         return;
     }
-    key_ = new Key{pkey};
+    m_key = new Key{pkey};
 }
 
 RsaPublicKey::~RsaPublicKey() {
-    if (key_)
-        EVP_PKEY_free(key_->pkey);
-    delete key_;
+    if (m_key)
+        EVP_PKEY_free(m_key->pkey);
+    delete m_key;
 }
 
 size_t RsaPublicKey::Size() const {
-    return key_ ? static_cast<size_t>(EVP_PKEY_get_size(key_->pkey)) : 0;
+    return m_key ? static_cast<size_t>(EVP_PKEY_get_size(m_key->pkey)) : 0;
 }
 
 std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
@@ -131,7 +131,7 @@ std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
         return std::nullopt;
     std::string out(size + 1, '\0');
     size_t outLength = out.size();
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key_->pkey, nullptr);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(m_key->pkey, nullptr);
     bool ok = ctx && EVP_PKEY_verify_recover_init(ctx) > 0 &&
               EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
               EVP_PKEY_verify_recover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,

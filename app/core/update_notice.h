@@ -31,7 +31,7 @@ public:
     RsaPublicKey(const RsaPublicKey&) = delete;
     RsaPublicKey& operator=(const RsaPublicKey&) = delete;
 
-    bool IsValid() const { return key_ != nullptr; }
+    bool IsValid() const { return m_key != nullptr; }
     // The modulus size in bytes; 0 when invalid.
     size_t Size() const;
     // Public-key decryption with PKCS#1 v1.5 padding; none on any failure (wrong block length,
@@ -40,7 +40,7 @@ public:
 
 private:
     struct Key;
-    Key* key_ = nullptr;
+    Key* m_key = nullptr;
 };
 
 // The same for one block with a key given as PEM text; empty on any failure.

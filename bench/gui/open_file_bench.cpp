@@ -103,13 +103,13 @@ public:
     ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_PAINT)
-            painted_.insert(event.GetEventObject());
+            m_painted.insert(event.GetEventObject());
         return Event_Skip;
     }
-    bool Painted(wxObject* window) const { return painted_.count(window) != 0; }
+    bool Painted(wxObject* window) const { return m_painted.count(window) != 0; }
 
 private:
-    std::set<wxObject*> painted_;
+    std::set<wxObject*> m_painted;
 };
 
 // Runs the UI thread's events until done() holds with no event or idle work left.

@@ -66,25 +66,25 @@ class LatenessProbe : public wxTimer {
 public:
     LatenessProbe() {
         Start(10);
-        last_ = Clock::now();
+        m_last = Clock::now();
     }
     void Notify() override {
         auto now = Clock::now();
-        double late = std::chrono::duration<double, std::milli>(now - last_).count() - 10.0;
-        if (late > worst_)
-            worst_ = late;
-        last_ = now;
+        double late = std::chrono::duration<double, std::milli>(now - m_last).count() - 10.0;
+        if (late > m_worst)
+            m_worst = late;
+        m_last = now;
     }
     // The worst lateness, counting the wait since the last firing (a timer starved to the end
     // never fires at all).
     double Worst() {
         Notify();
-        return worst_;
+        return m_worst;
     }
 
 private:
-    Clock::time_point last_;
-    double worst_ = 0;
+    Clock::time_point m_last;
+    double m_worst = 0;
 };
 
 std::string TempFolder() {

@@ -34,12 +34,12 @@ AdbMgr* AdbMgr::Instance() {
 }
 
 AdbMgr::AdbMgr(AdbOptions options)
-    : adbPath_(options.adbPath.empty() ? DefaultAdbPath() : options.adbPath),
-      procRoot_(options.procRoot), passPauseMs_(options.passPauseMs),
-      emulators_(std::move(options.emulators)) {
+    : m_adbPath(options.adbPath.empty() ? DefaultAdbPath() : options.adbPath),
+      m_procRoot(options.procRoot), m_passPauseMs(options.passPauseMs),
+      m_emulators(std::move(options.emulators)) {
     if (options.startWatcher) {
         try {
-            watcher_ = std::thread(&AdbMgr::WatchLoop, this);
+            m_watcher = std::thread(&AdbMgr::WatchLoop, this);
         } catch (const std::system_error&) {
             // No watcher: a search then finds no adb devices.
         }
@@ -47,17 +47,17 @@ AdbMgr::AdbMgr(AdbOptions options)
 }
 
 AdbMgr::~AdbMgr() {
-    alive_ = 0;
-    scanning_ = 0;
-    if (watcher_.joinable()) {
-        watcher_.join();
+    m_alive = 0;
+    m_scanning = 0;
+    if (m_watcher.joinable()) {
+        m_watcher.join();
     }
 }
 
 AdbRun AdbMgr::RunAdb(const std::vector<std::string>& args, unsigned limitMs) {
     CommandOptions options;
     options.timeLimitMs = limitMs;
-    CommandResult result = RunCommand(adbPath_, args, options);
+    CommandResult result = RunCommand(m_adbPath, args, options);
     AdbRun run;
     // A missing adb, one killed by a signal or one that ran past its limit gives no output.
     if (result.outcome == RunOutcome::Exited) {
@@ -69,19 +69,19 @@ AdbRun AdbMgr::RunAdb(const std::vector<std::string>& args, unsigned limitMs) {
 }
 
 void AdbMgr::StartScan() {
-    scanning_ = 1;
-    std::lock_guard<std::mutex> guard(lock_);
-    devices_.clear();
+    m_scanning = 1;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_devices.clear();
 }
 
 std::map<std::string, std::string> AdbMgr::StopScanAndCollect() {
-    scanning_ = 0;
+    m_scanning = 0;
     return CopyDevices();
 }
 
 std::map<std::string, std::string> AdbMgr::CopyDevices() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return devices_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_devices;
 }
 
 int AdbMgr::Forward(const std::string& serial, int localPort, int devicePort) {
@@ -129,8 +129,8 @@ void AdbMgr::RefreshDevices() {
     AdbRun run = RunAdb({"devices"}, kAdbLimitMs);
     for (const std::string& serial : ParseReadyDevices(run.output)) {
         std::string board = GetBoardName(serial);
-        std::lock_guard<std::mutex> guard(lock_);
-        devices_[serial] = board;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_devices[serial] = board;
     }
 }
 
@@ -168,7 +168,7 @@ void AdbMgr::ConnectEmulatorPorts(const std::vector<int>& ports) {
 
 bool AdbMgr::WatchPass() {
     std::vector<std::vector<int>> running;
-    if (!FindRunningEmulators(procRoot_, emulators_, &running)) {
+    if (!FindRunningEmulators(m_procRoot, m_emulators, &running)) {
         return false;
     }
     for (const std::vector<int>& ports : running) {
@@ -184,19 +184,19 @@ bool AdbMgr::WatchPass() {
 void AdbMgr::Rest(unsigned ms) {
     // In short steps, so a driver being destroyed is not held up.
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (alive_.load() != 0 && std::chrono::steady_clock::now() < until) {
+    while (m_alive.load() != 0 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
 void AdbMgr::WatchLoop() {
-    while (alive_.load() != 0) {
+    while (m_alive.load() != 0) {
         if (!IsScanning()) {
             Rest(kIdleSleepMs);
             continue;
         }
         WatchPass();
         // adb is not run back to back: a pass, then a rest.
-        Rest(passPauseMs_);
+        Rest(m_passPauseMs);
     }
 }

@@ -44,8 +44,8 @@ public:
     // Scanning off; returns a copy of the device map taken under the lock.
     std::map<std::string, std::string> StopScanAndCollect();
     // Scanning off, the map kept.
-    void StopScan() { scanning_ = 0; }
-    bool IsScanning() const { return scanning_.load() != 0; }
+    void StopScan() { m_scanning = 0; }
+    bool IsScanning() const { return m_scanning.load() != 0; }
 
     // The connect steps; they touch nothing of the driver but the adb path.
     // 1 when adb ran, exited 0 and reported no "error:", else 0.
@@ -66,7 +66,7 @@ public:
     void DisconnectPort(int port);
     std::vector<std::string> ListPackages(const std::string& serial);
 
-    const std::string& AdbPath() const { return adbPath_; }
+    const std::string& AdbPath() const { return m_adbPath; }
     std::map<std::string, std::string> CopyDevices();
 
 private:
@@ -74,15 +74,15 @@ private:
     void WatchLoop();
     void Rest(unsigned ms);
 
-    std::thread watcher_;
-    std::mutex lock_; // guards devices_
-    std::atomic<int> alive_{1};
-    std::atomic<int> scanning_{0};
-    std::string adbPath_;
-    std::string procRoot_;
-    unsigned passPauseMs_;
-    std::map<std::string, std::string> devices_;
-    EmulatorTable emulators_;
+    std::thread m_watcher;
+    std::mutex m_lock; // guards m_devices
+    std::atomic<int> m_alive{1};
+    std::atomic<int> m_scanning{0};
+    std::string m_adbPath;
+    std::string m_procRoot;
+    unsigned m_passPauseMs;
+    std::map<std::string, std::string> m_devices;
+    EmulatorTable m_emulators;
 };
 
 // The device agent, as the connect steps check and start it.

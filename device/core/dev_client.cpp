@@ -40,10 +40,10 @@ DevClient* DevClient::Instance() {
     return client;
 }
 
-DevClient::DevClient() : events_(new EventQueue([this](const DeviceEvent& e) { Deliver(e); })) {}
+DevClient::DevClient() : m_events(new EventQueue([this](const DeviceEvent& e) { Deliver(e); })) {}
 
 void DevClient::SetListener(CDevCallBack* listener) {
-    listener_.store(listener);
+    m_listener.store(listener);
 }
 
 int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
@@ -51,42 +51,42 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
     int result = 0;
     bool lost = false;
     {
-        std::lock_guard<std::recursive_mutex> connection(connectionLock_);
-        if (command_)
+        std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
+        if (m_command)
             return 0;
         unsigned generation;
         {
-            std::lock_guard<std::mutex> hold(endpointLock_);
-            generation = abortCount_;
+            std::lock_guard<std::mutex> hold(m_endpointLock);
+            generation = m_abortCount;
         }
-        connectingThread_ = std::this_thread::get_id();
-        lostDuringConnect_ = false;
+        m_connectingThread = std::this_thread::get_id();
+        m_lostDuringConnect = false;
         auto* command = new CZMQGet(cmdPort, CZMQGet::kRequestMode, host);
         {
-            std::lock_guard<std::mutex> hold(endpointLock_);
-            command_ = command;
-            if (abortCount_ != generation)
+            std::lock_guard<std::mutex> hold(m_endpointLock);
+            m_command = command;
+            if (m_abortCount != generation)
                 command->ShutDown();
         }
-        if (command->ok && CheckConnection() != 0 && command_) {
+        if (command->ok && CheckConnection() != 0 && m_command) {
             auto* event = new CZMQCallBack(eventPort, host, this);
             bool aborted;
             {
-                std::lock_guard<std::mutex> hold(endpointLock_);
-                event_ = event;
-                aborted = abortCount_ != generation;
+                std::lock_guard<std::mutex> hold(m_endpointLock);
+                m_event = event;
+                aborted = m_abortCount != generation;
             }
             if (event->ok && !aborted) {
-                connected_.store(1);
+                m_connected.store(1);
                 result = 1;
             }
         }
         if (!result) {
             DestroyEndpoints();
-            connected_.store(0);
+            m_connected.store(0);
         }
-        lost = lostDuringConnect_;
-        connectingThread_ = std::thread::id();
+        lost = m_lostDuringConnect;
+        m_connectingThread = std::thread::id();
     }
     if (lost)
         NotifyLost();
@@ -96,42 +96,42 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
 void DevClient::Disconnect() {
     // Sockets first: a request in flight fails at once and gives the connection lock back.
     ShutDownSockets();
-    connected_.store(0);
-    std::lock_guard<std::recursive_mutex> connection(connectionLock_);
+    m_connected.store(0);
+    std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
     DestroyEndpoints();
-    connected_.store(0);
+    m_connected.store(0);
 }
 
 void DevClient::ShutDownSockets() {
-    std::lock_guard<std::mutex> hold(endpointLock_);
-    ++abortCount_;
-    if (command_)
-        command_->ShutDown();
-    if (event_)
-        event_->ShutDown();
+    std::lock_guard<std::mutex> hold(m_endpointLock);
+    ++m_abortCount;
+    if (m_command)
+        m_command->ShutDown();
+    if (m_event)
+        m_event->ShutDown();
 }
 
 void DevClient::DestroyEndpoints() {
     CZMQGet* command;
     CZMQCallBack* event;
     {
-        std::lock_guard<std::mutex> hold(endpointLock_);
-        command = command_;
-        event = event_;
-        command_ = nullptr;
-        event_ = nullptr;
+        std::lock_guard<std::mutex> hold(m_endpointLock);
+        command = m_command;
+        event = m_event;
+        m_command = nullptr;
+        m_event = nullptr;
     }
     delete event; // waits for its serving thread, which never waits for anything held here
     delete command;
 }
 
 void DevClient::DropConnection() {
-    connected_.store(0);
+    m_connected.store(0);
     DestroyEndpoints();
 }
 
 void DevClient::NotifyLost() {
-    if (CDevCallBack* listener = listener_.load())
+    if (CDevCallBack* listener = m_listener.load())
         listener->OnDisconnect();
 }
 
@@ -151,14 +151,14 @@ std::unique_ptr<uint8_t[]> DevClient::RequestBuilt(std::vector<uint8_t>& request
     std::unique_ptr<uint8_t[]> reply;
     bool lost = false;
     {
-        std::lock_guard<std::recursive_mutex> connection(connectionLock_);
-        std::lock_guard<std::recursive_mutex> hold(requestLock_);
-        if (command_ && command_->ok) {
-            reply = command_->Request(int(request.size()), request.data(), &length);
-            if (!reply && !command_->IsShutDown()) {
+        std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
+        std::lock_guard<std::recursive_mutex> hold(m_requestLock);
+        if (m_command && m_command->ok) {
+            reply = m_command->Request(int(request.size()), request.data(), &length);
+            if (!reply && !m_command->IsShutDown()) {
                 DropConnection();
-                if (connectingThread_ == std::this_thread::get_id())
-                    lostDuringConnect_ = true; // reported once Connect lets go of its lock
+                if (m_connectingThread == std::this_thread::get_id())
+                    m_lostDuringConnect = true; // reported once Connect lets go of its lock
                 else
                     lost = true;
             }
@@ -267,16 +267,16 @@ int DevClient::TestFindStr(int x1, int y1, int x2, int y2, const char* text, con
 
 void DevClient::OnDeviceMessage(const uint8_t* message, int length, const CZMQGet* from) {
     DeviceEvent event;
-    if (listener_.load() && ParseDeviceMessage(message, length, &event))
-        events_->Push(std::move(event), from->ShutDownFlag());
+    if (m_listener.load() && ParseDeviceMessage(message, length, &event))
+        m_events->Push(std::move(event), from->ShutDownFlag());
 }
 
 void DevClient::DrainEvents() {
-    events_->Drain();
+    m_events->Drain();
 }
 
 void DevClient::Deliver(const DeviceEvent& event) {
-    CDevCallBack* listener = listener_.load();
+    CDevCallBack* listener = m_listener.load();
     if (!listener)
         return;
     if (event.kind == DEV_MSG_LOG)

@@ -57,7 +57,7 @@ public:
     // Tears both sockets down; a request in flight fails at once and is not reported as a lost
     // device. Safe from the user-interface thread.
     void Disconnect();
-    bool IsConnected() const { return connected_.load() != 0; }
+    bool IsConnected() const { return m_connected.load() != 0; }
 
     void SetListener(CDevCallBack* listener);
 
@@ -104,19 +104,19 @@ private:
     void ShutDownSockets();
     void Deliver(const DeviceEvent& event);
 
-    std::atomic<int> connected_{0};
-    std::atomic<CDevCallBack*> listener_{nullptr};
+    std::atomic<int> m_connected{0};
+    std::atomic<CDevCallBack*> m_listener{nullptr};
     // Order: connection lock, then request lock. The endpoint lock is a leaf guarding the two
     // pointers for the tear-down's shut-down, which must not wait for a request in flight.
-    std::recursive_mutex connectionLock_;
-    std::recursive_mutex requestLock_;
-    std::mutex endpointLock_;
-    CZMQGet* command_ = nullptr;
-    CZMQCallBack* event_ = nullptr;
-    unsigned abortCount_ = 0;          // under endpointLock_; bumped by every Disconnect
-    std::thread::id connectingThread_; // under connectionLock_
-    bool lostDuringConnect_ = false;   // under connectionLock_
-    EventQueue* events_;
+    std::recursive_mutex m_connectionLock;
+    std::recursive_mutex m_requestLock;
+    std::mutex m_endpointLock;
+    CZMQGet* m_command = nullptr;
+    CZMQCallBack* m_event = nullptr;
+    unsigned m_abortCount = 0;          // under m_endpointLock; bumped by every Disconnect
+    std::thread::id m_connectingThread; // under m_connectionLock
+    bool m_lostDuringConnect = false;   // under m_connectionLock
+    EventQueue* m_events;
 };
 
 inline DevClient* GetDevClient() {

@@ -5,50 +5,50 @@ DevFinder* DevFinder::Instance() {
     return instance;
 }
 
-DevFinder::DevFinder(std::unique_ptr<SsdpConfig> config) : config_(std::move(config)) {
-    if (config_) {
-        config_->found = [this](const char* ip, const char* data) {
+DevFinder::DevFinder(std::unique_ptr<SsdpConfig> config) : m_config(std::move(config)) {
+    if (m_config) {
+        m_config->found = [this](const char* ip, const char* data) {
             AddDevice(ip ? ip : "", data ? data : "");
         };
     }
 }
 
 DevFinder::~DevFinder() {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    if (engine_ != nullptr) {
-        SsdpStop(engine_);
-        engine_ = nullptr;
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (m_engine != nullptr) {
+        SsdpStop(m_engine);
+        m_engine = nullptr;
     }
 }
 
 void DevFinder::Start() {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    if (!config_ || engine_ != nullptr) {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (!m_config || m_engine != nullptr) {
         return;
     }
     {
-        std::lock_guard<std::mutex> mapGuard(mapLock_);
-        devices_.clear();
+        std::lock_guard<std::mutex> mapGuard(m_mapLock);
+        m_devices.clear();
     }
-    engine_ = SsdpStart(config_.get());
+    m_engine = SsdpStart(m_config.get());
 }
 
 void DevFinder::StopAndCollect(std::vector<DevInfo>* list) {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    if (engine_ == nullptr) {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    if (m_engine == nullptr) {
         return;
     }
-    SsdpStop(engine_);
-    engine_ = nullptr;
-    std::lock_guard<std::mutex> mapGuard(mapLock_);
-    for (const auto& entry : devices_) {
+    SsdpStop(m_engine);
+    m_engine = nullptr;
+    std::lock_guard<std::mutex> mapGuard(m_mapLock);
+    for (const auto& entry : m_devices) {
         list->push_back(entry.second);
     }
 }
 
 bool DevFinder::IsRunning() {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    return engine_ != nullptr;
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_engine != nullptr;
 }
 
 void DevFinder::OnDeviceFound(const char* ip, const char* data) {
@@ -56,8 +56,8 @@ void DevFinder::OnDeviceFound(const char* ip, const char* data) {
 }
 
 void DevFinder::AddDevice(const std::string& ip, const std::string& name) {
-    std::lock_guard<std::mutex> guard(mapLock_);
-    DevInfo& device = devices_[ip];
+    std::lock_guard<std::mutex> guard(m_mapLock);
+    DevInfo& device = m_devices[ip];
     device.ip = ip;
     device.name = name;
 }

@@ -44,9 +44,9 @@ public:
     void AddDevice(const std::string& ip, const std::string& name);
 
 private:
-    std::unique_ptr<SsdpConfig> config_;
-    SsdpContext* engine_ = nullptr;
-    std::mutex stateLock_; // start and stop
-    std::mutex mapLock_;   // devices_
-    std::map<std::string, DevInfo> devices_;
+    std::unique_ptr<SsdpConfig> m_config;
+    SsdpContext* m_engine = nullptr;
+    std::mutex m_stateLock; // start and stop
+    std::mutex m_mapLock;   // m_devices
+    std::map<std::string, DevInfo> m_devices;
 };

@@ -37,33 +37,33 @@ bool ParseDeviceMessage(const uint8_t* message, int length, DeviceEvent* event) 
 }
 
 EventQueue::EventQueue(Deliver deliver, size_t maxEvents, size_t maxBytes)
-    : deliver_(std::move(deliver)), maxEvents_(maxEvents), maxBytes_(maxBytes) {}
+    : m_deliver(std::move(deliver)), m_maxEvents(maxEvents), m_maxBytes(maxBytes) {}
 
 bool EventQueue::Push(DeviceEvent event, const std::atomic<bool>& cancel) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!started_) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_started) {
         std::thread::id id;
         if (StartThread(&id, DeliveryThreadProc, this) != 0)
             return false;
-        started_ = true;
+        m_started = true;
     }
     // A tear-down sets cancel without touching this queue, so look at it now and then.
-    while (!events_.empty() && (events_.size() >= maxEvents_ || bytes_ >= maxBytes_)) {
+    while (!m_events.empty() && (m_events.size() >= m_maxEvents || m_bytes >= m_maxBytes)) {
         if (cancel.load())
             return false;
-        changed_.wait_for(hold, std::chrono::milliseconds(20));
+        m_changed.wait_for(hold, std::chrono::milliseconds(20));
     }
-    bytes_ += EventBytes(event);
-    events_.push_back(std::move(event));
-    ++pushed_;
-    changed_.notify_all();
+    m_bytes += EventBytes(event);
+    m_events.push_back(std::move(event));
+    ++m_pushed;
+    m_changed.notify_all();
     return true;
 }
 
 void EventQueue::Drain() {
-    std::unique_lock<std::mutex> hold(lock_);
-    unsigned long long target = pushed_;
-    changed_.wait(hold, [&] { return delivered_ >= target; });
+    std::unique_lock<std::mutex> hold(m_lock);
+    unsigned long long target = m_pushed;
+    m_changed.wait(hold, [&] { return m_delivered >= target; });
 }
 
 int EventQueue::DeliveryThreadProc(void* self) {
@@ -72,17 +72,17 @@ int EventQueue::DeliveryThreadProc(void* self) {
 }
 
 void EventQueue::DeliveryLoop() {
-    std::unique_lock<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-        changed_.wait(hold, [&] { return !events_.empty(); });
-        DeviceEvent event = std::move(events_.front());
-        events_.pop_front();
-        bytes_ -= EventBytes(event);
-        changed_.notify_all();
+        m_changed.wait(hold, [&] { return !m_events.empty(); });
+        DeviceEvent event = std::move(m_events.front());
+        m_events.pop_front();
+        m_bytes -= EventBytes(event);
+        m_changed.notify_all();
         hold.unlock();
-        deliver_(event);
+        m_deliver(event);
         hold.lock();
-        ++delivered_;
-        changed_.notify_all();
+        ++m_delivered;
+        m_changed.notify_all();
     }
 }

@@ -43,14 +43,14 @@ private:
     static int DeliveryThreadProc(void* self);
     void DeliveryLoop();
 
-    Deliver deliver_;
-    size_t maxEvents_;
-    size_t maxBytes_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<DeviceEvent> events_;
-    size_t bytes_ = 0;
-    unsigned long long pushed_ = 0;
-    unsigned long long delivered_ = 0;
-    bool started_ = false;
+    Deliver m_deliver;
+    size_t m_maxEvents;
+    size_t m_maxBytes;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<DeviceEvent> m_events;
+    size_t m_bytes = 0;
+    unsigned long long m_pushed = 0;
+    unsigned long long m_delivered = 0;
+    bool m_started = false;
 };

@@ -50,22 +50,22 @@ FrameReader ReplyPayloadReader(const uint8_t* reply, int replyLength) {
 }
 
 RequestBuilder::RequestBuilder(int command, size_t reserve) {
-    bytes_.reserve(1 + reserve);
-    bytes_.push_back(uint8_t(command));
+    m_bytes.reserve(1 + reserve);
+    m_bytes.push_back(uint8_t(command));
 }
 
 void RequestBuilder::StartPayload() {
     uint8_t magic[4];
     PutLe32(magic, PAYLOAD_MAGIC);
-    bytes_.insert(bytes_.end(), magic, magic + 4);
+    m_bytes.insert(m_bytes.end(), magic, magic + 4);
 }
 
 void RequestBuilder::AddField(const void* bytes, size_t length) {
     uint8_t word[4];
     PutLe32(word, uint32_t(length));
-    bytes_.insert(bytes_.end(), word, word + 4);
+    m_bytes.insert(m_bytes.end(), word, word + 4);
     const auto* p = static_cast<const uint8_t*>(bytes);
-    bytes_.insert(bytes_.end(), p, p + length);
+    m_bytes.insert(m_bytes.end(), p, p + length);
 }
 
 void RequestBuilder::AddInt(int32_t value) {
@@ -85,12 +85,12 @@ bool RequestBuilder::AddFileField(const char* path, bool allowEmpty) {
         long size = std::ftell(f);
         if (size >= 0 && size <= INT_MAX - 64 && (size > 0 || allowEmpty) &&
             std::fseek(f, 0, SEEK_SET) == 0) {
-            size_t start = bytes_.size();
-            bytes_.resize(start + 4 + size_t(size));
-            PutLe32(bytes_.data() + start, uint32_t(size));
-            ok = std::fread(bytes_.data() + start + 4, 1, size_t(size), f) == size_t(size);
+            size_t start = m_bytes.size();
+            m_bytes.resize(start + 4 + size_t(size));
+            PutLe32(m_bytes.data() + start, uint32_t(size));
+            ok = std::fread(m_bytes.data() + start + 4, 1, size_t(size), f) == size_t(size);
             if (!ok)
-                bytes_.resize(start);
+                m_bytes.resize(start);
         }
     }
     std::fclose(f);

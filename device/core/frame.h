@@ -69,11 +69,11 @@ public:
     // Appends a field holding the whole file, read straight into the buffer. false when the file
     // cannot be read (the buffer is then unchanged).
     bool AddFileField(const char* path, bool allowEmpty = true);
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-    std::vector<uint8_t>& bytes() { return bytes_; }
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+    std::vector<uint8_t>& bytes() { return m_bytes; }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> m_bytes;
 };
 
 // A payload on its own (magic and fields), as the device builds its replies and messages.

@@ -11,27 +11,27 @@ ScriptMgr* ScriptMgr::Instance() {
     return manager;
 }
 
-ScriptMgr::ScriptMgr() : pack_(PackProject), preview_(BuildUiPreviewZip) {
+ScriptMgr::ScriptMgr() : m_pack(PackProject), m_preview(BuildUiPreviewZip) {
     DevClient::Instance()->SetListener(this);
 }
 
 void ScriptMgr::SetPackFunctions(PackFunction pack, PreviewFunction preview) {
-    pack_.store(pack ? pack : PackProject);
-    preview_.store(preview ? preview : BuildUiPreviewZip);
+    m_pack.store(pack ? pack : PackProject);
+    m_preview.store(preview ? preview : BuildUiPreviewZip);
 }
 
 int ScriptMgr::RunScript(IScriptEvent* listener, const char* projectFile) {
-    if (running_.load())
+    if (m_running.load())
         return 0;
-    listener_.store(listener);
-    running_.store(1);
+    m_listener.store(listener);
+    m_running.store(1);
     {
-        std::lock_guard<std::mutex> hold(pathLock_);
-        projectPath_ = projectFile ? projectFile : "";
+        std::lock_guard<std::mutex> hold(m_pathLock);
+        m_projectPath = projectFile ? projectFile : "";
     }
-    if (StartThread(&thread_, RunThreadProc, this) != 0) {
-        listener_.store(nullptr);
-        running_.store(0);
+    if (StartThread(&m_thread, RunThreadProc, this) != 0) {
+        m_listener.store(nullptr);
+        m_running.store(0);
     }
     return 0;
 }
@@ -52,18 +52,18 @@ int ScriptMgr::PreviewThreadProc(void* self) {
 }
 
 void ScriptMgr::SetRunning(int value) {
-    std::lock_guard<std::recursive_mutex> hold(runLock_);
-    running_.store(value);
+    std::lock_guard<std::recursive_mutex> hold(m_runLock);
+    m_running.store(value);
 }
 
 void ScriptMgr::RunWorker() {
     // Held throughout, so that an end or a stop that comes while the run is still being
     // answered clears the mark after the worker's own update, never before.
-    std::lock_guard<std::recursive_mutex> hold(runLock_);
+    std::lock_guard<std::recursive_mutex> hold(m_runLock);
     ClearOutputLog();
     std::string project = GetScriptPath();
     std::string packed;
-    if (!pack_.load()(this, g_pPackLock, project.c_str(), 0, &packed) || packed.empty()) {
+    if (!m_pack.load()(this, g_pPackLock, project.c_str(), 0, &packed) || packed.empty()) {
         SetRunning(0);
         return;
     }
@@ -80,20 +80,20 @@ void ScriptMgr::Stop() {
 }
 
 int ScriptMgr::StartStop() {
-    return StartThread(&thread_, StopThreadProc, this);
+    return StartThread(&m_thread, StopThreadProc, this);
 }
 
 int ScriptMgr::PreviewUi(const char* layoutFile, const char* resourcePackage) {
     if (!layoutFile || !*layoutFile)
         return -1;
-    std::lock_guard<std::mutex> hold(previewLock_);
-    if (!previewIdle_)
+    std::lock_guard<std::mutex> hold(m_previewLock);
+    if (!m_previewIdle)
         return 1;
-    previewIdle_ = 0;
-    uiPath_ = layoutFile;
-    resPath_ = resourcePackage ? resourcePackage : "";
-    if (StartThread(&thread_, PreviewThreadProc, this) != 0)
-        previewIdle_ = 1;
+    m_previewIdle = 0;
+    m_uiPath = layoutFile;
+    m_resPath = resourcePackage ? resourcePackage : "";
+    if (StartThread(&m_thread, PreviewThreadProc, this) != 0)
+        m_previewIdle = 1;
     return 0;
 }
 
@@ -101,30 +101,30 @@ void ScriptMgr::PreviewWorker() {
     std::string layout;
     std::string resources;
     {
-        std::lock_guard<std::mutex> hold(previewLock_);
-        layout = uiPath_;
-        resources = resPath_;
+        std::lock_guard<std::mutex> hold(m_previewLock);
+        layout = m_uiPath;
+        resources = m_resPath;
     }
     std::string archive;
-    preview_.load()(g_pPackLock, layout.c_str(), resources.c_str(), &archive);
+    m_preview.load()(g_pPackLock, layout.c_str(), resources.c_str(), &archive);
     if (!archive.empty())
         DevClient::Instance()->SendFile(DEV_CMD_PREVIEW_UI, "ui", archive.c_str());
-    std::lock_guard<std::mutex> hold(previewLock_);
-    previewIdle_ = 1;
+    std::lock_guard<std::mutex> hold(m_previewLock);
+    m_previewIdle = 1;
 }
 
 bool ScriptMgr::IsPreviewIdle() const {
-    std::lock_guard<std::mutex> hold(previewLock_);
-    return previewIdle_ != 0;
+    std::lock_guard<std::mutex> hold(m_previewLock);
+    return m_previewIdle != 0;
 }
 
 std::string ScriptMgr::GetScriptPath() const {
-    std::lock_guard<std::mutex> hold(pathLock_);
-    return projectPath_;
+    std::lock_guard<std::mutex> hold(m_pathLock);
+    return m_projectPath;
 }
 
 void ScriptMgr::Log(int line, const char* file, const char* text) {
-    if (IScriptEvent* listener = listener_.load())
+    if (IScriptEvent* listener = m_listener.load())
         listener->OnScriptLog(line, file, text, nullptr);
 }
 
@@ -134,6 +134,6 @@ void ScriptMgr::OnScriptEnd() {
 
 void ScriptMgr::OnDisconnect() {
     SetRunning(0);
-    if (IScriptEvent* listener = listener_.load())
+    if (IScriptEvent* listener = m_listener.load())
         listener->OnDeviceLost();
 }

@@ -25,7 +25,7 @@ public:
     // -1 without a layout path, 1 while a preview is under way, 0 when one was started.
     int PreviewUi(const char* layoutFile, const char* resourcePackage);
 
-    bool IsRunning() const { return running_.load() != 0; }
+    bool IsRunning() const { return m_running.load() != 0; }
     bool IsPreviewIdle() const;
     std::string GetScriptPath() const;
 
@@ -55,18 +55,18 @@ private:
     void PreviewWorker();
     void SetRunning(int value);
 
-    mutable std::mutex pathLock_;
-    std::string projectPath_;
-    std::string uiPath_;
-    std::string resPath_;
-    std::recursive_mutex runLock_;
-    mutable std::mutex previewLock_;
-    std::atomic<int> running_{0};
-    int previewIdle_ = 1;
-    std::atomic<IScriptEvent*> listener_{nullptr};
-    std::thread::id thread_;
-    std::atomic<PackFunction> pack_;
-    std::atomic<PreviewFunction> preview_;
+    mutable std::mutex m_pathLock;
+    std::string m_projectPath;
+    std::string m_uiPath;
+    std::string m_resPath;
+    std::recursive_mutex m_runLock;
+    mutable std::mutex m_previewLock;
+    std::atomic<int> m_running{0};
+    int m_previewIdle = 1;
+    std::atomic<IScriptEvent*> m_listener{nullptr};
+    std::thread::id m_thread;
+    std::atomic<PackFunction> m_pack;
+    std::atomic<PreviewFunction> m_preview;
 };
 
 inline ScriptMgr* GetScriptMgr() {

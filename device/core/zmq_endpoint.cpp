@@ -20,27 +20,27 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
     std::snprintf(text, sizeof text, "tcp://%s:%d", this->host.c_str(), port);
     endpoint = text;
     try {
-        context_ = std::make_unique<zmq::context_t>();
-        context_->set(zmq::ctxopt::io_threads, 1);
-        context_->set(zmq::ctxopt::max_sockets, 1023);
-        socket_ = std::make_unique<zmq::socket_t>(
-            *context_, mode == kRequestMode ? zmq::socket_type::req : zmq::socket_type::rep);
+        m_context = std::make_unique<zmq::context_t>();
+        m_context->set(zmq::ctxopt::io_threads, 1);
+        m_context->set(zmq::ctxopt::max_sockets, 1023);
+        m_socket = std::make_unique<zmq::socket_t>(
+            *m_context, mode == kRequestMode ? zmq::socket_type::req : zmq::socket_type::rep);
         if (mode == kRequestMode) {
-            socket_->set(zmq::sockopt::sndtimeo, kSendTimeoutMs);
-            socket_->set(zmq::sockopt::rcvtimeo, kReceiveTimeoutMs);
-            socket_->set(zmq::sockopt::linger, kRequestLingerMs);
+            m_socket->set(zmq::sockopt::sndtimeo, kSendTimeoutMs);
+            m_socket->set(zmq::sockopt::rcvtimeo, kReceiveTimeoutMs);
+            m_socket->set(zmq::sockopt::linger, kRequestLingerMs);
         } else {
             // An acknowledgement still queued for a vanished device must not hold up the close.
-            socket_->set(zmq::sockopt::linger, 0);
+            m_socket->set(zmq::sockopt::linger, 0);
             // A reply socket drops a reply that finds its queue full, and a device that keeps
             // many messages in flight then waits for an acknowledgement that never comes. The
             // queue holds at most what the device has in flight.
-            socket_->set(zmq::sockopt::sndhwm, 0);
+            m_socket->set(zmq::sockopt::sndhwm, 0);
         }
-        socket_->connect(endpoint);
+        m_socket->connect(endpoint);
     } catch (const zmq::error_t&) {
-        socket_.reset();
-        context_.reset();
+        m_socket.reset();
+        m_context.reset();
         return;
     }
     if (mode == kRequestMode)
@@ -48,48 +48,48 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
 }
 
 void CZMQGet::StartServing() {
-    if (mode != kReplyMode || !socket_)
+    if (mode != kReplyMode || !m_socket)
         return;
-    servedFuture_ = served_.get_future();
-    if (StartThread(&thread_, ServeThreadProc, this) == 0) {
-        serving_ = true;
+    m_servedFuture = m_served.get_future();
+    if (StartThread(&m_thread, ServeThreadProc, this) == 0) {
+        m_serving = true;
         ok = true;
     }
 }
 
 CZMQGet::~CZMQGet() {
     StopServing();
-    socket_.reset();
-    context_.reset();
+    m_socket.reset();
+    m_context.reset();
 }
 
 void CZMQGet::StopServing() {
     ShutDown();
-    if (serving_) {
-        servedFuture_.wait();
-        serving_ = false;
+    if (m_serving) {
+        m_servedFuture.wait();
+        m_serving = false;
     }
 }
 
 void CZMQGet::ShutDown() {
-    if (shutDown_.exchange(true))
+    if (m_shutDown.exchange(true))
         return;
-    if (context_)
-        context_->shutdown();
+    if (m_context)
+        m_context->shutdown();
 }
 
 std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, int* replyLength) {
     if (replyLength)
         *replyLength = 0;
-    if (mode != kRequestMode || !socket_ || !request || length <= 0)
+    if (mode != kRequestMode || !m_socket || !request || length <= 0)
         return nullptr;
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(m_lock);
     try {
         zmq::message_t message(request, size_t(length));
-        if (!socket_->send(message, zmq::send_flags::none))
+        if (!m_socket->send(message, zmq::send_flags::none))
             return nullptr;
         zmq::message_t reply;
-        if (!socket_->recv(reply, zmq::recv_flags::none))
+        if (!m_socket->recv(reply, zmq::recv_flags::none))
             return nullptr;
         if (reply.size() < size_t(kMinReplySize) || reply.size() > size_t(INT32_MAX))
             return nullptr;
@@ -115,7 +115,7 @@ uint8_t* CZMQGet::OnMessage(const char*, const uint8_t*, int, int* replyLength) 
 int CZMQGet::ServeThreadProc(void* endpoint) {
     auto* self = static_cast<CZMQGet*>(endpoint);
     // The promise leaves the endpoint first: the endpoint may go as soon as it is fulfilled.
-    std::promise<void> served = std::move(self->served_);
+    std::promise<void> served = std::move(self->m_served);
     self->ServeLoop();
     served.set_value();
     return 0;
@@ -126,7 +126,7 @@ void CZMQGet::ServeLoop() {
         zmq::message_t message;
         const char* peer = nullptr;
         try {
-            if (!socket_->recv(message, zmq::recv_flags::none))
+            if (!m_socket->recv(message, zmq::recv_flags::none))
                 return; // EAGAIN
             peer = message.gets("Peer-Address");
         } catch (const zmq::error_t&) {
@@ -140,7 +140,7 @@ void CZMQGet::ServeLoop() {
         std::vector<uint8_t> ack = BuildAck(reply, replyLength);
         delete[] reply;
         try {
-            (void)socket_->send(zmq::buffer(ack), zmq::send_flags::none);
+            (void)m_socket->send(zmq::buffer(ack), zmq::send_flags::none);
         } catch (const zmq::error_t&) {
             std::printf("rep err\n");
             std::fflush(stdout);

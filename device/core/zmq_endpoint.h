@@ -33,8 +33,8 @@ public:
 
     // Makes every blocking call on the socket fail at once; safe from any thread, any time.
     void ShutDown();
-    bool IsShutDown() const { return shutDown_.load(); }
-    const std::atomic<bool>& ShutDownFlag() const { return shutDown_; }
+    bool IsShutDown() const { return m_shutDown.load(); }
+    const std::atomic<bool>& ShutDownFlag() const { return m_shutDown; }
 
     // Called on the serving thread for each message; returns heap reply data (new[]) or null.
     virtual uint8_t* OnMessage(const char* peer, const uint8_t* message, int length,
@@ -56,14 +56,14 @@ protected:
 private:
     void ServeLoop();
 
-    std::unique_ptr<zmq::context_t> context_;
-    std::unique_ptr<zmq::socket_t> socket_;
-    std::mutex lock_;
-    std::atomic<bool> shutDown_{false};
-    std::thread::id thread_;
-    bool serving_ = false;
-    std::promise<void> served_;
-    std::future<void> servedFuture_;
+    std::unique_ptr<zmq::context_t> m_context;
+    std::unique_ptr<zmq::socket_t> m_socket;
+    std::mutex m_lock;
+    std::atomic<bool> m_shutDown{false};
+    std::thread::id m_thread;
+    bool m_serving = false;
+    std::promise<void> m_served;
+    std::future<void> m_servedFuture;
 };
 
 // The event endpoint: hands each device message to its owner.

@@ -41,25 +41,25 @@ ReferenceCatalog::ReferenceCatalog(const std::vector<Symbol*>& symbols) {
         if (!functions.emplace(symbol->name, function).second)
             continue;
         auto category =
-            std::find_if(creation_.begin(), creation_.end(),
+            std::find_if(m_creation.begin(), m_creation.end(),
                          [&](const ReferenceCategory& c) { return c.name == symbol->category; });
-        if (category == creation_.end())
-            category = creation_.insert(creation_.end(), ReferenceCategory{symbol->category, {}});
+        if (category == m_creation.end())
+            category = m_creation.insert(m_creation.end(), ReferenceCategory{symbol->category, {}});
         category->functions.push_back(std::move(function));
-        ++count_;
+        ++m_count;
     }
     for (auto& [category, functions] : byKey) {
         ReferenceCategory sorted{category, {}};
         for (auto& entry : functions)
             sorted.functions.push_back(entry.second);
-        sorted_.push_back(std::move(sorted));
+        m_sorted.push_back(std::move(sorted));
     }
 }
 
 std::vector<char> ReferenceCatalog::Match(const std::string& text, Rule rule) const {
     std::vector<char> flags;
-    flags.reserve(count_);
-    for (const ReferenceCategory& category : sorted_)
+    flags.reserve(m_count);
+    for (const ReferenceCategory& category : m_sorted)
         for (const ReferenceFunction& function : category.functions)
             flags.push_back(rule == Rule::kTyped ? MatchesTypedText(function.name, text)
                                                  : MatchesSearchText(function, text));

@@ -43,18 +43,18 @@ public:
 
     // Categories in the order they are first met, each with its functions in the order given:
     // how the tree is filled at first.
-    const std::vector<ReferenceCategory>& CreationOrder() const { return creation_; }
+    const std::vector<ReferenceCategory>& CreationOrder() const { return m_creation; }
     // Categories and their functions in key order: how a filter walks them.
-    const std::vector<ReferenceCategory>& SortedOrder() const { return sorted_; }
+    const std::vector<ReferenceCategory>& SortedOrder() const { return m_sorted; }
 
     // One flag per function of SortedOrder(), category after category.
     enum class Rule { kTyped, kSearch };
     std::vector<char> Match(const std::string& text, Rule rule) const;
 
-    std::size_t FunctionCount() const { return count_; }
+    std::size_t FunctionCount() const { return m_count; }
 
 private:
-    std::vector<ReferenceCategory> creation_;
-    std::vector<ReferenceCategory> sorted_;
-    std::size_t count_ = 0;
+    std::vector<ReferenceCategory> m_creation;
+    std::vector<ReferenceCategory> m_sorted;
+    std::size_t m_count = 0;
 };

@@ -3,37 +3,37 @@
 #include "platform/core/gbk.h"
 
 void Utf8Scan::Feed(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size() && valid_; ++i) {
+    for (size_t i = 0; i < bytes.size() && m_valid; ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (pending_ > 0) {
-            if (c < low_ || c > high_) {
-                valid_ = false;
+        if (m_pending > 0) {
+            if (c < m_low || c > m_high) {
+                m_valid = false;
                 break;
             }
-            --pending_;
-            low_ = 0x80;
-            high_ = 0xBF;
+            --m_pending;
+            m_low = 0x80;
+            m_high = 0xBF;
             continue;
         }
         if (c < 0x80)
             continue;
-        nonAscii_ = true;
+        m_nonAscii = true;
         if (c >= 0xC2 && c <= 0xDF) {
-            pending_ = 1;
+            m_pending = 1;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            pending_ = 2;
+            m_pending = 2;
             if (c == 0xE0)
-                low_ = 0xA0; // shorter forms are overlong
+                m_low = 0xA0; // shorter forms are overlong
             else if (c == 0xED)
-                high_ = 0x9F; // surrogates
+                m_high = 0x9F; // surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
-            pending_ = 3;
+            m_pending = 3;
             if (c == 0xF0)
-                low_ = 0x90;
+                m_low = 0x90;
             else if (c == 0xF4)
-                high_ = 0x8F; // above U+10FFFF
+                m_high = 0x8F; // above U+10FFFF
         } else {
-            valid_ = false;
+            m_valid = false;
         }
     }
 }

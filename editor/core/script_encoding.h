@@ -23,16 +23,16 @@ class Utf8Scan {
 public:
     void Feed(std::string_view bytes);
     // True when everything fed so far is well-formed and ends on a character boundary.
-    bool Valid() const { return valid_ && pending_ == 0; }
-    bool SawNonAscii() const { return nonAscii_; }
+    bool Valid() const { return m_valid && m_pending == 0; }
+    bool SawNonAscii() const { return m_nonAscii; }
     // True once a byte broke the form; nothing fed later can mend it.
-    bool Failed() const { return !valid_; }
+    bool Failed() const { return !m_valid; }
 
 private:
-    bool valid_ = true;
-    bool nonAscii_ = false;
-    int pending_ = 0;                        // continuation bytes still expected
-    unsigned char low_ = 0x80, high_ = 0xBF; // range of the next continuation byte
+    bool m_valid = true;
+    bool m_nonAscii = false;
+    int m_pending = 0;                         // continuation bytes still expected
+    unsigned char m_low = 0x80, m_high = 0xBF; // range of the next continuation byte
 };
 
 // The decision for a whole file's bytes.

@@ -15,51 +15,51 @@ bool UnitBefore(const Child& child, char16_t unit) {
 // Nodes are torn down from an explicit list, so a very long key cannot exhaust the stack.
 SymbolTrieNode::~SymbolTrieNode() {
     std::vector<std::unique_ptr<SymbolTrieNode>> pending;
-    for (Child& c : children_)
+    for (Child& c : m_children)
         pending.push_back(std::move(c.second));
-    children_.clear();
+    m_children.clear();
     while (!pending.empty()) {
         std::unique_ptr<SymbolTrieNode> node = std::move(pending.back());
         pending.pop_back();
-        for (Child& c : node->children_)
+        for (Child& c : node->m_children)
             pending.push_back(std::move(c.second));
-        node->children_.clear();
+        node->m_children.clear();
     }
 }
 
 const SymbolTrieNode* SymbolTrieNode::child(char16_t unit) const {
-    auto it = std::lower_bound(children_.begin(), children_.end(), unit, UnitBefore);
-    if (it == children_.end() || it->first != unit)
+    auto it = std::lower_bound(m_children.begin(), m_children.end(), unit, UnitBefore);
+    if (it == m_children.end() || it->first != unit)
         return nullptr;
     return it->second.get();
 }
 
 SymbolTrieNode* SymbolTrieNode::childOrCreate(char16_t unit) {
-    auto it = std::lower_bound(children_.begin(), children_.end(), unit, UnitBefore);
-    if (it == children_.end() || it->first != unit)
-        it = children_.emplace(it, unit, std::make_unique<SymbolTrieNode>());
+    auto it = std::lower_bound(m_children.begin(), m_children.end(), unit, UnitBefore);
+    if (it == m_children.end() || it->first != unit)
+        it = m_children.emplace(it, unit, std::make_unique<SymbolTrieNode>());
     return it->second.get();
 }
 
-SymbolTrie::SymbolTrie() : root_(std::make_unique<SymbolTrieNode>()) {}
+SymbolTrie::SymbolTrie() : m_root(std::make_unique<SymbolTrieNode>()) {}
 
 SymbolTrie::~SymbolTrie() = default;
 
 bool SymbolTrie::Insert(std::u16string_view key, std::unique_ptr<trie_data> payload) {
     if (key.empty() || !payload)
         return false;
-    SymbolTrieNode* node = root_.get();
+    SymbolTrieNode* node = m_root.get();
     for (char16_t unit : key)
         node = node->childOrCreate(unit);
-    if (node->payload_)
+    if (node->m_payload)
         return false;
-    node->payload_ = std::move(payload);
-    ++size_;
+    node->m_payload = std::move(payload);
+    ++m_size;
     return true;
 }
 
 const SymbolTrieNode* SymbolTrie::FindNode(std::u16string_view prefix) const {
-    const SymbolTrieNode* node = root_.get();
+    const SymbolTrieNode* node = m_root.get();
     for (char16_t unit : prefix) {
         node = node->child(unit);
         if (!node)
@@ -83,8 +83,8 @@ std::vector<trie_data*> SymbolTrie::GetAll() const {
 }
 
 void SymbolTrie::Clear() {
-    root_ = std::make_unique<SymbolTrieNode>();
-    size_ = 0;
+    m_root = std::make_unique<SymbolTrieNode>();
+    m_size = 0;
 }
 
 std::u16string SymbolKey(std::string_view utf8) {

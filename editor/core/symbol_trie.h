@@ -19,11 +19,11 @@ public:
     SymbolTrieNode(const SymbolTrieNode&) = delete;
     SymbolTrieNode& operator=(const SymbolTrieNode&) = delete;
 
-    trie_data* payload() const { return payload_.get(); }
-    bool hasPayload() const { return payload_ != nullptr; }
+    trie_data* payload() const { return m_payload.get(); }
+    bool hasPayload() const { return m_payload != nullptr; }
     // Children in ascending code-unit order.
     const std::vector<std::pair<char16_t, std::unique_ptr<SymbolTrieNode>>>& children() const {
-        return children_;
+        return m_children;
     }
     const SymbolTrieNode* child(char16_t unit) const;
 
@@ -31,8 +31,8 @@ private:
     friend class SymbolTrie;
     SymbolTrieNode* childOrCreate(char16_t unit);
 
-    std::unique_ptr<trie_data> payload_;
-    std::vector<std::pair<char16_t, std::unique_ptr<SymbolTrieNode>>> children_;
+    std::unique_ptr<trie_data> m_payload;
+    std::vector<std::pair<char16_t, std::unique_ptr<SymbolTrieNode>>> m_children;
 };
 
 class SymbolTrie {
@@ -58,14 +58,14 @@ public:
     // Destroys every node below the root and every payload.
     void Clear();
 
-    const SymbolTrieNode& root() const { return *root_; }
+    const SymbolTrieNode& root() const { return *m_root; }
     // Number of stored payloads.
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
 
 private:
-    std::unique_ptr<SymbolTrieNode> root_;
-    std::size_t size_ = 0;
+    std::unique_ptr<SymbolTrieNode> m_root;
+    std::size_t m_size = 0;
 };
 
 template <typename Visit> void SymbolTrie::VisitInOrder(const SymbolTrieNode* node, Visit&& visit) {

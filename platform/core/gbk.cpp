@@ -18,18 +18,18 @@ constexpr size_t kFirstStep = 256;
 // One converter per direction and thread; iconv_open is far too slow to call per string.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("iconv cannot convert between GBK and UTF-8");
     }
-    ~Converter() { iconv_close(cd_); }
+    ~Converter() { iconv_close(m_cd); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
     // Converts as much as it can; returns false at the first unconvertible or incomplete
     // sequence, with *in_pos left at its start.
     bool Run(std::string_view in, size_t* in_pos, std::string* out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.data()) + *in_pos;
         size_t src_left = in.size() - *in_pos;
         bool ok = true;
@@ -45,7 +45,7 @@ public:
             out->resize(used + room);
             char* dst = out->data() + used;
             size_t dst_left = room;
-            size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+            size_t r = iconv(m_cd, &src, &src_left, &dst, &dst_left);
             out->resize(used + room - dst_left);
             if (r == static_cast<size_t>(-1) && errno != E2BIG) {
                 ok = false;
@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    iconv_t cd_;
+    iconv_t m_cd;
 };
 
 Converter& FromGbk() {

@@ -84,33 +84,33 @@ std::string SingleInstanceFolder() {
 }
 
 SingleInstance::SingleInstance(std::string name, std::string folder)
-    : name_(std::move(name)), folder_(std::move(folder)) {}
+    : m_name(std::move(name)), m_folder(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     Release();
 }
 
 std::string SingleInstance::LockPath() const {
-    return folder_ + "/" + name_ + ".lock";
+    return m_folder + "/" + m_name + ".lock";
 }
 
 std::string SingleInstance::SocketPath() const {
-    return folder_ + "/" + name_ + ".sock";
+    return m_folder + "/" + m_name + ".sock";
 }
 
 SingleInstance::Result SingleInstance::Acquire() {
-    if (lockFd_ >= 0)
+    if (m_lockFd >= 0)
         return Result::First;
-    if (folder_.empty())
-        folder_ = SingleInstanceFolder();
-    if (folder_.empty())
+    if (m_folder.empty())
+        m_folder = SingleInstanceFolder();
+    if (m_folder.empty())
         return Result::Error;
-    lockFd_ = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
+    m_lockFd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0)
         return Result::Error;
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
-        CloseFd(lockFd_);
+        CloseFd(m_lockFd);
         if (error != EWOULDBLOCK)
             return Result::Error;
         return AskFirstToRaise() ? Result::OtherRaised : Result::OtherRunning;
@@ -121,14 +121,14 @@ SingleInstance::Result SingleInstance::Acquire() {
     if (!MakeAddress(socketPath, &address))
         return Result::First;
     ::unlink(socketPath.c_str());
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 8) != 0 || ::pipe2(wakeFd_, O_CLOEXEC) != 0) {
-        CloseFd(listenFd_); // still the only instance, only nobody can raise it
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0 ||
+        ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 8) != 0 || ::pipe2(m_wakeFd, O_CLOEXEC) != 0) {
+        CloseFd(m_listenFd); // still the only instance, only nobody can raise it
         return Result::First;
     }
-    listener_ = std::thread(&SingleInstance::Listen, this);
+    m_listener = std::thread(&SingleInstance::Listen, this);
     return Result::First;
 }
 
@@ -154,7 +154,7 @@ bool SingleInstance::AskFirstToRaise() {
 
 void SingleInstance::Listen() {
     for (;;) {
-        struct pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -164,7 +164,7 @@ void SingleInstance::Listen() {
             return;
         if (!(fds[0].revents & POLLIN))
             continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         bool raise = ReadLine(fd, kReplyWaitMs) == kRaise;
@@ -179,12 +179,12 @@ void SingleInstance::Listen() {
 void SingleInstance::Raise() {
     std::function<void()> callback;
     {
-        std::lock_guard<std::mutex> guard(callbackLock_);
-        if (!callback_) {
-            ++pendingRaises_;
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        if (!m_callback) {
+            ++m_pendingRaises;
             return;
         }
-        callback = callback_;
+        callback = m_callback;
     }
     callback();
 }
@@ -192,28 +192,28 @@ void SingleInstance::Raise() {
 void SingleInstance::SetRaiseCallback(std::function<void()> callback) {
     bool pending;
     {
-        std::lock_guard<std::mutex> guard(callbackLock_);
-        callback_ = callback;
-        pending = callback_ && pendingRaises_ > 0;
+        std::lock_guard<std::mutex> guard(m_callbackLock);
+        m_callback = callback;
+        pending = m_callback && m_pendingRaises > 0;
         if (pending)
-            pendingRaises_ = 0;
+            m_pendingRaises = 0;
     }
     if (pending)
         callback();
 }
 
 void SingleInstance::Release() {
-    if (listener_.joinable()) {
+    if (m_listener.joinable()) {
         char byte = 1;
-        ssize_t ignored = ::write(wakeFd_[1], &byte, 1);
+        ssize_t ignored = ::write(m_wakeFd[1], &byte, 1);
         (void)ignored;
-        listener_.join();
+        m_listener.join();
     }
-    if (listenFd_ >= 0) {
-        CloseFd(listenFd_);
+    if (m_listenFd >= 0) {
+        CloseFd(m_listenFd);
         ::unlink(SocketPath().c_str());
     }
-    CloseFd(wakeFd_[0]);
-    CloseFd(wakeFd_[1]);
-    CloseFd(lockFd_);
+    CloseFd(m_wakeFd[0]);
+    CloseFd(m_wakeFd[1]);
+    CloseFd(m_lockFd);
 }

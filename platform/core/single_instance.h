@@ -34,7 +34,7 @@ public:
     // Stops listening and gives up the lock (before restarting the program).
     void Release();
 
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return m_folder; }
     std::string LockPath() const;
     std::string SocketPath() const;
 
@@ -43,15 +43,15 @@ private:
     void Listen();
     void Raise();
 
-    std::string name_;
-    std::string folder_;
-    int lockFd_ = -1;
-    int listenFd_ = -1;
-    int wakeFd_[2] = {-1, -1};
-    std::thread listener_;
-    std::mutex callbackLock_;
-    std::function<void()> callback_;
-    int pendingRaises_ = 0;
+    std::string m_name;
+    std::string m_folder;
+    int m_lockFd = -1;
+    int m_listenFd = -1;
+    int m_wakeFd[2] = {-1, -1};
+    std::thread m_listener;
+    std::mutex m_callbackLock;
+    std::function<void()> m_callback;
+    int m_pendingRaises = 0;
 };
 
 // The per-user folder for the lock and the socket ("" when none can be made).

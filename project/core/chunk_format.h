@@ -30,7 +30,7 @@ constexpr unsigned char kNil = 0, kBoolean = 1, kFloat = 3, kInteger = 19, kShor
 class Walker {
 public:
     Walker(std::string_view in, std::string* out, int outWidth)
-        : in_(in), out_(out), outWidth_(outWidth) {}
+        : m_in(in), m_out(out), m_outWidth(outWidth) {}
 
     bool Run() {
         if (!Header())
@@ -39,35 +39,35 @@ public:
             return Fail("truncated chunk");
         if (!Function(0))
             return false;
-        if (pos_ != in_.size())
+        if (m_pos != m_in.size())
             return Fail("bytes after the main function");
         return true;
     }
 
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return m_error; }
 
 private:
     bool Fail(const char* message) {
-        if (error_.empty())
-            error_ = message;
+        if (m_error.empty())
+            m_error = message;
         return false;
     }
 
-    bool Has(std::size_t n) const { return in_.size() - pos_ >= n; }
+    bool Has(std::size_t n) const { return m_in.size() - m_pos >= n; }
 
     bool Copy(std::size_t n) {
         if (!Has(n))
             return false;
-        if (out_)
-            out_->append(in_.data() + pos_, n);
-        pos_ += n;
+        if (m_out)
+            m_out->append(m_in.data() + m_pos, n);
+        m_pos += n;
         return true;
     }
 
     bool Byte(unsigned char* value) {
         if (!Has(1))
             return Fail("truncated chunk");
-        *value = static_cast<unsigned char>(in_[pos_]);
+        *value = static_cast<unsigned char>(m_in[m_pos]);
         return Copy(1);
     }
 
@@ -77,38 +77,38 @@ private:
             return Fail("truncated chunk");
         std::uint32_t raw = 0;
         for (int i = 3; i >= 0; --i)
-            raw = raw << 8 | static_cast<unsigned char>(in_[pos_ + i]);
+            raw = raw << 8 | static_cast<unsigned char>(m_in[m_pos + i]);
         if (raw > 0x7FFFFFFFu)
             return Fail("negative count");
         Copy(4);
-        if (unit != 0 && raw > (in_.size() - pos_) / unit)
+        if (unit != 0 && raw > (m_in.size() - m_pos) / unit)
             return Fail("count beyond the end of the chunk");
         *count = raw;
         return true;
     }
 
     bool Header() {
-        if (in_.size() < kHeaderSize || std::memcmp(in_.data(), kSignature, 4) != 0)
+        if (m_in.size() < kHeaderSize || std::memcmp(m_in.data(), kSignature, 4) != 0)
             return Fail("not a Lua chunk");
-        auto at = [this](std::size_t i) { return static_cast<unsigned char>(in_[i]); };
-        if (at(4) != kVersion || at(5) != kFormat || std::memcmp(in_.data() + 6, kLuacData, 6))
+        auto at = [this](std::size_t i) { return static_cast<unsigned char>(m_in[i]); };
+        if (at(4) != kVersion || at(5) != kFormat || std::memcmp(m_in.data() + 6, kLuacData, 6))
             return Fail("not a Lua 5.3 chunk");
-        width_ = at(kSizeTOffset);
-        if (at(12) != 4 || (width_ != 4 && width_ != 8) || at(14) != 4 || at(15) != 8 ||
+        m_width = at(kSizeTOffset);
+        if (at(12) != 4 || (m_width != 4 && m_width != 8) || at(14) != 4 || at(15) != 8 ||
             at(16) != 8)
             return Fail("unsupported type sizes");
         static const unsigned char kTestInt[8] = {0x78, 0x56, 0, 0, 0, 0, 0, 0};
-        if (std::memcmp(in_.data() + 17, kTestInt, 8) != 0)
+        if (std::memcmp(m_in.data() + 17, kTestInt, 8) != 0)
             return Fail("unsupported integer format");
         double number = 0;
-        std::memcpy(&number, in_.data() + 25, 8);
+        std::memcpy(&number, m_in.data() + 25, 8);
         if (number != 370.5)
             return Fail("unsupported number format");
-        if (out_) {
-            out_->append(in_.data(), kHeaderSize);
-            (*out_)[out_->size() - kHeaderSize + kSizeTOffset] = static_cast<char>(outWidth_);
+        if (m_out) {
+            m_out->append(m_in.data(), kHeaderSize);
+            (*m_out)[m_out->size() - kHeaderSize + kSizeTOffset] = static_cast<char>(m_outWidth);
         }
-        pos_ = kHeaderSize;
+        m_pos = kHeaderSize;
         return true;
     }
 
@@ -118,24 +118,24 @@ private:
             return false;
         std::uint64_t size = small;
         if (small == 0xFF) {
-            if (!Has(width_))
+            if (!Has(m_width))
                 return Fail("truncated chunk");
             size = 0;
-            for (int i = width_ - 1; i >= 0; --i)
-                size = size << 8 | static_cast<unsigned char>(in_[pos_ + i]);
-            pos_ += width_;
+            for (int i = m_width - 1; i >= 0; --i)
+                size = size << 8 | static_cast<unsigned char>(m_in[m_pos + i]);
+            m_pos += m_width;
             if (size < 0xFF)
                 return Fail("long string form for a short string");
-            if (out_) {
-                if (outWidth_ == 4 && size > 0xFFFFFFFFu)
+            if (m_out) {
+                if (m_outWidth == 4 && size > 0xFFFFFFFFu)
                     return Fail("string too long for a 4-byte size_t");
-                for (int i = 0; i < outWidth_; ++i)
-                    out_->push_back(static_cast<char>(size >> (8 * i) & 0xFF));
+                for (int i = 0; i < m_outWidth; ++i)
+                    m_out->push_back(static_cast<char>(size >> (8 * i) & 0xFF));
             }
         }
         if (size == 0) // a missing string
             return true;
-        if (size - 1 > in_.size() - pos_)
+        if (size - 1 > m_in.size() - m_pos)
             return Fail("string beyond the end of the chunk");
         return Copy(static_cast<std::size_t>(size - 1));
     }
@@ -211,12 +211,12 @@ private:
         return true;
     }
 
-    std::string_view in_;
-    std::string* out_;
-    int outWidth_;
-    std::size_t pos_ = 0;
-    int width_ = 0;
-    std::string error_;
+    std::string_view m_in;
+    std::string* m_out;
+    int m_outWidth;
+    std::size_t m_pos = 0;
+    int m_width = 0;
+    std::string m_error;
 };
 
 } // namespace chunk_format

@@ -135,9 +135,9 @@ bool WriteWorkFile(const std::string& path, std::string_view bytes) {
 class Packer {
 public:
     Packer(const std::string& debugFolder, ILog* log, int storeCompiled)
-        : folder_(debugFolder), log_(log), storeCompiled_(storeCompiled) {
-        if (!folder_.empty() && folder_.back() != '/')
-            folder_ += '/';
+        : m_folder(debugFolder), m_log(log), m_storeCompiled(storeCompiled) {
+        if (!m_folder.empty() && m_folder.back() != '/')
+            m_folder += '/';
     }
 
     ~Packer() { Abandon(); }
@@ -159,11 +159,11 @@ private:
         return std::string(ProjectGroupFolder(item.kind)) + "/" + item.name;
     }
 
-    std::string folder_;
-    ILog* log_;
-    int storeCompiled_;
-    std::string archive_, partial_;
-    ZipHandle* zip_ = nullptr;
+    std::string m_folder;
+    ILog* m_log;
+    int m_storeCompiled;
+    std::string m_archive, m_partial;
+    ZipHandle* m_zip = nullptr;
 };
 
 int Packer::Run(const std::string& projectFile, std::string* outPath) {
@@ -181,22 +181,22 @@ int Packer::Run(const std::string& projectFile, std::string* outPath) {
             return code;
     if (int code = Finish())
         return code;
-    *outPath = archive_;
+    *outPath = m_archive;
     return 0;
 }
 
 // Creates the archive beside its final name (renamed into place once complete) and adds the
 // entry index. An old archive is removed first, so a failed pack never leaves one behind.
 int Packer::Open(const ProjectFile& project) {
-    archive_ = folder_ + project.name + ".qb";
-    partial_ = archive_ + ".part";
+    m_archive = m_folder + project.name + ".qb";
+    m_partial = m_archive + ".part";
     std::error_code ec;
-    fs::create_directories(folder_, ec);
-    if (!fs::is_directory(archive_, ec))
-        fs::remove(archive_, ec);
-    fs::remove(partial_, ec);
-    zip_ = ZipCreateFile(partial_);
-    if (!zip_) {
+    fs::create_directories(m_folder, ec);
+    if (!fs::is_directory(m_archive, ec))
+        fs::remove(m_archive, ec);
+    fs::remove(m_partial, ec);
+    m_zip = ZipCreateFile(m_partial);
+    if (!m_zip) {
         std::fprintf(stderr, "创建压缩文件失败\n");
         return kPackCannotCreate;
     }
@@ -231,8 +231,8 @@ int Packer::AddScript(const PackItem& item) {
     else if (bytes.find('\0') != std::string::npos)
         problem = " 脚本文件含有空字符";
     if (problem) {
-        if (log_)
-            log_->Log(0, display.c_str(), problem);
+        if (m_log)
+            m_log->Log(0, display.c_str(), problem);
         return kPackScriptUnreadable;
     }
     std::string text = ScriptTextAsUtf8(bytes);
@@ -242,11 +242,11 @@ int Packer::AddScript(const PackItem& item) {
     {
         std::lock_guard<std::recursive_mutex> guard(LuacLock());
         g_strCompileSource = Utf8ToAnsi(display);
-        result = LuacCompileBuffer(text, "@" + entry, log_, storeCompiled_ ? &chunk : nullptr);
+        result = LuacCompileBuffer(text, "@" + entry, m_log, m_storeCompiled ? &chunk : nullptr);
     }
     if (result != 0)
         return kPackCompileFailed;
-    return AddBytes(entry, storeCompiled_ ? chunk : text);
+    return AddBytes(entry, m_storeCompiled ? chunk : text);
 }
 
 int Packer::AddResource(const PackItem& item) {
@@ -288,42 +288,42 @@ int Packer::AddPlugin(const PackItem& item) {
 
 int Packer::AddBytes(const std::string& entry, std::string_view bytes) {
     static const char kNothing = 0; // an empty entry still hands over a valid pointer
-    ZipResult result = ZipAddBuffer(zip_, entry, bytes.empty() ? &kNothing : bytes.data(),
+    ZipResult result = ZipAddBuffer(m_zip, entry, bytes.empty() ? &kNothing : bytes.data(),
                                     static_cast<uint32_t>(bytes.size()));
     return result == ZipOk ? 0 : kPackWriteFailed;
 }
 
 // A project file that vanished meanwhile is left out; any other failure is the archive's.
 int Packer::AddFile(const std::string& entry, const std::string& path, bool mayBeMissing) {
-    ZipResult result = ZipAddFile(zip_, entry, path);
+    ZipResult result = ZipAddFile(m_zip, entry, path);
     if (result == ZipOk || (mayBeMissing && result == ZipErrOpenFile))
         return 0;
     return kPackWriteFailed;
 }
 
 int Packer::Finish() {
-    ZipResult closed = ZipClose(zip_);
-    zip_ = nullptr;
+    ZipResult closed = ZipClose(m_zip);
+    m_zip = nullptr;
     if (closed != ZipOk)
         return kPackWriteFailed;
     std::error_code ec;
-    fs::rename(partial_, archive_, ec);
-    if (ec || !fs::is_regular_file(archive_, ec)) {
-        fs::remove(archive_, ec);
+    fs::rename(m_partial, m_archive, ec);
+    if (ec || !fs::is_regular_file(m_archive, ec)) {
+        fs::remove(m_archive, ec);
         return kPackArchiveMissing;
     }
-    partial_.clear();
+    m_partial.clear();
     return 0;
 }
 
 // Leaves nothing behind of an unfinished archive.
 void Packer::Abandon() {
-    if (zip_)
-        ZipClose(zip_);
-    zip_ = nullptr;
-    if (!partial_.empty()) {
+    if (m_zip)
+        ZipClose(m_zip);
+    m_zip = nullptr;
+    if (!m_partial.empty()) {
         std::error_code ec;
-        fs::remove(partial_, ec);
+        fs::remove(m_partial, ec);
     }
 }
 

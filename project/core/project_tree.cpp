@@ -149,51 +149,51 @@ int ProjectImageOfKind(int kind) {
 }
 
 ProjectNode* ProjectNode::FindChild(const std::string& text) const {
-    for (const auto& c : children_)
-        if (c->text_ == text)
+    for (const auto& c : m_children)
+        if (c->m_text == text)
             return c.get();
     return nullptr;
 }
 
 int ProjectNode::IndexInParent() const {
-    if (!parent_)
+    if (!m_parent)
         return -1;
-    for (size_t i = 0; i < parent_->children_.size(); ++i)
-        if (parent_->children_[i].get() == this)
+    for (size_t i = 0; i < m_parent->m_children.size(); ++i)
+        if (m_parent->m_children[i].get() == this)
             return static_cast<int>(i);
     return -1;
 }
 
-ProjectTree::ProjectTree(std::string recentListPath) : recentList_(std::move(recentListPath)) {
+ProjectTree::ProjectTree(std::string recentListPath) : m_recentList(std::move(recentListPath)) {
     for (int id : {kCmdOpenItem, kCmdDeleteItem, kCmdRemoveItem, kCmdNewItem, kCmdAddExistingItem,
                    kCmdRenameItem, kCmdOpenContainingFolder})
-        enable_[id] = 1;
-    enable_[kCmdGeneratePlugin] = 0;
+        m_enable[id] = 1;
+    m_enable[kCmdGeneratePlugin] = 0;
 }
 
 ProjectTree::~ProjectTree() = default;
 
 void ProjectTree::Message(const std::string& text) const {
-    if (message_)
-        message_(text);
+    if (m_message)
+        m_message(text);
 }
 
 ProjectNode* ProjectTree::AddNode(ProjectNode* parent, std::unique_ptr<ProjectNode> node,
                                   bool first) {
-    auto& list = parent ? parent->children_ : roots_;
-    node->parent_ = parent;
+    auto& list = parent ? parent->m_children : m_roots;
+    node->m_parent = parent;
     ProjectNode* raw = node.get();
     int index = first ? 0 : static_cast<int>(list.size());
     list.insert(list.begin() + index, std::move(node));
-    if (listener_)
-        listener_->OnNodeInserted(raw, index);
+    if (m_listener)
+        m_listener->OnNodeInserted(raw, index);
     return raw;
 }
 
 void ProjectTree::RemoveNode(ProjectNode* node) {
-    if (listener_)
-        listener_->OnNodeRemoving(node);
-    auto& list = node->parent_ ? node->parent_->children_ : roots_;
+    if (m_listener)
+        m_listener->OnNodeRemoving(node);
+    auto& list = node->m_parent ? node->m_parent->m_children : m_roots;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == node) {
             list.erase(it);
@@ -203,16 +203,16 @@ void ProjectTree::RemoveNode(ProjectNode* node) {
 }
 
 void ProjectTree::SetText(ProjectNode* node, const std::string& text) {
-    node->text_ = text;
-    if (listener_)
-        listener_->OnNodeTextChanged(node);
+    node->m_text = text;
+    if (m_listener)
+        m_listener->OnNodeTextChanged(node);
 }
 
 ProjectNode* ProjectTree::RootOf(const ProjectNode* item) {
     if (!item)
         return nullptr;
-    while (item->parent_)
-        item = item->parent_;
+    while (item->m_parent)
+        item = item->m_parent;
     return const_cast<ProjectNode*>(item);
 }
 
@@ -220,8 +220,8 @@ ProjectNode* ProjectTree::RootOf(const ProjectNode* item) {
 
 OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToList) {
     PathParts file(path);
-    for (const auto& root : roots_) {
-        if (root->data_ && root->data_->path == file) {
+    for (const auto& root : m_roots) {
+        if (root->m_data && root->m_data->path == file) {
             Message(kAlreadyOpen);
             return OpenProjectResult::kAlreadyOpen;
         }
@@ -258,24 +258,24 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
 
     if (complete) {
         auto root = std::make_unique<ProjectNode>();
-        root->text_ = project.name;
-        root->image_ = kImageFolder;
-        root->data_ = std::make_unique<ProjectItemData>();
-        root->data_->kind = kProjectRoot;
-        root->data_->path = file;
-        root->data_->entry = PathParts(project.name);
+        root->m_text = project.name;
+        root->m_image = kImageFolder;
+        root->m_data = std::make_unique<ProjectItemData>();
+        root->m_data->kind = kProjectRoot;
+        root->m_data->path = file;
+        root->m_data->entry = PathParts(project.name);
         ProjectNode* rootNode = AddNode(nullptr, std::move(root), false);
         for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind) {
             const ProjectGroup* g = project.Group(kind);
             std::string groupPath = ProjectGroupPath(folder, kind);
             auto node = std::make_unique<ProjectNode>();
-            node->text_ = std::string(ProjectGroupFolder(kind));
-            node->image_ = kImageFolder;
-            node->data_ = std::make_unique<ProjectItemData>();
-            node->data_->kind = kind;
-            node->data_->path = PathParts(groupPath);
+            node->m_text = std::string(ProjectGroupFolder(kind));
+            node->m_image = kImageFolder;
+            node->m_data = std::make_unique<ProjectItemData>();
+            node->m_data->kind = kind;
+            node->m_data->path = PathParts(groupPath);
             std::string entry = g ? g->entry : std::string();
-            node->data_->entry = PathParts(JoinNative(PathParts(groupPath), entry));
+            node->m_data->entry = PathParts(JoinNative(PathParts(groupPath), entry));
             ProjectNode* groupNode = AddNode(rootNode, std::move(node), false);
             if (!IsFolderAt(groupPath))
                 MakeFolder(groupPath);
@@ -293,7 +293,7 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
         }
     }
     if (addToList)
-        AddRecentProject(recentList_, native);
+        AddRecentProject(m_recentList, native);
     if (addPluginGroup)
         AddPluginGroupToFile(native);
     return result;
@@ -315,12 +315,12 @@ ProjectNode* ProjectTree::InsertPathItems(const PathParts& relative, ProjectNode
         return parent;
     for (; i < parts.size(); ++i) {
         auto node = std::make_unique<ProjectNode>();
-        node->text_ = parts[i];
+        node->m_text = parts[i];
         bool file = i + 1 == parts.size() && image != kImageFolder;
-        node->image_ = file ? image : kImageFolder;
+        node->m_image = file ? image : kImageFolder;
         parent = AddNode(parent, std::move(node), !file);
     }
-    if (kind == kPluginGroup && EndsWith(parent->text_, ".luae")) {
+    if (kind == kPluginGroup && EndsWith(parent->m_text, ".luae")) {
         if (!AddPluginFunctionItems(parent, GetItemInfo(parent).path.Native())) {
             RemoveNode(parent);
             return nullptr;
@@ -337,9 +337,9 @@ bool ProjectTree::AddPluginFunctionItems(ProjectNode* item, const std::string& p
     plugin.ParsePluginApi(&functions);
     for (auto& [name, symbol] : functions) {
         auto node = std::make_unique<ProjectNode>();
-        node->text_ = name;
-        node->image_ = kImageFunction;
-        node->symbol_ = std::make_unique<Symbol>(symbol);
+        node->m_text = name;
+        node->m_image = kImageFunction;
+        node->m_symbol = std::make_unique<Symbol>(symbol);
         AddNode(item, std::move(node), false);
     }
     return true;
@@ -348,11 +348,12 @@ bool ProjectTree::AddPluginFunctionItems(ProjectNode* item, const std::string& p
 void ProjectTree::WriteGroupFiles(const ProjectItemData& group, const std::string& relative,
                                   const ProjectNode* item, ProjectGroup* out) const {
     bool leaf =
-        item->children_.empty() ||
+        item->m_children.empty() ||
         (group.kind == kPluginGroup && (EndsWith(relative, ".luae") || EndsWith(relative, ".so")));
     if (!leaf) {
-        for (const auto& child : item->children_)
-            WriteGroupFiles(group, relative.empty() ? child->text_ : relative + "/" + child->text_,
+        for (const auto& child : item->m_children)
+            WriteGroupFiles(group,
+                            relative.empty() ? child->m_text : relative + "/" + child->m_text,
                             child.get(), out);
         return;
     }
@@ -365,13 +366,13 @@ void ProjectTree::WriteGroupFiles(const ProjectItemData& group, const std::strin
 
 bool ProjectTree::SaveProject(const ProjectNode* item) {
     ProjectNode* root = RootOf(item);
-    if (!root || !root->data_)
+    if (!root || !root->m_data)
         return false;
     ProjectFile project;
     project.has_name = true;
-    project.name = root->data_->entry.Text();
-    for (const auto& groupNode : root->children_) {
-        const ProjectItemData* data = groupNode->data_.get();
+    project.name = root->m_data->entry.Text();
+    for (const auto& groupNode : root->m_children) {
+        const ProjectItemData* data = groupNode->m_data.get();
         if (!data)
             continue;
         ProjectGroup group;
@@ -383,11 +384,11 @@ bool ProjectTree::SaveProject(const ProjectNode* item) {
         WriteGroupFiles(*data, "", groupNode.get(), &group);
         project.groups.push_back(std::move(group));
     }
-    return WriteProjectFile(root->data_->path.Native(), project);
+    return WriteProjectFile(root->m_data->path.Native(), project);
 }
 
 void ProjectTree::LoadRecentProjects() {
-    ::LoadRecentProjects(recentList_, [this](const std::string& p) { OpenProject(p, false); });
+    ::LoadRecentProjects(m_recentList, [this](const std::string& p) { OpenProject(p, false); });
 }
 
 // ---- Queries ---------------------------------------------------------------------------------
@@ -396,26 +397,26 @@ ProjectItemInfo ProjectTree::GetItemInfo(const ProjectNode* item) const {
     ProjectItemInfo info;
     if (!item)
         return info;
-    if (!item->parent_ && item->data_) {
-        info.path = info.parent = item->data_->path;
-        info.entry = item->data_->entry;
+    if (!item->m_parent && item->m_data) {
+        info.path = info.parent = item->m_data->path;
+        info.entry = item->m_data->entry;
         return info;
     }
     std::string relative;
     const ProjectNode* at = item;
-    while (at && !at->data_) {
-        relative = relative.empty() ? at->text_ : at->text_ + "/" + relative;
-        at = at->parent_;
+    while (at && !at->m_data) {
+        relative = relative.empty() ? at->m_text : at->m_text + "/" + relative;
+        at = at->m_parent;
     }
     if (!at)
         return info;
-    const ProjectItemData& group = *at->data_;
+    const ProjectItemData& group = *at->m_data;
     info.kind = group.kind;
     info.entry = group.entry;
     if (at == item) {
         const ProjectNode* root = RootOf(item);
         info.path = group.path;
-        info.parent = root->data_ ? root->data_->path : PathParts();
+        info.parent = root->m_data ? root->m_data->path : PathParts();
     } else {
         info.path = PathParts(JoinNative(group.path, relative));
         info.parent = group.path;
@@ -425,12 +426,12 @@ ProjectItemInfo ProjectTree::GetItemInfo(const ProjectNode* item) const {
 
 std::string ProjectTree::FindProjectForFile(const std::string& path) const {
     PathParts file(path);
-    for (const auto& root : roots_) {
-        if (!root->data_)
+    for (const auto& root : m_roots) {
+        if (!root->m_data)
             continue;
-        PathParts folder(FolderOfNative(root->data_->path.Native()));
+        PathParts folder(FolderOfNative(root->m_data->path.Native()));
         if (file.StartsWith(folder))
-            return root->data_->path.Native();
+            return root->m_data->path.Native();
     }
     return std::string();
 }
@@ -443,20 +444,20 @@ bool ProjectTree::PrepareContextMenu(const ProjectNode* item) {
     ProjectItemInfo info = GetItemInfo(item);
     // gen plug-in, containing folder, new item, add existing, delete, remove, rename
     auto set = [this](int gen, int folder, int add, int existing, int del, int rem, int ren) {
-        enable_[kCmdGeneratePlugin] = gen;
-        enable_[kCmdOpenContainingFolder] = folder;
-        enable_[kCmdNewItem] = add;
-        enable_[kCmdAddExistingItem] = existing;
-        enable_[kCmdDeleteItem] = del;
-        enable_[kCmdRemoveItem] = rem;
-        enable_[kCmdRenameItem] = ren;
+        m_enable[kCmdGeneratePlugin] = gen;
+        m_enable[kCmdOpenContainingFolder] = folder;
+        m_enable[kCmdNewItem] = add;
+        m_enable[kCmdAddExistingItem] = existing;
+        m_enable[kCmdDeleteItem] = del;
+        m_enable[kCmdRemoveItem] = rem;
+        m_enable[kCmdRenameItem] = ren;
     };
     std::string native = info.path.Native();
     if (info.kind == kProjectRoot) {
         set(0, 0, 0, 0, 1, 1, 0);
     } else if (info.kind != kPluginGroup) {
         int gen = info.kind == kScriptGroup ? 1 : 0;
-        if (item->data_) {
+        if (item->m_data) {
             set(0, 0, 1, 1, 0, 0, 0);
         } else if (IsFolderAt(native)) {
             // A folder holding the entry file keeps it: no delete or remove.
@@ -468,7 +469,7 @@ bool ProjectTree::PrepareContextMenu(const ProjectNode* item) {
             set(gen, 1, 0, 0, 1, 1, 1);
         }
     } else {
-        PathParts rel = item->data_ ? PathParts() : info.path.RelativeTo(info.parent);
+        PathParts rel = item->m_data ? PathParts() : info.path.RelativeTo(info.parent);
         std::vector<std::string> parts;
         PathParts::Split(rel.Text(), &parts);
         if (parts.empty() ||
@@ -486,8 +487,8 @@ bool ProjectTree::PrepareContextMenu(const ProjectNode* item) {
 }
 
 bool ProjectTree::IsCommandEnabled(int command) const {
-    auto it = enable_.find(command);
-    return it != enable_.end() && it->second != 0;
+    auto it = m_enable.find(command);
+    return it != m_enable.end() && it->second != 0;
 }
 
 // ---- Opening an item -------------------------------------------------------------------------
@@ -499,12 +500,12 @@ ProjectTree::OpenAction ProjectTree::OpenItem(const ProjectNode* item) const {
     ProjectItemInfo info = GetItemInfo(item);
     if (info.kind == kPluginGroup) {
         std::vector<std::string> parts;
-        if (!item->data_)
+        if (!item->m_data)
             PathParts::Split(info.path.RelativeTo(info.parent).Text(), &parts);
         if (parts.size() > 1) {
-            if (parts[0] != kPluginFolderX86 && parts[0] != kPluginFolderArm && item->symbol_) {
+            if (parts[0] != kPluginFolderX86 && parts[0] != kPluginFolderArm && item->m_symbol) {
                 action.what = OpenAction::kShowFunctionHelp;
-                action.symbol = item->symbol_.get();
+                action.symbol = item->m_symbol.get();
             }
         } else {
             action.what = OpenAction::kExpand;
@@ -582,8 +583,8 @@ ItemResult ProjectTree::NewItem(ProjectNode* item, const std::string& name, int 
         return ItemResult::kNothing;
     }
     auto node = std::make_unique<ProjectNode>();
-    node->text_ = name;
-    node->image_ = type == 0 ? kImageFolder : type == kScriptGroup ? kImageScript : kImageDocument;
+    node->m_text = name;
+    node->m_image = type == 0 ? kImageFolder : type == kScriptGroup ? kImageScript : kImageDocument;
     ProjectNode* added = AddNode(item, std::move(node), type == 0);
     if (created)
         *created = added;
@@ -596,8 +597,8 @@ int ProjectTree::AddExistingFiles(int kind, const std::string& target, ProjectNo
     if (!item)
         return 0;
     std::set<std::string> names;
-    for (const auto& c : item->children_)
-        names.insert(c->text_);
+    for (const auto& c : item->m_children)
+        names.insert(c->m_text);
     PathParts targetFolder(target);
     int added = 0;
     for (const std::string& file : files) {
@@ -608,8 +609,8 @@ int ProjectTree::AddExistingFiles(int kind, const std::string& target, ProjectNo
             !CopyFileOver(file, JoinNative(targetFolder, name)))
             continue;
         auto node = std::make_unique<ProjectNode>();
-        node->text_ = name;
-        node->image_ = ProjectImageOfKind(kind);
+        node->m_text = name;
+        node->m_image = ProjectImageOfKind(kind);
         ProjectNode* child = AddNode(item, std::move(node), false);
         if (kind == kPluginGroup && EndsWith(name, ".luae") &&
             !AddPluginFunctionItems(child, file)) {
@@ -630,7 +631,7 @@ std::string ProjectTree::DeleteQuestion(const ProjectNode* item, bool erase) con
     if (!item)
         return question;
     ProjectItemInfo info = GetItemInfo(item);
-    std::string path = info.kind == kProjectRoot && !item->parent_
+    std::string path = info.kind == kProjectRoot && !item->m_parent
                            ? FolderOfNative(info.path.Native())
                            : info.path.Native();
     return question + "\n" + path;
@@ -639,17 +640,17 @@ std::string ProjectTree::DeleteQuestion(const ProjectNode* item, bool erase) con
 ItemResult ProjectTree::DeleteOrRemoveItem(ProjectNode* item, bool erase) {
     if (!item)
         return ItemResult::kNothing;
-    if (!item->parent_)
+    if (!item->m_parent)
         return RemoveProject(item, erase);
     ProjectItemInfo info = GetItemInfo(item);
     // Groups, the entry file and a folder holding it stay: the project needs them.
-    if (item->data_ || info.path == info.entry ||
-        (info.kind != kPluginGroup && info.entry.StartsWith(info.path)) || item->symbol_)
+    if (item->m_data || info.path == info.entry ||
+        (info.kind != kPluginGroup && info.entry.StartsWith(info.path)) || item->m_symbol)
         return ItemResult::kNothing;
     std::string native = info.path.Native();
     bool folder = EntryAt(native) == Entry::kFolder;
-    if (documents_ && info.kind >= kScriptGroup && info.kind <= kUiGroup)
-        documents_->CloseDocuments(info.kind, native, folder);
+    if (m_documents && info.kind >= kScriptGroup && info.kind <= kUiGroup)
+        m_documents->CloseDocuments(info.kind, native, folder);
     std::string error;
     if (erase && !RemoveEntry(native, &error)) {
         Message(Fill(kDeleteFailed, native) + "\n" + error);
@@ -662,9 +663,9 @@ ItemResult ProjectTree::DeleteOrRemoveItem(ProjectNode* item, bool erase) {
 }
 
 ItemResult ProjectTree::RemoveProject(ProjectNode* root, bool erase) {
-    if (!root->data_)
+    if (!root->m_data)
         return ItemResult::kNothing;
-    std::string file = root->data_->path.Native();
+    std::string file = root->m_data->path.Native();
     std::string folder = FolderOfNative(file);
     if (erase) {
         // Only what belongs to the project: its file and group folders, then the folder itself
@@ -681,9 +682,9 @@ ItemResult ProjectTree::RemoveProject(ProjectNode* root, bool erase) {
         }
         ::rmdir(folder.c_str());
     }
-    RemoveRecentProject(recentList_, file);
-    if (documents_)
-        documents_->CloseDocuments(0, folder, true);
+    RemoveRecentProject(m_recentList, file);
+    if (m_documents)
+        m_documents->CloseDocuments(0, folder, true);
     RemoveNode(root);
     return ItemResult::kDone;
 }
@@ -702,8 +703,8 @@ ItemResult ProjectTree::RenameItem(ProjectNode* item, const std::string& text) {
         Message(Fill(kRenameExists, text));
         return ItemResult::kRefused;
     }
-    if (!item->parent_ || item->data_ || info.kind < kScriptGroup || info.kind > kUiGroup ||
-        item->symbol_)
+    if (!item->m_parent || item->m_data || info.kind < kScriptGroup || info.kind > kUiGroup ||
+        item->m_symbol)
         return ItemResult::kNothing;
     bool folder = EntryAt(oldPath) == Entry::kFolder;
     std::string error;
@@ -711,16 +712,16 @@ ItemResult ProjectTree::RenameItem(ProjectNode* item, const std::string& text) {
         Message(Fill(kRenameRefused, text) + "\n" + error);
         return ItemResult::kFailed;
     }
-    if (documents_)
-        documents_->RenameDocuments(info.kind, oldPath, newPath, folder);
+    if (m_documents)
+        m_documents->RenameDocuments(info.kind, oldPath, newPath, folder);
     SetText(item, text);
     // The entry file, or the folder that holds it, moved: the group follows.
-    ProjectNode* group = item->parent_;
-    while (group && !group->data_)
-        group = group->parent_;
+    ProjectNode* group = item->m_parent;
+    while (group && !group->m_data)
+        group = group->m_parent;
     if (group && info.entry.StartsWith(info.path)) {
         PathParts rest = info.entry.RelativeTo(info.path);
-        group->data_->entry = PathParts(JoinNative(PathParts(newPath), rest.Native()));
+        group->m_data->entry = PathParts(JoinNative(PathParts(newPath), rest.Native()));
     }
     SaveProject(item);
     return ItemResult::kDone;

@@ -52,25 +52,25 @@ struct ProjectItemData {
 
 class ProjectNode {
 public:
-    const std::string& text() const { return text_; }
-    int image() const { return image_; }
-    ProjectNode* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<ProjectNode>>& children() const { return children_; }
+    const std::string& text() const { return m_text; }
+    int image() const { return m_image; }
+    ProjectNode* parent() const { return m_parent; }
+    const std::vector<std::unique_ptr<ProjectNode>>& children() const { return m_children; }
     // Present on roots and groups only.
-    const ProjectItemData* data() const { return data_.get(); }
+    const ProjectItemData* data() const { return m_data.get(); }
     // Present on plug-in function items only.
-    const Symbol* symbol() const { return symbol_.get(); }
+    const Symbol* symbol() const { return m_symbol.get(); }
     ProjectNode* FindChild(const std::string& text) const;
     int IndexInParent() const;
 
 private:
     friend class ProjectTree;
-    std::string text_;
-    int image_ = 0;
-    ProjectNode* parent_ = nullptr;
-    std::vector<std::unique_ptr<ProjectNode>> children_;
-    std::unique_ptr<ProjectItemData> data_;
-    std::unique_ptr<Symbol> symbol_;
+    std::string m_text;
+    int m_image = 0;
+    ProjectNode* m_parent = nullptr;
+    std::vector<std::unique_ptr<ProjectNode>> m_children;
+    std::unique_ptr<ProjectItemData> m_data;
+    std::unique_ptr<Symbol> m_symbol;
 };
 
 // What GetItemInfo reports for an item.
@@ -132,13 +132,13 @@ public:
     ProjectTree(const ProjectTree&) = delete;
     ProjectTree& operator=(const ProjectTree&) = delete;
 
-    void SetListener(ProjectTreeListener* listener) { listener_ = listener; }
-    void SetDocumentHost(ProjectDocumentHost* host) { documents_ = host; }
+    void SetListener(ProjectTreeListener* listener) { m_listener = listener; }
+    void SetDocumentHost(ProjectDocumentHost* host) { m_documents = host; }
     // Messages for the user ("项目已经打开" and the like).
-    void SetMessageSink(std::function<void(const std::string&)> sink) { message_ = sink; }
+    void SetMessageSink(std::function<void(const std::string&)> sink) { m_message = sink; }
 
-    const std::vector<std::unique_ptr<ProjectNode>>& roots() const { return roots_; }
-    const std::string& recent_list_path() const { return recentList_; }
+    const std::vector<std::unique_ptr<ProjectNode>>& roots() const { return m_roots; }
+    const std::string& recent_list_path() const { return m_recentList; }
 
     // Project files.
     OpenProjectResult OpenProject(const std::string& path, bool addToList);
@@ -160,7 +160,7 @@ public:
     // Context menu: sets the enable map for the item; false when no menu is shown for it.
     bool PrepareContextMenu(const ProjectNode* item);
     bool IsCommandEnabled(int command) const;
-    const std::map<int, int>& enable_map() const { return enable_; }
+    const std::map<int, int>& enable_map() const { return m_enable; }
 
     // Item commands. type: 0 folder, 1 script, 2 resource package, 3 layout; name is one part.
     ItemResult NewItem(ProjectNode* item, const std::string& name, int type,
@@ -194,10 +194,10 @@ private:
     void WriteGroupFiles(const ProjectItemData& group, const std::string& relative,
                          const ProjectNode* item, ProjectGroup* out) const;
 
-    std::string recentList_;
-    std::vector<std::unique_ptr<ProjectNode>> roots_;
-    std::map<int, int> enable_;
-    ProjectTreeListener* listener_ = nullptr;
-    ProjectDocumentHost* documents_ = nullptr;
-    std::function<void(const std::string&)> message_;
+    std::string m_recentList;
+    std::vector<std::unique_ptr<ProjectNode>> m_roots;
+    std::map<int, int> m_enable;
+    ProjectTreeListener* m_listener = nullptr;
+    ProjectDocumentHost* m_documents = nullptr;
+    std::function<void(const std::string&)> m_message;
 };

@@ -35,34 +35,34 @@ void PublishSink::OnLogLine(const std::string& text) {
 
 void PublishProgress::SetTarget(int target, bool restart) {
     if (restart)
-        position_ = 0;
-    target_ = target;
+        m_position = 0;
+    m_target = target;
 }
 
 void PublishProgress::Reset() {
-    position_ = 0;
-    target_ = 0;
+    m_position = 0;
+    m_target = 0;
 }
 
 bool PublishProgress::Tick(int* barPosition) {
-    int position = position_.load();
-    if (position >= target_.load())
+    int position = m_position.load();
+    if (position >= m_target.load())
         return false;
     *barPosition = position;
-    position_.compare_exchange_strong(position, position + 1);
+    m_position.compare_exchange_strong(position, position + 1);
     return true;
 }
 
 void PublishProgressSink::OnProgressTarget(int target, bool restart) {
-    progress_->SetTarget(target, restart);
+    m_progress->SetTarget(target, restart);
 }
 
 PublishCompileLog::PublishCompileLog(IScriptEvent* listener, const std::string& projectFile)
-    : listener_(listener), projectFolder_(GetFolderOfPath(projectFile)) {}
+    : m_listener(listener), m_projectFolder(GetFolderOfPath(projectFile)) {}
 
 void PublishCompileLog::Log(int line, const char* file, const char* text) {
-    if (listener_)
-        listener_->OnScriptLog(line, file, text, projectFolder_.c_str());
+    if (m_listener)
+        m_listener->OnScriptLog(line, file, text, m_projectFolder.c_str());
 }
 
 std::string CheckPublishOptions(const PublishOptions& options) {
@@ -103,16 +103,16 @@ std::string FillReason(const char* format, const std::string& reason) {
 class ApkBuild {
 public:
     ApkBuild(const PublishOptions& options, const PublishPaths& paths, PublishSink* sink)
-        : options_(options), paths_(paths), sink_(sink), work_(paths.workFolder),
-          app_(paths.workFolder + "/app"), built_(paths.workFolder + "/app.apk"),
-          signed_(paths.workFolder + "/signed.apk") {}
+        : m_options(options), m_paths(paths), m_sink(sink), m_work(paths.workFolder),
+          m_app(paths.workFolder + "/app"), m_built(paths.workFolder + "/app.apk"),
+          m_signed(paths.workFolder + "/signed.apk") {}
 
     PublishResult Run(const std::string& packedScript);
 
 private:
     PublishResult Fail(const char* logFormat, const std::string& reason) {
         if (logFormat)
-            sink_->OnLogLine(FillReason(logFormat, reason));
+            m_sink->OnLogLine(FillReason(logFormat, reason));
         PublishResult result;
         result.reason = reason;
         return result;
@@ -121,20 +121,20 @@ private:
     // The template edits between unpacking and repacking; "" when all went well, else the reason.
     std::string PatchTemplate(const std::string& packedScript);
 
-    const PublishOptions& options_;
-    const PublishPaths& paths_;
-    PublishSink* sink_;
-    std::string work_, app_, built_, signed_;
+    const PublishOptions& m_options;
+    const PublishPaths& m_paths;
+    PublishSink* m_sink;
+    std::string m_work, m_app, m_built, m_signed;
 };
 
 bool ApkBuild::MakeWorkFolders() {
-    if (IsDirectory(work_))
-        DeleteFolder(work_);
+    if (IsDirectory(m_work))
+        DeleteFolder(m_work);
     std::error_code ec;
-    fs::create_directory(work_, ec);
-    fs::create_directory(app_, ec);
+    fs::create_directory(m_work, ec);
+    fs::create_directory(m_app, ec);
     // A link in place of the work folder is refused rather than written through.
-    return IsDirectory(work_) && IsDirectory(app_);
+    return IsDirectory(m_work) && IsDirectory(m_app);
 }
 
 std::string PatchReason(ApkPatchResult result, const std::string& path) {
@@ -151,62 +151,62 @@ std::string PatchReason(ApkPatchResult result, const std::string& path) {
 
 std::string ApkBuild::PatchTemplate(const std::string& packedScript) {
     std::string failed;
-    if (!options_.icon.empty() && !WriteLauncherIcons(options_.icon, app_, &failed))
+    if (!m_options.icon.empty() && !WriteLauncherIcons(m_options.icon, m_app, &failed))
         return kPublishCannotWrite + failed;
-    std::string manifest = app_ + "/AndroidManifest.xml";
+    std::string manifest = m_app + "/AndroidManifest.xml";
     std::string reason =
-        PatchReason(PatchManifest(manifest, options_.packageName, options_.version), manifest);
+        PatchReason(PatchManifest(manifest, m_options.packageName, m_options.version), manifest);
     if (!reason.empty())
         return reason;
-    std::string strings = app_ + "/res/values/strings.xml";
+    std::string strings = m_app + "/res/values/strings.xml";
     reason = PatchReason(
-        PatchStrings(strings, options_.appName, options_.version, options_.updateUrl), strings);
+        PatchStrings(strings, m_options.appName, m_options.version, m_options.updateUrl), strings);
     if (!reason.empty())
         return reason;
     std::string script;
     if (!ReadWholeFile(packedScript, &script))
         return kPublishCannotRead + packedScript;
-    std::string target = app_ + "/assets/script.qb";
+    std::string target = m_app + "/assets/script.qb";
     std::error_code ec;
-    fs::create_directories(app_ + "/assets", ec);
+    fs::create_directories(m_app + "/assets", ec);
     if (!WriteWholeFile(target, script))
         return kPublishCannotWrite + target;
     return std::string();
 }
 
 PublishResult ApkBuild::Run(const std::string& packedScript) {
-    sink_->OnLogLine(kPublishUnpacking);
-    sink_->OnProgressTarget(50, false);
+    m_sink->OnLogLine(kPublishUnpacking);
+    m_sink->OnProgressTarget(50, false);
     if (!MakeWorkFolders())
-        return Fail(kPublishUnpackFailed, kPublishCannotMakeFolder + app_);
-    ToolRun run = RunJavaTool(paths_, ApkUnpackArgs(paths_));
+        return Fail(kPublishUnpackFailed, kPublishCannotMakeFolder + m_app);
+    ToolRun run = RunJavaTool(m_paths, ApkUnpackArgs(m_paths));
     if (!run.ok)
         return Fail(kPublishUnpackFailed, run.output);
 
-    sink_->OnLogLine(kPublishRepacking);
+    m_sink->OnLogLine(kPublishRepacking);
     std::string reason = PatchTemplate(packedScript);
     if (!reason.empty())
         return Fail(kPublishRepackFailed, reason);
-    sink_->OnProgressTarget(90, false);
-    run = RunJavaTool(paths_, ApkPackArgs(paths_));
+    m_sink->OnProgressTarget(90, false);
+    run = RunJavaTool(m_paths, ApkPackArgs(m_paths));
     if (!run.ok)
         return Fail(kPublishRepackFailed, run.output);
-    if (!IsFile(built_))
-        return Fail(kPublishRepackFailed, kPublishNotProduced + built_);
+    if (!IsFile(m_built))
+        return Fail(kPublishRepackFailed, kPublishNotProduced + m_built);
 
-    RemoveFile(signed_); // a stale package must never pass for this build's
-    run = RunJavaTool(paths_, ApkSignArgs(paths_));
+    RemoveFile(m_signed); // a stale package must never pass for this build's
+    run = RunJavaTool(m_paths, ApkSignArgs(m_paths));
     if (!run.ok)
         return Fail(nullptr, run.output);
-    if (!IsFile(signed_))
-        return Fail(nullptr, kPublishNotProduced + signed_);
+    if (!IsFile(m_signed))
+        return Fail(nullptr, kPublishNotProduced + m_signed);
 
-    RemoveFile(built_);
-    DeleteFolder(app_);
-    sink_->OnLogLine(kPublishDone);
+    RemoveFile(m_built);
+    DeleteFolder(m_app);
+    m_sink->OnLogLine(kPublishDone);
     PublishResult result;
     result.success = true;
-    result.path = signed_;
+    result.path = m_signed;
     return result;
 }
 

@@ -63,18 +63,18 @@ public:
     bool Tick(int* barPosition);
 
 private:
-    std::atomic<int> position_{0};
-    std::atomic<int> target_{0};
+    std::atomic<int> m_position{0};
+    std::atomic<int> m_target{0};
 };
 
 // A sink that moves a PublishProgress and logs to the output pane.
 class PublishProgressSink : public PublishSink {
 public:
-    explicit PublishProgressSink(PublishProgress* progress) : progress_(progress) {}
+    explicit PublishProgressSink(PublishProgress* progress) : m_progress(progress) {}
     void OnProgressTarget(int target, bool restart) override;
 
 private:
-    PublishProgress* progress_;
+    PublishProgress* m_progress;
 };
 
 // The publish dialog's ILog: compile errors go to the listener with the project's folder (the
@@ -85,8 +85,8 @@ public:
     void Log(int line, const char* file, const char* text) override;
 
 private:
-    IScriptEvent* listener_;
-    std::string projectFolder_;
+    IScriptEvent* m_listener;
+    std::string m_projectFolder;
 };
 
 // The check of "生成" before a build: the message to show, or "" when the build may start.

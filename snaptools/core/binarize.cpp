@@ -31,7 +31,7 @@ namespace {
 class MatchTable {
 public:
     explicit MatchTable(const std::vector<ColorItem>& items)
-        : words_((items.size() + 63) / 64), table_(3 * 256 * words_, 0) {
+        : m_words((items.size() + 63) / 64), m_table(3 * 256 * m_words, 0) {
         for (size_t i = 0; i < items.size(); ++i) {
             for (int c = 0; c < 3; ++c) {
                 int shift = 16 - 8 * c; // blue is the colour's high byte
@@ -45,14 +45,14 @@ public:
         }
     }
 
-    size_t Words() const { return words_; }
+    size_t Words() const { return m_words; }
     // The words of one channel for a table of one word per value.
     const uint64_t* Channel(int channel) const {
-        return &table_[static_cast<size_t>(channel) * 256];
+        return &m_table[static_cast<size_t>(channel) * 256];
     }
 
     bool Matches(const uint8_t* pixel) const {
-        for (size_t w = 0; w < words_; ++w) {
+        for (size_t w = 0; w < m_words; ++w) {
             if (Word(0, pixel[0], w) & Word(1, pixel[1], w) & Word(2, pixel[2], w))
                 return true;
         }
@@ -61,14 +61,14 @@ public:
 
 private:
     uint64_t& Word(int channel, int value, size_t word) {
-        return table_[(static_cast<size_t>(channel) * 256 + value) * words_ + word];
+        return m_table[(static_cast<size_t>(channel) * 256 + value) * m_words + word];
     }
     uint64_t Word(int channel, int value, size_t word) const {
-        return table_[(static_cast<size_t>(channel) * 256 + value) * words_ + word];
+        return m_table[(static_cast<size_t>(channel) * 256 + value) * m_words + word];
     }
 
-    size_t words_;
-    std::vector<uint64_t> table_;
+    size_t m_words;
+    std::vector<uint64_t> m_table;
 };
 
 } // namespace

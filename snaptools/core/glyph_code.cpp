@@ -55,19 +55,19 @@ constexpr uint8_t kVisited = 2;
 class GlyphGrower {
 public:
     GlyphGrower(std::vector<uint8_t>& mask, int width, int height, int colGap, int rowGap)
-        : mask_(mask), width_(width), height_(height), fullH_(colGap), fullV_(rowGap) {}
+        : m_mask(mask), m_width(width), m_height(height), m_fullH(colGap), m_fullV(rowGap) {}
 
-    // Fills from (x, y) and leaves the glyph's pixels in pixels_ and its bounds in box_.
+    // Fills from (x, y) and leaves the glyph's pixels in m_pixels and its bounds in m_box.
     void Grow(int x, int y) {
-        pixels_.clear();
-        box_ = GlyphBox{x, y, x, y};
-        frames_.push_back(Frame{x, y, fullH_, fullV_, kEnter});
-        while (!frames_.empty())
+        m_pixels.clear();
+        m_box = GlyphBox{x, y, x, y};
+        m_frames.push_back(Frame{x, y, m_fullH, m_fullV, kEnter});
+        while (!m_frames.empty())
             Step();
     }
 
-    const std::vector<std::pair<int, int>>& Pixels() const { return pixels_; }
-    const GlyphBox& Box() const { return box_; }
+    const std::vector<std::pair<int, int>>& Pixels() const { return m_pixels; }
+    const GlyphBox& Box() const { return m_box; }
 
 private:
     enum Stage : uint8_t { kEnter, kAfterRight, kAfterLeft, kAfterBelow };
@@ -76,26 +76,26 @@ private:
         Stage stage;
     };
 
-    uint8_t& At(int x, int y) { return mask_[static_cast<size_t>(y) * width_ + x]; }
+    uint8_t& At(int x, int y) { return m_mask[static_cast<size_t>(y) * m_width + x]; }
 
-    void Push(int x, int y, int h, int v) { frames_.push_back(Frame{x, y, h, v, kEnter}); }
+    void Push(int x, int y, int h, int v) { m_frames.push_back(Frame{x, y, h, v, kEnter}); }
 
     // Pushes the horizontal neighbour at x when it exists and is unvisited.
     bool VisitSide(int x, int y, int h, int v) {
-        if (x < 0 || x >= width_ || At(x, y) == kVisited)
+        if (x < 0 || x >= m_width || At(x, y) == kVisited)
             return false;
         Push(x, y, At(x, y) == kBackground ? h - 1 : h, v);
         return true;
     }
 
     void Step() {
-        Frame& f = frames_.back();
+        Frame& f = m_frames.back();
         switch (f.stage) {
         case kEnter:
             if (At(f.x, f.y) == kGlyph) {
                 Join(f.x, f.y);
-                f.h = fullH_;
-                f.v = fullV_;
+                f.h = m_fullH;
+                f.v = m_fullV;
             }
             At(f.x, f.y) = kVisited;
             f.stage = kAfterRight;
@@ -103,37 +103,37 @@ private:
                 return;
             [[fallthrough]];
         case kAfterRight: {
-            Frame& g = frames_.back();
+            Frame& g = m_frames.back();
             g.stage = kAfterLeft;
             if (g.h >= 0 && VisitSide(g.x - 1, g.y, g.h, g.v))
                 return;
         }
             [[fallthrough]];
         case kAfterLeft: {
-            Frame& g = frames_.back();
+            Frame& g = m_frames.back();
             g.stage = kAfterBelow;
             if (g.v < 0) {
-                frames_.pop_back();
+                m_frames.pop_back();
                 return;
             }
             int below = g.y + 1;
-            if (below < height_ && At(g.x, below) != kVisited) {
+            if (below < m_height && At(g.x, below) != kVisited) {
                 Push(g.x, below, g.h, At(g.x, below) == kBackground ? g.v - 1 : g.v);
                 return;
             }
         }
             [[fallthrough]];
         case kAfterBelow: {
-            Frame& g = frames_.back();
+            Frame& g = m_frames.back();
             if (g.y == 0) {
-                frames_.pop_back();
+                m_frames.pop_back();
                 return;
             }
             uint8_t above = At(g.x, g.y - 1);
             if (above == kBackground)
                 --g.v;
             if (above == kVisited) {
-                frames_.pop_back();
+                m_frames.pop_back();
                 return;
             }
             --g.y; // the step continues on the pixel above with the same frame
@@ -144,19 +144,19 @@ private:
     }
 
     void Join(int x, int y) {
-        pixels_.emplace_back(x, y);
-        box_.left = std::min(box_.left, x);
-        box_.right = std::max(box_.right, x);
-        box_.top = std::min(box_.top, y);
-        box_.bottom = std::max(box_.bottom, y);
+        m_pixels.emplace_back(x, y);
+        m_box.left = std::min(m_box.left, x);
+        m_box.right = std::max(m_box.right, x);
+        m_box.top = std::min(m_box.top, y);
+        m_box.bottom = std::max(m_box.bottom, y);
     }
 
-    std::vector<uint8_t>& mask_;
-    int width_, height_;
-    int fullH_, fullV_;
-    std::vector<Frame> frames_;
-    std::vector<std::pair<int, int>> pixels_;
-    GlyphBox box_;
+    std::vector<uint8_t>& m_mask;
+    int m_width, m_height;
+    int m_fullH, m_fullV;
+    std::vector<Frame> m_frames;
+    std::vector<std::pair<int, int>> m_pixels;
+    GlyphBox m_box;
 };
 
 GlyphCode EncodeGrown(const GlyphGrower& grower, std::vector<uint8_t>* scratch) {

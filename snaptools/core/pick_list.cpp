@@ -16,11 +16,11 @@ std::string FormatHexColor(uint32_t value) {
     return buffer;
 }
 
-PickListModel::PickListModel() : rows_(kPickRowCount) {}
+PickListModel::PickListModel() : m_rows(kPickRowCount) {}
 
 const PickRow& PickListModel::Row(int row) const {
     static const PickRow kFresh;
-    return IsValidRow(row) ? rows_[row] : kFresh;
+    return IsValidRow(row) ? m_rows[row] : kFresh;
 }
 
 std::string PickListModel::RowNumberText(int row) {
@@ -38,11 +38,11 @@ std::string PickListModel::CellText(int row, int column) const {
     case kPickColumnNumber:
         return RowNumberText(row);
     case kPickColumnPosition:
-        return rows_[row].position;
+        return m_rows[row].position;
     case kPickColumnColor:
-        return rows_[row].colorText;
+        return m_rows[row].colorText;
     case kPickColumnOffset:
-        return rows_[row].offsetText;
+        return m_rows[row].offsetText;
     default:
         return std::string();
     }
@@ -51,14 +51,14 @@ std::string PickListModel::CellText(int row, int column) const {
 bool PickListModel::ToggleCheck(int row) {
     if (!IsValidRow(row))
         return false;
-    PickRow& r = rows_[row];
+    PickRow& r = m_rows[row];
     r.checked = !r.checked;
     if (r.checked) {
-        checkOrder_.push_back(row);
+        m_checkOrder.push_back(row);
     } else {
-        auto it = std::find(checkOrder_.begin(), checkOrder_.end(), row);
-        if (it != checkOrder_.end())
-            checkOrder_.erase(it);
+        auto it = std::find(m_checkOrder.begin(), m_checkOrder.end(), row);
+        if (it != m_checkOrder.end())
+            m_checkOrder.erase(it);
     }
     return true;
 }
@@ -66,7 +66,7 @@ bool PickListModel::ToggleCheck(int row) {
 void PickListModel::SetPoint(int row, int x, int y, uint32_t color) {
     if (!IsValidRow(row))
         return;
-    PickRow& r = rows_[row];
+    PickRow& r = m_rows[row];
     r.position = std::to_string(x) + "," + std::to_string(y);
     r.colorText = FormatHexColor(color);
     r.color = color;
@@ -76,7 +76,7 @@ bool PickListModel::StoreEdit(int row, int column, const std::string& text) {
     if (!IsValidRow(row) || !IsEditableColumn(column))
         return false;
     uint32_t value = static_cast<uint32_t>(HexToInt(StrTrim(text).c_str()));
-    PickRow& r = rows_[row];
+    PickRow& r = m_rows[row];
     if (column == kPickColumnColor) {
         r.colorText = FormatHexColor(value);
         r.color = value;
@@ -87,14 +87,14 @@ bool PickListModel::StoreEdit(int row, int column, const std::string& text) {
 }
 
 bool PickListModel::SetAllOffsets(uint32_t offset) {
-    for (PickRow& r : rows_)
+    for (PickRow& r : m_rows)
         r.offsetText = FormatHexColor(offset);
     return true;
 }
 
 void PickListModel::ClearRows() {
-    checkOrder_.clear();
-    std::fill(rows_.begin(), rows_.end(), PickRow());
+    m_checkOrder.clear();
+    std::fill(m_rows.begin(), m_rows.end(), PickRow());
 }
 
 namespace {
@@ -125,8 +125,8 @@ void ReadPosition(const std::string& text, int32_t* x, int32_t* y) {
 
 PickPointList PickListModel::CheckedPoints() const {
     PickPointList points;
-    for (int row : checkOrder_) {
-        const PickRow& r = rows_[row];
+    for (int row : m_checkOrder) {
+        const PickRow& r = m_rows[row];
         PickPoint p;
         ReadPosition(r.position, &p.x, &p.y);
         p.color = static_cast<uint32_t>(HexToInt(r.colorText.c_str()));

@@ -40,7 +40,7 @@ public:
 
     // A row outside the list reads as a fresh row.
     const PickRow& Row(int row) const;
-    const std::vector<int>& CheckOrder() const { return checkOrder_; }
+    const std::vector<int>& CheckOrder() const { return m_checkOrder; }
     static bool IsValidRow(int row) { return row >= 0 && row < kPickRowCount; }
 
     // The text a cell shows; "" for the swatch column and for cells outside the list.
@@ -76,8 +76,8 @@ public:
     PickPointList CheckedPoints() const;
 
 private:
-    std::vector<PickRow> rows_;
-    std::vector<int> checkOrder_;
+    std::vector<PickRow> m_rows;
+    std::vector<int> m_checkOrder;
 };
 
 // The editor's character filter: hexadecimal digits and backspace (8) are taken; a digit is

@@ -25,17 +25,17 @@ namespace {
 class ReversingServer {
 public:
     ReversingServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof a;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 4);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            int c = accept(fd_, nullptr, nullptr);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_fd, 4);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            int c = accept(m_fd, nullptr, nullptr);
             if (c < 0)
                 return;
             char buffer[4096];
@@ -51,16 +51,16 @@ public:
         });
     }
     ~ReversingServer() {
-        shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        close(fd_);
+        shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        close(m_fd);
     }
-    int Port() const { return port_; }
+    int Port() const { return m_port; }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
 };
 
 class AdbDeviceTest : public ::testing::Test {
@@ -70,34 +70,34 @@ protected:
         AdbDeviceOptions options;
         options.shell = StandinShellDevice("board-x");
         options.shell.startActivity = [this] {
-            ++starts_;
+            ++m_starts;
             return true;
         };
         options.relayPort = [relayTo](int port) { return port == 7000 ? relayTo : 0; };
         options.log = [this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(logLock_);
-            log_.push_back(line);
+            std::lock_guard<std::mutex> guard(m_logLock);
+            m_log.push_back(line);
         };
-        device_ = std::make_unique<AdbDevice>(options);
+        m_device = std::make_unique<AdbDevice>(options);
         std::string error;
-        ASSERT_TRUE(device_->Start(&error)) << error;
+        ASSERT_TRUE(m_device->Start(&error)) << error;
     }
     std::unique_ptr<TestAdbHost> Host(uint32_t maxData = 1 << 20) {
         auto host = std::make_unique<TestAdbHost>();
-        EXPECT_TRUE(host->ConnectTcp(device_->Port()));
+        EXPECT_TRUE(host->ConnectTcp(m_device->Port()));
         AdbMessage reply;
         EXPECT_TRUE(host->Handshake(maxData, &reply));
         return host;
     }
     std::vector<std::string> Log() {
-        std::lock_guard<std::mutex> guard(logLock_);
-        return log_;
+        std::lock_guard<std::mutex> guard(m_logLock);
+        return m_log;
     }
 
-    std::unique_ptr<AdbDevice> device_;
-    std::atomic<int> starts_{0};
-    std::mutex logLock_;
-    std::vector<std::string> log_;
+    std::unique_ptr<AdbDevice> m_device;
+    std::atomic<int> m_starts{0};
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
 };
 
 TEST_F(AdbDeviceTest, HandshakeNeedsNoAuthenticationAndKeepsTheSmallerLimit) {
@@ -109,7 +109,7 @@ TEST_F(AdbDeviceTest, HandshakeNeedsNoAuthenticationAndKeepsTheSmallerLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostMax);
         TestAdbHost host;
-        ASSERT_TRUE(host.ConnectTcp(device_->Port()));
+        ASSERT_TRUE(host.ConnectTcp(m_device->Port()));
         AdbMessage reply;
         ASSERT_TRUE(host.Handshake(c.hostMax, &reply));
         EXPECT_EQ(reply.arg0, kAdbVersion);
@@ -155,7 +155,7 @@ TEST_F(AdbDeviceTest, ShellServicesAnswerAndOthersAreRefused) {
             EXPECT_EQ(Log()[refused++], "adb: refused service \"" + c.service + "\"");
     }
     EXPECT_EQ(Log().size(), refused);
-    EXPECT_EQ(starts_.load(), 1);
+    EXPECT_EQ(m_starts.load(), 1);
 }
 
 TEST_F(AdbDeviceTest, LongAnswerComesInPiecesWithinTheHostsLimit) {
@@ -273,7 +273,7 @@ TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
             host = Host(c.hostMax);
         } else {
             host = std::make_unique<TestAdbHost>();
-            ASSERT_TRUE(host->ConnectTcp(device_->Port()));
+            ASSERT_TRUE(host->ConnectTcp(m_device->Port()));
         }
         host->SendRaw(c.bytes);
         EXPECT_TRUE(host->WaitClosed());

@@ -55,47 +55,47 @@ struct TestAdbHost::Relay {
 };
 
 TestAdbHost::~TestAdbHost() {
-    for (int fd : listeners_)
+    for (int fd : m_listeners)
         shutdown(fd, SHUT_RDWR);
-    for (std::thread& t : acceptors_)
+    for (std::thread& t : m_acceptors)
         t.join();
-    if (fd_ >= 0)
-        shutdown(fd_, SHUT_RDWR);
-    if (reader_.joinable())
-        reader_.join();
+    if (m_fd >= 0)
+        shutdown(m_fd, SHUT_RDWR);
+    if (m_reader.joinable())
+        m_reader.join();
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (auto& entry : relays_) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto& entry : m_relays) {
             entry.second->closed = true;
             shutdown(entry.second->fd, SHUT_RDWR);
         }
-        changed_.notify_all();
+        m_changed.notify_all();
     }
-    for (std::thread& t : pumps_)
+    for (std::thread& t : m_pumps)
         t.join();
-    for (int fd : listeners_)
+    for (int fd : m_listeners)
         close(fd);
-    for (auto& entry : relays_)
+    for (auto& entry : m_relays)
         close(entry.second->fd);
-    if (fd_ >= 0)
-        close(fd_);
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 bool TestAdbHost::ConnectTcp(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(port);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
         return false;
-    reader_ = std::thread(&TestAdbHost::ReadLoop, this);
+    m_reader = std::thread(&TestAdbHost::ReadLoop, this);
     return true;
 }
 
 bool TestAdbHost::Handshake(uint32_t maxData, AdbMessage* reply) {
-    maxData_ = maxData;
+    m_maxData = maxData;
     Send(kAdbCnxn, kAdbVersion, maxData, std::string("host::features=shell_v2,cmd\0", 29));
     if (!Next(reply) || reply->command != kAdbCnxn)
         return false;
-    maxData_ = std::min(maxData_, reply->arg1);
+    m_maxData = std::min(m_maxData, reply->arg1);
     return true;
 }
 
@@ -104,21 +104,21 @@ void TestAdbHost::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std
 }
 
 void TestAdbHost::SendRaw(const std::string& bytes) {
-    std::lock_guard<std::mutex> guard(writeLock_);
-    WriteAll(fd_, bytes);
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    WriteAll(m_fd, bytes);
 }
 
 void TestAdbHost::ReadLoop() {
     uint8_t header[kAdbHeaderSize];
-    while (ReadAll(fd_, header, sizeof header)) {
+    while (ReadAll(m_fd, header, sizeof header)) {
         AdbMessage m{Word(header), Word(header + 4), Word(header + 8), ""};
         m.data.resize(Word(header + 12));
-        if (!m.data.empty() && !ReadAll(fd_, m.data.data(), m.data.size()))
+        if (!m.data.empty() && !ReadAll(m_fd, m.data.data(), m.data.size()))
             break;
-        std::unique_lock<std::mutex> guard(lock_);
-        auto relay = relays_.find(m.arg1);
-        if (relay == relays_.end() || m.command == kAdbCnxn) {
-            inbox_.push_back(std::move(m));
+        std::unique_lock<std::mutex> guard(m_lock);
+        auto relay = m_relays.find(m.arg1);
+        if (relay == m_relays.end() || m.command == kAdbCnxn) {
+            m_inbox.push_back(std::move(m));
         } else if (m.command == kAdbWrte) {
             int fd = relay->second->fd;
             uint32_t hostId = relay->second->hostId;
@@ -133,34 +133,34 @@ void TestAdbHost::ReadLoop() {
             relay->second->closed = true;
             shutdown(relay->second->fd, SHUT_RDWR);
         }
-        changed_.notify_all();
+        m_changed.notify_all();
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    ended_ = true;
-    changed_.notify_all();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ended = true;
+    m_changed.notify_all();
 }
 
 bool TestAdbHost::Next(AdbMessage* message, int timeoutMs) {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (!changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                           [&] { return !inbox_.empty() || ended_; }) ||
-        inbox_.empty())
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [&] { return !m_inbox.empty() || m_ended; }) ||
+        m_inbox.empty())
         return false;
-    *message = std::move(inbox_.front());
-    inbox_.pop_front();
+    *message = std::move(m_inbox.front());
+    m_inbox.pop_front();
     return true;
 }
 
 bool TestAdbHost::WaitClosed(int timeoutMs) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_ended; });
 }
 
 bool TestAdbHost::ReadService(const std::string& service, std::string* output, uint32_t* chunkMax) {
     uint32_t hostId;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        hostId = nextId_++;
+        std::lock_guard<std::mutex> guard(m_lock);
+        hostId = m_nextId++;
     }
     Send(kAdbOpen, hostId, 0, service + '\0');
     AdbMessage m;
@@ -194,8 +194,8 @@ int TestAdbHost::Forward(int devicePort) {
         close(fd);
         return 0;
     }
-    listeners_.push_back(fd);
-    acceptors_.emplace_back(&TestAdbHost::Accept, this, fd, devicePort);
+    m_listeners.push_back(fd);
+    m_acceptors.emplace_back(&TestAdbHost::Accept, this, fd, devicePort);
     return ntohs(a.sin_port);
 }
 
@@ -207,25 +207,25 @@ void TestAdbHost::Accept(int listenFd, int devicePort) {
         auto relay = std::make_shared<Relay>();
         relay->fd = fd;
         relay->devicePort = devicePort;
-        std::lock_guard<std::mutex> guard(lock_);
-        relay->hostId = nextId_++;
-        relays_[relay->hostId] = relay;
-        pumps_.emplace_back(&TestAdbHost::PumpToDevice, this, relay);
+        std::lock_guard<std::mutex> guard(m_lock);
+        relay->hostId = m_nextId++;
+        m_relays[relay->hostId] = relay;
+        m_pumps.emplace_back(&TestAdbHost::PumpToDevice, this, relay);
     }
 }
 
 void TestAdbHost::PumpToDevice(std::shared_ptr<Relay> relay) {
     // Each write waits for the device's OKAY, as the transport asks.
     auto waitOkay = [&] {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [&] { return relay->okay || relay->closed || ended_; });
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return relay->okay || relay->closed || m_ended; });
         bool ok = relay->okay && !relay->closed;
         relay->okay = false;
         return ok;
     };
     Send(kAdbOpen, relay->hostId, 0, "tcp:" + std::to_string(relay->devicePort) + '\0');
     if (waitOkay()) {
-        std::string buffer(maxData_, '\0');
+        std::string buffer(m_maxData, '\0');
         for (;;) {
             ssize_t n = recv(relay->fd, buffer.data(), buffer.size(), 0);
             if (n <= 0)
@@ -235,7 +235,7 @@ void TestAdbHost::PumpToDevice(std::shared_ptr<Relay> relay) {
                 break;
         }
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(m_lock);
     if (!relay->closed)
         Send(kAdbClse, relay->hostId, relay->deviceId);
     shutdown(relay->fd, SHUT_RDWR);

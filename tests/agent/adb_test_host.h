@@ -44,17 +44,17 @@ private:
     void Accept(int listenFd, int devicePort);
     void PumpToDevice(std::shared_ptr<Relay> relay);
 
-    int fd_ = -1;
-    uint32_t maxData_ = kAdbMaxPayload;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<AdbMessage> inbox_;
-    bool ended_ = false;
-    uint32_t nextId_ = 1000;
-    std::map<uint32_t, std::shared_ptr<Relay>> relays_; // by host id
-    std::mutex writeLock_;
-    std::vector<int> listeners_;         // the test's thread only
-    std::vector<std::thread> acceptors_; // the test's thread only
-    std::vector<std::thread> pumps_;     // under lock_
-    std::thread reader_;
+    int m_fd = -1;
+    uint32_t m_maxData = kAdbMaxPayload;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<AdbMessage> m_inbox;
+    bool m_ended = false;
+    uint32_t m_nextId = 1000;
+    std::map<uint32_t, std::shared_ptr<Relay>> m_relays; // by host id
+    std::mutex m_writeLock;
+    std::vector<int> m_listeners;         // the test's thread only
+    std::vector<std::thread> m_acceptors; // the test's thread only
+    std::vector<std::thread> m_pumps;     // under m_lock
+    std::thread m_reader;
 };

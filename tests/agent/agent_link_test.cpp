@@ -44,48 +44,48 @@ protected:
         AgentOptions options;
         options.cmdPort = 0;
         options.eventPort = 0;
-        options.screenshotPath = (dir / "screen.png").string();
-        agent = std::make_unique<Agent>(options);
+        options.screenshotPath = (m_dir / "screen.png").string();
+        m_agent = std::make_unique<Agent>(options);
         std::string error;
-        ASSERT_TRUE(agent->Start(&error)) << error;
-        manager->SetPackFunctions(PackFromFile, nullptr);
-        client->SetListener(manager);
-        manager->OnScriptEnd(); // a failed test before must not leave a run marked
+        ASSERT_TRUE(m_agent->Start(&error)) << error;
+        m_manager->SetPackFunctions(PackFromFile, nullptr);
+        m_client->SetListener(m_manager);
+        m_manager->OnScriptEnd(); // a failed test before must not leave a run marked
     }
     void TearDown() override {
-        client->Disconnect();
-        client->DrainEvents();
-        client->SetListener(manager);
-        agent.reset();
-        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+        m_client->Disconnect();
+        m_client->DrainEvents();
+        m_client->SetListener(m_manager);
+        m_agent.reset();
+        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     }
     void Connect() {
-        ASSERT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 1);
+        ASSERT_EQ(m_client->Connect("127.0.0.1", m_agent->CommandPort(), m_agent->EventPort()), 1);
     }
     // Packs the entries as demo.qb and runs it; returns the archive's bytes.
     std::string Run(const std::vector<std::pair<std::string, std::string>>& entries) {
         std::string qb = BuildQb(entries);
-        testing_support::WriteFileBytes(dir / "demo.qb", qb);
+        testing_support::WriteFileBytes(m_dir / "demo.qb", qb);
         {
             std::lock_guard<std::mutex> hold(g_packMutex);
-            g_packedPath = (dir / "demo.qb").string();
+            g_packedPath = (m_dir / "demo.qb").string();
         }
-        manager->RunScript(&events, (dir / "demo.kdproj").c_str());
+        m_manager->RunScript(&m_events, (m_dir / "demo.kdproj").c_str());
         return qb;
     }
     // The script's last line came and its end cleared the mark.
     bool WaitForExit(int ms = 20000) {
-        return events.WaitFor(
+        return m_events.WaitFor(
                    [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
                    ms) &&
-               Eventually([&] { return !manager->IsRunning(); }, ms);
+               Eventually([&] { return !m_manager->IsRunning(); }, ms);
     }
 
-    testing_support::TempDir dir;
-    std::unique_ptr<Agent> agent;
-    DevClient* client = GetDevClient();
-    ScriptMgr* manager = GetScriptMgr();
-    RecordingScriptEvents events;
+    testing_support::TempDir m_dir;
+    std::unique_ptr<Agent> m_agent;
+    DevClient* m_client = GetDevClient();
+    ScriptMgr* m_manager = GetScriptMgr();
+    RecordingScriptEvents m_events;
 };
 
 TEST_F(AgentLinkTest, RunDeliversTheArchiveAndBringsOutputErrorsAndTheEndBack) {
@@ -98,20 +98,20 @@ TEST_F(AgentLinkTest, RunDeliversTheArchiveAndBringsOutputErrorsAndTheEndBack) {
                                             "error('boom')\n"}});
     ASSERT_TRUE(WaitForExit());
     std::string name;
-    std::vector<uint8_t> received = agent->LastArchive(&name);
+    std::vector<uint8_t> received = m_agent->LastArchive(&name);
     EXPECT_EQ(name, "demo.qb");
     EXPECT_EQ(std::string(received.begin(), received.end()), qb);
     const std::string entry = "脚本/main.lua";
-    EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lines; }),
               (std::vector<ScriptLogLine>{{0, entry, "hello\t1"},
                                           {0, entry, "工具"},
                                           {4, entry, "boom"},
                                           {0, entry, "exit_script"}}));
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     // Every device message got the twelve-byte acknowledgement.
-    ASSERT_TRUE(agent->WaitEventsAcknowledged(5000));
+    ASSERT_TRUE(m_agent->WaitEventsAcknowledged(5000));
     size_t acks = 0;
-    for (const AgentRecord& r : agent->Records()) {
+    for (const AgentRecord& r : m_agent->Records()) {
         if (r.kind == AgentRecord::kAck) {
             ++acks;
             EXPECT_EQ(r.bytes, std::vector<uint8_t>(12, 0));
@@ -121,7 +121,7 @@ TEST_F(AgentLinkTest, RunDeliversTheArchiveAndBringsOutputErrorsAndTheEndBack) {
 }
 
 TEST_F(AgentLinkTest, PackedProjectRunsOnTheAgent) {
-    std::filesystem::path project = dir / "proj";
+    std::filesystem::path project = m_dir / "proj";
     testing_support::WriteFileBytes(
         project / "demo.kdproj",
         Utf8ToGbk("<kdproj projname=\"demo\"><lua entry=\"main.lua\"><file name=\"lib.lua\"/>"
@@ -130,51 +130,51 @@ TEST_F(AgentLinkTest, PackedProjectRunsOnTheAgent) {
                                     Utf8ToGbk("return { greet = '你好' }\n"));
     testing_support::WriteFileBytes(project / "脚本" / "main.lua",
                                     Utf8ToGbk("print(require('lib').greet)\n"));
-    std::filesystem::create_directories(dir / "dbg");
-    g_dbgFolder = (dir / "dbg").string();
-    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    std::filesystem::create_directories(m_dir / "dbg");
+    g_dbgFolder = (m_dir / "dbg").string();
+    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
     Connect();
     for (int compiled : {0, 1}) {
         SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
         g_storeCompiled = compiled;
-        events.Read([](auto& e) {
+        m_events.Read([](auto& e) {
             e.lines.clear();
             return 0;
         });
-        manager->RunScript(&events, (project / "demo.kdproj").c_str());
+        m_manager->RunScript(&m_events, (project / "demo.kdproj").c_str());
         ASSERT_TRUE(WaitForExit());
-        EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+        EXPECT_EQ(m_events.Read([](auto& e) { return e.lines; }),
                   (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "你好"},
                                               {0, "脚本/main.lua", "exit_script"}}));
         std::string name;
-        std::vector<uint8_t> archive = agent->LastArchive(&name);
+        std::vector<uint8_t> archive = m_agent->LastArchive(&name);
         EXPECT_EQ(name, "demo.qb");
         EXPECT_EQ(std::string(archive.begin(), archive.end()),
-                  testing_support::ReadFileBytes(dir / "dbg" / "demo.qb"));
+                  testing_support::ReadFileBytes(m_dir / "dbg" / "demo.qb"));
     }
     g_storeCompiled = 0;
 }
 
 TEST_F(AgentLinkTest, CompileErrorOfThePackReachesTheListenerAndNothingIsSent) {
-    std::filesystem::path project = dir / "proj";
+    std::filesystem::path project = m_dir / "proj";
     testing_support::WriteFileBytes(
         project / "bad.kdproj",
         Utf8ToGbk("<kdproj projname=\"bad\"><lua entry=\"main.lua\"/><rc entry=\"\"/>"
                   "<ui entry=\"\"/></kdproj>"));
     testing_support::WriteFileBytes(project / "脚本" / "main.lua", "print(1)\nx = = 2\n");
-    std::filesystem::create_directories(dir / "dbg");
-    g_dbgFolder = (dir / "dbg").string();
-    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    std::filesystem::create_directories(m_dir / "dbg");
+    g_dbgFolder = (m_dir / "dbg").string();
+    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
     Connect();
     testing::internal::CaptureStderr();
-    manager->RunScript(&events, (project / "bad.kdproj").c_str());
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    m_manager->RunScript(&m_events, (project / "bad.kdproj").c_str());
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     testing::internal::GetCapturedStderr();
-    auto lines = events.Read([](auto& e) { return e.lines; });
+    auto lines = m_events.Read([](auto& e) { return e.lines; });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].line, 2);
     EXPECT_EQ(lines[0].file, "main.lua");
-    EXPECT_EQ(agent->CommandCount(), 1u); // the check only
+    EXPECT_EQ(m_agent->CommandCount(), 1u); // the check only
 }
 
 TEST_F(AgentLinkTest, CompiledDeviceChunksRunAndReportTheirErrors) {
@@ -183,7 +183,7 @@ TEST_F(AgentLinkTest, CompiledDeviceChunksRunAndReportTheirErrors) {
          {"脚本/main.lua",
           DeviceChunk("print('from chunk')\nlocal x = nil\nreturn x.y", "@脚本/main.lua")}});
     ASSERT_TRUE(WaitForExit());
-    auto lines = events.Read([](auto& e) { return e.lines; });
+    auto lines = m_events.Read([](auto& e) { return e.lines; });
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "from chunk");
     EXPECT_EQ(lines[1].line, 3);
@@ -195,7 +195,7 @@ TEST_F(AgentLinkTest, SyntaxErrorComesBackWithItsLine) {
     Connect();
     Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", "print(1)\nlocal = 2\n"}});
     ASSERT_TRUE(WaitForExit());
-    auto lines = events.Read([](auto& e) { return e.lines; });
+    auto lines = m_events.Read([](auto& e) { return e.lines; });
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].line, 2);
     EXPECT_EQ(lines[0].file, "脚本/main.lua");
@@ -205,34 +205,34 @@ TEST_F(AgentLinkTest, StopEndsASleepingOrBusyScript) {
     Connect();
     for (const char* body : {"while true do sleep(10) end", "while true do end"}) {
         SCOPED_TRACE(body);
-        events.Read([](auto& e) {
+        m_events.Read([](auto& e) {
             e.lines.clear();
             return 0;
         });
         Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", body}});
-        ASSERT_TRUE(Eventually([&] { return agent->ScriptRunning(); }));
-        ASSERT_EQ(manager->StartStop(), 0);
-        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
-        EXPECT_FALSE(agent->ScriptRunning());
+        ASSERT_TRUE(Eventually([&] { return m_agent->ScriptRunning(); }));
+        ASSERT_EQ(m_manager->StartStop(), 0);
+        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+        EXPECT_FALSE(m_agent->ScriptRunning());
         ASSERT_TRUE(WaitForExit());
-        EXPECT_EQ(events.Read([](auto& e) { return e.lines.size(); }), 1u); // exit_script only
+        EXPECT_EQ(m_events.Read([](auto& e) { return e.lines.size(); }), 1u); // exit_script only
     }
 }
 
 TEST_F(AgentLinkTest, LostDeviceIsReportedOnce) {
     Connect();
     Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", "while true do sleep(5) end"}});
-    ASSERT_TRUE(Eventually([&] { return agent->ScriptRunning(); }));
+    ASSERT_TRUE(Eventually([&] { return m_agent->ScriptRunning(); }));
     AgentBehaviour shortStop;
     shortStop.shortReply = true;
     shortStop.onlyCommand = DEV_CMD_STOP_SCRIPT;
-    agent->SetBehaviour(shortStop);
-    manager->Stop();
-    manager->Stop();
-    EXPECT_EQ(client->CaptureScreen((dir / "x.png").c_str()), 0);
-    EXPECT_FALSE(manager->IsRunning());
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 1);
+    m_agent->SetBehaviour(shortStop);
+    m_manager->Stop();
+    m_manager->Stop();
+    EXPECT_EQ(m_client->CaptureScreen((m_dir / "x.png").c_str()), 0);
+    EXPECT_FALSE(m_manager->IsRunning());
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 1);
 }
 
 TEST_F(AgentLinkTest, FloodOfLinesArrivesCompleteAndInOrder) {
@@ -241,7 +241,7 @@ TEST_F(AgentLinkTest, FloodOfLinesArrivesCompleteAndInOrder) {
     Run({{"entry.json", EntryJson("main.lua")},
          {"脚本/main.lua", "for i = 1, 100000 do print(i) end"}});
     ASSERT_TRUE(WaitForExit(120000));
-    auto lines = events.Read([](auto& e) { return e.lines; });
+    auto lines = m_events.Read([](auto& e) { return e.lines; });
     ASSERT_EQ(lines.size(), size_t(kLines) + 1);
     for (int i = 0; i < kLines; ++i)
         ASSERT_EQ(lines[size_t(i)].text, std::to_string(i + 1)) << "at " << i;
@@ -250,43 +250,43 @@ TEST_F(AgentLinkTest, FloodOfLinesArrivesCompleteAndInOrder) {
 TEST_F(AgentLinkTest, DisconnectDuringAFloodReturnsPromptly) {
     Connect();
     std::atomic<bool> slow{true}; // a user interface that takes its time over each line
-    events.beforeLog = [&] {
+    m_events.beforeLog = [&] {
         if (slow.load())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
     Run({{"entry.json", EntryJson("main.lua")},
          {"脚本/main.lua", "for i = 1, 1000000 do print(i) end"}});
-    ASSERT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() >= 500; }));
+    ASSERT_TRUE(m_events.WaitFor([](auto& e) { return e.lines.size() >= 500; }));
     auto start = std::chrono::steady_clock::now();
-    client->Disconnect();
+    m_client->Disconnect();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 0);
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 0);
     // A disconnect leaves the run marked; stopping after a reconnect clears it.
-    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_TRUE(m_manager->IsRunning());
     slow = false;
     Connect();
-    manager->Stop();
-    EXPECT_FALSE(manager->IsRunning());
-    client->Disconnect();
-    client->DrainEvents();
+    m_manager->Stop();
+    EXPECT_FALSE(m_manager->IsRunning());
+    m_client->Disconnect();
+    m_client->DrainEvents();
 }
 
 TEST_F(AgentLinkTest, ScreenshotAndDictionaryCommands) {
     std::string png("\x89PNG\r\n\x1a\n-image-", 15);
-    testing_support::WriteFileBytes(dir / "screen.png", png);
-    testing_support::WriteFileBytes(dir / "dict.txt", "dict");
+    testing_support::WriteFileBytes(m_dir / "screen.png", png);
+    testing_support::WriteFileBytes(m_dir / "dict.txt", "dict");
     Connect();
-    EXPECT_EQ(client->CaptureScreen((dir / "snap.png").c_str()), 1);
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "snap.png"), png);
-    char* text = client->TestOcr(0, 0, 10, 10, "FFFFFF", (dir / "dict.txt").c_str(), 0.9);
+    EXPECT_EQ(m_client->CaptureScreen((m_dir / "snap.png").c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "snap.png"), png);
+    char* text = m_client->TestOcr(0, 0, 10, 10, "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "ocr-text");
     free(text);
     int x = 0, y = 0;
-    EXPECT_EQ(
-        client->TestFindStr(0, 0, 10, 10, "字", "FFFFFF", (dir / "dict.txt").c_str(), 0.9, &x, &y),
-        1);
+    EXPECT_EQ(m_client->TestFindStr(0, 0, 10, 10, "字", "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9,
+                                    &x, &y),
+              1);
     EXPECT_EQ(x, 12);
     EXPECT_EQ(y, 34);
 }
@@ -295,41 +295,41 @@ TEST_F(AgentLinkTest, OddAnswers) {
     Connect();
     AgentBehaviour odd;
     odd.malformedReply = true;
-    agent->SetBehaviour(odd);
-    EXPECT_EQ(client->StopScript(), 0);
-    EXPECT_TRUE(client->IsConnected());
+    m_agent->SetBehaviour(odd);
+    EXPECT_EQ(m_client->StopScript(), 0);
+    EXPECT_TRUE(m_client->IsConnected());
 
     odd = AgentBehaviour();
     odd.delayMs = 300;
-    agent->SetBehaviour(odd);
-    EXPECT_EQ(client->CheckConnection(), 1);
+    m_agent->SetBehaviour(odd);
+    EXPECT_EQ(m_client->CheckConnection(), 1);
 
     odd.delayMs = 0;
     odd.checkAnswer = 0;
-    agent->SetBehaviour(odd);
-    EXPECT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 0);
+    m_agent->SetBehaviour(odd);
+    EXPECT_EQ(m_client->Connect("127.0.0.1", m_agent->CommandPort(), m_agent->EventPort()), 0);
 }
 
 TEST_F(AgentLinkTest, SilentAgentCanBeLeftAtOnce) {
     Connect();
     AgentBehaviour silent;
     silent.silent = true;
-    agent->SetBehaviour(silent);
-    std::thread requester([&] { client->StopScript(); });
-    ASSERT_TRUE(Eventually([&] { return agent->CommandCount() == 2; }));
-    client->Disconnect();
+    m_agent->SetBehaviour(silent);
+    std::thread requester([&] { m_client->StopScript(); });
+    ASSERT_TRUE(Eventually([&] { return m_agent->CommandCount() == 2; }));
+    m_client->Disconnect();
     requester.join();
-    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 0);
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 0);
     // A new connection works although the agent never answered the old request.
-    agent->SetBehaviour(AgentBehaviour());
+    m_agent->SetBehaviour(AgentBehaviour());
     Connect();
-    EXPECT_EQ(client->CheckConnection(), 1);
+    EXPECT_EQ(m_client->CheckConnection(), 1);
 }
 
 TEST_F(AgentLinkTest, AgentRecordsEveryCommand) {
     Connect();
-    client->StopScript();
-    auto records = agent->Records();
+    m_client->StopScript();
+    auto records = m_agent->Records();
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[0].bytes, std::vector<uint8_t>{0});
     EXPECT_EQ(records[1].bytes, std::vector<uint8_t>{3});
@@ -340,7 +340,7 @@ TEST_F(AgentLinkTest, AgentRecordsEveryCommand) {
 // A runtime error in a module of a packed project names the module's entry and line, the same
 // for source text and for compiled chunks; the module is UTF-8, the entry script GBK.
 TEST_F(AgentLinkTest, RuntimeErrorOfAPackedProjectNamesTheScriptAndLine) {
-    std::filesystem::path project = dir / "proj";
+    std::filesystem::path project = m_dir / "proj";
     testing_support::WriteFileBytes(
         project / "demo.kdproj",
         Utf8ToGbk("<kdproj projname=\"demo\"><lua entry=\"main.lua\"><file name=\"子\\工具.lua\"/>"
@@ -350,20 +350,20 @@ TEST_F(AgentLinkTest, RuntimeErrorOfAPackedProjectNamesTheScriptAndLine) {
                                     "  return t['字段'].x\nend\nreturn M\n");
     testing_support::WriteFileBytes(project / "脚本" / "main.lua",
                                     Utf8ToGbk("-- 入口\nrequire('子.工具').go({})\n"));
-    std::filesystem::create_directories(dir / "dbg");
-    g_dbgFolder = (dir / "dbg").string();
-    manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    std::filesystem::create_directories(m_dir / "dbg");
+    g_dbgFolder = (m_dir / "dbg").string();
+    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
     Connect();
     for (int compiled : {1, 0}) {
         SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
         g_storeCompiled = compiled;
-        events.Read([](auto& e) {
+        m_events.Read([](auto& e) {
             e.lines.clear();
             return 0;
         });
-        manager->RunScript(&events, (project / "demo.kdproj").c_str());
+        m_manager->RunScript(&m_events, (project / "demo.kdproj").c_str());
         ASSERT_TRUE(WaitForExit());
-        auto lines = events.Read([](auto& e) { return e.lines; });
+        auto lines = m_events.Read([](auto& e) { return e.lines; });
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0].text, "进入");
         EXPECT_EQ(lines[1].line, 4);

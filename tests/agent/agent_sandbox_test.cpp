@@ -30,66 +30,66 @@ class AgentSandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The package "demo.qb" works in work/demo, where two links lead out.
-        fs::create_directories(dir / "outside");
-        fs::create_directories(dir / "work" / "demo" / "sub");
-        testing_support::WriteFileBytes(dir / "outside" / "secret", "secret");
-        fs::create_directory_symlink(dir / "outside", dir / "work" / "demo" / "out");
-        fs::create_symlink(dir / "outside" / "secret", dir / "work" / "demo" / "peek");
+        fs::create_directories(m_dir / "outside");
+        fs::create_directories(m_dir / "work" / "demo" / "sub");
+        testing_support::WriteFileBytes(m_dir / "outside" / "secret", "secret");
+        fs::create_directory_symlink(m_dir / "outside", m_dir / "work" / "demo" / "out");
+        fs::create_symlink(m_dir / "outside" / "secret", m_dir / "work" / "demo" / "peek");
 
         AgentOptions options;
         options.cmdPort = 0;
         options.eventPort = 0;
-        options.workDir = (dir / "work").string();
-        agent = std::make_unique<Agent>(options);
+        options.workDir = (m_dir / "work").string();
+        m_agent = std::make_unique<Agent>(options);
         std::string error;
-        ASSERT_TRUE(agent->Start(&error)) << error;
-        manager->SetPackFunctions(PackFromFile, nullptr);
-        client->SetListener(manager);
-        manager->OnScriptEnd();
-        ASSERT_EQ(client->Connect("127.0.0.1", agent->CommandPort(), agent->EventPort()), 1);
+        ASSERT_TRUE(m_agent->Start(&error)) << error;
+        m_manager->SetPackFunctions(PackFromFile, nullptr);
+        m_client->SetListener(m_manager);
+        m_manager->OnScriptEnd();
+        ASSERT_EQ(m_client->Connect("127.0.0.1", m_agent->CommandPort(), m_agent->EventPort()), 1);
     }
     void TearDown() override {
-        client->Disconnect();
-        client->DrainEvents();
-        agent.reset();
-        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+        m_client->Disconnect();
+        m_client->DrainEvents();
+        m_agent.reset();
+        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     }
     // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
     std::vector<ScriptLogLine> Run(const std::string& main) {
-        events.Read([](auto& e) {
+        m_events.Read([](auto& e) {
             e.lines.clear();
             return 0;
         });
-        testing_support::WriteFileBytes(dir / "demo.qb",
+        testing_support::WriteFileBytes(m_dir / "demo.qb",
                                         BuildQb({{"entry.json", EntryJson("main.lua")},
                                                  {"脚本/util.lua", "return { name = '工具' }"},
                                                  {"脚本/main.lua", main}}));
         {
             std::lock_guard<std::mutex> hold(g_packMutex);
-            g_packedPath = (dir / "demo.qb").string();
+            g_packedPath = (m_dir / "demo.qb").string();
         }
-        manager->RunScript(&events, (dir / "demo.kdproj").c_str());
-        bool ended = events.WaitFor(
+        m_manager->RunScript(&m_events, (m_dir / "demo.kdproj").c_str());
+        bool ended = m_events.WaitFor(
             [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
             20000);
-        EXPECT_TRUE(ended && Eventually([&] { return !manager->IsRunning(); }));
-        auto lines = events.Read([](auto& e) { return e.lines; });
+        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
+        auto lines = m_events.Read([](auto& e) { return e.lines; });
         if (ended)
             lines.pop_back();
         return lines;
     }
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-    testing_support::TempDir dir;
-    std::unique_ptr<Agent> agent;
-    DevClient* client = GetDevClient();
-    ScriptMgr* manager = GetScriptMgr();
-    RecordingScriptEvents events;
+    testing_support::TempDir m_dir;
+    std::unique_ptr<Agent> m_agent;
+    DevClient* m_client = GetDevClient();
+    ScriptMgr* m_manager = GetScriptMgr();
+    RecordingScriptEvents m_events;
 };
 
 TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
-    const std::string marker = Quoted(dir / "marker");
-    const std::string secret = Quoted(dir / "outside" / "secret");
+    const std::string marker = Quoted(m_dir / "marker");
+    const std::string secret = Quoted(m_dir / "outside" / "secret");
     const std::string hostname = "'/etc/hostname'";
     struct Case {
         std::string call; // on line 2
@@ -106,7 +106,7 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         {"package.loadlib('libc.so.6', 'system')", "attempt to call a nil value (field 'loadlib')"},
         {"debug.sethook()", "attempt to index a nil value (global 'debug')"},
         {"io.write('x')", "attempt to call a nil value (field 'write')"},
-        {"package.cpath = '" + (dir / "x").string() + "/?.so' require('evil')",
+        {"package.cpath = '" + (m_dir / "x").string() + "/?.so' require('evil')",
          "module 'evil' not found:\n\tno field package.preload['evil']\n"
          "\tno packed script 'evil'"},
         {"dofile(" + hostname + ")", "cannot open /etc/hostname"},
@@ -114,7 +114,7 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         {"error((select(2, load(string.dump(function() end)))))",
          "attempt to load a binary chunk (mode is 't')"},
         {"error((select(2, io.open(" + marker + ", 'w'))))",
-         (dir / "marker").string() + ": Permission denied"},
+         (m_dir / "marker").string() + ": Permission denied"},
         {"error((select(2, io.open('../escape', 'w'))))", "../escape: Permission denied"},
         {"error((select(2, io.open('sub/../../escape', 'w'))))",
          "sub/../../escape: Permission denied"},
@@ -127,12 +127,12 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         EXPECT_EQ(Run("local here = 1\n" + c.call + "\nprint('went on')\n"),
                   (std::vector<ScriptLogLine>{{2, "脚本/main.lua", c.error}}));
     }
-    EXPECT_FALSE(fs::exists(dir / "marker"));
-    EXPECT_FALSE(fs::exists(dir / "work" / "escape"));
-    EXPECT_FALSE(fs::exists(dir / "outside" / "new"));
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside" / "secret"), "secret");
+    EXPECT_FALSE(fs::exists(m_dir / "marker"));
+    EXPECT_FALSE(fs::exists(m_dir / "work" / "escape"));
+    EXPECT_FALSE(fs::exists(m_dir / "outside" / "new"));
+    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "outside" / "secret"), "secret");
     // The agent keeps serving.
-    EXPECT_EQ(client->CheckConnection(), 1);
+    EXPECT_EQ(m_client->CheckConnection(), 1);
     EXPECT_EQ(Run("print('still here')"),
               (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "still here"}}));
 }
@@ -154,8 +154,8 @@ TEST_F(AgentSandboxTest, WhatADeviceScriptNeedsIsThere) {
                                     {0, "脚本/main.lua", "2\t1970\ttrue\tnumber"},
                                     {0, "脚本/main.lua", "7\t1,2\t3\t水"},
                                     {0, "脚本/main.lua", "co"}}));
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "work" / "demo" / "notes.txt"), "kept");
-    EXPECT_TRUE(fs::exists(dir / "work" / "demo" / "sub" / "more.txt"));
+    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "work" / "demo" / "notes.txt"), "kept");
+    EXPECT_TRUE(fs::exists(m_dir / "work" / "demo" / "sub" / "more.txt"));
 }
 
 TEST_F(AgentSandboxTest, AScriptThatTakesAllMemoryIsStoppedThere) {

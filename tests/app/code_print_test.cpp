@@ -78,7 +78,7 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
     std::string script;
     for (int i = 1; i <= 200; ++i)
         script += "print('" + Row(i) + "')\n";
-    std::string path = (temp_ / "long.lua").string();
+    std::string path = (m_temp / "long.lua").string();
     testing_support::WriteFileBytes(path, script);
     ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
@@ -91,14 +91,14 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string pdf = (temp_ / (std::string(c.name) + ".pdf")).string();
+        std::string pdf = (m_temp / (std::string(c.name) + ".pdf")).string();
         PresetPrintToFile(pdf);
         if (c.firstLine < 0)
             editor->SetEmptySelection(0);
         else
             editor->SetSelection(editor->PositionFromLine(c.firstLine),
                                  editor->GetLineEndPosition(c.lastLine));
-        frame_->Raise();
+        m_frame->Raise();
         editor->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
 

@@ -110,7 +110,7 @@ wxString T(const char* utf8) {
 class FrameExtrasTest : public ShellTest {
 protected:
     CvemtView* Open(const std::string& name) {
-        std::string path = (temp_ / name).string();
+        std::string path = (m_temp / name).string();
         testing_support::WriteFileBytes(path, "print('" + name + "')\n");
         EXPECT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
         return dynamic_cast<CvemtView*>(GetActiveView());
@@ -123,23 +123,23 @@ protected:
 
     // Ends the program as a user would and starts it again on the same profile.
     void Restart() {
-        frame_->Close(true);
-        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
-        app_->ExitInstance();
+        m_frame->Close(true);
+        ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+        m_app->ExitInstance();
         Pump(20);
-        ASSERT_TRUE(app_->InitInstance());
-        frame_ = app_->GetMainFrame();
-        ASSERT_NE(frame_, nullptr);
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = m_app->GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
         Pump(50);
     }
 
     void Command(int windowsId) {
         wxCommandEvent event(wxEVT_MENU, WxId(windowsId));
-        frame_->GetEventHandler()->ProcessEvent(event);
+        m_frame->GetEventHandler()->ProcessEvent(event);
     }
 
     void ClickAt(wxWindow* window, const wxRect& rect) {
-        frame_->Raise();
+        m_frame->Raise();
         wxUIActionSimulator sim;
         sim.MouseMove(window->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
         Pump(50);
@@ -154,7 +154,7 @@ TEST_F(FrameExtrasTest, DocumentListActivatesADocumentAndEndsWithTheWindowsDialo
     Open("b.lua");
     Open("c.lua");
     ASSERT_EQ(ActiveName(), "c.lua");
-    wxAuiTabCtrl* tabs = DocumentTabs(frame_);
+    wxAuiTabCtrl* tabs = DocumentTabs(m_frame);
     ASSERT_NE(tabs, nullptr);
 
     std::unique_ptr<wxMenu> menu = CreateDocumentListMenu(tabs->GetPages(), 2);
@@ -165,7 +165,7 @@ TEST_F(FrameExtrasTest, DocumentListActivatesADocumentAndEndsWithTheWindowsDialo
     EXPECT_TRUE(menu->IsChecked(kDocumentListFirstId + 2));
 
     // The drop-down at the tab area's right edge: the first document is chosen with the keys.
-    frame_->Raise();
+    m_frame->Raise();
     ASSERT_TRUE(PumpUntil([&] { return tabs->IsShownOnScreen(); }));
     guint poll = g_timeout_add(50, ActivateFirstPopupItem, nullptr);
     wxSize size = tabs->GetClientSize();
@@ -208,9 +208,9 @@ TEST_F(FrameExtrasTest, WindowsDialogClosesSelectedDocumentsAskingForTheModified
     EXPECT_EQ(listed, (std::vector<std::string>{"a.lua", "b.lua", "c.lua"}));
     EXPECT_EQ(left, std::vector<std::string>{"c.lua"});
     EXPECT_EQ(Boxes(), std::vector<std::string>{"是否保存对 b.lua 的更改?"});
-    EXPECT_EQ(frame_->GetDocumentManager()->GetDocumentsVector().size(), 1u);
+    EXPECT_EQ(m_frame->GetDocumentManager()->GetDocumentsVector().size(), 1u);
     // "No" closed it without writing.
-    EXPECT_EQ(testing_support::ReadFileBytes(temp_ / "b.lua"), "print('b.lua')\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(m_temp / "b.lua"), "print('b.lua')\n");
 }
 
 TEST_F(FrameExtrasTest, UserToolbarIsMadeWorksSurvivesARestartAndGoesWithTheInitialLayout) {
@@ -231,30 +231,30 @@ TEST_F(FrameExtrasTest, UserToolbarIsMadeWorksSurvivesARestartAndGoesWithTheInit
     Command(ID_VIEW_CUSTOMIZE);
 
     const int id = ID_VIEW_USER_TOOLBAR_FIRST;
-    ASSERT_NE(frame_->GetToolbars().Find(id), nullptr);
-    EXPECT_EQ(frame_->GetToolbars().Find(id)->name, "我的工具");
-    EXPECT_EQ(frame_->GetToolbars().Find(id)->commands,
+    ASSERT_NE(m_frame->GetToolbars().Find(id), nullptr);
+    EXPECT_EQ(m_frame->GetToolbars().Find(id)->name, "我的工具");
+    EXPECT_EQ(m_frame->GetToolbars().Find(id)->commands,
               (std::vector<int>{ID_VIEW_STATUS_BAR, ID_VIEW_APPLOOK_OFF_XP}));
-    wxAuiToolBar* bar = frame_->GetToolbars().ToolBar(id);
+    wxAuiToolBar* bar = m_frame->GetToolbars().ToolBar(id);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
 
     // Its buttons run their commands.
-    ASSERT_TRUE(frame_->GetStatusBar()->IsShown());
+    ASSERT_TRUE(m_frame->GetStatusBar()->IsShown());
     ClickAt(bar, bar->GetToolRect(WxId(ID_VIEW_STATUS_BAR)));
-    EXPECT_TRUE(PumpUntil([&] { return !frame_->GetStatusBar()->IsShown(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->GetStatusBar()->IsShown(); }));
     ClickAt(bar, bar->GetToolRect(WxId(ID_VIEW_APPLOOK_OFF_XP)));
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetAppLook() == ID_VIEW_APPLOOK_OFF_XP; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetAppLook() == ID_VIEW_APPLOOK_OFF_XP; }));
 
     Restart();
-    const ToolbarDef* kept = frame_->GetToolbars().Find(id);
+    const ToolbarDef* kept = m_frame->GetToolbars().Find(id);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->name, "我的工具");
     EXPECT_EQ(kept->commands, (std::vector<int>{ID_VIEW_STATUS_BAR, ID_VIEW_APPLOOK_OFF_XP}));
-    EXPECT_TRUE(frame_->GetToolbars().IsShown(id));
+    EXPECT_TRUE(m_frame->GetToolbars().IsShown(id));
     // The view menu and the pane menu list it; the pane menu ends with the customise command.
-    EXPECT_NE(frame_->GetMenuBar()->FindItem(WxId(id)), nullptr);
-    std::unique_ptr<wxMenu> panes = frame_->GetToolbars().CreatePaneMenu();
+    EXPECT_NE(m_frame->GetMenuBar()->FindItem(WxId(id)), nullptr);
+    std::unique_ptr<wxMenu> panes = m_frame->GetToolbars().CreatePaneMenu();
     std::vector<std::string> labels;
     for (wxMenuItem* item : panes->GetMenuItems())
         labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
@@ -263,16 +263,16 @@ TEST_F(FrameExtrasTest, UserToolbarIsMadeWorksSurvivesARestartAndGoesWithTheInit
 
     Answer(wxYES);
     Command(ID_RESET_LAYOUT);
-    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
-    app_->ExitInstance();
-    ASSERT_TRUE(app_->InitInstance());
-    frame_ = app_->GetMainFrame();
-    EXPECT_EQ(frame_->GetToolbars().Find(id), nullptr);
-    EXPECT_EQ(frame_->GetToolbars().Defs().size(), 1u);
+    ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+    m_app->ExitInstance();
+    ASSERT_TRUE(m_app->InitInstance());
+    m_frame = m_app->GetMainFrame();
+    EXPECT_EQ(m_frame->GetToolbars().Find(id), nullptr);
+    EXPECT_EQ(m_frame->GetToolbars().Defs().size(), 1u);
 }
 
 TEST_F(FrameExtrasTest, CustomiseDialogLimitsUserToolbarsRenamesDeletesAndResets) {
-    ToolbarSet& set = frame_->GetToolbars();
+    ToolbarSet& set = m_frame->GetToolbars();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(set.CreateUserToolbar(""), ID_VIEW_USER_TOOLBAR_FIRST + i);
     EXPECT_EQ(set.CreateUserToolbar("eleventh"), 0);
@@ -340,18 +340,18 @@ int ActiveLookItems(CMainFrame* frame, int* active) {
 
 TEST_F(FrameExtrasTest, LookChangesTheFrameVisiblyIsOneRadioChoiceAndSurvivesARestart) {
     Open("a.lua");
-    frame_->Raise();
-    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_frame->Raise();
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     int active = 0;
-    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(ActiveLookItems(m_frame, &active), 1);
     EXPECT_EQ(active, kDefaultAppLook);
-    wxImage before = FrameImage(frame_, temp_ / "before.png");
+    wxImage before = FrameImage(m_frame, m_temp / "before.png");
     SaveScreenIfAsked("look_vs2005");
 
     Command(ID_VIEW_APPLOOK_OFF_2007_BLACK);
-    ASSERT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
-    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    wxImage after = FrameImage(frame_, temp_ / "after.png");
+    ASSERT_EQ(m_frame->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxImage after = FrameImage(m_frame, m_temp / "after.png");
     SaveScreenIfAsked("look_office2007_black");
     ASSERT_EQ(before.GetSize(), after.GetSize());
     size_t changed = 0;
@@ -362,20 +362,20 @@ TEST_F(FrameExtrasTest, LookChangesTheFrameVisiblyIsOneRadioChoiceAndSurvivesARe
     // Captions, toolbar band, tabs and dock background all change: far more than a few pixels.
     EXPECT_GT(changed, size_t(before.GetWidth()) * 20) << changed;
     // The look in the other menu took the single radio mark.
-    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(ActiveLookItems(m_frame, &active), 1);
     EXPECT_EQ(active, ID_VIEW_APPLOOK_OFF_2007_BLACK);
 
     Restart();
-    EXPECT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
-    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    EXPECT_EQ(ActiveLookItems(frame_, &active), 1);
+    EXPECT_EQ(m_frame->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(ActiveLookItems(m_frame, &active), 1);
     EXPECT_EQ(active, ID_VIEW_APPLOOK_OFF_2007_BLACK);
 }
 
 TEST_F(FrameExtrasTest, StatusBarShowsLockIndicatorsAndCommandPrompts) {
-    wxStatusBar* status = frame_->GetStatusBar();
+    wxStatusBar* status = m_frame->GetStatusBar();
     ASSERT_EQ(status->GetFieldsCount(), 4);
-    frame_->Raise();
+    m_frame->Raise();
     bool capsWasOn = wxGetKeyState(WXK_CAPITAL);
     wxUIActionSimulator sim;
     sim.Char(WXK_CAPITAL);
@@ -386,12 +386,12 @@ TEST_F(FrameExtrasTest, StatusBarShowsLockIndicatorsAndCommandPrompts) {
 
     // A highlighted menu item puts its prompt in the first field.
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, WxId(ID_RESET_LAYOUT));
-    highlight.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(highlight);
+    highlight.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(highlight);
     EXPECT_EQ(status->GetStatusText(0), T("恢复窗口的初始布局并重新启动"));
 
     // The pointer over a toolbar button shows that button's prompt.
-    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    wxAuiToolBar* bar = m_frame->GetMainToolBar();
     ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
     wxRect rect = bar->GetToolRect(WxId(ID_SAVE_ALL));
     sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));

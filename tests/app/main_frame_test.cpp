@@ -48,34 +48,34 @@ TEST_F(ShellTest, CommandStatesFollowConnectedAndRunningFlags) {
         state.connected = c.connected;
         state.running = c.running;
         SetDeviceStateOverride(&state);
-        frame_->UpdateCommandStates();
+        m_frame->UpdateCommandStates();
         SCOPED_TRACE(testing::Message() << "connected " << c.connected << " running " << c.running);
-        EXPECT_EQ(frame_->IsCommandEnabled(ID_RUN_SCRIPT), c.run);
-        EXPECT_EQ(frame_->IsCommandEnabled(ID_STOP_SCRIPT), c.stop);
-        EXPECT_EQ(frame_->IsCommandEnabled(ID_CONNECT_DEVICE), c.connect);
-        EXPECT_EQ(frame_->IsCommandEnabled(ID_DISCONNECT_DEVICE), c.disconnect);
-        EXPECT_EQ(frame_->GetMainToolBar()->GetToolEnabled(WxId(ID_RUN_SCRIPT)), c.run);
-        EXPECT_EQ(frame_->GetMainToolBar()->GetToolEnabled(WxId(ID_STOP_SCRIPT)), c.stop);
+        EXPECT_EQ(m_frame->IsCommandEnabled(ID_RUN_SCRIPT), c.run);
+        EXPECT_EQ(m_frame->IsCommandEnabled(ID_STOP_SCRIPT), c.stop);
+        EXPECT_EQ(m_frame->IsCommandEnabled(ID_CONNECT_DEVICE), c.connect);
+        EXPECT_EQ(m_frame->IsCommandEnabled(ID_DISCONNECT_DEVICE), c.disconnect);
+        EXPECT_EQ(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_RUN_SCRIPT)), c.run);
+        EXPECT_EQ(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_STOP_SCRIPT)), c.stop);
     }
     // The idle pass alone picks up a change.
     DeviceStateOverride connected;
     connected.connected = true;
     SetDeviceStateOverride(&connected);
     EXPECT_TRUE(
-        PumpUntil([&] { return frame_->GetMainToolBar()->GetToolEnabled(WxId(ID_RUN_SCRIPT)); }));
+        PumpUntil([&] { return m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_RUN_SCRIPT)); }));
     // Save all and publish need an active document.
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_SAVE_ALL));
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_PUBLISH_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_SAVE_ALL));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_PUBLISH_SCRIPT));
 }
 
 TEST_F(ShellTest, RunWithoutAnOpenDocumentAsksForOne) {
     wxCommandEvent run(wxEVT_MENU, WxId(ID_RUN_SCRIPT));
-    frame_->GetEventHandler()->ProcessEvent(run);
+    m_frame->GetEventHandler()->ProcessEvent(run);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"请先打开要运行项目中的任意一个文件"});
 }
 
 TEST_F(ShellTest, DeviceLostFromAWorkerShowsItsBoxOnTheUserInterfaceThread) {
-    std::thread worker([this] { frame_->OnDeviceLost(); });
+    std::thread worker([this] { m_frame->OnDeviceLost(); });
     worker.join();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(PumpUntil([&] { return !Boxes().empty(); }));
@@ -85,31 +85,31 @@ TEST_F(ShellTest, DeviceLostFromAWorkerShowsItsBoxOnTheUserInterfaceThread) {
 TEST_F(ShellTest, ResetLayoutAnsweredYesClearsWorkspaceAndRestartsWithFullPath) {
     wxConfigBase::Get()->Write("/Workspace/Perspective", "something");
     wxConfigBase::Get()->Flush();
-    app_->SetCommandLine({"--flag", "file.lua"});
+    m_app->SetCommandLine({"--flag", "file.lua"});
     Answer(wxYES);
     wxCommandEvent reset(wxEVT_MENU, WxId(ID_RESET_LAYOUT));
-    frame_->GetEventHandler()->ProcessEvent(reset);
-    EXPECT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }));
-    app_->ExitInstance();
-    ASSERT_EQ(spawned_.size(), 1u);
-    EXPECT_EQ(spawned_[0][0], '/');
-    EXPECT_TRUE(std::filesystem::equivalent(spawned_[0], "/proc/self/exe"));
-    EXPECT_EQ(spawnedArgs_, (std::vector<std::string>{"--flag", "file.lua"}));
-    std::string profile = testing_support::ReadFileBytes(temp_ / "config" / "vemt" / "vemt.conf");
+    m_frame->GetEventHandler()->ProcessEvent(reset);
+    EXPECT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }));
+    m_app->ExitInstance();
+    ASSERT_EQ(m_spawned.size(), 1u);
+    EXPECT_EQ(m_spawned[0][0], '/');
+    EXPECT_TRUE(std::filesystem::equivalent(m_spawned[0], "/proc/self/exe"));
+    EXPECT_EQ(m_spawnedArgs, (std::vector<std::string>{"--flag", "file.lua"}));
+    std::string profile = testing_support::ReadFileBytes(m_temp / "config" / "vemt" / "vemt.conf");
     EXPECT_EQ(profile.find("Perspective"), std::string::npos) << profile;
     EXPECT_EQ(Boxes().at(0), "重置窗口布局会重新启动软件，确定重置吗?");
 }
 
 TEST_F(ShellTest, ResetLayoutAnsweredNoChangesNothing) {
     Answer(wxNO);
-    app_->ResetLayout();
+    m_app->ResetLayout();
     shell_test::Pump(50);
-    EXPECT_NE(app_->GetMainFrame(), nullptr);
-    EXPECT_FALSE(app_->IsRestartPending());
+    EXPECT_NE(m_app->GetMainFrame(), nullptr);
+    EXPECT_FALSE(m_app->IsRestartPending());
 }
 
 TEST_F(ShellTest, ResetLayoutWhoseCloseIsCancelledDropsTheRestart) {
-    std::string path = (temp_ / "a.lua").string();
+    std::string path = (m_temp / "a.lua").string();
     testing_support::WriteFileBytes(path, "print(1)\n");
     ASSERT_EQ(OpenDocumentAtLine(path, 1, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
@@ -119,36 +119,36 @@ TEST_F(ShellTest, ResetLayoutWhoseCloseIsCancelledDropsTheRestart) {
 
     Answer(wxYES);    // reset
     Answer(wxCANCEL); // the save prompt
-    app_->ResetLayout();
+    m_app->ResetLayout();
     shell_test::Pump(50);
-    EXPECT_NE(app_->GetMainFrame(), nullptr);
-    EXPECT_FALSE(app_->IsRestartPending());
+    EXPECT_NE(m_app->GetMainFrame(), nullptr);
+    EXPECT_FALSE(m_app->IsRestartPending());
     view->GetDocument()->Modify(false);
-    EXPECT_TRUE(spawned_.empty());
+    EXPECT_TRUE(m_spawned.empty());
 }
 
 TEST_F(ShellTest, FailedRestartIsReported) {
-    spawnResult_ = false;
+    m_spawnResult = false;
     Answer(wxYES);
-    app_->ResetLayout();
-    EXPECT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }));
-    app_->ExitInstance();
-    ASSERT_EQ(spawned_.size(), 1u);
+    m_app->ResetLayout();
+    EXPECT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }));
+    m_app->ExitInstance();
+    ASSERT_EQ(m_spawned.size(), 1u);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].rfind("无法重新启动程序", 0), 0u) << Boxes()[1];
 }
 
 TEST_F(ShellTest, DocumentOpensAsATabAndSaveAllSavesModifiedDocumentsOnly) {
-    std::string a = (temp_ / "a.lua").string();
-    std::string b = (temp_ / "b.lua").string();
+    std::string a = (m_temp / "a.lua").string();
+    std::string b = (m_temp / "b.lua").string();
     testing_support::WriteFileBytes(a, "a = 1\n");
     testing_support::WriteFileBytes(b, "b = 1\n");
     ASSERT_EQ(OpenDocumentAtLine(a, 0, kDocScript), 1);
     ASSERT_EQ(OpenDocumentAtLine(b, 0, kDocScript), 1);
-    EXPECT_EQ(frame_->GetClientWindow()->GetPageCount(), 2u);
+    EXPECT_EQ(m_frame->GetClientWindow()->GetPageCount(), 2u);
     // The same file again only brings its tab forward.
     ASSERT_EQ(OpenDocumentAtLine(a, 0, kDocScript), 1);
-    EXPECT_EQ(frame_->GetClientWindow()->GetPageCount(), 2u);
+    EXPECT_EQ(m_frame->GetClientWindow()->GetPageCount(), 2u);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument()->GetFilename().utf8_string(), a);
@@ -156,17 +156,17 @@ TEST_F(ShellTest, DocumentOpensAsATabAndSaveAllSavesModifiedDocumentsOnly) {
     view->GetCtrl()->AppendText("-- more\n");
     // Changed on disk behind the unmodified document: Save All must not write it back.
     testing_support::WriteFileBytes(b, "b = 2\n");
-    frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->IsCommandEnabled(ID_SAVE_ALL));
+    m_frame->UpdateCommandStates();
+    EXPECT_TRUE(m_frame->IsCommandEnabled(ID_SAVE_ALL));
     wxCommandEvent saveAll(wxEVT_MENU, WxId(ID_SAVE_ALL));
-    frame_->GetEventHandler()->ProcessEvent(saveAll);
+    m_frame->GetEventHandler()->ProcessEvent(saveAll);
     EXPECT_EQ(testing_support::ReadFileBytes(a), "a = 1\n-- more\n");
     EXPECT_EQ(testing_support::ReadFileBytes(b), "b = 2\n");
     EXPECT_FALSE(view->GetDocument()->IsModified());
 }
 
 TEST_F(ShellTest, ScriptsKeepTheirGbkBytes) {
-    std::string path = (temp_ / "gbk.lua").string();
+    std::string path = (m_temp / "gbk.lua").string();
     const std::string gbk = "print(\"\xC4\xE3\xBA\xC3\")\n"; // 你好
     testing_support::WriteFileBytes(path, gbk);
     ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
@@ -179,18 +179,18 @@ TEST_F(ShellTest, ScriptsKeepTheirGbkBytes) {
 }
 
 TEST_F(ShellTest, CtrlCInAnEditorCopiesAndOpensNoDeviceDialog) {
-    std::string path = (temp_ / "copy.lua").string();
+    std::string path = (m_temp / "copy.lua").string();
     testing_support::WriteFileBytes(path, "local copied = 42\n");
     ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     wxStyledTextCtrl* editor = view->GetCtrl();
-    frame_->Raise();
+    m_frame->Raise();
     editor->SetFocus();
     editor->SetSelection(6, 12);
     SetClipboardText("before");
     bool connectCalled = false;
-    frame_->Bind(
+    m_frame->Bind(
         wxEVT_MENU,
         [&](wxCommandEvent& e) {
             connectCalled = true;
@@ -209,32 +209,32 @@ TEST_F(ShellTest, CtrlCInAnEditorCopiesAndOpensNoDeviceDialog) {
     // The frame's copy command (the accelerator's target) copies from the focused editor too.
     editor->SetSelection(0, 5);
     wxCommandEvent copy(wxEVT_MENU, WxId(ID_EDIT_COPY));
-    frame_->GetEventHandler()->ProcessEvent(copy);
+    m_frame->GetEventHandler()->ProcessEvent(copy);
     EXPECT_EQ(GetClipboardText(), "local");
 }
 
 TEST_F(ShellTest, ActivatingAScriptOrLayoutTabBringsItsPaneForward) {
-    std::string lua = (temp_ / "s.lua").string();
-    std::string ui = (temp_ / "l.ui").string();
+    std::string lua = (m_temp / "s.lua").string();
+    std::string ui = (m_temp / "l.ui").string();
     testing_support::WriteFileBytes(lua, "x = 1\n");
     testing_support::WriteFileBytes(ui, "<ui/>\n");
     ASSERT_EQ(OpenDocumentAtLine(ui, 0, kDocLayout), 1);
     ASSERT_EQ(OpenDocumentAtLine(lua, 0, kDocScript), 1);
     shell_test::Pump(50);
-    EXPECT_EQ(frame_->GetRightTabs()->GetSelection(), 0);
-    frame_->GetClientWindow()->SetSelection(0);
+    EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 0);
+    m_frame->GetClientWindow()->SetSelection(0);
     shell_test::Pump(50);
-    EXPECT_EQ(frame_->GetRightTabs()->GetSelection(), 1);
+    EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
 }
 
 TEST_F(ShellTest, CloseOthersFromTheTabMenuKeepsOnlyTheChosenTab) {
     std::vector<std::string> paths;
     for (const char* name : {"one.lua", "two.lua", "three.lua"}) {
-        paths.push_back((temp_ / name).string());
+        paths.push_back((m_temp / name).string());
         testing_support::WriteFileBytes(paths.back(), "x = 1\n");
         ASSERT_EQ(OpenDocumentAtLine(paths.back(), 0, kDocScript), 1);
     }
-    wxAuiNotebook* tabs = frame_->GetClientWindow();
+    wxAuiNotebook* tabs = m_frame->GetClientWindow();
     ASSERT_EQ(tabs->GetPageCount(), 3u);
     // The tab menu remembers its notebook and makes the clicked tab active; the menu itself is
     // dismissed at once.
@@ -248,7 +248,7 @@ TEST_F(ShellTest, CloseOthersFromTheTabMenuKeepsOnlyTheChosenTab) {
     EXPECT_EQ(tabs->GetSelection(), 1);
 
     wxCommandEvent closeOthers(wxEVT_MENU, WxId(ID_CLOSE_OTHERS));
-    frame_->GetEventHandler()->ProcessEvent(closeOthers);
+    m_frame->GetEventHandler()->ProcessEvent(closeOthers);
     ASSERT_TRUE(PumpUntil([&] { return tabs->GetPageCount() == 1; }));
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
@@ -256,10 +256,10 @@ TEST_F(ShellTest, CloseOthersFromTheTabMenuKeepsOnlyTheChosenTab) {
 }
 
 TEST_F(ShellTest, ScriptLogFromAWorkerShowsResolvedErrorLines) {
-    std::string base = (temp_ / "p").string() + "/";
+    std::string base = (m_temp / "p").string() + "/";
     std::thread worker([&] {
-        frame_->OnScriptLog(12, "脚本/main.lua", "boom", base.c_str());
-        frame_->OnScriptLog(0, "", "done exit_script", nullptr);
+        m_frame->OnScriptLog(12, "脚本/main.lua", "boom", base.c_str());
+        m_frame->OnScriptLog(0, "", "done exit_script", nullptr);
     });
     ASSERT_TRUE(PumpUntil([&] { return LogText().find("脚本退出") != std::string::npos; }));
     worker.join();
@@ -269,24 +269,24 @@ TEST_F(ShellTest, ScriptLogFromAWorkerShowsResolvedErrorLines) {
 }
 
 TEST_F(ShellTest, TitleFollowsTheActiveDocument) {
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "Quobin"; }));
-    std::string main = (temp_ / "main.lua").string();
-    std::string util = (temp_ / "util.lua").string();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "Quobin"; }));
+    std::string main = (m_temp / "main.lua").string();
+    std::string util = (m_temp / "util.lua").string();
     testing_support::WriteFileBytes(main, "x = 1\n");
     testing_support::WriteFileBytes(util, "y = 1\n");
     ASSERT_EQ(OpenDocumentAtLine(main, 0, kDocScript), 1);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "main.lua - Quobin"; }))
-        << frame_->GetTitle();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "main.lua - Quobin"; }))
+        << m_frame->GetTitle();
     ASSERT_EQ(OpenDocumentAtLine(util, 0, kDocScript), 1);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "util.lua - Quobin"; }))
-        << frame_->GetTitle();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "util.lua - Quobin"; }))
+        << m_frame->GetTitle();
     // A click on the other tab.
-    wxAuiNotebook* tabs = frame_->GetClientWindow();
+    wxAuiNotebook* tabs = m_frame->GetClientWindow();
     tabs->SetSelection(0);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "main.lua - Quobin"; }))
-        << frame_->GetTitle();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "main.lua - Quobin"; }))
+        << m_frame->GetTitle();
     ASSERT_TRUE(wxDocManager::GetDocumentManager()->CloseDocuments());
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetTitle() == "Quobin"; })) << frame_->GetTitle();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "Quobin"; })) << m_frame->GetTitle();
 }
 
 namespace {
@@ -295,13 +295,13 @@ class PlacementTest : public ShellTest {
 protected:
     // Ends the program as the user does and starts it again on the same profile.
     void Restart() {
-        frame_->Close();
-        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
-        app_->ExitInstance();
+        m_frame->Close();
+        ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+        m_app->ExitInstance();
         shell_test::Pump(20);
-        ASSERT_TRUE(app_->InitInstance());
-        frame_ = app_->GetMainFrame();
-        ASSERT_NE(frame_, nullptr);
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = m_app->GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
         shell_test::Pump(50);
     }
     void WriteProfile(const char* rect, bool maximized) {
@@ -316,27 +316,27 @@ protected:
 
 TEST_F(PlacementTest, SizeAndPositionComeBackAtTheNextStart) {
     const wxRect placed(130, 70, 900, 640);
-    frame_->SetSize(placed);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->GetRect() == placed; })) << frame_->GetRect().x;
+    m_frame->SetSize(placed);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetRect() == placed; })) << m_frame->GetRect().x;
     Restart();
-    EXPECT_TRUE(PumpUntil([&] { return frame_->GetRect() == placed; }))
-        << frame_->GetRect().x << "," << frame_->GetRect().y << " " << frame_->GetRect().width
-        << "x" << frame_->GetRect().height;
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetRect() == placed; }))
+        << m_frame->GetRect().x << "," << m_frame->GetRect().y << " " << m_frame->GetRect().width
+        << "x" << m_frame->GetRect().height;
 }
 
 TEST_F(PlacementTest, APlacementThatFitsNoScreenFallsBackToTheDefault) {
-    const wxSize standard = frame_->GetSize();
+    const wxSize standard = m_frame->GetSize();
     for (const char* rect : {"5000,5000,900,640", "0,0,90000,640", "nonsense"}) {
-        frame_->SetSize(wxRect(20, 20, 700, 500));
-        ASSERT_TRUE(PumpUntil([&] { return frame_->GetSize() == wxSize(700, 500); }));
-        frame_->Close();
-        ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
-        app_->ExitInstance();
+        m_frame->SetSize(wxRect(20, 20, 700, 500));
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetSize() == wxSize(700, 500); }));
+        m_frame->Close();
+        ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+        m_app->ExitInstance();
         WriteProfile(rect, false);
-        ASSERT_TRUE(app_->InitInstance());
-        frame_ = app_->GetMainFrame();
-        EXPECT_TRUE(PumpUntil([&] { return frame_->GetSize() == standard; })) << rect;
-        EXPECT_TRUE(wxRect(0, 0, 1600, 1000).Contains(frame_->GetRect())) << rect;
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = m_app->GetMainFrame();
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->GetSize() == standard; })) << rect;
+        EXPECT_TRUE(wxRect(0, 0, 1600, 1000).Contains(m_frame->GetRect())) << rect;
     }
 }
 
@@ -346,23 +346,23 @@ namespace {
 class WindowManager {
 public:
     WindowManager() {
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
             ::setsid();
             ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
     ~WindowManager() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
         }
     }
-    bool Started() const { return pid_ > 0; }
+    bool Started() const { return m_pid > 0; }
 
 private:
-    pid_t pid_ = -1;
+    pid_t m_pid = -1;
 };
 
 } // namespace
@@ -378,35 +378,35 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
     // Asked again until the window manager is up and has taken the window.
     ASSERT_TRUE(PumpUntil(
         [&] {
-            if (!frame_->IsMaximized())
-                frame_->Maximize(true);
+            if (!m_frame->IsMaximized())
+                m_frame->Maximize(true);
             shell_test::Pump(50);
-            return frame_->IsMaximized();
+            return m_frame->IsMaximized();
         },
         kWindowManagerWaitMs));
     Restart();
     EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Workspace/WindowPlacement/Maximized", false));
-    EXPECT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }, kWindowManagerWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, kWindowManagerWaitMs));
 
     // Un-maximised, it takes the normal size it had, though it never showed at that size.
-    frame_->Close();
-    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
-    app_->ExitInstance();
+    m_frame->Close();
+    ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+    m_app->ExitInstance();
     WriteProfile("60,40,880,620", true);
-    ASSERT_TRUE(app_->InitInstance());
-    frame_ = app_->GetMainFrame();
-    ASSERT_TRUE(PumpUntil([&] { return frame_->IsMaximized(); }, kWindowManagerWaitMs));
-    frame_->Maximize(false);
+    ASSERT_TRUE(m_app->InitInstance());
+    m_frame = m_app->GetMainFrame();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, kWindowManagerWaitMs));
+    m_frame->Maximize(false);
     // Within the window manager's frame: whether the outer size counts the frame depends on when
     // the manager tells its extents, which a loaded machine moves around.
     const wxSize normal(880, 620);
     auto nearNormal = [&] {
-        wxSize now = frame_->GetSize();
+        wxSize now = m_frame->GetSize();
         return now.x >= normal.x && now.x <= normal.x + kFrameSlack && now.y >= normal.y &&
                now.y <= normal.y + kFrameSlack;
     };
     EXPECT_TRUE(PumpUntil(nearNormal, kWindowManagerWaitMs))
-        << frame_->GetSize().x << "x" << frame_->GetSize().y;
+        << m_frame->GetSize().x << "x" << m_frame->GetSize().y;
 }
 
 // The toolbar's help button, clicked: without a help file a box says where it is looked for.
@@ -416,10 +416,10 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
         runs.push_back(argv);
         return true;
     });
-    wxAuiToolBar* bar = frame_->GetMainToolBar();
+    wxAuiToolBar* bar = m_frame->GetMainToolBar();
     const int help = WxId(ID_HELP_FINDER);
     auto clickHelp = [&] {
-        frame_->Raise();
+        m_frame->Raise();
         wxRect tool = bar->GetToolRect(help);
         ASSERT_FALSE(tool.IsEmpty());
         wxPoint at =
@@ -428,8 +428,8 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
         sim.MouseMove(at.x, at.y);
         sim.MouseClick();
     };
-    const std::string html = programDir_ + "/help.html";
-    const std::string chm = programDir_ + "/help.chm";
+    const std::string html = m_programDir + "/help.html";
+    const std::string chm = m_programDir + "/help.chm";
 
     clickHelp();
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); })) << "no box";
@@ -438,7 +438,7 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
     EXPECT_TRUE(runs.empty());
 
     // With a help file beside the program, it is handed to the desktop and nothing is said.
-    boxes_.clear();
+    m_boxes.clear();
     testing_support::WriteFileBytes(chm, "help");
     clickHelp();
     ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));
@@ -495,8 +495,8 @@ TEST_F(ShellTest, NewDocumentChooserAndStockTextsAreChinese) {
             });
     script.Start(20000);
 
-    frame_->Raise();
-    frame_->GetClientWindow()->SetFocus();
+    m_frame->Raise();
+    m_frame->GetClientWindow()->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }));
     wxUIActionSimulator sim;
     sim.KeyDown('N', wxMOD_CONTROL);

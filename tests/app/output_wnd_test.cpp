@@ -140,8 +140,8 @@ TEST_F(ShellTest, RecordsFromWorkersArriveWholeAndInOrder) {
 }
 
 TEST_F(ShellTest, PrintToOutputBringsTheLogTabForwardPrintToLogDoesNot) {
-    wxAuiNotebook* tabs = frame_->GetOutputWnd()->GetTabs();
-    frame_->GetOutputWnd()->ShowFunctionHelp("desc", "example");
+    wxAuiNotebook* tabs = m_frame->GetOutputWnd()->GetTabs();
+    m_frame->GetOutputWnd()->ShowFunctionHelp("desc", "example");
     ASSERT_EQ(tabs->GetSelection(), 1);
     PrintToLog("quiet");
     EXPECT_EQ(tabs->GetSelection(), 1);
@@ -161,9 +161,9 @@ TEST_F(ShellTest, OverLongLinesAreShownCutSayingHowMuchWasLeftOut) {
     std::atomic<bool> done{false};
     // The device's road: lines come through the script-event listener on a worker thread.
     std::thread worker([&] {
-        frame_->OnScriptLog(0, "脚本/main.lua", huge.c_str(), nullptr);
-        frame_->OnScriptLog(0, "脚本/main.lua", ("short\n" + chinese + "\nshort again").c_str(),
-                            nullptr);
+        m_frame->OnScriptLog(0, "脚本/main.lua", huge.c_str(), nullptr);
+        m_frame->OnScriptLog(0, "脚本/main.lua", ("short\n" + chinese + "\nshort again").c_str(),
+                             nullptr);
         PrintToLog("after");
         done = true;
     });
@@ -192,13 +192,14 @@ TEST_F(ShellTest, OverLongLinesAreShownCutSayingHowMuchWasLeftOut) {
 TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
     ClearOutputLog(); // the welcome line
     constexpr int kSent = kMaxLogLines + 50000;
-    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
     std::string padding(60, '.');
     std::atomic<bool> done{false};
     long before = ResidentKb();
     std::thread worker([&] {
         for (int i = 0; i < kSent; ++i)
-            frame_->OnScriptLog(0, "脚本/main.lua", (padding + std::to_string(i)).c_str(), nullptr);
+            m_frame->OnScriptLog(0, "脚本/main.lua", (padding + std::to_string(i)).c_str(),
+                                 nullptr);
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 120000));
@@ -218,7 +219,7 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
 
     // Clear from the log's context menu, by mouse and keys as a user would.
     long full = ResidentKb();
-    frame_->Raise();
+    m_frame->Raise();
     log->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
     wxUIActionSimulator sim;
@@ -256,13 +257,13 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
 
 TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard) {
     ClearOutputLog(); // the welcome line
-    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        frame_->OnScriptLog(0, "脚本/main.lua", "utf8 中文", nullptr);
-        frame_->OnScriptLog(0, "脚本/main.lua", "gbk \xD6\xD0\xCE\xC4", nullptr);
-        frame_->OnScriptLog(0, "脚本/main.lua", "raw \xFF\xFE end", nullptr);
-        frame_->OnScriptLog(3, "脚本/\xC4\xA3\xBF\xE9.lua", "boom", "/p/");
+        m_frame->OnScriptLog(0, "脚本/main.lua", "utf8 中文", nullptr);
+        m_frame->OnScriptLog(0, "脚本/main.lua", "gbk \xD6\xD0\xCE\xC4", nullptr);
+        m_frame->OnScriptLog(0, "脚本/main.lua", "raw \xFF\xFE end", nullptr);
+        m_frame->OnScriptLog(3, "脚本/\xC4\xA3\xBF\xE9.lua", "boom", "/p/");
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
@@ -279,7 +280,7 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
 
     // Select all and copy with the keys.
     SetClipboardText("before");
-    frame_->Raise();
+    m_frame->Raise();
     log->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
     wxUIActionSimulator sim;
@@ -302,7 +303,7 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
 }
 
 TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {
-    std::string base = (temp_ / "proj").string() + "/";
+    std::string base = (m_temp / "proj").string() + "/";
     std::string script;
     for (int i = 1; i <= 20; ++i)
         script += "print(" + std::to_string(i) + ")\n";
@@ -311,7 +312,7 @@ TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {
     SendOutputRecord(base, "脚本/missing.lua", 3, "gone", kOutputColour, 0);
     SendOutputRecord(base, "脚本/../../../etc/hostname", 1, "escape", kOutputColour, 0);
 
-    CLogView* log = frame_->GetOutputWnd()->GetLogView();
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
     std::vector<std::string> lines = Lines(LogText());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[1].find("[文件:" + base + "脚本/main.lua 行号:12] boom"), std::string::npos)
@@ -324,7 +325,7 @@ TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {
     EXPECT_EQ(GetActiveView(), nullptr);
 
     // A real double click on the error line.
-    frame_->Raise();
+    m_frame->Raise();
     log->SetFocus();
     log->ScrollToLine(0);
     shell_test::Pump(100);
@@ -351,8 +352,8 @@ TEST_F(ShellTest, ClosingWhileAWorkerSendsDoesNotDeadlock) {
         }
     });
     ASSERT_TRUE(PumpUntil([&] { return sent > 100; }));
-    frame_->Close(true);
-    ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }));
+    m_frame->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }));
     // The worker still runs, its lines now dropped without waiting.
     int before = sent;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

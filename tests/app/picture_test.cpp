@@ -24,7 +24,7 @@ wxImage Solid(int width, int height, const wxColour& colour) {
 } // namespace
 
 TEST_F(ShellTest, PictureAcceptsUpTo150PixelsAndCentresIt) {
-    auto* picture = new CPictureEx(frame_, wxID_ANY, wxDefaultPosition, wxSize(200, 180));
+    auto* picture = new CPictureEx(m_frame, wxID_ANY, wxDefaultPosition, wxSize(200, 180));
     EXPECT_EQ(picture->SetImageChecked(Solid(150, 150, *wxRED)), 1);
     EXPECT_EQ(picture->GetMode(), CPictureEx::kModeCentred);
     EXPECT_EQ(picture->SetImageChecked(Solid(151, 10, *wxRED)), 0);
@@ -42,7 +42,7 @@ TEST_F(ShellTest, PictureAcceptsUpTo150PixelsAndCentresIt) {
 }
 
 TEST_F(ShellTest, StretchedPictureFillsTheInsideOfItsFrame) {
-    auto* picture = new CPictureEx(frame_, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
+    auto* picture = new CPictureEx(m_frame, wxID_ANY, wxDefaultPosition, wxSize(60, 40));
     picture->SetMode(CPictureEx::kModeStretched);
     picture->SetImage(Solid(5, 5, *wxGREEN));
     const wxBitmap& canvas = picture->GetCanvas();
@@ -53,7 +53,7 @@ TEST_F(ShellTest, StretchedPictureFillsTheInsideOfItsFrame) {
 }
 
 TEST_F(ShellTest, AboutBoxCopiesTheGroupNumberOnDoubleClick) {
-    CAboutDlg about(frame_);
+    CAboutDlg about(m_frame);
     EXPECT_EQ(about.GetTitle().utf8_string(), "关于");
     EXPECT_TRUE(about.GetPicture()->GetImageSize().x > 0);
     about.OnGroupDoubleClick();
@@ -62,7 +62,7 @@ TEST_F(ShellTest, AboutBoxCopiesTheGroupNumberOnDoubleClick) {
 }
 
 TEST_F(ShellTest, DonationBoxShowsItsTextAndFourPictures) {
-    CDlgDoNate donate(frame_);
+    CDlgDoNate donate(m_frame);
     EXPECT_EQ(donate.GetTitle().utf8_string(), "赞助作者");
     EXPECT_EQ(donate.GetText()->GetValue().utf8_string().rfind("\n本软件完全免费", 0), 0u);
     for (int i = 0; i < 4; ++i) {

@@ -57,48 +57,48 @@ inline void Pump(int ms) {
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
-        programDir_ = (temp_ / "program").string();
-        std::filesystem::create_directories(programDir_);
-        std::filesystem::create_directories(temp_ / "config");
-        std::filesystem::create_directories(temp_ / "runtime");
-        std::filesystem::permissions(temp_ / "runtime", std::filesystem::perms::owner_all);
-        setenv("QUOBIN_PROGRAM_DIR", programDir_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (temp_ / "runtime").c_str(), 1);
+        m_programDir = (m_temp / "program").string();
+        std::filesystem::create_directories(m_programDir);
+        std::filesystem::create_directories(m_temp / "config");
+        std::filesystem::create_directories(m_temp / "runtime");
+        std::filesystem::permissions(m_temp / "runtime", std::filesystem::perms::owner_all);
+        setenv("QUOBIN_PROGRAM_DIR", m_programDir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_temp / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_temp / "runtime").c_str(), 1);
         SetMessageBoxHook([this](const std::string& text, long style) {
-            std::lock_guard<std::mutex> guard(boxLock_);
-            boxes_.push_back(text);
-            if (!answers_.empty()) {
-                int answer = answers_.front();
-                answers_.erase(answers_.begin());
+            std::lock_guard<std::mutex> guard(m_boxLock);
+            m_boxes.push_back(text);
+            if (!m_answers.empty()) {
+                int answer = m_answers.front();
+                m_answers.erase(m_answers.begin());
                 return answer;
             }
             return (style & wxYES_NO) ? wxNO : wxOK;
         });
         BeforeStart();
-        app_ = GetApp();
-        ASSERT_NE(app_, nullptr);
-        app_->SetSpawnFunction(
+        m_app = GetApp();
+        ASSERT_NE(m_app, nullptr);
+        m_app->SetSpawnFunction(
             [this](const std::string& path, const std::vector<std::string>& args) {
-                spawned_.push_back(path);
-                spawnedArgs_ = args;
-                return spawnResult_;
+                m_spawned.push_back(path);
+                m_spawnedArgs = args;
+                return m_spawnResult;
             });
-        ASSERT_TRUE(app_->InitInstance());
-        frame_ = app_->GetMainFrame();
-        ASSERT_NE(frame_, nullptr);
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = m_app->GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
         Pump(50);
     }
 
     void TearDown() override {
         SetDeviceStateOverride(nullptr);
-        if (app_ && app_->GetMainFrame()) {
-            answers_.clear();
-            app_->GetMainFrame()->Close(true);
-            PumpUntil([this] { return app_->GetMainFrame() == nullptr; }, 3000);
+        if (m_app && m_app->GetMainFrame()) {
+            m_answers.clear();
+            m_app->GetMainFrame()->Close(true);
+            PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }, 3000);
         }
-        if (app_)
-            app_->ExitInstance();
+        if (m_app)
+            m_app->ExitInstance();
         Pump(20);
         SetMessageBoxHook(nullptr);
     }
@@ -106,23 +106,23 @@ protected:
     // Before start-up: tests that need a stored profile write it here.
     virtual void BeforeStart() {}
 
-    std::string LogText() { return frame_->GetOutputWnd()->GetLogView()->GetAllText(); }
+    std::string LogText() { return m_frame->GetOutputWnd()->GetLogView()->GetAllText(); }
     std::vector<std::string> Boxes() {
-        std::lock_guard<std::mutex> guard(boxLock_);
-        return boxes_;
+        std::lock_guard<std::mutex> guard(m_boxLock);
+        return m_boxes;
     }
-    void Answer(int answer) { answers_.push_back(answer); }
+    void Answer(int answer) { m_answers.push_back(answer); }
 
-    testing_support::TempDir temp_;
-    std::string programDir_;
-    CvemtApp* app_ = nullptr;
-    CMainFrame* frame_ = nullptr;
-    std::mutex boxLock_;
-    std::vector<std::string> boxes_;
-    std::vector<int> answers_;
-    std::vector<std::string> spawned_;
-    std::vector<std::string> spawnedArgs_;
-    bool spawnResult_ = true;
+    testing_support::TempDir m_temp;
+    std::string m_programDir;
+    CvemtApp* m_app = nullptr;
+    CMainFrame* m_frame = nullptr;
+    std::mutex m_boxLock;
+    std::vector<std::string> m_boxes;
+    std::vector<int> m_answers;
+    std::vector<std::string> m_spawned;
+    std::vector<std::string> m_spawnedArgs;
+    bool m_spawnResult = true;
 };
 
 } // namespace shell_test

@@ -7,15 +7,15 @@
 using shell_test::ShellTest;
 
 TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(programDir_) / "cfg.xml"));
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(programDir_) / "snapshot"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_programDir) / "cfg.xml"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(m_programDir) / "snapshot"));
     std::string cfg =
-        testing_support::ReadFileBytes(std::filesystem::path(programDir_) / "cfg.xml");
+        testing_support::ReadFileBytes(std::filesystem::path(m_programDir) / "cfg.xml");
     EXPECT_NE(cfg.find("<config"), std::string::npos);
 
-    EXPECT_TRUE(frame_->IsShown());
-    EXPECT_EQ(frame_->GetTitle(), "Quobin");
-    wxMenuBar* bar = frame_->GetMenuBar();
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->GetTitle(), "Quobin");
+    wxMenuBar* bar = m_frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     std::vector<std::string> menus;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
@@ -23,7 +23,7 @@ TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_EQ(menus, (std::vector<std::string>{"文件(&F)", "编辑(&E)", "视图(&V)", "设备(&D)",
                                                "更多(&M)"}));
     for (const char* pane : {"fileview", "output", "toolhelp", "toolbar"})
-        EXPECT_TRUE(frame_->GetAuiManager().GetPane(pane).IsShown()) << pane;
+        EXPECT_TRUE(m_frame->GetAuiManager().GetPane(pane).IsShown()) << pane;
 
     std::string log = LogText();
     EXPECT_NE(log.find("] 欢迎使用Quobin\n"), std::string::npos) << log;
@@ -33,7 +33,7 @@ TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
 
 TEST_F(ShellTest, KeyTextsOfDeviceAndProjectCommandsBindNoKeys) {
     // Ctrl+C belongs to copy and Ctrl+N/Ctrl+O to the new and open document commands.
-    wxMenuBar* bar = frame_->GetMenuBar();
+    wxMenuBar* bar = m_frame->GetMenuBar();
     for (int id : {ID_CONNECT_DEVICE, ID_DISCONNECT_DEVICE, ID_NEW_PROJECT, ID_OPEN_PROJECT}) {
         wxMenuItem* item = bar->FindItem(WxId(id));
         ASSERT_NE(item, nullptr) << id;
@@ -50,72 +50,72 @@ TEST_F(ShellTest, KeyTextsOfDeviceAndProjectCommandsBindNoKeys) {
 TEST_F(ShellTest, HookRegistryCallsEveryPopupOnceAndStillDeliversTheEvent) {
     int calledA = 0, calledB = 0;
     int a = 0, b = 0;
-    app_->RegisterPopup(&a, [&](void* context, wxEvent&) {
+    m_app->RegisterPopup(&a, [&](void* context, wxEvent&) {
         EXPECT_EQ(context, &a);
         ++calledA;
         return true;
     });
-    app_->RegisterPopup(&b, [&](void*, wxEvent&) {
+    m_app->RegisterPopup(&b, [&](void*, wxEvent&) {
         ++calledB;
         return false;
     });
-    app_->RegisterPopup(&a, [&](void*, wxEvent&) { return true; }); // already a key
-    EXPECT_EQ(app_->HookCount(), 2u);
+    m_app->RegisterPopup(&a, [&](void*, wxEvent&) { return true; }); // already a key
+    EXPECT_EQ(m_app->HookCount(), 2u);
 
     bool delivered = false;
-    frame_->Bind(
+    m_frame->Bind(
         wxEVT_MENU, [&](wxCommandEvent&) { delivered = true; }, 6999);
     wxCommandEvent event(wxEVT_MENU, 6999);
-    frame_->GetEventHandler()->ProcessEvent(event);
+    m_frame->GetEventHandler()->ProcessEvent(event);
     // The filter runs for events dispatched from the loop; hand one through the queue too.
     wxCommandEvent queued(wxEVT_MENU, 6999);
-    frame_->GetEventHandler()->AddPendingEvent(queued);
+    m_frame->GetEventHandler()->AddPendingEvent(queued);
     shell_test::PumpUntil([&] { return calledA > 0 && calledB > 0; });
     EXPECT_TRUE(delivered);
     EXPECT_GT(calledA, 0);
     EXPECT_EQ(calledA, calledB);
 
-    app_->UnregisterPopup(&a);
-    app_->UnregisterPopup(&b);
-    EXPECT_EQ(app_->HookCount(), 0u);
+    m_app->UnregisterPopup(&a);
+    m_app->UnregisterPopup(&b);
+    EXPECT_EQ(m_app->HookCount(), 0u);
 }
 
 class StoredLookTest : public ShellTest {
 protected:
     void BeforeStart() override {
         InitProfile();
-        wxConfigBase::Get()->Write("ApplicationLook", storedLook_);
+        wxConfigBase::Get()->Write("ApplicationLook", m_storedLook);
         wxConfigBase::Get()->Flush();
     }
-    long storedLook_ = ID_VIEW_APPLOOK_OFF_2007_SILVER;
+    long m_storedLook = ID_VIEW_APPLOOK_OFF_2007_SILVER;
 };
 
 TEST_F(StoredLookTest, StoredLookIsRestoredAndAChosenOneStored) {
-    EXPECT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_SILVER);
-    EXPECT_TRUE(frame_->IsCommandChecked(ID_VIEW_APPLOOK_OFF_2007_SILVER));
-    EXPECT_FALSE(frame_->IsCommandChecked(ID_VIEW_APPLOOK_VS_2005));
+    EXPECT_EQ(m_frame->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_SILVER);
+    EXPECT_TRUE(m_frame->IsCommandChecked(ID_VIEW_APPLOOK_OFF_2007_SILVER));
+    EXPECT_FALSE(m_frame->IsCommandChecked(ID_VIEW_APPLOOK_VS_2005));
 
     wxCommandEvent choose(wxEVT_MENU, WxId(ID_VIEW_APPLOOK_OFF_2007_BLACK));
-    frame_->GetEventHandler()->ProcessEvent(choose);
-    EXPECT_EQ(frame_->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
-    EXPECT_TRUE(frame_->IsCommandChecked(ID_VIEW_APPLOOK_OFF_2007_BLACK));
+    m_frame->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(m_frame->GetAppLook(), ID_VIEW_APPLOOK_OFF_2007_BLACK);
+    EXPECT_TRUE(m_frame->IsCommandChecked(ID_VIEW_APPLOOK_OFF_2007_BLACK));
 
     // What the next start reads: the profile file itself.
-    std::string profile = testing_support::ReadFileBytes(temp_ / "config" / "vemt" / "vemt.conf");
+    std::string profile = testing_support::ReadFileBytes(m_temp / "config" / "vemt" / "vemt.conf");
     EXPECT_NE(profile.find("ApplicationLook=216"), std::string::npos) << profile;
 }
 
 class UnknownLookTest : public StoredLookTest {
 protected:
     void BeforeStart() override {
-        storedLook_ = 999;
+        m_storedLook = 999;
         StoredLookTest::BeforeStart();
     }
 };
 
 TEST_F(UnknownLookTest, UnknownStoredLookStartsWithNoLookMarked) {
-    EXPECT_EQ(frame_->GetAppLook(), 999);
+    EXPECT_EQ(m_frame->GetAppLook(), 999);
     for (int look = ID_VIEW_APPLOOK_WIN_2000; look <= ID_VIEW_APPLOOK_OFF_2007_AQUA; ++look)
-        EXPECT_FALSE(frame_->IsCommandChecked(look)) << look;
+        EXPECT_FALSE(m_frame->IsCommandChecked(look)) << look;
     EXPECT_FALSE(IsKnownAppLook(999));
 }

@@ -106,20 +106,20 @@ class UpdateDlgTest : public testing::Test {
 protected:
     void SetUp() override {
         SetShellRunnerForTesting([this](const std::vector<std::string>& argv, bool) {
-            std::lock_guard<std::mutex> guard(lock_);
-            opened_.push_back(argv.back());
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_opened.push_back(argv.back());
             return true;
         });
     }
     void TearDown() override { SetShellRunnerForTesting(nullptr); }
 
     std::vector<std::string> Opened() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return opened_;
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_opened;
     }
 
-    std::mutex lock_;
-    std::vector<std::string> opened_;
+    std::mutex m_lock;
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(UpdateDlgTest, ShowsTheNoticeAndSaysWhetherToQuit) {

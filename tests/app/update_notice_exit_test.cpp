@@ -37,22 +37,22 @@ protected:
     // signed with the test key.
     void StartMandatoryNotice() {
         update_test::NoProxies();
-        page_ = update_test::SignedPage(update_test::NoticeJson(6, 1, kNotice),
-                                        update_test::NoticePrivateKey());
-        server_ = std::make_unique<update_test::LoopbackHttpServer>(
-            [this](const std::string&, int) { return update_test::HttpReply(200, page_); });
-        setenv("QUOBIN_UPDATE_URL", server_->Url().c_str(), 1);
-        ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame_, frame_->GetMessageTarget()),
+        m_page = update_test::SignedPage(update_test::NoticeJson(6, 1, kNotice),
+                                         update_test::NoticePrivateKey());
+        m_server = std::make_unique<update_test::LoopbackHttpServer>(
+            [this](const std::string&, int) { return update_test::HttpReply(200, m_page); });
+        setenv("QUOBIN_UPDATE_URL", m_server->Url().c_str(), 1);
+        ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget()),
                                      update_test::NoticePublicKey()));
         setenv("QUOBIN_UPDATE_URL", "off", 1);
     }
 
-    std::string page_;
-    std::unique_ptr<update_test::LoopbackHttpServer> server_;
+    std::string m_page;
+    std::unique_ptr<update_test::LoopbackHttpServer> m_server;
 };
 
 TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {
-    std::string path = (temp_ / "main.lua").string();
+    std::string path = (m_temp / "main.lua").string();
     testing_support::WriteFileBytes(path, "x = 1\n");
     ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
@@ -76,7 +76,7 @@ TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) 
     script.Start(30000);
     StartMandatoryNotice();
 
-    ASSERT_TRUE(PumpUntil([&] { return app_->GetMainFrame() == nullptr; }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }, 30000))
         << script.StuckAt();
     EXPECT_TRUE(script.Finished()) << script.StuckAt();
     ASSERT_FALSE(Boxes().empty());

@@ -62,9 +62,9 @@ bool InPrivateNetwork() {
 class SearchAndConnect {
 public:
     SearchAndConnect() {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-        timer_.Start(50);
-        started_ = std::chrono::steady_clock::now();
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        m_timer.Start(50);
+        m_started = std::chrono::steady_clock::now();
     }
     std::string failure;
     std::vector<std::pair<std::string, std::string>> rows; // as listed when connecting
@@ -72,36 +72,36 @@ public:
 
 private:
     void Click(int id) {
-        auto* button = wxDynamicCast(wxWindow::FindWindowById(id, dialog_), wxButton);
+        auto* button = wxDynamicCast(wxWindow::FindWindowById(id, m_dialog), wxButton);
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
     void Finish(const std::string& why) {
         failure = why;
-        timer_.Stop();
-        dialog_->Close();
+        m_timer.Stop();
+        m_dialog->Close();
     }
     void Tick() {
-        if (std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(kWaitMs)) {
-            if (dialog_)
-                Finish("step " + std::to_string(step_) + " timed out");
+        if (std::chrono::steady_clock::now() - m_started > std::chrono::milliseconds(kWaitMs)) {
+            if (m_dialog)
+                Finish("step " + std::to_string(m_step) + " timed out");
             else
-                timer_.Stop();
+                m_timer.Stop();
             return;
         }
-        if (step_ == 0) {
+        if (m_step == 0) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<CDevScanDlg*>(window);
                 if (dialog && dialog->IsModal())
-                    dialog_ = dialog;
+                    m_dialog = dialog;
             }
-            if (!dialog_)
+            if (!m_dialog)
                 return;
             Click(IDC_START_SCAN);
-            step_ = 1;
-        } else if (step_ == 1) {
-            wxListCtrl* list = dialog_->DeviceList();
+            m_step = 1;
+        } else if (m_step == 1) {
+            wxListCtrl* list = m_dialog->DeviceList();
             for (long row = 0; row < list->GetItemCount(); ++row) {
                 if (list->GetItemText(row, 0).utf8_string() == "quobin-standin" &&
                     list->GetItemText(row, 1).utf8_string() == "127.0.0.1") {
@@ -110,21 +110,21 @@ private:
                                           list->GetItemText(r, 1).utf8_string());
                     list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                     Click(IDC_CONNECT);
-                    step_ = 2;
+                    m_step = 2;
                     return;
                 }
             }
-        } else if (step_ == 2 && !dialog_->IsConnecting()) {
-            connected = wxWindow::FindWindowById(IDC_DISCONNECT, dialog_)->IsEnabled();
-            timer_.Stop();
-            dialog_->Close();
+        } else if (m_step == 2 && !m_dialog->IsConnecting()) {
+            connected = wxWindow::FindWindowById(IDC_DISCONNECT, m_dialog)->IsEnabled();
+            m_timer.Stop();
+            m_dialog->Close();
         }
     }
 
-    wxTimer timer_;
-    std::chrono::steady_clock::time_point started_;
-    CDevScanDlg* dialog_ = nullptr;
-    int step_ = 0;
+    wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_started;
+    CDevScanDlg* m_dialog = nullptr;
+    int m_step = 0;
 };
 
 class AdbRoadE2E : public shell_test::ShellTest {
@@ -136,14 +136,14 @@ protected:
         if (HasFatalFailure())
             return;
         // Debian's adb beside the program, where both the IDE and the stand-in look for it.
-        adb_ = programDir_ + "/adb/adb";
-        fs::create_directories(programDir_ + "/adb");
-        fs::create_symlink(QUOBIN_ADB_PROGRAM, adb_);
+        m_adb = m_programDir + "/adb/adb";
+        fs::create_directories(m_programDir + "/adb");
+        fs::create_symlink(QUOBIN_ADB_PROGRAM, m_adb);
         GetDevClient()->SetListener(GetScriptMgr());
     }
 
     void TearDown() override {
-        if (!adb_.empty()) {
+        if (!m_adb.empty()) {
             GetDevClient()->Disconnect();
             StopStandin(SIGTERM);
             if (GetScriptMgr()->IsRunning())
@@ -156,65 +156,65 @@ protected:
     std::string Adb(const std::vector<std::string>& args) {
         CommandOptions options;
         options.timeLimitMs = 20000;
-        return RunCommand(adb_, args, options).output;
+        return RunCommand(m_adb, args, options).output;
     }
 
     // Starts the stand-in in adb-device mode; returns its serial once adb has it.
     std::string StartStandin() {
         std::string program = QUOBIN_AGENT_PROGRAM;
-        fs::path portFile = temp_ / ("adbport" + std::to_string(++starts_));
+        fs::path portFile = m_temp / ("adbport" + std::to_string(++m_starts));
         std::vector<std::string> args = {program,  "--adb-device", "--adb",
-                                         adb_,     "--quiet",      "--port-file",
-                                         portFile, "--log",        (temp_ / "standin.log")};
+                                         m_adb,    "--quiet",      "--port-file",
+                                         portFile, "--log",        (m_temp / "standin.log")};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         int port = 0;
         PumpUntil([&] { return bool(std::ifstream(portFile) >> port); }, kWaitMs);
         return port ? "127.0.0.1:" + std::to_string(port) : "";
     }
 
     void StopStandin(int signal) {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, signal);
+        kill(m_pid, signal);
         int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
     }
 
     // A new project whose entry script is source, its script the active document.
     void OpenProjectWithScript(const std::string& name, const std::string& source) {
-        fs::create_directories(temp_ / "projects");
+        fs::create_directories(m_temp / "projects");
         std::string projectFile;
-        ASSERT_TRUE(CreateProject((temp_ / "projects").string(), name, &projectFile));
+        ASSERT_TRUE(CreateProject((m_temp / "projects").string(), name, &projectFile));
         std::string folder = fs::path(projectFile).parent_path().string();
-        script_ = folder + "/脚本/" + name + ".lua";
-        testing_support::WriteFileBytes(script_, source);
-        ASSERT_EQ(frame_->GetFileView()->OpenProject(projectFile, false),
+        m_script = folder + "/脚本/" + name + ".lua";
+        testing_support::WriteFileBytes(m_script, source);
+        ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false),
                   OpenProjectResult::kOpened);
-        ASSERT_EQ(OpenDocumentAtLine(script_, 0, kDocScript), 1);
+        ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
         // The run takes the active tab's project.
         ASSERT_TRUE(PumpUntil([this] {
             wxView* view = GetActiveView();
             return view && view->GetDocument() &&
-                   view->GetDocument()->GetFilename().utf8_string() == script_;
+                   view->GetDocument()->GetFilename().utf8_string() == m_script;
         })) << (GetActiveView() ? GetActiveView()->GetDocument()->GetFilename().utf8_string()
                                 : "no active view");
     }
 
     void Send(int windowsId) {
         wxCommandEvent command(wxEVT_MENU, WxId(windowsId));
-        frame_->GetEventHandler()->ProcessEvent(command);
+        m_frame->GetEventHandler()->ProcessEvent(command);
     }
     bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
 
-    std::string adb_;
-    pid_t pid_ = 0;
-    int starts_ = 0;
-    std::string script_;
+    std::string m_adb;
+    pid_t m_pid = 0;
+    int m_starts = 0;
+    std::string m_script;
 };
 
 TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
@@ -235,7 +235,7 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
         ASSERT_EQ(user.failure, "") << LogText();
         EXPECT_EQ(user.rows, (std::vector<std::pair<std::string, std::string>>{
                                  {"quobin-standin", "127.0.0.1"}}));
-        ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(temp_ / "standin.log");
+        ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(m_temp / "standin.log");
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(IsDeviceConnected());
@@ -255,7 +255,7 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
     std::string log = LogText();
     size_t firstLine = log.find(" first line");
     size_t second = log.find(" second line");
-    size_t error = log.find(" [文件:" + script_ + " 行号:3] broken here");
+    size_t error = log.find(" [文件:" + m_script + " 行号:3] broken here");
     size_t exit = log.find(" 脚本退出");
     ASSERT_NE(firstLine, std::string::npos) << log;
     ASSERT_NE(error, std::string::npos) << log;

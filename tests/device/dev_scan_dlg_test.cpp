@@ -104,16 +104,16 @@ class DevScanDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetMessageBoxHook([this](const std::string& text, long) {
-            boxes_.push_back(text);
+            m_boxes.push_back(text);
             return wxOK;
         });
-        dialog_ = new CDevScanDlg(nullptr, sources_.Backend());
-        dialog_->Show();
+        m_dialog = new CDevScanDlg(nullptr, m_sources.Backend());
+        m_dialog->Show();
     }
     void TearDown() override {
-        sources_.Release();
-        WaitFor([this] { return !dialog_->IsConnecting(); });
-        dialog_->Destroy();
+        m_sources.Release();
+        WaitFor([this] { return !m_dialog->IsConnecting(); });
+        m_dialog->Destroy();
         Pump();
         SetMessageBoxHook(nullptr);
     }
@@ -137,11 +137,11 @@ protected:
         return true;
     }
 
-    bool Enabled(int id) { return wxWindow::FindWindowById(id, dialog_)->IsEnabled(); }
-    std::string Title() { return dialog_->GetTitle().utf8_string(); }
+    bool Enabled(int id) { return wxWindow::FindWindowById(id, m_dialog)->IsEnabled(); }
+    std::string Title() { return m_dialog->GetTitle().utf8_string(); }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
-        wxListCtrl* list = dialog_->DeviceList();
+        wxListCtrl* list = m_dialog->DeviceList();
         for (long i = 0; i < list->GetItemCount(); ++i) {
             rows.push_back(list->GetItemText(i, 0).utf8_string() + "|" +
                            list->GetItemText(i, 1).utf8_string());
@@ -149,25 +149,25 @@ protected:
         return rows;
     }
     void Select(long row) {
-        dialog_->DeviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        m_dialog->DeviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     void ListDevices() {
-        sources_.network = {{"192.0.2.7", "phone-a", ""}, {"192.0.2.9", "phone-b", ""}};
-        sources_.adb = {{"S1", "msm8998"}, {"S2", "sdm660"}};
-        dialog_->OnBnClickedStartScan();
-        dialog_->OnBnClickedStopScan();
-        sources_.calls.clear();
+        m_sources.network = {{"192.0.2.7", "phone-a", ""}, {"192.0.2.9", "phone-b", ""}};
+        m_sources.adb = {{"S1", "msm8998"}, {"S2", "sdm660"}};
+        m_dialog->OnBnClickedStartScan();
+        m_dialog->OnBnClickedStopScan();
+        m_sources.calls.clear();
     }
     void Connected() {
         ListDevices();
         Select(2);
-        dialog_->OnBnClickedConnect();
+        m_dialog->OnBnClickedConnect();
         ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
     }
 
-    FakeSources sources_;
-    CDevScanDlg* dialog_ = nullptr;
-    std::vector<std::string> boxes_;
+    FakeSources m_sources;
+    CDevScanDlg* m_dialog = nullptr;
+    std::vector<std::string> m_boxes;
 };
 
 TEST_F(DevScanDlgTest, OpensWithOnlyStartEnabled) {
@@ -178,38 +178,38 @@ TEST_F(DevScanDlgTest, OpensWithOnlyStartEnabled) {
     EXPECT_FALSE(Enabled(IDC_DISCONNECT));
     wxListItem column;
     column.SetMask(wxLIST_MASK_TEXT);
-    dialog_->DeviceList()->GetColumn(0, column);
+    m_dialog->DeviceList()->GetColumn(0, column);
     EXPECT_EQ("设备名称", column.GetText().utf8_string());
-    dialog_->DeviceList()->GetColumn(1, column);
+    m_dialog->DeviceList()->GetColumn(1, column);
     EXPECT_EQ("设备ip", column.GetText().utf8_string());
 }
 
 TEST_F(DevScanDlgTest, SearchCountsDotsAndCyclesUntilSomethingIsFound) {
-    dialog_->OnBnClickedStartScan();
+    m_dialog->OnBnClickedStartScan();
     EXPECT_FALSE(Enabled(IDC_START_SCAN));
     EXPECT_TRUE(Enabled(IDC_STOP_SCAN));
-    EXPECT_TRUE(dialog_->IsSearching());
+    EXPECT_TRUE(m_dialog->IsSearching());
     std::vector<std::string> titles;
     for (int i = 0; i < 7; ++i) {
-        dialog_->OnSearchTick();
+        m_dialog->OnSearchTick();
         titles.push_back(Title());
     }
     EXPECT_EQ((std::vector<std::string>{"设备搜索", "设备搜索.", "设备搜索..", "设备搜索...",
                                         "设备搜索....", "设备搜索.....", "设备搜索"}),
               titles);
     // A cycle that found nothing starts both sources again and goes on.
-    dialog_->SetSearchStartMs(0);
-    dialog_->OnSearchTick();
-    EXPECT_TRUE(dialog_->IsSearching());
+    m_dialog->SetSearchStartMs(0);
+    m_dialog->OnSearchTick();
+    EXPECT_TRUE(m_dialog->IsSearching());
     EXPECT_EQ((std::vector<std::string>{"adb.start", "finder.start", "finder.collect",
                                         "adb.collect", "adb.start", "finder.start"}),
-              sources_.Calls());
+              m_sources.Calls());
     // The next cycle finds devices: the search ends and lists them, adb rows first.
-    sources_.network = {{"192.0.2.7", "phone-a", ""}};
-    sources_.adb = {{"S1", "msm8998"}, {"192.0.2.7:5555", "phone-a-board"}};
-    dialog_->SetSearchStartMs(0);
-    dialog_->OnSearchTick();
-    EXPECT_FALSE(dialog_->IsSearching());
+    m_sources.network = {{"192.0.2.7", "phone-a", ""}};
+    m_sources.adb = {{"S1", "msm8998"}, {"192.0.2.7:5555", "phone-a-board"}};
+    m_dialog->SetSearchStartMs(0);
+    m_dialog->OnSearchTick();
+    EXPECT_FALSE(m_dialog->IsSearching());
     EXPECT_EQ("设备搜索", Title());
     EXPECT_TRUE(Enabled(IDC_START_SCAN));
     EXPECT_FALSE(Enabled(IDC_STOP_SCAN));
@@ -221,11 +221,11 @@ TEST_F(DevScanDlgTest, SearchCountsDotsAndCyclesUntilSomethingIsFound) {
 
 TEST_F(DevScanDlgTest, StoppingWithNothingFoundKeepsTheList) {
     ListDevices();
-    sources_.network.clear();
-    sources_.adb.clear();
-    dialog_->OnBnClickedStartScan();
-    dialog_->OnBnClickedStopScan();
-    EXPECT_FALSE(dialog_->IsSearching());
+    m_sources.network.clear();
+    m_sources.adb.clear();
+    m_dialog->OnBnClickedStartScan();
+    m_dialog->OnBnClickedStopScan();
+    EXPECT_FALSE(m_dialog->IsSearching());
     EXPECT_TRUE(Enabled(IDC_START_SCAN));
     EXPECT_FALSE(Enabled(IDC_STOP_SCAN));
     EXPECT_EQ(4u, Rows().size());
@@ -233,117 +233,117 @@ TEST_F(DevScanDlgTest, StoppingWithNothingFoundKeepsTheList) {
 
 TEST_F(DevScanDlgTest, ConnectNeedsASelection) {
     ListDevices();
-    dialog_->OnBnClickedConnect();
-    EXPECT_EQ(std::vector<std::string>{"请先选中一个设备"}, boxes_);
-    EXPECT_TRUE(sources_.Calls().empty());
-    EXPECT_FALSE(dialog_->IsConnecting());
+    m_dialog->OnBnClickedConnect();
+    EXPECT_EQ(std::vector<std::string>{"请先选中一个设备"}, m_boxes);
+    EXPECT_TRUE(m_sources.Calls().empty());
+    EXPECT_FALSE(m_dialog->IsConnecting());
 }
 
 TEST_F(DevScanDlgTest, NetworkDeviceSkipsEveryAdbStep) {
     ListDevices();
     ASSERT_EQ("phone-b|192.0.2.9", Rows()[2]);
     Select(2);
-    dialog_->OnBnClickedConnect();
+    m_dialog->OnBnClickedConnect();
     EXPECT_FALSE(Enabled(IDC_CONNECT));
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
-    EXPECT_EQ(std::vector<std::string>{"connect 192.0.2.9"}, sources_.Calls());
+    EXPECT_EQ(std::vector<std::string>{"connect 192.0.2.9"}, m_sources.Calls());
     EXPECT_FALSE(Enabled(IDC_CONNECT));
     EXPECT_EQ("设备搜索", Title());
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
 
-    dialog_->OnBnClickedDisconnect();
+    m_dialog->OnBnClickedDisconnect();
     EXPECT_TRUE(Enabled(IDC_CONNECT));
     EXPECT_FALSE(Enabled(IDC_DISCONNECT));
-    EXPECT_EQ("disconnect", sources_.Calls().back());
+    EXPECT_EQ("disconnect", m_sources.Calls().back());
 }
 
 TEST_F(DevScanDlgTest, AdbDevicePreparesTheAgentThenConnectsLocally) {
     ListDevices();
     ASSERT_EQ("sdm660|127.0.0.1", Rows()[0]);
     Select(0);
-    dialog_->OnBnClickedConnect();
+    m_dialog->OnBnClickedConnect();
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
     EXPECT_EQ((std::vector<std::string>{
                   "forward S2 10081 10081", "forward S2 10082 10082", "installed? S2 vud.uz.evivev",
                   "install S2 /prog/apk/script.apk",
                   "start S2 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
-              sources_.Calls());
+              m_sources.Calls());
 }
 
 TEST_F(DevScanDlgTest, FailuresShowTheirMessages) {
     ListDevices();
-    sources_.forwardResult = 0;
+    m_sources.forwardResult = 0;
     Select(1);
-    dialog_->OnBnClickedConnect();
+    m_dialog->OnBnClickedConnect();
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_CONNECT); }));
-    EXPECT_EQ(std::vector<std::string>{"forward S1 10081 10081"}, sources_.Calls());
-    EXPECT_EQ(std::vector<std::string>{"连接设备失败，请检查usb线连接是否正常"}, boxes_);
+    EXPECT_EQ(std::vector<std::string>{"forward S1 10081 10081"}, m_sources.Calls());
+    EXPECT_EQ(std::vector<std::string>{"连接设备失败，请检查usb线连接是否正常"}, m_boxes);
     EXPECT_FALSE(Enabled(IDC_DISCONNECT));
 
-    sources_.calls.clear();
-    sources_.forwardResult = 1;
-    sources_.installed = 1; // installed already: no installation
-    sources_.connectResult = 0;
-    dialog_->OnBnClickedConnect();
-    ASSERT_TRUE(WaitFor([this] { return boxes_.size() == 2; }));
-    EXPECT_EQ("连接设备失败，请检查网络是否正常和防火墙是否关闭并重试", boxes_[1]);
+    m_sources.calls.clear();
+    m_sources.forwardResult = 1;
+    m_sources.installed = 1; // installed already: no installation
+    m_sources.connectResult = 0;
+    m_dialog->OnBnClickedConnect();
+    ASSERT_TRUE(WaitFor([this] { return m_boxes.size() == 2; }));
+    EXPECT_EQ("连接设备失败，请检查网络是否正常和防火墙是否关闭并重试", m_boxes[1]);
     EXPECT_EQ((std::vector<std::string>{
                   "forward S1 10081 10081", "forward S1 10082 10082", "installed? S1 vud.uz.evivev",
                   "start S1 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
-              sources_.Calls());
+              m_sources.Calls());
     EXPECT_TRUE(Enabled(IDC_CONNECT));
 }
 
 // While the worker runs, neither the close box nor Esc ends the dialog; the title counts dots.
 TEST_F(DevScanDlgTest, ClosingIsRefusedWhileConnecting) {
     ListDevices();
-    sources_.holdConnect = true;
+    m_sources.holdConnect = true;
     Select(3);
-    dialog_->OnBnClickedConnect();
-    ASSERT_TRUE(dialog_->IsConnecting());
-    dialog_->OnConnectTick();
-    dialog_->OnConnectTick();
+    m_dialog->OnBnClickedConnect();
+    ASSERT_TRUE(m_dialog->IsConnecting());
+    m_dialog->OnConnectTick();
+    m_dialog->OnConnectTick();
     EXPECT_EQ("设备连接中.", Title());
 
-    EXPECT_FALSE(dialog_->Close());
+    EXPECT_FALSE(m_dialog->Close());
     wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-    dialog_->ProcessWindowEvent(cancel);
+    m_dialog->ProcessWindowEvent(cancel);
     wxKeyEvent esc(wxEVT_CHAR_HOOK);
     esc.m_keyCode = WXK_ESCAPE;
-    dialog_->ProcessWindowEvent(esc);
+    m_dialog->ProcessWindowEvent(esc);
     EXPECT_EQ((std::vector<std::string>{"正在请求连接设备,请稍等", "正在请求连接设备,请稍等",
                                         "正在请求连接设备,请稍等"}),
-              boxes_);
-    EXPECT_TRUE(dialog_->IsShown());
+              m_boxes);
+    EXPECT_TRUE(m_dialog->IsShown());
 
-    sources_.Release();
+    m_sources.Release();
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
-    EXPECT_TRUE(dialog_->Close());
-    EXPECT_FALSE(dialog_->IsShown());
+    EXPECT_TRUE(m_dialog->Close());
+    EXPECT_FALSE(m_dialog->IsShown());
 }
 
 // However the dialog ends, or a connect starts, a search under way stops both its sources.
 TEST_F(DevScanDlgTest, EndingOrConnectingStopsTheSearch) {
-    dialog_->OnBnClickedStartScan();
+    m_dialog->OnBnClickedStartScan();
     wxKeyEvent esc(wxEVT_CHAR_HOOK);
     esc.m_keyCode = WXK_ESCAPE;
-    dialog_->ProcessWindowEvent(esc);
-    EXPECT_FALSE(dialog_->IsShown());
-    EXPECT_FALSE(dialog_->IsSearching());
+    m_dialog->ProcessWindowEvent(esc);
+    EXPECT_FALSE(m_dialog->IsShown());
+    EXPECT_FALSE(m_dialog->IsSearching());
     EXPECT_EQ(
         (std::vector<std::string>{"adb.start", "finder.start", "finder.collect", "adb.collect"}),
-        sources_.Calls());
+        m_sources.Calls());
 
-    dialog_->Show();
+    m_dialog->Show();
     ListDevices();
-    dialog_->OnBnClickedStartScan();
+    m_dialog->OnBnClickedStartScan();
     Select(2);
-    sources_.calls.clear();
-    dialog_->OnBnClickedConnect();
-    EXPECT_FALSE(dialog_->IsSearching());
+    m_sources.calls.clear();
+    m_dialog->OnBnClickedConnect();
+    EXPECT_FALSE(m_dialog->IsSearching());
     EXPECT_TRUE(Enabled(IDC_START_SCAN));
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_DISCONNECT); }));
-    std::vector<std::string> calls = sources_.Calls();
+    std::vector<std::string> calls = m_sources.Calls();
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "finder.collect"));
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "adb.collect"));
     EXPECT_EQ(4u, Rows().size()); // the stopped search did not refill the list

@@ -48,7 +48,7 @@ protected:
             return;
         // Another test of this program may have taken the device link's listener.
         GetDevClient()->SetListener(GetScriptMgr());
-        fs::create_directories(temp_ / "agent");
+        fs::create_directories(m_temp / "agent");
     }
 
     void TearDown() override {
@@ -62,7 +62,7 @@ protected:
 
     void StartAgent() {
         std::string program = QUOBIN_AGENT_PROGRAM;
-        fs::path dir = temp_ / "agent";
+        fs::path dir = m_temp / "agent";
         std::vector<std::string> args = {program,       "--host",
                                          "127.0.0.1",   "--cmd-port",
                                          "0",           "--event-port",
@@ -74,7 +74,7 @@ protected:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         int cmdPort = 0, eventPort = 0;
         for (int i = 0; i < 1000 && !cmdPort; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -91,47 +91,49 @@ protected:
         ASSERT_TRUE(done);
         ASSERT_EQ(connected.load(), 1);
         ASSERT_TRUE(PumpUntil([] { return IsDeviceConnected(); }, kWaitMs));
-        EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
-        EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+        EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+        EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     }
 
     void StopAgent(int signal) {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, signal);
+        kill(m_pid, signal);
         int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
     }
 
     // A new project "demo" whose entry script is `source`, open in the explorer with the entry
     // script as the active document.
     void OpenProjectWithScript(const std::string& source) {
-        fs::create_directories(temp_ / "projects");
-        ASSERT_TRUE(CreateProject((temp_ / "projects").string(), "demo", &projectFile_));
-        projectFolder_ = fs::path(projectFile_).parent_path().string();
-        script_ = projectFolder_ + "/脚本/demo.lua";
-        testing_support::WriteFileBytes(script_, source);
-        ASSERT_EQ(frame_->GetFileView()->OpenProject(projectFile_, false),
+        fs::create_directories(m_temp / "projects");
+        ASSERT_TRUE(CreateProject((m_temp / "projects").string(), "demo", &m_projectFile));
+        m_projectFolder = fs::path(m_projectFile).parent_path().string();
+        m_script = m_projectFolder + "/脚本/demo.lua";
+        testing_support::WriteFileBytes(m_script, source);
+        ASSERT_EQ(m_frame->GetFileView()->OpenProject(m_projectFile, false),
                   OpenProjectResult::kOpened);
-        ASSERT_EQ(OpenDocumentAtLine(script_, 0, kDocScript), 1);
+        ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
         shell_test::Pump(50);
         ASSERT_NE(wxDocManager::GetDocumentManager()->GetCurrentDocument(), nullptr);
     }
 
     void Send(int windowsId) {
         wxCommandEvent command(wxEVT_MENU, WxId(windowsId));
-        frame_->GetEventHandler()->ProcessEvent(command);
+        m_frame->GetEventHandler()->ProcessEvent(command);
     }
 
     bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
 
-    std::string AgentLog() { return testing_support::ReadFileBytes(temp_ / "agent" / "agent.log"); }
+    std::string AgentLog() {
+        return testing_support::ReadFileBytes(m_temp / "agent" / "agent.log");
+    }
 
-    pid_t pid_ = 0;
-    std::string projectFile_;
-    std::string projectFolder_;
-    std::string script_;
+    pid_t m_pid = 0;
+    std::string m_projectFile;
+    std::string m_projectFolder;
+    std::string m_script;
 };
 
 TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
@@ -149,7 +151,8 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     size_t start = log.find("开始发送到客户端并运行,请稍等...");
     size_t first = log.find(" first line");
     size_t second = log.find(" second line");
-    size_t error = log.find(" [文件:" + projectFolder_ + "/脚本/demo.lua 行号:3] " + "broken here");
+    size_t error =
+        log.find(" [文件:" + m_projectFolder + "/脚本/demo.lua 行号:3] " + "broken here");
     size_t exit = log.find(" 脚本退出");
     ASSERT_NE(start, std::string::npos) << log;
     ASSERT_NE(first, std::string::npos) << log;
@@ -161,11 +164,11 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     // What the device received is the archive packed into the program's dbg folder.
     std::string packed = testing_support::ReadFileBytes(GetDbgPath() + "demo.qb");
     EXPECT_FALSE(packed.empty());
-    EXPECT_EQ(testing_support::ReadFileBytes(temp_ / "agent" / "demo.qb"), packed);
+    EXPECT_EQ(testing_support::ReadFileBytes(m_temp / "agent" / "demo.qb"), packed);
     EXPECT_NE(AgentLog().find("run: "), std::string::npos) << AgentLog();
 
-    EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -190,7 +193,7 @@ TEST_F(RunScriptE2E, AFloodOfDeviceLinesKeepsTheNewestShownValidAndCut) {
     ASSERT_GE(lines.size(), 5u);
     ASSERT_LE(lines.size(), static_cast<size_t>(kMaxLogLines) + 1);
     // The run's own line and the oldest prints went; the first line says how many.
-    uint64_t dropped = frame_->GetOutputWnd()->GetLogView()->DroppedLines();
+    uint64_t dropped = m_frame->GetOutputWnd()->GetLogView()->DroppedLines();
     EXPECT_EQ(lines[0], DroppedLinesNote(dropped));
     EXPECT_GT(dropped, 0u);
     size_t n = lines.size();
@@ -214,8 +217,8 @@ TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
     EXPECT_TRUE(IsScriptRunning());
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
-    EXPECT_TRUE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_TRUE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
 
     Send(ID_STOP_SCRIPT);
     ASSERT_TRUE(PumpUntil([] { return !IsScriptRunning(); }, kWaitMs)) << LogText();
@@ -223,8 +226,8 @@ TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {
     EXPECT_TRUE(PumpUntil([&] { return LogHas("脚本退出"); }, kWaitMs)) << LogText();
     EXPECT_EQ(LogText().find(" [文件:"), std::string::npos) << LogText();
     EXPECT_TRUE(IsDeviceConnected());
-    EXPECT_TRUE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -244,8 +247,8 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
     EXPECT_FALSE(IsScriptRunning());
     EXPECT_FALSE(IsDeviceConnected());
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_RUN_SCRIPT));
-    EXPECT_FALSE(frame_->IsCommandEnabled(ID_STOP_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
 }
 
 #endif

@@ -40,11 +40,11 @@ TEST_F(EditorTest, GoToLineMovesTheCaretOnlyForLinesFromOne) {
         WhenDialogShows([this, &c](wxDialog* dialog) {
             EXPECT_EQ(dialog->GetTitle(), wxString::FromUTF8("跳转"));
             if (!c.typed) {
-                sim_.Char(WXK_ESCAPE);
+                m_sim.Char(WXK_ESCAPE);
                 return;
             }
-            sim_.Text(c.typed);
-            sim_.Char(WXK_RETURN);
+            m_sim.Text(c.typed);
+            m_sim.Char(WXK_RETURN);
         });
         Chord('G');
         EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == e; }, 3000));
@@ -196,8 +196,8 @@ TEST_F(EditorTest, FindKeysAskTheMainFrameForTheFindDialog) {
     CvemtView* view = OpenBytes("find.lua", "x");
     ASSERT_NE(view, nullptr);
     std::vector<void*> requests;
-    frame_->Bind(EVT_UM_SHOW_TOOLS,
-                 [&](wxCommandEvent& event) { requests.push_back(event.GetClientData()); });
+    m_frame->Bind(EVT_UM_SHOW_TOOLS,
+                  [&](wxCommandEvent& event) { requests.push_back(event.GetClientData()); });
     Focus(view->GetEditor());
     Chord('F');
     Chord('H');
@@ -291,12 +291,12 @@ std::string MakeProject(const std::filesystem::path& folder,
 
 TEST_F(EditorTest, PluginFunctionsOfTheProjectBecomeKeywords) {
     std::string project =
-        MakeProject(temp_ / "demo", {{"b.luae", PluginBytes({"pluginB", "pluginA"})},
-                                     {"notes.txt", "x"},
-                                     {"broken.luae", "garbage"},
-                                     {"c.luae", PluginBytes({"pluginA", "pluginC"})}});
-    ASSERT_EQ(frame_->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
-    CvemtView* view = Open((temp_ / "demo" / "脚本" / "main.lua").string());
+        MakeProject(m_temp / "demo", {{"b.luae", PluginBytes({"pluginB", "pluginA"})},
+                                      {"notes.txt", "x"},
+                                      {"broken.luae", "garbage"},
+                                      {"c.luae", PluginBytes({"pluginA", "pluginC"})}});
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    CvemtView* view = Open((m_temp / "demo" / "脚本" / "main.lua").string());
     ASSERT_NE(view, nullptr);
     std::vector<Symbol*> found;
     EXPECT_EQ(view->FindPluginSymbols("plugin", found), 3);
@@ -320,10 +320,10 @@ TEST_F(EditorTest, PluginFunctionsOfTheProjectBecomeKeywords) {
 }
 
 TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
-    std::string project = MakeProject(temp_ / "demo", {});
-    ASSERT_EQ(frame_->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    std::string project = MakeProject(m_temp / "demo", {});
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
     CvemtView* outside = OpenBytes("alone.lua", "a");
-    CvemtView* inside = Open((temp_ / "demo" / "脚本" / "main.lua").string());
+    CvemtView* inside = Open((m_temp / "demo" / "脚本" / "main.lua").string());
     ASSERT_NE(outside, nullptr);
     ASSERT_NE(inside, nullptr);
     outside->GetEditor()->AddText("1");
@@ -337,10 +337,10 @@ TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
     state.connected = true;
     SetDeviceStateOverride(&state);
     wxCommandEvent run(wxEVT_MENU, WxId(ID_RUN_SCRIPT));
-    frame_->GetEventHandler()->ProcessEvent(run);
+    m_frame->GetEventHandler()->ProcessEvent(run);
     // Only the documents of the script's project were saved before the run.
     EXPECT_FALSE(inside->GetDocument()->IsModified());
-    EXPECT_EQ(ReadFileBytes(temp_ / "demo" / "脚本" / "main.lua"),
+    EXPECT_EQ(ReadFileBytes(m_temp / "demo" / "脚本" / "main.lua"),
               "-- run\r\npluginB()\r\nother()\r\n");
     EXPECT_TRUE(outside->GetDocument()->IsModified());
     outside->GetDocument()->Modify(false);
@@ -356,14 +356,14 @@ TEST_F(EditorTest, RightClickShowsTheViewsMenuWhoseCommandsReachTheView) {
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         for (int i = 0; i < 3; ++i)
-            sim_.Char(WXK_UP);
-        sim_.Char(WXK_RETURN);
+            m_sim.Char(WXK_UP);
+        m_sim.Char(WXK_RETURN);
     });
     keys.StartOnce(500);
     wxPoint inside = e->ClientToScreen(e->PointFromPosition(2));
-    sim_.MouseMove(inside.x + 2, inside.y + 5);
+    m_sim.MouseMove(inside.x + 2, inside.y + 5);
     Settle();
-    sim_.MouseClick(wxMOUSE_BTN_RIGHT);
+    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(PumpUntil([&] { return TextOf(e) == "--[===[x = 1]===]"; }, 3000)) << TextOf(e);
     view->GetDocument()->Modify(false);
 }

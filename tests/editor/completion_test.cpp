@@ -10,16 +10,16 @@
 #include "editor/hover_tip_label.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
-#include "tip_pixels.h"
 #include "platform/scroll_bars.h"
+#include "tip_pixels.h"
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/display.h>
 #include "platform/core/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
 
 using editor_test::EditorTest;
 using editor_test::Pump;
@@ -369,9 +369,9 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     e->ReplaceSel(std::string("多"));
     Settle();
     ASSERT_EQ(Listed(popup), Names{"多选框"});
-    sim_.MouseMove(ItemCentre(popup, 0));
+    m_sim.MouseMove(ItemCentre(popup, 0));
     Settle();
-    sim_.MouseDblClick();
+    m_sim.MouseDblClick();
     Settle();
     EXPECT_EQ(TextOf(e), "a " + ConvertLineEnds(Builtin("多选框")->data, "\r\n"));
     EXPECT_FALSE(popup->IsShown());
@@ -430,9 +430,10 @@ std::string MakePluginProject(const std::filesystem::path& folder,
 } // namespace
 
 TEST_F(CompletionTest, PluginFunctionsComeFirst) {
-    std::string script = MakePluginProject(temp_ / "demo", {"tapTwice", "tap", "plugB", "plugA"});
-    ASSERT_EQ(frame_->GetFileView()->OpenProject((temp_ / "demo" / "demo.kdproj").string(), false),
-              OpenProjectResult::kOpened);
+    std::string script = MakePluginProject(m_temp / "demo", {"tapTwice", "tap", "plugB", "plugA"});
+    ASSERT_EQ(
+        m_frame->GetFileView()->OpenProject((m_temp / "demo" / "demo.kdproj").string(), false),
+        OpenProjectResult::kOpened);
     CvemtView* lua = Open(script);
     ASSERT_NE(lua, nullptr);
     Focus(lua->GetEditor());
@@ -453,19 +454,19 @@ TEST_F(CompletionTest, PluginFunctionsComeFirst) {
 }
 
 TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
-    const size_t hooks = app_->HookCount();
+    const size_t hooks = m_app->HookCount();
     CvemtView* lua = Fresh("c.lua");
     ASSERT_NE(lua, nullptr);
-    EXPECT_EQ(app_->HookCount(), hooks + 1); // the popup registered itself
+    EXPECT_EQ(m_app->HookCount(), hooks + 1); // the popup registered itself
     CScintillaCtrl* e = lua->GetEditor();
     CListBoxEx* popup = lua->GetCompletionPopup();
 
     // A click on an item selects it and shows its tip; the popup stays.
     Type("ta");
     ASSERT_TRUE(popup->IsShown());
-    sim_.MouseMove(ItemCentre(popup, 1));
+    m_sim.MouseMove(ItemCentre(popup, 1));
     Settle();
-    sim_.MouseClick();
+    m_sim.MouseClick();
     Settle();
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->GetList()->GetSelection(), 1);
@@ -476,9 +477,9 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     EXPECT_EQ(TextOf(e), "ta");
 
     // A click in the editor hides the popup and its tip.
-    sim_.MouseMove(e->GetScreenRect().GetBottomRight() - wxPoint(60, 60));
+    m_sim.MouseMove(e->GetScreenRect().GetBottomRight() - wxPoint(60, 60));
     Settle();
-    sim_.MouseClick();
+    m_sim.MouseClick();
     Settle();
     EXPECT_FALSE(popup->IsShown());
     EXPECT_TRUE(TipHidden());
@@ -487,8 +488,8 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     Retype(lua, "", "ta");
     ASSERT_TRUE(popup->IsShown());
     wxMouseEvent right(wxEVT_RIGHT_DOWN);
-    right.SetEventObject(frame_);
-    frame_->GetEventHandler()->ProcessEvent(right);
+    right.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(right);
     EXPECT_FALSE(popup->IsShown());
     Retype(lua, "", "ta");
     ASSERT_TRUE(popup->IsShown());
@@ -500,7 +501,7 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     lua->GetDocument()->Modify(false);
     lua->GetDocument()->DeleteAllViews();
     Pump(100);
-    EXPECT_EQ(app_->HookCount(), hooks);
+    EXPECT_EQ(m_app->HookCount(), hooks);
 }
 
 TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
@@ -520,9 +521,9 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         const int at = static_cast<int>(TextOf(e).find("tap")) + 1;
         const wxPoint over(static_cast<int>(e->Send(SCI_POINTXFROMPOSITION, 0, at)) + 2,
                            static_cast<int>(e->Send(SCI_POINTYFROMPOSITION, 0, at)) + 5);
-        sim_.MouseMove(e->ClientToScreen(over));
+        m_sim.MouseMove(e->ClientToScreen(over));
         Pump(100);
-        sim_.MouseMove(e->ClientToScreen(over + wxPoint(1, 0)));
+        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(1, 0)));
         CHoverTip* hover = c.view->GetHoverTip();
         ASSERT_NE(hover, nullptr);
         if (!c.tip) {
@@ -538,12 +539,12 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
             [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },
             10000));
         // Within ten pixels of where the movement began the tip stays; eleven away it goes.
-        sim_.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
+        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
         Pump(50);
-        sim_.MouseMove(e->ClientToScreen(over + wxPoint(12, 0)));
+        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(12, 0)));
         Pump(50);
         EXPECT_TRUE(hover->IsTipShown());
-        sim_.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
+        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
         ASSERT_TRUE(PumpUntil([&] { return !hover->IsTipShown(); }, 1000));
         EXPECT_EQ(hover->GetText(), "");
     }

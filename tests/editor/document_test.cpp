@@ -68,15 +68,15 @@ TEST_F(EditorTest, FilesOpenEditAndSaveByteForByte) {
         Key(WXK_BACK);
         view->GetDocument()->Modify(true);
         ASSERT_TRUE(view->GetDocument()->Save());
-        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes);
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), c.bytes);
         EXPECT_FALSE(view->GetDocument()->IsModified());
 
         // A typed Chinese character goes to disk as GBK after the original bytes.
         editor->DocumentEnd();
         editor->AddText(wxString::FromUTF8("你"));
         ASSERT_TRUE(view->GetDocument()->Save());
-        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes + "\xC4\xE3");
-        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), c.bytes + "\xC4\xE3");
+        ASSERT_TRUE(m_frame->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -106,18 +106,18 @@ TEST_F(EditorTest, Utf8FilesOpenReadableAndSaveAsUtf8) {
         EXPECT_EQ(TextOf(editor), c.shown);
         view->GetDocument()->Modify(true);
         ASSERT_TRUE(view->GetDocument()->Save());
-        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes);
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), c.bytes);
         editor->DocumentEnd();
         editor->AddText(wxString::FromUTF8("你"));
         ASSERT_TRUE(view->GetDocument()->Save());
-        EXPECT_EQ(ReadFileBytes(temp_ / c.name), c.bytes + c.typed);
-        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), c.bytes + c.typed);
+        ASSERT_TRUE(m_frame->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
     }
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(EditorTest, ReadOnlyFilesOpenEditable) {
-    std::string path = (temp_ / "ro.lua").string();
+    std::string path = (m_temp / "ro.lua").string();
     WriteFileBytes(path, "x = 1\r\n");
     ::chmod(path.c_str(), 0444);
     CvemtView* view = Open(path);
@@ -127,35 +127,35 @@ TEST_F(EditorTest, ReadOnlyFilesOpenEditable) {
 }
 
 TEST_F(EditorTest, FailedSaveIsReportedAndTheDocumentStaysModified) {
-    std::filesystem::create_directories(temp_ / "gone");
-    std::string path = (temp_ / "gone" / "a.lua").string();
+    std::filesystem::create_directories(m_temp / "gone");
+    std::string path = (m_temp / "gone" / "a.lua").string();
     WriteFileBytes(path, "old\r\n");
     CvemtView* view = Open(path);
     ASSERT_NE(view, nullptr);
     view->GetEditor()->AddText("new");
-    std::filesystem::remove_all(temp_ / "gone");
+    std::filesystem::remove_all(m_temp / "gone");
     EXPECT_FALSE(view->GetDocument()->Save());
     EXPECT_TRUE(view->GetDocument()->IsModified());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].rfind("无法保存文件", 0), 0u) << Boxes()[0];
-    EXPECT_FALSE(std::filesystem::exists(temp_ / "gone"));
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "gone"));
     view->GetDocument()->Modify(false);
 }
 
 TEST_F(EditorTest, MissingFileDoesNotOpen) {
-    EXPECT_EQ(Open((temp_ / "none.lua").string()), nullptr);
+    EXPECT_EQ(Open((m_temp / "none.lua").string()), nullptr);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].rfind("无法打开文件", 0), 0u);
 }
 
 TEST_F(EditorTest, OpeningLeavesTheMainWindowPainting) {
     // The tab is added with the main window frozen; opened or not, the window paints again.
-    std::string present = (temp_ / "present.lua").string();
+    std::string present = (m_temp / "present.lua").string();
     WriteFileBytes(present, "x = 1\r\n");
-    for (const std::string& path : {present, (temp_ / "absent.lua").string()}) {
+    for (const std::string& path : {present, (m_temp / "absent.lua").string()}) {
         SCOPED_TRACE(path);
         Open(path);
-        EXPECT_TRUE(PumpUntil([&] { return !frame_->IsFrozen(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsFrozen(); }));
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(EditorTest, EditCommandStatesFollowTheSelection) {
     EXPECT_TRUE(enabled(ID_EDIT_COPY));
     EXPECT_TRUE(enabled(ID_EDIT_CLEAR));
     wxCommandEvent cut(wxEVT_MENU, WxId(ID_EDIT_CUT));
-    frame_->GetEventHandler()->ProcessEvent(cut);
+    m_frame->GetEventHandler()->ProcessEvent(cut);
     EXPECT_EQ(TextOf(editor), "c");
     EXPECT_EQ(GetClipboardText(), "ab");
     EXPECT_TRUE(enabled(ID_EDIT_UNDO));
@@ -233,8 +233,8 @@ TEST_F(EditorTest, OddFilesKeepTheirBytesThroughAnEditAtTheStart) {
         ASSERT_TRUE(view->GetDocument()->IsModified());
         Chord('S');
         EXPECT_TRUE(PumpUntil([&] { return !view->GetDocument()->IsModified(); }));
-        EXPECT_TRUE(ReadFileBytes(temp_ / c.name) == "Q" + c.bytes);
-        ASSERT_TRUE(frame_->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+        EXPECT_TRUE(ReadFileBytes(m_temp / c.name) == "Q" + c.bytes);
+        ASSERT_TRUE(m_frame->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
     }
     EXPECT_TRUE(Boxes().empty());
 }

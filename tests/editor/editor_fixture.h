@@ -44,11 +44,11 @@ protected:
     // While the next modal dialog runs, calls act(dialog) once it is shown and focused.
     void WhenDialogShows(std::function<void(wxDialog*)> act);
 
-    wxUIActionSimulator sim_;
+    wxUIActionSimulator m_sim;
 
 private:
     wxDocTemplate* TemplateFor(const std::string& path);
-    std::unique_ptr<wxTimer> dialogTimer_;
+    std::unique_ptr<wxTimer> m_dialogTimer;
 };
 
 inline wxDocTemplate* EditorTest::TemplateFor(const std::string& path) {
@@ -78,36 +78,36 @@ inline CvemtView* EditorTest::Open(const std::string& path) {
 }
 
 inline CvemtView* EditorTest::OpenBytes(const std::string& name, const std::string& bytes) {
-    std::string path = (temp_ / name).string();
+    std::string path = (m_temp / name).string();
     testing_support::WriteFileBytes(path, bytes);
     return Open(path);
 }
 
 inline void EditorTest::Focus(CScintillaCtrl* editor) {
-    frame_->Raise();
+    m_frame->Raise();
     editor->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
 }
 
 inline void EditorTest::Chord(int key, int modifiers) {
-    sim_.KeyDown(key, modifiers);
-    sim_.KeyUp(key, modifiers);
+    m_sim.KeyDown(key, modifiers);
+    m_sim.KeyUp(key, modifiers);
     Settle();
 }
 
 inline void EditorTest::Key(int key) {
-    sim_.Char(key);
+    m_sim.Char(key);
     Settle();
 }
 
 inline void EditorTest::Type(const std::string& ascii) {
-    sim_.Text(ascii.c_str());
+    m_sim.Text(ascii.c_str());
     Settle();
 }
 
 inline void EditorTest::WhenDialogShows(std::function<void(wxDialog*)> act) {
-    dialogTimer_ = std::make_unique<wxTimer>();
-    dialogTimer_->Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
+    m_dialogTimer = std::make_unique<wxTimer>();
+    m_dialogTimer->Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
         for (wxWindow* window : wxTopLevelWindows) {
             auto* dialog = wxDynamicCast(window, wxDialog);
             if (!dialog || !dialog->IsModal() || !dialog->IsShown())
@@ -115,12 +115,12 @@ inline void EditorTest::WhenDialogShows(std::function<void(wxDialog*)> act) {
             wxWindow* focus = wxWindow::FindFocus();
             if (!focus || wxGetTopLevelParent(focus) != dialog)
                 return; // not ready for keys yet
-            dialogTimer_->Stop();
+            m_dialogTimer->Stop();
             act(dialog);
             return;
         }
     });
-    dialogTimer_->Start(50);
+    m_dialogTimer->Start(50);
 }
 
 // The text of the editor as bytes.

@@ -31,54 +31,54 @@ class FunPanelTest : public testing::Test {
 protected:
     void SetUp() override {
         SetMessageBoxHook([this](const std::string& text, long) {
-            boxes_.push_back(text);
+            m_boxes.push_back(text);
             return wxOK;
         });
-        frame_ = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(640, 420));
-        panel_ = new CFunPanel;
-        ASSERT_EQ(panel_->CreatePanel(frame_, wxRect(0, 0, 640, 420)), 1);
-        EXPECT_EQ(panel_->GetId(), IDC_FUN_PANEL);
-        frame_->Show();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(640, 420));
+        m_panel = new CFunPanel;
+        ASSERT_EQ(m_panel->CreatePanel(m_frame, wxRect(0, 0, 640, 420)), 1);
+        EXPECT_EQ(m_panel->GetId(), IDC_FUN_PANEL);
+        m_frame->Show();
     }
     void TearDown() override {
-        if (frame_)
-            frame_->Destroy();
+        if (m_frame)
+            m_frame->Destroy();
         Pump(50);
         SetMessageBoxHook(nullptr);
     }
 
     // Waits until the browser shows what was set.
     bool Shown() {
-        return PumpUntil([this] { return panel_->IsPageReady(); }, 20000);
+        return PumpUntil([this] { return m_panel->IsPageReady(); }, 20000);
     }
 
-    wxFrame* frame_ = nullptr;
-    CFunPanel* panel_ = nullptr;
-    std::vector<std::string> boxes_;
+    wxFrame* m_frame = nullptr;
+    CFunPanel* m_panel = nullptr;
+    std::vector<std::string> m_boxes;
 };
 
 // The browser is made late; a page that is shown before any text is set still loads.
 TEST_F(FunPanelTest, ThePageLoadsWhenShownWithoutAText) {
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(panel_->GetElementHtml("desc"), "");
+    EXPECT_EQ(m_panel->GetElementHtml("desc"), "");
 }
 
 TEST_F(FunPanelTest, TextsSetBeforeThePageLoadsShowOnceItHas) {
-    panel_->SetFunctionText("方法名称:tap\n语法:tap(x, y)", "tap(100, 100)");
+    m_panel->SetFunctionText("方法名称:tap\n语法:tap(x, y)", "tap(100, 100)");
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(panel_->GetElementHtml("desc"), "方法名称:tap<br>语法:tap(x, y)");
-    EXPECT_EQ(panel_->GetElementHtml("demoText"), "tap(100, 100)");
+    EXPECT_EQ(m_panel->GetElementHtml("desc"), "方法名称:tap<br>语法:tap(x, y)");
+    EXPECT_EQ(m_panel->GetElementHtml("demoText"), "tap(100, 100)");
 }
 
 TEST_F(FunPanelTest, NoScriptRunsWhileTheWindowIsBeingClosed) {
     ASSERT_TRUE(Shown());
-    frame_->Destroy(); // deleted in the next idle time
+    m_frame->Destroy(); // deleted in the next idle time
     // Waiting for the browser would run that idle time under the panel's feet.
-    EXPECT_EQ(panel_->GetElementHtml("desc"), "");
-    panel_->SetFunctionText("方法名称:tap", "tap(1, 1)");
-    EXPECT_FALSE(panel_->IsPageReady());
+    EXPECT_EQ(m_panel->GetElementHtml("desc"), "");
+    m_panel->SetFunctionText("方法名称:tap", "tap(1, 1)");
+    EXPECT_FALSE(m_panel->IsPageReady());
     EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000));
-    frame_ = nullptr;
+    m_frame = nullptr;
 }
 
 TEST_F(FunPanelTest, TextsShowAsWrittenAndReplaceThePreviousFunction) {
@@ -99,39 +99,39 @@ TEST_F(FunPanelTest, TextsShowAsWrittenAndReplaceThePreviousFunction) {
         {"only a description", "", "only a description", ""},
     };
     for (const Case& c : cases) {
-        panel_->SetFunctionText(c.description, c.example);
+        m_panel->SetFunctionText(c.description, c.example);
         ASSERT_TRUE(Shown());
-        EXPECT_EQ(panel_->GetElementHtml("desc"), c.descHtml) << c.description;
-        EXPECT_EQ(panel_->GetElementHtml("demoText"), c.demoHtml) << c.example;
+        EXPECT_EQ(m_panel->GetElementHtml("desc"), c.descHtml) << c.description;
+        EXPECT_EQ(m_panel->GetElementHtml("demoText"), c.demoHtml) << c.example;
     }
 }
 
 TEST_F(FunPanelTest, CopyButtonCopiesTheExampleExactly) {
     const std::string example =
         "local t = {}\nfor i = 1, 3 do\n    if i < 2 then t[i] = i end\nend";
-    panel_->SetFunctionText("desc", example);
+    m_panel->SetFunctionText("desc", example);
     ASSERT_TRUE(Shown());
     ASSERT_TRUE(SetClipboardText("before"));
     wxString ignored;
     ASSERT_TRUE(
-        panel_->GetBrowser()->RunScript("document.getElementById('btncopy').click();1", &ignored));
-    ASSERT_TRUE(PumpUntil([this] { return !boxes_.empty(); }, 10000));
-    EXPECT_EQ(boxes_, std::vector<std::string>{"复制成功!"});
+        m_panel->GetBrowser()->RunScript("document.getElementById('btncopy').click();1", &ignored));
+    ASSERT_TRUE(PumpUntil([this] { return !m_boxes.empty(); }, 10000));
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"复制成功!"});
     EXPECT_EQ(GetClipboardText(), example);
 }
 
 TEST_F(FunPanelTest, ThePageCannotBeNavigatedAway) {
-    panel_->SetFunctionText("stays", "print(1)");
+    m_panel->SetFunctionText("stays", "print(1)");
     ASSERT_TRUE(Shown());
     testing_support::TempDir temp;
     std::string other = (temp / "other.html").string();
     testing_support::WriteFileBytes(other, "<html><body><p id=\"desc\">gone</p></body></html>");
-    panel_->GetBrowser()->LoadURL("file://" + other);
+    m_panel->GetBrowser()->LoadURL("file://" + other);
     Pump(500);
-    EXPECT_EQ(panel_->GetElementHtml("desc"), "stays");
-    panel_->SetFunctionText("next", "print(2)");
-    EXPECT_TRUE(panel_->IsPageReady());
-    EXPECT_EQ(panel_->GetElementHtml("desc"), "next");
+    EXPECT_EQ(m_panel->GetElementHtml("desc"), "stays");
+    m_panel->SetFunctionText("next", "print(2)");
+    EXPECT_TRUE(m_panel->IsPageReady());
+    EXPECT_EQ(m_panel->GetElementHtml("desc"), "next");
 }
 
 // The page where the program shows it: the output pane of the main frame at its default size.
@@ -157,7 +157,7 @@ TEST_F(FunctionPageInFrameTest, DescriptionExampleAndCopyButtonReadWellAtTheDefa
         if (s->name == "tap")
             tap = s;
     ASSERT_NE(tap, nullptr);
-    COutputWnd* output = frame_->GetOutputWnd();
+    COutputWnd* output = m_frame->GetOutputWnd();
     output->ShowFunctionHelp(tap->tip, tap->demo);
     auto* panel = dynamic_cast<CFunPanel*>(output->GetTabs()->GetPage(1));
     ASSERT_NE(panel, nullptr);

@@ -142,7 +142,7 @@ TEST_F(EditorTest, ClickingAFoldBoxFoldsAndUnfolds) {
     CvemtView* view = OpenBytes("fold.lua", "function f()\r\n  x()\r\n  y()\r\nend\r\nz()\r\n");
     ASSERT_NE(view, nullptr);
     CScintillaCtrl* e = view->GetEditor();
-    frame_->Raise();
+    m_frame->Raise();
     e->SetFocus();
     PumpUntil([&] { return e->IsShownOnScreen(); });
     e->Send(SCI_COLOURISE, 0, -1);
@@ -156,9 +156,9 @@ TEST_F(EditorTest, ClickingAFoldBoxFoldsAndUnfolds) {
         x += static_cast<int>(e->Send(SCI_GETMARGINWIDTHN, margin)) / 2;
         wxPoint line = e->PointFromPosition(0);
         wxPoint screen = e->ClientToScreen(wxPoint(x, line.y + e->TextHeight(0) / 2));
-        sim_.MouseMove(screen);
+        m_sim.MouseMove(screen);
         Settle();
-        sim_.MouseClick();
+        m_sim.MouseClick();
         Settle();
     };
     clickMargin(1);

@@ -43,29 +43,29 @@ protected:
         if (g_pSymbolTrie->empty()) {
             ASSERT_TRUE(LoadBuiltinSymbols());
         }
-        GetSymbolsOfKind(functions_, kSymbolFunction);
-        ASSERT_FALSE(functions_.empty());
-        frame_ = new wxFrame(nullptr, wxID_ANY, "reference", wxDefaultPosition, wxSize(900, 700));
-        pane_ = new CToolHelpWnd(frame_);
-        output_ = new COutputWnd(frame_);
+        GetSymbolsOfKind(m_functions, kSymbolFunction);
+        ASSERT_FALSE(m_functions.empty());
+        m_frame = new wxFrame(nullptr, wxID_ANY, "reference", wxDefaultPosition, wxSize(900, 700));
+        m_pane = new CToolHelpWnd(m_frame);
+        m_output = new COutputWnd(m_frame);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(pane_, 0, wxEXPAND);
-        sizer->Add(output_, 1, wxEXPAND);
-        pane_->SetMinSize(wxSize(260, 600));
-        frame_->SetSizer(sizer);
-        frame_->Layout();
-        frame_->Show();
-        pane_->SetOutputWnd(output_);
+        sizer->Add(m_pane, 0, wxEXPAND);
+        sizer->Add(m_output, 1, wxEXPAND);
+        m_pane->SetMinSize(wxSize(260, 600));
+        m_frame->SetSizer(sizer);
+        m_frame->Layout();
+        m_frame->Show();
+        m_pane->SetOutputWnd(m_output);
         Pump(30);
     }
     void TearDown() override {
-        frame_->Destroy();
+        m_frame->Destroy();
         Pump(30);
     }
 
     TreeLines Lines(bool withState = true) {
         TreeLines lines;
-        CViewTree* tree = pane_->GetTree();
+        CViewTree* tree = m_pane->GetTree();
         wxTreeItemIdValue c1, c2;
         wxTreeItemId root = tree->GetRootItem();
         for (wxTreeItemId cat = tree->GetFirstChild(root, c1); cat.IsOk();
@@ -82,7 +82,7 @@ protected:
     // The library's functions grouped by category, categories in the order first met.
     TreeLines LibraryLines(const std::function<bool(const Symbol*)>& keep, bool expanded) {
         std::vector<std::pair<std::string, std::vector<std::string>>> groups;
-        for (const Symbol* s : functions_) {
+        for (const Symbol* s : m_functions) {
             if (!keep(s))
                 continue;
             auto group = std::find_if(groups.begin(), groups.end(),
@@ -100,11 +100,11 @@ protected:
     }
 
     void SetSearchText(const std::string& text) {
-        pane_->GetSearchEdit()->SetValue(wxString::FromUTF8(text));
+        m_pane->GetSearchEdit()->SetValue(wxString::FromUTF8(text));
     }
 
     wxTreeItemId FindItem(const std::string& name) {
-        CViewTree* tree = pane_->GetTree();
+        CViewTree* tree = m_pane->GetTree();
         wxTreeItemIdValue c1, c2;
         wxTreeItemId root = tree->GetRootItem();
         for (wxTreeItemId cat = tree->GetFirstChild(root, c1); cat.IsOk();
@@ -120,16 +120,16 @@ protected:
     }
 
     const Symbol* SymbolNamed(const std::string& name) {
-        for (const Symbol* s : functions_)
+        for (const Symbol* s : m_functions)
             if (s->name == name)
                 return s;
         return nullptr;
     }
 
-    std::vector<Symbol*> functions_;
-    wxFrame* frame_ = nullptr;
-    CToolHelpWnd* pane_ = nullptr;
-    COutputWnd* output_ = nullptr;
+    std::vector<Symbol*> m_functions;
+    wxFrame* m_frame = nullptr;
+    CToolHelpWnd* m_pane = nullptr;
+    COutputWnd* m_output = nullptr;
 };
 
 bool StartsWithIgnoringAsciiCase(const std::string& name, const std::string& text) {
@@ -144,17 +144,17 @@ bool StartsWithIgnoringAsciiCase(const std::string& name, const std::string& tex
 
 TEST_F(ToolHelpWndTest, ListsTheLibrarysFunctionsByCategoryInLibraryOrder) {
     EXPECT_EQ(Lines(), LibraryLines([](const Symbol*) { return true; }, false));
-    EXPECT_EQ(pane_->GetId(), kToolHelpPaneId);
-    EXPECT_EQ(pane_->GetSearchButton()->GetLabel(), wxString::FromUTF8("搜索"));
+    EXPECT_EQ(m_pane->GetId(), kToolHelpPaneId);
+    EXPECT_EQ(m_pane->GetSearchButton()->GetLabel(), wxString::FromUTF8("搜索"));
     // Function items carry their function and image 3; category items nothing and image 1.
-    CViewTree* tree = pane_->GetTree();
+    CViewTree* tree = m_pane->GetTree();
     wxTreeItemId tap = FindItem("tap");
     ASSERT_TRUE(tap.IsOk());
-    ASSERT_NE(pane_->FunctionOf(tap), nullptr);
-    EXPECT_EQ(pane_->FunctionOf(tap)->tip, SymbolNamed("tap")->tip);
+    ASSERT_NE(m_pane->FunctionOf(tap), nullptr);
+    EXPECT_EQ(m_pane->FunctionOf(tap)->tip, SymbolNamed("tap")->tip);
     EXPECT_EQ(tree->GetItemImage(tap), 3);
     wxTreeItemId category = tree->GetItemParent(tap);
-    EXPECT_EQ(pane_->FunctionOf(category), nullptr);
+    EXPECT_EQ(m_pane->FunctionOf(category), nullptr);
     EXPECT_EQ(tree->GetItemImage(category), 1);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ToolHelpWndTest, ClearingTheTextShowsEverythingCollapsedInFilterOrder) {
     // categories that come back go to the end of the tree, each in the order of the names'
     // bytes.
     std::map<std::string, std::vector<std::string>> library;
-    for (const Symbol* s : functions_)
+    for (const Symbol* s : m_functions)
         library[s->category].push_back(s->name);
     auto byKey = [](std::vector<std::string> names) {
         std::sort(names.begin(), names.end(), ReferenceKeyLess);
@@ -230,11 +230,11 @@ TEST_F(ToolHelpWndTest, ClearingTheTextShowsEverythingCollapsedInFilterOrder) {
 
 TEST_F(ToolHelpWndTest, KeysInTheSearchTextEditItAndEveryChangeRefilters) {
     // The main window's accelerators, as the pane meets them when docked.
-    frame_->SetAcceleratorTable(CreateMainAccelerators());
+    m_frame->SetAcceleratorTable(CreateMainAccelerators());
     int commands = 0;
-    frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; });
-    wxTextCtrl* edit = pane_->GetSearchEdit();
-    frame_->Raise();
+    m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; });
+    wxTextCtrl* edit = m_pane->GetSearchEdit();
+    m_frame->Raise();
     edit->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == edit; }));
     wxUIActionSimulator sim;
@@ -280,12 +280,12 @@ TEST_F(ToolHelpWndTest, SearchButtonAlsoFindsTextInTipsOnAWorker) {
     const std::string text = "毫秒";
     SetSearchText(text);
     EXPECT_TRUE(Lines().empty());
-    pane_->OnSearch();
-    EXPECT_FALSE(pane_->GetSearchEdit()->IsEnabled());
-    EXPECT_FALSE(pane_->GetSearchButton()->IsEnabled());
-    ASSERT_TRUE(PumpUntil([this] { return !pane_->IsSearching(); }));
-    EXPECT_TRUE(pane_->GetSearchEdit()->IsEnabled());
-    EXPECT_TRUE(pane_->GetSearchButton()->IsEnabled());
+    m_pane->OnSearch();
+    EXPECT_FALSE(m_pane->GetSearchEdit()->IsEnabled());
+    EXPECT_FALSE(m_pane->GetSearchButton()->IsEnabled());
+    ASSERT_TRUE(PumpUntil([this] { return !m_pane->IsSearching(); }));
+    EXPECT_TRUE(m_pane->GetSearchEdit()->IsEnabled());
+    EXPECT_TRUE(m_pane->GetSearchButton()->IsEnabled());
     TreeLines want =
         LibraryLines([&](const Symbol* s) { return s->tip.find(text) != std::string::npos; }, true);
     ASSERT_FALSE(want.empty());
@@ -296,7 +296,7 @@ TEST_F(ToolHelpWndTest, SearchButtonAlsoFindsTextInTipsOnAWorker) {
 }
 
 TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
-    CViewTree* tree = pane_->GetTree();
+    CViewTree* tree = m_pane->GetTree();
     wxTreeItemId category = FindItem("触控方法");
     ASSERT_TRUE(category.IsOk());
     tree->Expand(category);
@@ -306,20 +306,20 @@ TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
         EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
         return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
     };
-    pane_->UpdateTipAt(labelCentre(FindItem("tap")));
-    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
-    EXPECT_EQ(pane_->GetTreeTip()->GetText(), SymbolNamed("tap")->tip);
+    m_pane->UpdateTipAt(labelCentre(FindItem("tap")));
+    EXPECT_EQ(m_pane->GetTipText(), SymbolNamed("tap")->tip);
+    EXPECT_EQ(m_pane->GetTreeTip()->GetText(), SymbolNamed("tap")->tip);
     // A category or empty space leaves the last tip in place.
-    pane_->UpdateTipAt(labelCentre(category));
-    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
-    pane_->UpdateTipAt(wxPoint(5, tree->GetClientSize().y - 3));
-    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("tap")->tip);
-    pane_->UpdateTipAt(labelCentre(FindItem("swipe")));
-    EXPECT_EQ(pane_->GetTipText(), SymbolNamed("swipe")->tip);
+    m_pane->UpdateTipAt(labelCentre(category));
+    EXPECT_EQ(m_pane->GetTipText(), SymbolNamed("tap")->tip);
+    m_pane->UpdateTipAt(wxPoint(5, tree->GetClientSize().y - 3));
+    EXPECT_EQ(m_pane->GetTipText(), SymbolNamed("tap")->tip);
+    m_pane->UpdateTipAt(labelCentre(FindItem("swipe")));
+    EXPECT_EQ(m_pane->GetTipText(), SymbolNamed("swipe")->tip);
 }
 
 TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
-    CViewTree* tree = pane_->GetTree();
+    CViewTree* tree = m_pane->GetTree();
     wxTreeItemId category = FindItem("触控方法");
     ASSERT_TRUE(category.IsOk());
     tree->Expand(category);
@@ -329,12 +329,12 @@ TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
         EXPECT_TRUE(tree->GetBoundingRect(FindItem(name), rect, true));
         return tree->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
     };
-    frame_->Raise();
+    m_frame->Raise();
     wxUIActionSimulator sim;
     sim.MouseMove(labelOnScreen("tap"));
     Pump(30);
     sim.MouseMove(labelOnScreen("tap") + wxPoint(1, 0));
-    CHoverTip* tip = pane_->GetTreeTip();
+    CHoverTip* tip = m_pane->GetTreeTip();
     ASSERT_TRUE(PumpUntil([&] { return tip->IsTipShown(); }, 3000));
     EXPECT_EQ(tip->GetPopup()->GetTipText(), SymbolNamed("tap")->tip);
     EXPECT_EQ(tip->GetPopup()->GetTipLabel()->GetBkColor(), wxColour(0xFF, 0xFF, 0xB4));
@@ -366,19 +366,19 @@ std::string PageText(COutputWnd* output, const std::string& element) {
 }
 
 TEST_F(ToolHelpWndTest, ChoosingAFunctionShowsItsDescriptionAndExample) {
-    output_->GetTabs()->SetSelection(0);
-    pane_->ShowFunctionOf(FindItem("触控方法"));
-    EXPECT_EQ(output_->GetTabs()->GetSelection(), 0) << "a category shows nothing";
+    m_output->GetTabs()->SetSelection(0);
+    m_pane->ShowFunctionOf(FindItem("触控方法"));
+    EXPECT_EQ(m_output->GetTabs()->GetSelection(), 0) << "a category shows nothing";
 
     const Symbol* tap = SymbolNamed("tap");
     ASSERT_FALSE(tap->demo.empty());
-    pane_->ShowFunctionOf(FindItem("tap"));
-    EXPECT_EQ(output_->GetTabs()->GetSelection(), 1);
-    if (dynamic_cast<CFunPanel*>(output_->GetTabs()->GetPage(1))) {
-        EXPECT_EQ(PageText(output_, "desc"), FunctionTextToHtml(tap->tip));
-        EXPECT_EQ(PageText(output_, "demoText"), FunctionTextToHtml(tap->demo));
+    m_pane->ShowFunctionOf(FindItem("tap"));
+    EXPECT_EQ(m_output->GetTabs()->GetSelection(), 1);
+    if (dynamic_cast<CFunPanel*>(m_output->GetTabs()->GetPage(1))) {
+        EXPECT_EQ(PageText(m_output, "desc"), FunctionTextToHtml(tap->tip));
+        EXPECT_EQ(PageText(m_output, "demoText"), FunctionTextToHtml(tap->demo));
     } else {
-        std::string shown = PageText(output_, "");
+        std::string shown = PageText(m_output, "");
         EXPECT_NE(shown.find(tap->tip), std::string::npos);
         EXPECT_NE(shown.find(tap->demo), std::string::npos);
     }

@@ -33,28 +33,28 @@ class ToolsWndTest : public EditorTest {
 protected:
     // A project "demo" with main.lua (entry), sub/util.lua and the layout main.ui (entry).
     std::string MakeProject() {
-        folder_ = (temp_ / "demo").string() + "/";
-        std::filesystem::create_directories(temp_ / "demo" / "脚本" / "sub");
-        std::filesystem::create_directories(temp_ / "demo" / "界面");
-        std::filesystem::create_directories(temp_ / "demo" / "资源");
-        WriteFileBytes(temp_ / "demo" / "资源" / "res.rc", "");
-        WriteFileBytes(temp_ / "demo" / "脚本" / "main.lua", kMainLua);
-        WriteFileBytes(temp_ / "demo" / "脚本" / "sub" / "util.lua", "abc = abcd\n");
-        WriteFileBytes(temp_ / "demo" / "界面" / "main.ui", "<abc/>\r\n");
+        m_folder = (m_temp / "demo").string() + "/";
+        std::filesystem::create_directories(m_temp / "demo" / "脚本" / "sub");
+        std::filesystem::create_directories(m_temp / "demo" / "界面");
+        std::filesystem::create_directories(m_temp / "demo" / "资源");
+        WriteFileBytes(m_temp / "demo" / "资源" / "res.rc", "");
+        WriteFileBytes(m_temp / "demo" / "脚本" / "main.lua", kMainLua);
+        WriteFileBytes(m_temp / "demo" / "脚本" / "sub" / "util.lua", "abc = abcd\n");
+        WriteFileBytes(m_temp / "demo" / "界面" / "main.ui", "<abc/>\r\n");
         ProjectFile project;
         project.has_name = true;
         project.name = "demo";
         project.groups = {{kScriptGroup, true, "main.lua", {"main.lua", "sub/util.lua"}},
                           {kResourceGroup, true, "res.rc", {"res.rc"}},
                           {kUiGroup, true, "main.ui", {"main.ui"}}};
-        std::string path = folder_ + "demo.kdproj";
+        std::string path = m_folder + "demo.kdproj";
         EXPECT_TRUE(WriteProjectFile(path, project));
-        EXPECT_EQ(frame_->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
+        EXPECT_EQ(m_frame->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
         return path;
     }
-    CvemtView* OpenInProject(const std::string& relative) { return Open(folder_ + relative); }
+    CvemtView* OpenInProject(const std::string& relative) { return Open(m_folder + relative); }
 
-    CToolsWnd* Dialog() { return frame_->GetToolsWnd(); }
+    CToolsWnd* Dialog() { return m_frame->GetToolsWnd(); }
 
     // Ctrl+F in the view; waits until the dialog is up and has the focus.
     CToolsWnd* OpenDialog(CvemtView* view) {
@@ -79,15 +79,15 @@ protected:
         wxButton* button = Dialog()->GetButton(id);
         Dialog()->Raise();
         Pump(30);
-        sim_.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        m_sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
         Pump(30);
-        sim_.MouseClick();
+        m_sim.MouseClick();
         Settle();
     }
     void Tick(wxCheckBox* box) {
-        sim_.MouseMove(box->GetScreenPosition() + wxPoint(8, box->GetSize().y / 2));
+        m_sim.MouseMove(box->GetScreenPosition() + wxPoint(8, box->GetSize().y / 2));
         Pump(30);
-        sim_.MouseClick();
+        m_sim.MouseClick();
         Settle();
     }
     void SetTexts(const std::string& find, const std::string& replace = std::string()) {
@@ -116,9 +116,9 @@ protected:
             if (tag == std::string::npos)
                 continue;
             line = line.substr(tag + 1);
-            size_t folder = line.find(folder_);
+            size_t folder = line.find(m_folder);
             if (folder != std::string::npos)
-                line.erase(folder, folder_.size());
+                line.erase(folder, m_folder.size());
             lines.push_back(line);
         }
         return lines;
@@ -142,7 +142,7 @@ protected:
         return items;
     }
 
-    std::string folder_;
+    std::string m_folder;
 };
 
 } // namespace
@@ -264,7 +264,7 @@ TEST_F(ToolsWndTest, ReplaceTakesTheNextMatchAndReplaceAllEachOnce) {
 
 TEST_F(ToolsWndTest, EnterClicksOnlyAFocusedFindButton) {
     MakeProject();
-    WriteFileBytes(folder_ + "脚本/enter.lua", "k k");
+    WriteFileBytes(m_folder + "脚本/enter.lua", "k k");
     CvemtView* view = OpenInProject("脚本/enter.lua");
     ASSERT_NE(view, nullptr);
     CScintillaCtrl* e = view->GetEditor();
@@ -312,7 +312,7 @@ TEST_F(ToolsWndTest, FindAllInTheCurrentDocument) {
     // A double click on a record's line opens the file there.
     CvemtView* other = OpenInProject("界面/main.ui");
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(frame_->GetOutputWnd()->GetLogView()->OpenLineAt(1));
+    ASSERT_TRUE(m_frame->GetOutputWnd()->GetLogView()->OpenLineAt(1));
     Pump(50);
     EXPECT_EQ(GetActiveView(), view);
     EXPECT_EQ(view->GetEditor()->GetCurrentLine(), 2);
@@ -403,7 +403,7 @@ TEST_F(ToolsWndTest, HistoriesAreKeptInTheSettingsFile) {
     // Closing the program with the dialog open keeps them as well.
     SetTexts("last");
     Click(IDC_FIND_NEXT);
-    frame_->Close(true);
-    ASSERT_TRUE(PumpUntil([this] { return app_->GetMainFrame() == nullptr; }));
+    m_frame->Close(true);
+    ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
     EXPECT_EQ(CfgAttribute("findstr"), "last#x#y#t8#t7#t6#t5#t4#t3#t2");
 }

@@ -17,9 +17,9 @@
 #include <wx/uiaction.h>
 
 #include "device/core/script_mgr.h"
+#include "editor/core/code_text.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/palette_layout.h"
-#include "editor/core/code_text.h"
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
@@ -57,10 +57,10 @@ protected:
         EditorTest::SetUp();
         if (HasFatalFailure())
             return;
-        host_ = new wxFrame(frame_, wxID_ANY, "palette", wxDefaultPosition, wxSize(240, 420));
-        pane_ = new CUIToolBoxWnd(host_);
-        pane_->SetFileView(frame_->GetFileView());
-        host_->Show();
+        m_host = new wxFrame(m_frame, wxID_ANY, "palette", wxDefaultPosition, wxSize(240, 420));
+        m_pane = new CUIToolBoxWnd(m_host);
+        m_pane->SetFileView(m_frame->GetFileView());
+        m_host->Show();
         Pump(30);
         {
             std::lock_guard<std::mutex> hold(g_previewLock);
@@ -71,13 +71,13 @@ protected:
     void TearDown() override {
         PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); });
         GetScriptMgr()->SetPackFunctions(nullptr, nullptr);
-        if (host_)
-            host_->Destroy();
+        if (m_host)
+            m_host->Destroy();
         EditorTest::TearDown();
     }
 
     CToolElement* Item(const std::string& caption) {
-        for (const auto& group : pane_->GetPalette()->GetGroups()) {
+        for (const auto& group : m_pane->GetPalette()->GetGroups()) {
             if (group->GetName() == caption)
                 return group.get();
             for (const auto& item : group->GetChildren())
@@ -90,7 +90,7 @@ protected:
         CToolElement* element = Item(caption);
         ASSERT_NE(element, nullptr) << caption;
         ASSERT_FALSE(element->GetRect().IsEmpty()) << caption;
-        pane_->GetPalette()->ClickAt(element->GetRect().GetPosition() + wxPoint(20, 5));
+        m_pane->GetPalette()->ClickAt(element->GetRect().GetPosition() + wxPoint(20, 5));
     }
     void Activate(CvemtView* view) {
         if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
@@ -112,13 +112,13 @@ protected:
         return g_previews;
     }
 
-    wxFrame* host_ = nullptr;
-    CUIToolBoxWnd* pane_ = nullptr;
+    wxFrame* m_host = nullptr;
+    CUIToolBoxWnd* m_pane = nullptr;
 };
 
 TEST_F(UiToolBoxWndTest, PaletteListsTheElementGroupsWithButtonSelected) {
     std::vector<std::string> rows;
-    for (const auto& group : pane_->GetPalette()->GetGroups()) {
+    for (const auto& group : m_pane->GetPalette()->GetGroups()) {
         rows.push_back("[" + group->GetName() + "]" + (group->IsExpanded() ? "+" : ""));
         for (const auto& item : group->GetChildren())
             rows.push_back(item->GetName() + ":" + std::to_string(item->GetType()));
@@ -126,21 +126,21 @@ TEST_F(UiToolBoxWndTest, PaletteListsTheElementGroupsWithButtonSelected) {
     EXPECT_EQ(rows, (std::vector<std::string>{"[控件]+", "按钮:11", "文字框:1", "输入框:0",
                                               "下拉框:6", "多选框:3", "单选框:4", "[布局]+",
                                               "窗口:7", "标签页:8", "水平布局:10", "垂直布局:9"}));
-    ASSERT_NE(pane_->GetPalette()->GetSelected(), nullptr);
-    EXPECT_EQ(pane_->GetPalette()->GetSelected()->GetName(), "按钮");
-    EXPECT_EQ(pane_->GetPalette()->GetId(), IDC_UI_TOOLBOX);
-    EXPECT_EQ(pane_->GetPreviewButton()->GetId(), IDC_UI_PREVIEW);
-    EXPECT_EQ(pane_->GetPreviewButton()->GetLabel(), wxString::FromUTF8("预览"));
+    ASSERT_NE(m_pane->GetPalette()->GetSelected(), nullptr);
+    EXPECT_EQ(m_pane->GetPalette()->GetSelected()->GetName(), "按钮");
+    EXPECT_EQ(m_pane->GetPalette()->GetId(), IDC_UI_TOOLBOX);
+    EXPECT_EQ(m_pane->GetPreviewButton()->GetId(), IDC_UI_PREVIEW);
+    EXPECT_EQ(m_pane->GetPreviewButton()->GetLabel(), wxString::FromUTF8("预览"));
     // Rows: 16 pixels a group, 20 an item, inset 3 pixels from the sides.
     const wxRect group = Item("控件")->GetRect();
     const wxRect first = Item("按钮")->GetRect();
-    EXPECT_EQ(group, wxRect(3, 0, pane_->GetPalette()->GetClientSize().x - 6, 16));
+    EXPECT_EQ(group, wxRect(3, 0, m_pane->GetPalette()->GetClientSize().x - 6, 16));
     EXPECT_EQ(first.y, 16);
     EXPECT_EQ(first.height, 20);
     // The palette above, the button in the bottom 30 pixels.
-    wxSize client = pane_->GetClientSize();
-    EXPECT_EQ(pane_->GetPalette()->GetSize(), wxSize(client.x, client.y - 35));
-    EXPECT_EQ(pane_->GetPreviewButton()->GetRect(), wxRect(5, client.y - 30, client.x - 10, 25));
+    wxSize client = m_pane->GetClientSize();
+    EXPECT_EQ(m_pane->GetPalette()->GetSize(), wxSize(client.x, client.y - 35));
+    EXPECT_EQ(m_pane->GetPreviewButton()->GetRect(), wxRect(5, client.y - 30, client.x - 10, 25));
 }
 
 TEST_F(UiToolBoxWndTest, ClickingAnItemInsertsTheLibrarysSnippetAtTheCaret) {
@@ -174,16 +174,16 @@ TEST_F(UiToolBoxWndTest, AMouseClickOnTheListInsertsToo) {
     Activate(layout);
     CToolElement* item = Item("标签页");
     ASSERT_NE(item, nullptr);
-    host_->Raise();
+    m_host->Raise();
     wxPoint screen =
-        pane_->GetPalette()->ClientToScreen(item->GetRect().GetPosition() + wxPoint(30, 8));
+        m_pane->GetPalette()->ClientToScreen(item->GetRect().GetPosition() + wxPoint(30, 8));
     wxUIActionSimulator sim;
     sim.MouseMove(screen);
     Pump(100);
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return !TextOf(layout->GetEditor()).empty(); }, 3000));
     EXPECT_EQ(TextOf(layout->GetEditor()), Snippet("标签页"));
-    EXPECT_EQ(pane_->GetPalette()->GetSelected(), item);
+    EXPECT_EQ(m_pane->GetPalette()->GetSelected(), item);
     layout->GetDocument()->Modify(false);
 }
 
@@ -191,7 +191,7 @@ TEST_F(UiToolBoxWndTest, GroupsToggleAndNothingElseIsInserted) {
     CvemtView* layout = OpenBytes("g.ui", "");
     ASSERT_NE(layout, nullptr);
     Activate(layout);
-    CToolBoxCtrl* palette = pane_->GetPalette();
+    CToolBoxCtrl* palette = m_pane->GetPalette();
     const wxRect buttonRow = Item("按钮")->GetRect();
     Click("控件");
     EXPECT_FALSE(Item("控件")->IsExpanded());
@@ -214,12 +214,12 @@ TEST_F(UiToolBoxWndTest, GroupsToggleAndNothingElseIsInserted) {
 }
 
 TEST_F(UiToolBoxWndTest, ThePaletteScrollsOnlyWhenItsRowsDoNotFit) {
-    CToolBoxCtrl* palette = pane_->GetPalette();
+    CToolBoxCtrl* palette = m_pane->GetPalette();
     EXPECT_EQ(palette->GetScroll().totalRows, 0);
     EXPECT_EQ(palette->ScrollTo(PaletteScrollAction::kLineDown), 0);
     EXPECT_EQ(Item("控件")->GetRect().y, 0);
 
-    host_->SetClientSize(240, 35 + 100); // a list 100 pixels high: 6 page rows of 12
+    m_host->SetClientSize(240, 35 + 100); // a list 100 pixels high: 6 page rows of 12
     Pump(50);
     ASSERT_EQ(palette->GetClientSize().y, 100);
     EXPECT_EQ(palette->GetScroll().pageRows, 6);
@@ -233,7 +233,7 @@ TEST_F(UiToolBoxWndTest, ThePaletteScrollsOnlyWhenItsRowsDoNotFit) {
 
 TEST_F(UiToolBoxWndTest, GroupsAndItemsBelongToOnePlaceOnly) {
     auto* palette = new CToolBoxCtrl;
-    ASSERT_TRUE(palette->Create(0, wxRect(0, 0, 200, 200), host_, 99));
+    ASSERT_TRUE(palette->Create(0, wxRect(0, 0, 200, 200), m_host, 99));
     auto* first = new CToolElement("一");
     auto* second = new CToolElement("二");
     EXPECT_EQ(palette->AddGroup(first), 0);
@@ -262,7 +262,7 @@ TEST_F(UiToolBoxWndTest, AScriptViewOrNoViewTakesNothing) {
 }
 
 TEST_F(UiToolBoxWndTest, PreviewButtonIsEnabledExactlyWhileConnected) {
-    wxButton* button = pane_->GetPreviewButton();
+    wxButton* button = m_pane->GetPreviewButton();
     for (bool connected : {false, true, false}) {
         DeviceStateOverride state;
         state.connected = connected;
@@ -273,15 +273,15 @@ TEST_F(UiToolBoxWndTest, PreviewButtonIsEnabledExactlyWhileConnected) {
 }
 
 TEST_F(UiToolBoxWndTest, PreviewNeedsALayoutAndSavesTheActiveDocumentFirst) {
-    pane_->PreviewUi();
+    m_pane->PreviewUi();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"请先打开一个UI文件"});
 
     CvemtView* script = OpenBytes("a.lua", "x");
     ASSERT_NE(script, nullptr);
     Activate(script);
     script->GetEditor()->AddText("y");
-    pane_->PreviewUi();
-    EXPECT_EQ(ReadFileBytes(temp_ / "a.lua"), "yx");
+    m_pane->PreviewUi();
+    EXPECT_EQ(ReadFileBytes(m_temp / "a.lua"), "yx");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"请先打开一个UI文件", "请先打开一个UI文件"}));
     EXPECT_TRUE(Previews().empty());
 
@@ -290,8 +290,8 @@ TEST_F(UiToolBoxWndTest, PreviewNeedsALayoutAndSavesTheActiveDocumentFirst) {
     ASSERT_NE(loose, nullptr);
     Activate(loose);
     loose->GetEditor()->AddText("<b/>");
-    pane_->PreviewUi();
-    EXPECT_EQ(ReadFileBytes(temp_ / "loose.ui"), "<b/><a/>");
+    m_pane->PreviewUi();
+    EXPECT_EQ(ReadFileBytes(m_temp / "loose.ui"), "<b/><a/>");
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_TRUE(GetScriptMgr()->IsPreviewIdle());
     EXPECT_TRUE(Previews().empty());
@@ -344,9 +344,9 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
         {"norc", "res.rc", true, ""}, // the layout goes alone
     };
     for (const Case& c : cases) {
-        std::filesystem::path folder = temp_ / c.folder;
+        std::filesystem::path folder = m_temp / c.folder;
         std::string project = MakeLayoutProject(folder, c.entry);
-        ASSERT_EQ(frame_->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened)
+        ASSERT_EQ(m_frame->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened)
             << c.folder;
         if (c.dropRcGroup) {
             ProjectFile file;
@@ -365,7 +365,7 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
             std::lock_guard<std::mutex> hold(g_previewLock);
             g_previews.clear();
         }
-        pane_->PreviewUi();
+        m_pane->PreviewUi();
         ASSERT_TRUE(PumpUntil([&] { return !Previews().empty(); })) << c.folder;
         ASSERT_TRUE(PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); }));
         std::vector<PreviewCall> calls = Previews();

@@ -35,26 +35,26 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
 class WindowMessageTest : public testing::Test {
 protected:
     void SetUp() override {
-        frame_ = new wxFrame(nullptr, wxID_ANY, "target");
-        target_ = MessageTarget::Create(frame_);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "target");
+        m_target = MessageTarget::Create(m_frame);
     }
     void TearDown() override {
-        if (frame_)
-            frame_->Destroy();
+        if (m_frame)
+            m_frame->Destroy();
         PumpUntil([] { return true; });
     }
-    wxFrame* frame_ = nullptr;
-    std::shared_ptr<MessageTarget> target_;
+    wxFrame* m_frame = nullptr;
+    std::shared_ptr<MessageTarget> m_target;
 };
 
 } // namespace
 
 TEST_F(WindowMessageTest, SendOnTheUserInterfaceThreadRunsAtOnce) {
     int ran = 0;
-    EXPECT_TRUE(SendToWindow(target_, [&] { ++ran; }));
+    EXPECT_TRUE(SendToWindow(m_target, [&] { ++ran; }));
     EXPECT_EQ(ran, 1);
-    target_->SetClosing();
-    EXPECT_FALSE(SendToWindow(target_, [&] { ++ran; }));
+    m_target->SetClosing();
+    EXPECT_FALSE(SendToWindow(m_target, [&] { ++ran; }));
     EXPECT_EQ(ran, 1);
     EXPECT_FALSE(SendToWindow(nullptr, [&] { ++ran; }));
 }
@@ -69,7 +69,7 @@ TEST_F(WindowMessageTest, SendFromWorkersRunsOnTheUserInterfaceThreadInOrderAndW
             for (int i = 0; i < 300; ++i) {
                 int value = w * 1000 + i;
                 bool onUi = false;
-                EXPECT_TRUE(SendToWindow(target_, [&] {
+                EXPECT_TRUE(SendToWindow(m_target, [&] {
                     onUi = std::this_thread::get_id() == ui;
                     seen.push_back(value);
                 }));
@@ -94,11 +94,11 @@ TEST_F(WindowMessageTest, SendFromWorkersRunsOnTheUserInterfaceThreadInOrderAndW
 TEST_F(WindowMessageTest, ClosingReleasesAWaitingWorkerWithoutRunningItsCall) {
     std::atomic<int> result{-1};
     bool ran = false;
-    std::thread worker([&] { result = SendToWindow(target_, [&] { ran = true; }) ? 1 : 0; });
+    std::thread worker([&] { result = SendToWindow(m_target, [&] { ran = true; }) ? 1 : 0; });
     // The user-interface thread does not serve it; the target starts closing instead.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -1);
-    target_->SetClosing();
+    m_target->SetClosing();
     worker.join();
     EXPECT_EQ(result.load(), 0);
     PumpUntil([] { return false; }, 50);
@@ -110,27 +110,27 @@ TEST_F(WindowMessageTest, DestroyingTheWindowClosesTheTarget) {
     std::atomic<int> failures{0};
     std::thread worker([&] {
         while (!stop)
-            if (!SendToWindow(target_, [] {}))
+            if (!SendToWindow(m_target, [] {}))
                 ++failures;
     });
     PumpUntil([] { return false; }, 50);
-    frame_->Destroy();
-    frame_ = nullptr;
+    m_frame->Destroy();
+    m_frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return failures > 0; }, 3000));
-    EXPECT_TRUE(target_->IsClosing());
+    EXPECT_TRUE(m_target->IsClosing());
     stop = true;
     worker.join();
 }
 
 TEST_F(WindowMessageTest, PostQueuesAndRunsLaterInOrder) {
     std::vector<int> seen;
-    EXPECT_TRUE(PostToWindow(target_, [&] { seen.push_back(1); }));
-    std::thread([&] { PostToWindow(target_, [&] { seen.push_back(2); }); }).join();
+    EXPECT_TRUE(PostToWindow(m_target, [&] { seen.push_back(1); }));
+    std::thread([&] { PostToWindow(m_target, [&] { seen.push_back(2); }); }).join();
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(PumpUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
-    target_->SetClosing();
-    EXPECT_FALSE(PostToWindow(target_, [&] { seen.push_back(3); }));
+    m_target->SetClosing();
+    EXPECT_FALSE(PostToWindow(m_target, [&] { seen.push_back(3); }));
 }
 
 TEST(CommandIds, EveryWindowsIdReachesWxWithinItsRangeAndBack) {

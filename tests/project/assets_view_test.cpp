@@ -78,11 +78,11 @@ protected:
         CSHGetFileInfo::SetIconHookForTesting([this](const std::string& path, bool small) {
             std::string ext =
                 path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
-            iconRequests_[ext + (small ? "/small" : "/large")]++;
+            m_iconRequests[ext + (small ? "/small" : "/large")]++;
             return ext == ".none" ? wxBitmap() : Square(small ? 24 : 48);
         });
-        package_ = (temp_ / "工程" / "资源.rc").string();
-        fs::create_directories(temp_ / "工程");
+        m_package = (m_temp / "工程" / "资源.rc").string();
+        fs::create_directories(m_temp / "工程");
     }
     void TearDown() override {
         CAssetsView::SetDialogsForTesting({});
@@ -104,13 +104,13 @@ protected:
     }
 
     CAssetsView* OpenDemo() {
-        WritePackage(package_, {{"res", "", true},
-                                {"res/b.png", "bbbb"},
-                                {"other/skip.txt", "x"},
-                                {Utf8ToGbk("res/图标.png"), std::string(1536, 'i')},
-                                {"res/sub/a.bmp", std::string(1000, 'a')},
-                                {"res/big.dat", std::string(3145728, 'z')}});
-        return Open(package_);
+        WritePackage(m_package, {{"res", "", true},
+                                 {"res/b.png", "bbbb"},
+                                 {"other/skip.txt", "x"},
+                                 {Utf8ToGbk("res/图标.png"), std::string(1536, 'i')},
+                                 {"res/sub/a.bmp", std::string(1000, 'a')},
+                                 {"res/big.dat", std::string(3145728, 'z')}});
+        return Open(m_package);
     }
 
     void Command(CAssetsView* view, int wxId) {
@@ -137,14 +137,14 @@ protected:
         }
     }
     std::string DiskFile(const std::string& name, const std::string& data) {
-        fs::path p = temp_ / "disk" / name;
+        fs::path p = m_temp / "disk" / name;
         fs::create_directories(p.parent_path());
         WriteFileBytes(p, data);
         return p.string();
     }
 
-    std::string package_;
-    std::map<std::string, int> iconRequests_;
+    std::string m_package;
+    std::map<std::string, int> m_iconRequests;
 };
 
 using Names = std::vector<std::string>;
@@ -156,7 +156,7 @@ TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
     ASSERT_NE(view, nullptr);
     auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame);
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->GetMDIParentFrame(), frame_);
+    EXPECT_EQ(tab->GetMDIParentFrame(), m_frame);
     EXPECT_EQ(tab->GetTitle().utf8_string(), "资源.rc");
     EXPECT_EQ(view->GetMode(), CAssetsView::kLargeIcons);
     EXPECT_EQ(view->GetList()->GetId(), IDC_RES_LIST);
@@ -176,16 +176,16 @@ TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
 }
 
 TEST_F(AssetsViewTest, NewPackageShowsAnEmptyList) {
-    ASSERT_TRUE(CreateEmptyResPackage(package_));
-    CAssetsView* view = Open(package_);
+    ASSERT_TRUE(CreateEmptyResPackage(m_package));
+    CAssetsView* view = Open(m_package);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AssetsViewTest, DamagedPackageSaysSoInsteadOfPassingForEmpty) {
-    WriteFileBytes(package_, "PK\x03\x04 but nothing more");
-    CAssetsView* view = Open(package_);
+    WriteFileBytes(m_package, "PK\x03\x04 but nothing more");
+    CAssetsView* view = Open(m_package);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -219,15 +219,15 @@ TEST_F(AssetsViewTest, ViewButtonsReloadAndAskEachIconOncePerSize) {
     EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat"}));
     for (const char* key :
          {".png/small", ".png/large", ".bmp/small", ".bmp/large", ".dat/small", ".dat/large"})
-        EXPECT_EQ(iconRequests_[key], 1) << key;
-    EXPECT_EQ(iconRequests_.size(), 6u);
+        EXPECT_EQ(m_iconRequests[key], 1) << key;
+    EXPECT_EQ(m_iconRequests.size(), 6u);
 }
 
 TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     std::vector<std::string> chosen = {DiskFile("新图.png", "new"),
-                                       (temp_ / "disk" / "gone.png").string(),
+                                       (m_temp / "disk" / "gone.png").string(),
                                        DiskFile("noext", "plain")};
     CAssetsView::SetDialogsForTesting({[&chosen](std::vector<std::string>* files) {
                                            *files = chosen;
@@ -237,7 +237,7 @@ TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
     Click(view, ID_RES_ADD_FILES);
     EXPECT_EQ(view->GetShownNames(),
               (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat", "新图.png", "noext"}));
-    auto entries = Entries(package_);
+    auto entries = Entries(m_package);
     EXPECT_EQ(entries[Utf8ToGbk("res/新图.png")], "new");
     EXPECT_EQ(entries["res/noext"], "plain");
     EXPECT_EQ(entries.count("res/gone.png"), 0u);
@@ -254,11 +254,11 @@ TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
                                            return true;
                                        },
                                        nullptr});
-    std::string before = ReadFileBytes(package_);
+    std::string before = ReadFileBytes(m_package);
     Answer(wxNO);
     Command(view, ID_RES_ADD_FILES);
     ASSERT_EQ(Boxes(), Names{"文件B.PNG已经存在列表中，是否覆盖原有文件?"});
-    EXPECT_EQ(ReadFileBytes(package_), before);
+    EXPECT_EQ(ReadFileBytes(m_package), before);
     EXPECT_EQ(view->GetShownNames()[0], "b.png");
 
     Answer(wxYES);
@@ -267,7 +267,7 @@ TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
     // One item, renamed as the archive now names it, with the new size.
     EXPECT_EQ(view->GetShownNames(), (Names{"B.PNG", "图标.png", "sub/a.bmp", "big.dat"}));
     EXPECT_EQ(view->GetList()->GetItemText(0, 1).utf8_string(), "2KB");
-    auto entries = Entries(package_);
+    auto entries = Entries(m_package);
     EXPECT_EQ(entries.count("res/b.png"), 0u);
     EXPECT_EQ(entries["res/B.PNG"], std::string(2048, 'n'));
 }
@@ -275,15 +275,15 @@ TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
 TEST_F(AssetsViewTest, DeleteFilesNeedsASelectionAndRemovesEntries) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
-    std::string before = ReadFileBytes(package_);
+    std::string before = ReadFileBytes(m_package);
     Click(view, ID_RES_DELETE_FILES);
     EXPECT_EQ(Boxes(), Names{"请先选中要删除的文件"});
-    EXPECT_EQ(ReadFileBytes(package_), before);
+    EXPECT_EQ(ReadFileBytes(m_package), before);
 
     Select(view, {"图标.png", "sub/a.bmp"});
     Command(view, ResMenuWxId(ID_RES_MENU_DELETE_FILES));
     EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "big.dat"}));
-    auto entries = Entries(package_);
+    auto entries = Entries(m_package);
     EXPECT_EQ(entries.size(), 4u); // "res/", b.png, big.dat and the entry outside res/
     EXPECT_EQ(entries.count("res/sub/a.bmp"), 0u);
     EXPECT_EQ(entries.count("other/skip.txt"), 1u);
@@ -292,20 +292,20 @@ TEST_F(AssetsViewTest, DeleteFilesNeedsASelectionAndRemovesEntries) {
 
 TEST_F(AssetsViewTest, FailedDeleteKeepsListAndPackageTruthful) {
     std::string payload = "PAYLOAD-" + std::string(64, 'p');
-    WritePackage(package_, {{"res/a.gz", payload}, {"res/b.png", "b"}});
-    std::string bytes = ReadFileBytes(package_);
+    WritePackage(m_package, {{"res/a.gz", payload}, {"res/b.png", "b"}});
+    std::string bytes = ReadFileBytes(m_package);
     size_t at = bytes.find(payload);
     ASSERT_NE(at, std::string::npos);
     bytes[at + 10] ^= 0x55; // the entry's data no longer matches its CRC
-    WriteFileBytes(package_, bytes);
-    CAssetsView* view = Open(package_);
+    WriteFileBytes(m_package, bytes);
+    CAssetsView* view = Open(m_package);
     ASSERT_NE(view, nullptr);
 
     Select(view, {"b.png"});
     Command(view, ID_RES_DELETE_FILES);
     EXPECT_EQ(Boxes(), Names{"删除失败"});
     EXPECT_EQ(view->GetShownNames(), (Names{"a.gz", "b.png"}));
-    EXPECT_EQ(ReadFileBytes(package_), bytes);
+    EXPECT_EQ(ReadFileBytes(m_package), bytes);
 }
 
 TEST_F(AssetsViewTest, DeleteAllLeavesAValidEmptyArchive) {
@@ -315,14 +315,14 @@ TEST_F(AssetsViewTest, DeleteAllLeavesAValidEmptyArchive) {
     Command(view, ResMenuWxId(ID_RES_MENU_DELETE_ALL));
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     EXPECT_EQ(view->GetMode(), CAssetsView::kSmallIcons);
-    EXPECT_TRUE(Entries(package_).empty());
+    EXPECT_TRUE(Entries(m_package).empty());
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
-    fs::path out = temp_ / "释放";
+    fs::path out = m_temp / "释放";
     fs::create_directories(out);
     int asked = 0;
     bool cancel = false;
@@ -351,8 +351,8 @@ TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
     EXPECT_EQ(ReadFileBytes(out / "res/b.png"), "bbbb");
     EXPECT_EQ(ReadFileBytes(out / "other/skip.txt"), "x");
 
-    WriteFileBytes(temp_ / "blocker", "a file, not a folder");
-    out = temp_ / "blocker";
+    WriteFileBytes(m_temp / "blocker", "a file, not a folder");
+    out = m_temp / "blocker";
     Command(view, ID_RES_EXTRACT_ALL);
     EXPECT_EQ(Boxes(), (Names{"释放完成", "释放完成", "释放失败"}));
     EXPECT_EQ(asked, 4);
@@ -380,14 +380,14 @@ TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
 TEST_F(AssetsViewTest, SavingWritesNothing) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
-    std::string before = ReadFileBytes(package_);
+    std::string before = ReadFileBytes(m_package);
     wxDocument* doc = view->GetDocument();
     doc->Modify(true);
     EXPECT_TRUE(doc->OnSaveDocument(doc->GetFilename()));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(doc->OnSaveDocument(""));
     EXPECT_TRUE(doc->Close());
-    EXPECT_EQ(ReadFileBytes(package_), before);
+    EXPECT_EQ(ReadFileBytes(m_package), before);
 }
 
 TEST(AssetsFileIconTest, DesktopIconsComeInBothSizes) {

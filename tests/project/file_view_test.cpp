@@ -2,8 +2,8 @@
 
 #include "project/file_view.h"
 
-#include <wx/docview.h>
 #include <wx/aui/auibar.h>
+#include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -56,7 +56,7 @@ protected:
         CFileView::SetDialogsForTesting({});
         shell_test::ShellTest::TearDown();
     }
-    CFileView* View() { return frame_->GetFileView(); }
+    CFileView* View() { return m_frame->GetFileView(); }
     wxTreeCtrl* Tree() { return View()->GetTree(); }
     std::string Dump() {
         std::string out;
@@ -95,14 +95,14 @@ protected:
     }
     void MainMenu(int windowsId) {
         wxCommandEvent event(wxEVT_MENU, WxId(windowsId));
-        event.SetEventObject(frame_);
-        frame_->GetEventHandler()->ProcessEvent(event);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
         Pump(20);
     }
     // Creates "demo" under the test folder through the main menu's new-project command.
     std::string NewProjectFromMenu(const std::string& name) {
         CFileView::Dialogs dialogs;
-        std::string parent = (temp_ / "work").string() + "/";
+        std::string parent = (m_temp / "work").string() + "/";
         fs::create_directories(parent);
         dialogs.newProject = [name, parent](std::string* n, std::string* f) {
             *n = name;
@@ -156,7 +156,7 @@ TEST_F(FileViewTest, NewProjectFromTheMenu) {
                       "    x86[0]\n");
     ExpectTreeMatchesFile(file);
     EXPECT_EQ(ReadRecentProjects(GetAppPath() + "hisproj.xml"), std::vector<std::string>{file});
-    EXPECT_EQ(View()->FindProjectForFile((temp_ / "work/demo/脚本/demo.lua").string()), file);
+    EXPECT_EQ(View()->FindProjectForFile((m_temp / "work/demo/脚本/demo.lua").string()), file);
 
     // The same name again: the folder exists.
     NewProjectFromMenu("demo");
@@ -179,7 +179,7 @@ TEST_F(FileViewTest, OpenProjectTwiceFromTheMenu) {
 
 TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
     std::string file = NewProjectFromMenu("demo");
-    fs::path scripts = temp_ / "work/demo/脚本";
+    fs::path scripts = m_temp / "work/demo/脚本";
     CFileView::Dialogs dialogs;
     std::vector<std::pair<std::string, int>> newItems = {{"lib", 0}, {"util.lua", 1}};
     dialogs.newFile = [&newItems](int preset, std::string* name, int* type) {
@@ -188,10 +188,10 @@ TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
         newItems.erase(newItems.begin());
         return true;
     };
-    WriteFileBytes(temp_ / "outside/extra.lua", "print(1)");
+    WriteFileBytes(m_temp / "outside/extra.lua", "print(1)");
     dialogs.addExisting = [this](const std::string& filter, std::vector<std::string>* files) {
         EXPECT_EQ(filter, "脚本文件 (*.lua)|*.lua||");
-        files->push_back((temp_ / "outside/extra.lua").string());
+        files->push_back((m_temp / "outside/extra.lua").string());
         return true;
     };
     CFileView::SetDialogsForTesting(dialogs);
@@ -258,32 +258,32 @@ TEST_F(FileViewTest, ContextMenuOnlyOnItems) {
 class FileViewStartUpTest : public FileViewTest {
 protected:
     void BeforeStart() override {
-        fs::path folder = temp_ / "work/old";
+        fs::path folder = m_temp / "work/old";
         WriteFileBytes(folder / "脚本/old.lua", "");
         WriteFileBytes(folder / "资源/old.rc", "");
         WriteFileBytes(folder / "界面/old.ui", "");
-        file_ = (folder / "old.kdproj").string();
-        WriteFileBytes(file_, "<kdproj projname=\"old\"><lua entry=\"old.lua\"/>"
-                              "<rc entry=\"old.rc\"/><ui entry=\"old.ui\"/></kdproj>");
-        std::string list = programDir_ + "/hisproj.xml";
-        AddRecentProject(list, file_);
-        AddRecentProject(list, (temp_ / "gone/gone.kdproj").string());
-        AddRecentProject(list, file_);
+        m_file = (folder / "old.kdproj").string();
+        WriteFileBytes(m_file, "<kdproj projname=\"old\"><lua entry=\"old.lua\"/>"
+                               "<rc entry=\"old.rc\"/><ui entry=\"old.ui\"/></kdproj>");
+        std::string list = m_programDir + "/hisproj.xml";
+        AddRecentProject(list, m_file);
+        AddRecentProject(list, (m_temp / "gone/gone.kdproj").string());
+        AddRecentProject(list, m_file);
     }
-    std::string file_;
+    std::string m_file;
 };
 
 TEST_F(FileViewStartUpTest, ReopensListedProjects) {
     EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
     EXPECT_TRUE(Find("old/插件/x86").IsOk());
-    ExpectTreeMatchesFile(file_);
+    ExpectTreeMatchesFile(m_file);
     EXPECT_EQ(ReadRecentProjects(GetAppPath() + "hisproj.xml"),
-              (std::vector<std::string>{file_, file_}));
+              (std::vector<std::string>{m_file, m_file}));
 }
 
 TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     NewProjectFromMenu("demo");
-    fs::path scripts = temp_ / "work/demo/脚本";
+    fs::path scripts = m_temp / "work/demo/脚本";
     CFileView::Dialogs dialogs;
     dialogs.newFile = [](int, std::string* name, int* type) {
         *name = "util.lua";
@@ -324,7 +324,7 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
 
 TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     NewProjectFromMenu("demo");
-    fs::path scripts = temp_ / "work/demo/脚本";
+    fs::path scripts = m_temp / "work/demo/脚本";
     CFileView::Dialogs dialogs;
     dialogs.newFile = [](int, std::string* name, int* type) {
         *name = "util.lua";
@@ -345,7 +345,7 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
         Pump(30);
         wxRect rect;
         ASSERT_TRUE(Tree()->GetBoundingRect(id, rect, true));
-        frame_->Raise();
+        m_frame->Raise();
         sim.MouseMove(Tree()->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
         Pump(30);
         sim.MouseDblClick();
@@ -368,9 +368,9 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     ASSERT_TRUE(shell_test::PumpUntil([&] { return view->GetDocument()->IsModified(); }));
     SetClipboardText("z");
     editor->SetSelection(0, 1);
-    frame_->UpdateCommandStates();
+    m_frame->UpdateCommandStates();
     for (int id : {ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE})
-        EXPECT_TRUE(frame_->GetMainToolBar()->GetToolEnabled(WxId(id))) << id;
+        EXPECT_TRUE(m_frame->GetMainToolBar()->GetToolEnabled(WxId(id))) << id;
     editor->SetSelection(1, 1);
     sim.KeyDown('S', wxMOD_CONTROL);
     sim.KeyUp('S', wxMOD_CONTROL);
@@ -380,10 +380,11 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     // The toolbar's Save writes it too.
     sim.Text("y");
     ASSERT_TRUE(shell_test::PumpUntil([&] { return view->GetDocument()->IsModified(); }));
-    wxAuiToolBar* bar = frame_->GetMainToolBar();
-    frame_->UpdateCommandStates();
+    wxAuiToolBar* bar = m_frame->GetMainToolBar();
+    m_frame->UpdateCommandStates();
     wxRect save = bar->GetToolRect(WxId(ID_FILE_SAVE));
-    sim.MouseMove(bar->ClientToScreen(save.GetPosition() + wxPoint(save.width / 2, save.height / 2)));
+    sim.MouseMove(
+        bar->ClientToScreen(save.GetPosition() + wxPoint(save.width / 2, save.height / 2)));
     Pump(30);
     sim.MouseClick();
     EXPECT_TRUE(shell_test::PumpUntil(

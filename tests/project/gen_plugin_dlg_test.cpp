@@ -38,10 +38,10 @@ class GenPluginDlgTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         shell_test::ShellTest::SetUp();
-        scripts_ = temp_ / "demo" / "脚本";
-        script_ = (scripts_ / "tools.lua").string();
-        plugin_ = (scripts_ / "tools.luae").string();
-        WriteFileBytes(script_, kScript);
+        m_scripts = m_temp / "demo" / "脚本";
+        m_script = (m_scripts / "tools.lua").string();
+        m_plugin = (m_scripts / "tools.luae").string();
+        WriteFileBytes(m_script, kScript);
     }
 
     void TearDown() override {
@@ -52,10 +52,10 @@ protected:
     }
 
     std::unique_ptr<CGenPluginDlg> Open(const std::string& script) {
-        auto dialog = std::make_unique<CGenPluginDlg>(frame_);
-        dialog->SetListener(frame_);
+        auto dialog = std::make_unique<CGenPluginDlg>(m_frame);
+        dialog->SetListener(m_frame);
         dialog->SetScriptPath(script);
-        dialog->SetWorkFolder((temp_ / "work").string());
+        dialog->SetWorkFolder((m_temp / "work").string());
         dialog->TransferDataToWindow();
         return dialog;
     }
@@ -76,22 +76,22 @@ protected:
         });
     }
 
-    fs::path scripts_;
-    std::string script_;
-    std::string plugin_;
+    fs::path m_scripts;
+    std::string m_script;
+    std::string m_plugin;
 };
 
 TEST_F(GenPluginDlgTest, ListsTheScriptsFunctionsWithTheirStoredDescriptions) {
     // A plug-in from an earlier generation, describing alpha and a function since removed.
-    ASSERT_EQ(GeneratePlugin(script_, plugin_,
+    ASSERT_EQ(GeneratePlugin(m_script, m_plugin,
                              {{"alpha", "旧说明", "alpha(1)"}, {"gone", "已删除", "gone()"}},
-                             (temp_ / "work").string(), nullptr),
+                             (m_temp / "work").string(), nullptr),
               GenPluginResult::kDone);
 
-    auto dialog = Open(script_);
+    auto dialog = Open(m_script);
     EXPECT_EQ(Utf8(dialog->GetTitle()), "生成插件");
-    EXPECT_EQ(Utf8(dialog->sourceEdit()->GetValue()), script_);
-    EXPECT_EQ(Utf8(dialog->outputEdit()->GetValue()), plugin_);
+    EXPECT_EQ(Utf8(dialog->sourceEdit()->GetValue()), m_script);
+    EXPECT_EQ(Utf8(dialog->outputEdit()->GetValue()), m_plugin);
     EXPECT_FALSE(dialog->outputEdit()->IsEditable());
 
     CPluginListCtrl* list = dialog->list();
@@ -112,14 +112,14 @@ TEST_F(GenPluginDlgTest, ListsTheScriptsFunctionsWithTheirStoredDescriptions) {
     // Generating again drops the removed function's description.
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"插件生成成功"});
-    std::map<std::string, Symbol> described = Described(plugin_);
+    std::map<std::string, Symbol> described = Described(m_plugin);
     EXPECT_EQ(described.size(), 2u);
     EXPECT_EQ(described.count("gone"), 0u);
     EXPECT_EQ(described["alpha"].tip, "旧说明");
 }
 
 TEST_F(GenPluginDlgTest, EditAndDeleteButtonsChangeTheRows) {
-    auto dialog = Open(script_);
+    auto dialog = Open(m_script);
     CPluginListCtrl* list = dialog->list();
 
     std::vector<std::string> shown;
@@ -169,20 +169,20 @@ TEST_F(GenPluginDlgTest, EditAndDeleteButtonsChangeTheRows) {
     EXPECT_EQ(Utf8(list->GetCellValue(0, 0)), "alpha");
 
     // The plug-in holds what the list shows, and its code runs as the script.
-    boxes_.clear();
+    m_boxes.clear();
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"插件生成成功"});
     PluginFile plugin;
-    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    ASSERT_TRUE(plugin.LoadPluginFile(m_plugin));
     EXPECT_FALSE(plugin.code.empty());
-    std::map<std::string, Symbol> described = Described(plugin_);
+    std::map<std::string, Symbol> described = Described(m_plugin);
     ASSERT_EQ(described.size(), 1u);
     EXPECT_EQ(described["alpha"].tip, "返回 a > 0");
     EXPECT_EQ(described["alpha"].demo, "alpha(3)");
 }
 
 TEST_F(GenPluginDlgTest, ButtonCellsActWhenReleasedOverThePressedCell) {
-    auto dialog = Open(script_);
+    auto dialog = Open(m_script);
     dialog->Show();
     Pump(50);
     CPluginListCtrl* list = dialog->list();
@@ -219,17 +219,17 @@ TEST_F(GenPluginDlgTest, ButtonCellsActWhenReleasedOverThePressedCell) {
 
 TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
     // A syntax error: the compile box, and the earlier plug-in is left as it was.
-    WriteFileBytes(plugin_, "earlier plug-in");
-    WriteFileBytes(script_, "function alpha(\n");
-    auto broken = Open(script_);
+    WriteFileBytes(m_plugin, "earlier plug-in");
+    WriteFileBytes(m_script, "function alpha(\n");
+    auto broken = Open(m_script);
     broken->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"生成插件失败，源码有错误请先编译确认"});
-    EXPECT_EQ(ReadFileBytes(plugin_), "earlier plug-in");
+    EXPECT_EQ(ReadFileBytes(m_plugin), "earlier plug-in");
 
     // "设置路径": a name without extension gets ".luae"; a cancel keeps the path.
-    WriteFileBytes(script_, "");
-    auto dialog = Open(script_);
-    std::string chosen = (temp_ / "out" / "mine").string();
+    WriteFileBytes(m_script, "");
+    auto dialog = Open(m_script);
+    std::string chosen = (m_temp / "out" / "mine").string();
     bool answer = true;
     CGenPluginDlg::SetPathChooserForTesting([&](std::string* path) {
         *path = chosen;
@@ -242,8 +242,8 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
     EXPECT_EQ(Utf8(dialog->outputEdit()->GetValue()), chosen + ".luae");
 
     // A script without functions gives a plug-in with the category alone.
-    fs::create_directories(temp_ / "out");
-    boxes_.clear();
+    fs::create_directories(m_temp / "out");
+    m_boxes.clear();
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"插件生成成功"});
     PluginFile plugin;
@@ -252,7 +252,7 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
     EXPECT_EQ(plugin.description.find("<element"), std::string::npos);
 
     // An empty path is refused.
-    boxes_.clear();
+    m_boxes.clear();
     dialog->outputEdit()->ChangeValue("");
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"生成路径不能为空，请选择生成位置"});
@@ -260,14 +260,14 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
 
 TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     std::string projectFile;
-    fs::create_directories(temp_ / "projects");
-    ASSERT_TRUE(CreateProject((temp_ / "projects").string(), "demo", &projectFile));
-    scripts_ = fs::path(projectFile).parent_path() / "脚本";
-    script_ = (scripts_ / "demo.lua").string();
-    WriteFileBytes(script_, kScript);
-    CFileView* view = frame_->GetFileView();
+    fs::create_directories(m_temp / "projects");
+    ASSERT_TRUE(CreateProject((m_temp / "projects").string(), "demo", &projectFile));
+    m_scripts = fs::path(projectFile).parent_path() / "脚本";
+    m_script = (m_scripts / "demo.lua").string();
+    WriteFileBytes(m_script, kScript);
+    CFileView* view = m_frame->GetFileView();
     ASSERT_EQ(view->OpenProject(projectFile, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(OpenDocumentAtLine(script_, 0, kDocScript), 1);
+    ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
     Pump(50);
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);
@@ -276,7 +276,7 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     std::vector<std::string> opened;
     CGenPluginDlg::SetShowHookForTesting([&](CGenPluginDlg& dialog) {
         opened.push_back(dialog.GetScriptPath());
-        EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(frame_));
+        EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(m_frame));
         return static_cast<int>(wxID_CANCEL);
     });
     // The explorer's item: select the script and generate.
@@ -297,13 +297,13 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     ASSERT_TRUE(item.IsOk());
     tree->SelectItem(item);
     view->OnGeneratePlugin();
-    EXPECT_EQ(opened, std::vector<std::string>{script_});
+    EXPECT_EQ(opened, std::vector<std::string>{m_script});
     EXPECT_FALSE(doc->IsModified()); // saved before the check
 
     // A syntax error: one line in the output pane, relative to the project, and no dialog.
     doc->Modify(false);
-    WriteFileBytes(script_, "function alpha(a)\n  return a +\nend\n");
-    frame_->OnGenPlugin(script_);
+    WriteFileBytes(m_script, "function alpha(a)\n  return a +\nend\n");
+    m_frame->OnGenPlugin(m_script);
     EXPECT_EQ(opened.size(), 1u);
     std::string log = LogText();
     EXPECT_NE(log.find("脚本/demo.lua"), std::string::npos) << log;
@@ -311,7 +311,7 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     EXPECT_TRUE(Boxes().empty());
 
     // A script that cannot be read: the loader's reason as a plain line.
-    frame_->OnGenPlugin((scripts_ / "missing.lua").string());
+    m_frame->OnGenPlugin((m_scripts / "missing.lua").string());
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_NE(LogText().find("No such file or directory"), std::string::npos) << LogText();
 }

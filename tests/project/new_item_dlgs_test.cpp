@@ -24,7 +24,7 @@ template <typename Dialog> int RunModal(Dialog& dialog, std::function<void()> ac
 } // namespace
 
 TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
-    CNewFileDlg scripts(frame_, 1);
+    CNewFileDlg scripts(m_frame, 1);
     int result = RunModal(scripts, [&] {
         EXPECT_EQ(scripts.GetTitle().utf8_string(), " 添加新建项");
         ASSERT_EQ(scripts.typeBox()->GetCount(), 2u);
@@ -37,7 +37,7 @@ TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
     EXPECT_EQ(scripts.name, "main.lua");
     EXPECT_EQ(scripts.type, 1);
 
-    CNewFileDlg folder(frame_, 1);
+    CNewFileDlg folder(m_frame, 1);
     result = RunModal(folder, [&] {
         folder.typeBox()->SetSelection(1);
         folder.nameEdit()->SetValue("lib.old");
@@ -47,7 +47,7 @@ TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
     EXPECT_EQ(folder.name, "lib");
     EXPECT_EQ(folder.type, 0);
 
-    CNewFileDlg layouts(frame_, 3);
+    CNewFileDlg layouts(m_frame, 3);
     result = RunModal(layouts, [&] {
         EXPECT_EQ(layouts.typeBox()->GetCount(), 1u);
         layouts.nameEdit()->SetValue("   ");
@@ -58,7 +58,7 @@ TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
 
 TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
     // Nothing stored: "script" under the program's folder, made on the spot.
-    CNewProjDlg first(frame_);
+    CNewProjDlg first(m_frame);
     int result = RunModal(first, [&] {
         EXPECT_EQ(first.GetTitle().utf8_string(), "新建项目");
         EXPECT_EQ(first.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
@@ -78,13 +78,13 @@ TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
     EXPECT_EQ(stored, first.folder);
 
     // The next dialog starts there; a deleted folder falls back again.
-    CNewProjDlg second(frame_);
+    CNewProjDlg second(m_frame);
     RunModal(second, [&] {
         EXPECT_EQ(second.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script/");
         second.EndModal(wxID_CANCEL);
     });
-    SetConfigValue("projpath", (temp_ / "deleted").string());
-    CNewProjDlg third(frame_);
+    SetConfigValue("projpath", (m_temp / "deleted").string());
+    CNewProjDlg third(m_frame);
     RunModal(third, [&] {
         EXPECT_EQ(third.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
         third.EndModal(wxID_CANCEL);

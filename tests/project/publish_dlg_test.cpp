@@ -77,9 +77,10 @@ protected:
         // The Java tools and the template as the build lays them out beside the program.
         for (const char* name : {"tools", "apk", "jre"})
             if (fs::exists(kBuiltProgramDir + name))
-                fs::create_directory_symlink(kBuiltProgramDir + name, fs::path(programDir_) / name);
-        fs::create_directories(temp_ / "data");
-        setenv("XDG_DATA_HOME", (temp_ / "data").c_str(), 1);
+                fs::create_directory_symlink(kBuiltProgramDir + name,
+                                             fs::path(m_programDir) / name);
+        fs::create_directories(m_temp / "data");
+        setenv("XDG_DATA_HOME", (m_temp / "data").c_str(), 1);
     }
 
     void TearDown() override {
@@ -91,7 +92,7 @@ protected:
 
     // A project of one script; returns its project file.
     std::string MakeProject(const std::string& script) {
-        fs::path project = temp_ / "项目 demo";
+        fs::path project = m_temp / "项目 demo";
         WriteFileBytes(project / "demo.kdproj",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
                        "<kdproj projname=\"demo\"><lua entry=\"main.lua\"/><rc entry=\"\"/>"
@@ -101,8 +102,8 @@ protected:
     }
 
     std::unique_ptr<CPublishDlg> MakeDialog(const std::string& projectFile) {
-        auto dialog = std::make_unique<CPublishDlg>(frame_);
-        dialog->SetListener(frame_);
+        auto dialog = std::make_unique<CPublishDlg>(m_frame);
+        dialog->SetListener(m_frame);
         dialog->SetProjectFile(projectFile);
         return dialog;
     }
@@ -198,7 +199,7 @@ TEST_F(PublishDlgTest, RefusesFieldsTheBuildCannotUse) {
     auto dialog = MakeDialog(MakeProject("return 1\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
-        boxes_.clear();
+        m_boxes.clear();
         dialog->typeBox()->SetSelection(c.type);
         dialog->appNameEdit()->ChangeValue(wxString::FromUTF8(c.name));
         dialog->packageNameEdit()->ChangeValue(wxString::FromUTF8(c.package));
@@ -330,16 +331,16 @@ TEST_F(PublishDlgTest, ApkBuildRunsTheJavaToolsAndRefusesToCloseMeanwhile) {
 
 TEST_F(PublishDlgTest, CloseBoxAndEscapeCloseWithoutBuildingAndWaitForARunningBuild) {
     // A Java stand-in that holds the build at its unpacking step until the test opens the gate.
-    fs::path gate = temp_ / "gate";
-    fs::path runs = temp_ / "runs";
-    fs::path java = temp_ / "held jre" / "bin" / "java";
+    fs::path gate = m_temp / "gate";
+    fs::path runs = m_temp / "runs";
+    fs::path java = m_temp / "held jre" / "bin" / "java";
     WriteFileBytes(java, "#!/bin/sh\necho run >> '" + runs.string() + "'\ni=0\nwhile [ ! -e '" +
                              gate.string() +
                              "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
                              "echo held\nexit 3\n");
     fs::permissions(java, fs::perms::owner_all);
     PublishPaths paths = DefaultPublishPaths();
-    paths.jreFolder = (temp_ / "held jre").string();
+    paths.jreFolder = (m_temp / "held jre").string();
     const std::string project = MakeProject("print('hi')\n");
 
     auto escape = [] { wxUIActionSimulator().Char(WXK_ESCAPE); };
@@ -411,7 +412,7 @@ TEST_F(PublishDlgTest, CloseBoxAndEscapeCloseWithoutBuildingAndWaitForARunningBu
 TEST_F(PublishDlgTest, MissingJavaRuntimeFailsAtUnpackingWithAnEmptyReason) {
     auto dialog = MakeDialog(MakeProject("print('hi')\n"));
     PublishPaths paths = DefaultPublishPaths();
-    paths.jreFolder = (temp_ / "no jre").string();
+    paths.jreFolder = (m_temp / "no jre").string();
     dialog->SetPaths(paths);
     dialog->OnOK();
     ASSERT_TRUE(WaitForBuild(*dialog, 60000));
@@ -422,12 +423,12 @@ TEST_F(PublishDlgTest, MissingJavaRuntimeFailsAtUnpackingWithAnEmptyReason) {
 }
 
 TEST_F(PublishDlgTest, ProgressCreepsWhileAToolRunsAndAToolFailureShowsItsOutput) {
-    fs::path java = temp_ / "slow jre" / "bin" / "java";
+    fs::path java = m_temp / "slow jre" / "bin" / "java";
     WriteFileBytes(java, "#!/bin/sh\nsleep 2\necho broken template\nexit 3\n");
     fs::permissions(java, fs::perms::owner_all);
     auto dialog = MakeDialog(MakeProject("print('hi')\n"));
     PublishPaths paths = DefaultPublishPaths();
-    paths.jreFolder = (temp_ / "slow jre").string();
+    paths.jreFolder = (m_temp / "slow jre").string();
     dialog->SetPaths(paths);
     dialog->OnOK();
 
@@ -448,9 +449,9 @@ TEST_F(PublishDlgTest, ProgressCreepsWhileAToolRunsAndAToolFailureShowsItsOutput
 }
 
 TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
-    WriteFileBytes(temp_ / "small.png", PngBytes(48, 40));
-    WriteFileBytes(temp_ / "large.png", PngBytes(200, 200));
-    WriteFileBytes(temp_ / "bad.png", "not an image");
+    WriteFileBytes(m_temp / "small.png", PngBytes(48, 40));
+    WriteFileBytes(m_temp / "large.png", PngBytes(200, 200));
+    WriteFileBytes(m_temp / "bad.png", "not an image");
     std::string chosen;
     bool answer = true;
     CPublishDlg::SetIconChooserForTesting([&](std::string* path) {
@@ -459,7 +460,7 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     });
     auto dialog = MakeDialog(std::string());
 
-    chosen = (temp_ / "small.png").string();
+    chosen = (m_temp / "small.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(dialog->GetIcon().width, 48);
     EXPECT_EQ(dialog->GetIcon().height, 40);
@@ -474,15 +475,15 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     answer = true;
 
     // Too large: the picture's own box, and the build keeps the template's icons.
-    chosen = (temp_ / "large.png").string();
+    chosen = (m_temp / "large.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"图片尺寸过大"});
     EXPECT_TRUE(dialog->GetIcon().empty());
     EXPECT_EQ(dialog->iconPicture()->GetImageSize(), wxSize());
 
     // Not an image at all.
-    boxes_.clear();
-    chosen = (temp_ / "bad.png").string();
+    m_boxes.clear();
+    chosen = (m_temp / "bad.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图标文件:" + chosen});
     EXPECT_TRUE(dialog->GetIcon().empty());
@@ -490,9 +491,9 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
 
 TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject) {
     std::string projectFile;
-    fs::create_directories(temp_ / "projects");
-    ASSERT_TRUE(CreateProject((temp_ / "projects").string(), "demo", &projectFile));
-    ASSERT_EQ(frame_->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
+    fs::create_directories(m_temp / "projects");
+    ASSERT_TRUE(CreateProject((m_temp / "projects").string(), "demo", &projectFile));
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
     std::string script = (fs::path(projectFile).parent_path() / "脚本" / "demo.lua").string();
     ASSERT_EQ(OpenDocumentAtLine(script, 0, kDocScript), 1);
     Pump(50);
@@ -505,11 +506,11 @@ TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject)
     CPublishDlg::SetShowHookForTesting([&](CPublishDlg& dialog) {
         ++shown;
         shownProject = dialog.GetProjectFile();
-        EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(frame_));
+        EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(m_frame));
         return static_cast<int>(wxID_CANCEL);
     });
     wxCommandEvent publish(wxEVT_MENU, WxId(ID_PUBLISH_SCRIPT));
-    frame_->GetEventHandler()->ProcessEvent(publish);
+    m_frame->GetEventHandler()->ProcessEvent(publish);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(shownProject, projectFile);
     EXPECT_FALSE(doc->IsModified()); // saved before publishing

@@ -45,38 +45,38 @@ class DictTest : public SnapTest {
 protected:
     void SetUp() override {
         SnapTest::SetUp();
-        dictFile_ = (dir_ / "dict.txt").string();
-        WriteFileBytes(dictFile_, SampleBytes());
-        SetConfigValue("dictpath", dictFile_);
+        m_dictFile = (m_dir / "dict.txt").string();
+        WriteFileBytes(m_dictFile, SampleBytes());
+        SetConfigValue("dictpath", m_dictFile);
     }
     void TearDown() override {
-        if (host_)
-            host_->Destroy();
+        if (m_host)
+            m_host->Destroy();
         SetDictFileChooser(nullptr);
         SetConfigValue("dictpath", "");
         SnapTest::TearDown();
     }
 
     CFontDlg* MakePage() {
-        if (host_)
-            host_->Destroy();
-        host_ = new wxFrame(nullptr, wxID_ANY, "dict");
-        page_ = new CFontDlg(host_);
-        host_->SetClientSize(page_->GetSize());
-        host_->Show();
+        if (m_host)
+            m_host->Destroy();
+        m_host = new wxFrame(nullptr, wxID_ANY, "dict");
+        m_page = new CFontDlg(m_host);
+        m_host->SetClientSize(m_page->GetSize());
+        m_host->Show();
         Pump();
-        return page_;
+        return m_page;
     }
     void Clip(const std::string& path = GlyphsPath()) {
         BgrImage picture;
         ASSERT_TRUE(LoadPictureFile(path, &picture));
-        page_->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+        m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
     }
     void SetColors(std::vector<std::pair<uint32_t, uint32_t>> colors) {
         PickPointList points;
         for (auto [color, offset] : colors)
             points.push_back({0, 0, color, offset});
-        page_->SetColorPoints(points);
+        m_page->SetColorPoints(points);
     }
     // "点阵多个" with the spacings typed into the dialog.
     void CutMany(const char* rows, const char* cols) {
@@ -85,77 +85,77 @@ protected:
             dialog->ColField()->ChangeValue(cols);
             dialog->OnOk();
         });
-        page_->OnManyGlyphs();
+        m_page->OnManyGlyphs();
         EXPECT_TRUE(answer.Done());
     }
     void Select(const std::string& line) {
-        int at = page_->List()->FindString(wxString::FromUTF8(line), true);
+        int at = m_page->List()->FindString(wxString::FromUTF8(line), true);
         ASSERT_NE(at, wxNOT_FOUND) << line;
-        page_->List()->SetSelection(at);
+        m_page->List()->SetSelection(at);
     }
     void Define(const std::string& line, const std::string& text) {
         Select(line);
-        page_->TextField()->ChangeValue(wxString::FromUTF8(text));
-        page_->OnAddText();
+        m_page->TextField()->ChangeValue(wxString::FromUTF8(text));
+        m_page->OnAddText();
     }
 
-    testing_support::TempDir dir_;
-    std::string dictFile_;
-    wxFrame* host_ = nullptr;
-    CFontDlg* page_ = nullptr;
+    testing_support::TempDir m_dir;
+    std::string m_dictFile;
+    wxFrame* m_host = nullptr;
+    CFontDlg* m_page = nullptr;
 };
 
 using Lines = std::vector<std::string>;
 
 TEST_F(DictTest, LoadsTheRememberedDictionaryIntoTheSortedList) {
     MakePage();
-    EXPECT_EQ(page_->DictPath(), dictFile_);
-    EXPECT_EQ(page_->ListLines(), (Lines{"13$1$0.0.3$5", "A$33$1$0.0.4$3", "中$0f$1$0.0.4$2"}));
-    EXPECT_EQ(page_->Dict().size(), 3u);
-    EXPECT_TRUE(page_->ColorField()->GetValue().empty());
-    EXPECT_FALSE(page_->FontTest()->IsShown());
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(m_page->DictPath(), m_dictFile);
+    EXPECT_EQ(m_page->ListLines(), (Lines{"13$1$0.0.3$5", "A$33$1$0.0.4$3", "中$0f$1$0.0.4$2"}));
+    EXPECT_EQ(m_page->Dict().size(), 3u);
+    EXPECT_TRUE(m_page->ColorField()->GetValue().empty());
+    EXPECT_FALSE(m_page->FontTest()->IsShown());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(DictTest, WithoutAUsableRememberedPathDictTxtInTheDictFolderIsUsed) {
     const std::string fallback = GetDictPath() + "dict.txt";
     std::filesystem::remove(fallback);
     for (const std::string& remembered :
-         {std::string(), (dir_ / "deleted.txt").string(), dir_.str()}) {
+         {std::string(), (m_dir / "deleted.txt").string(), m_dir.str()}) {
         SetConfigValue("dictpath", remembered);
         std::filesystem::remove_all(GetAppPath() + "dict");
         MakePage();
-        EXPECT_EQ(page_->DictPath(), fallback) << remembered;
+        EXPECT_EQ(m_page->DictPath(), fallback) << remembered;
         EXPECT_TRUE(std::filesystem::is_directory(GetAppPath() + "dict")) << remembered;
-        EXPECT_TRUE(page_->ListLines().empty());
+        EXPECT_TRUE(m_page->ListLines().empty());
     }
-    EXPECT_TRUE(boxes_.empty()); // a missing file is an empty dictionary, not an error
+    EXPECT_TRUE(m_boxes.empty()); // a missing file is an empty dictionary, not an error
 }
 
 TEST_F(DictTest, CutsGlyphsByColourAndWritesDefinedTextsAtomically) {
     MakePage();
     // Before the first clip the glyph buttons do nothing.
-    page_->OnOneGlyph();
-    page_->OnManyGlyphs(); // no spacing dialog either: the call returns at once
-    EXPECT_EQ(page_->ListLines().size(), 3u);
+    m_page->OnOneGlyph();
+    m_page->OnManyGlyphs(); // no spacing dialog either: the call returns at once
+    EXPECT_EQ(m_page->ListLines().size(), 3u);
 
     Clip();
     SetColors({{0x0000FF, 0}});
-    EXPECT_EQ(page_->ColorField()->GetValue().utf8_string(), "\"0000FF\"");
-    EXPECT_EQ(PictureColorAt(page_->Binar()->Working(), 2, 2), 0xFFFFFFu);
-    EXPECT_EQ(PictureColorAt(page_->Binar()->Working(), 20, 8), 0u);
+    EXPECT_EQ(m_page->ColorField()->GetValue().utf8_string(), "\"0000FF\"");
+    EXPECT_EQ(PictureColorAt(m_page->Binar()->Working(), 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(PictureColorAt(m_page->Binar()->Working(), 20, 8), 0u);
 
     // Row spacing 0 counts as 1. The repeated glyph gives one line; a known code shows its text.
     CutMany("0", "1");
-    EXPECT_EQ(page_->ListLines(), (Lines{"A$" + kCode33, kCodeBlock}));
+    EXPECT_EQ(m_page->ListLines(), (Lines{"A$" + kCode33, kCodeBlock}));
 
     Define(kCodeBlock, "中文");
-    EXPECT_EQ(page_->ListLines(), (Lines{"A$" + kCode33, "中文$" + kCodeBlock}));
-    EXPECT_EQ(ReadFileBytes(dictFile_), Utf8ToGbk("中$0f$1$0.0.4$2\r\n13$1$0.0.3$5\r\nA$" +
-                                                  kCode33 + "\r\n中文$" + kCodeBlock + "\r\n"));
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(m_page->ListLines(), (Lines{"A$" + kCode33, "中文$" + kCodeBlock}));
+    EXPECT_EQ(ReadFileBytes(m_dictFile), Utf8ToGbk("中$0f$1$0.0.4$2\r\n13$1$0.0.3$5\r\nA$" +
+                                                   kCode33 + "\r\n中文$" + kCodeBlock + "\r\n"));
+    EXPECT_TRUE(m_boxes.empty());
     // Nothing of the temporary file is left beside the dictionary.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
 }
 
 TEST_F(DictTest, ColourTextsSelectTheGlyphPixels) {
@@ -173,21 +173,21 @@ TEST_F(DictTest, ColourTextsSelectTheGlyphPixels) {
     };
     for (const Case& c : cases) {
         SetColors(c.colors);
-        EXPECT_EQ(page_->ColorField()->GetValue().utf8_string(), c.field);
+        EXPECT_EQ(m_page->ColorField()->GetValue().utf8_string(), c.field);
         CutMany("1", "1");
-        EXPECT_EQ(page_->ListLines(), c.lines) << c.field;
+        EXPECT_EQ(m_page->ListLines(), c.lines) << c.field;
     }
     // No colours: the picture as it is, and no white pixels to cut; the list stays.
     SetColors({});
-    EXPECT_TRUE(page_->ColorField()->GetValue().empty());
-    EXPECT_EQ(PictureColorAt(page_->Binar()->Working(), 0, 0), 0x808080u);
+    EXPECT_TRUE(m_page->ColorField()->GetValue().empty());
+    EXPECT_EQ(PictureColorAt(m_page->Binar()->Working(), 0, 0), 0x808080u);
     CutMany("1", "1");
-    EXPECT_EQ(page_->ListLines().size(), 4u);
+    EXPECT_EQ(m_page->ListLines().size(), 4u);
 
     // One glyph: every red pixel in one bounding box, listed as the bare code.
     SetColors({{0x0000FF, 0}});
-    page_->OnOneGlyph();
-    Lines lines = page_->ListLines();
+    m_page->OnOneGlyph();
+    Lines lines = m_page->ListLines();
     ASSERT_EQ(lines.size(), 1u);
     GlyphMatrix glyph;
     ASSERT_TRUE(DecodeGlyph(lines[0], &glyph));
@@ -197,7 +197,7 @@ TEST_F(DictTest, ColourTextsSelectTheGlyphPixels) {
 
 TEST_F(DictTest, OnlyThePartOfThePictureTheControlShowsIsCut) {
     MakePage();
-    const wxSize shown = page_->Binar()->GetClientSize();
+    const wxSize shown = m_page->Binar()->GetClientSize();
     BgrImage picture;
     ASSERT_TRUE(picture.Create(shown.x + 20, shown.y + 20, 4));
     auto red = [&](int x, int y) { picture.bits[picture.Stride() * y + 4 * x + 2] = 0xFF; };
@@ -205,10 +205,10 @@ TEST_F(DictTest, OnlyThePartOfThePictureTheControlShowsIsCut) {
     red(shown.x - 1, shown.y - 1);
     red(shown.x + 5, 2); // right of the control
     red(2, shown.y + 5); // below it
-    page_->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+    m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
     SetColors({{0x0000FF, 0}});
-    page_->OnOneGlyph();
-    Lines lines = page_->ListLines();
+    m_page->OnOneGlyph();
+    Lines lines = m_page->ListLines();
     ASSERT_EQ(lines.size(), 1u);
     GlyphMatrix glyph;
     ASSERT_TRUE(DecodeGlyph(lines[0], &glyph));
@@ -224,7 +224,7 @@ TEST_F(DictTest, SpacingDialogRefusesFieldsThatAreNoNumber) {
         dialog.RowField()->ChangeValue(bad);
         EXPECT_FALSE(dialog.ReadFields()) << bad;
     }
-    EXPECT_EQ(boxes_, Lines(4, "请输入一个正整数。"));
+    EXPECT_EQ(m_boxes, Lines(4, "请输入一个正整数。"));
     dialog.RowField()->ChangeValue("3");
     dialog.ColField()->ChangeValue(" 7 ");
     EXPECT_TRUE(dialog.ReadFields());
@@ -247,133 +247,133 @@ TEST_F(DictTest, GlyphTextsAreCheckedBeforeAnythingChanges) {
         {"一二三四五六七八九x", ""},                      // 19 bytes in GBK
     };
     for (const Case& c : cases) {
-        boxes_.clear();
+        m_boxes.clear();
         Define("13$1$0.0.3$5", c.text);
         if (c.box.empty()) {
-            EXPECT_TRUE(boxes_.empty()) << c.text;
-            EXPECT_EQ(page_->Dict().at("13$1$0.0.3$5"), c.text);
+            EXPECT_TRUE(m_boxes.empty()) << c.text;
+            EXPECT_EQ(m_page->Dict().at("13$1$0.0.3$5"), c.text);
             // Put the line back for the next case.
             Select(c.text + "$13$1$0.0.3$5");
-            page_->List()->SetString(page_->List()->GetSelection(), "13$1$0.0.3$5");
+            m_page->List()->SetString(m_page->List()->GetSelection(), "13$1$0.0.3$5");
         } else {
-            EXPECT_EQ(boxes_, Lines{c.box}) << c.text;
+            EXPECT_EQ(m_boxes, Lines{c.box}) << c.text;
         }
     }
-    boxes_.clear();
-    page_->List()->SetSelection(wxNOT_FOUND);
-    page_->TextField()->ChangeValue("A");
-    page_->OnAddText();
-    page_->OnDelete();
-    EXPECT_EQ(boxes_, (Lines{"请先在列表选择一条文字描述", "请先在列表选择一条文字描述"}));
-    boxes_.clear();
-    page_->List()->Clear();
-    page_->OnAddText();
-    EXPECT_EQ(boxes_, Lines{"请先制作字库"});
+    m_boxes.clear();
+    m_page->List()->SetSelection(wxNOT_FOUND);
+    m_page->TextField()->ChangeValue("A");
+    m_page->OnAddText();
+    m_page->OnDelete();
+    EXPECT_EQ(m_boxes, (Lines{"请先在列表选择一条文字描述", "请先在列表选择一条文字描述"}));
+    m_boxes.clear();
+    m_page->List()->Clear();
+    m_page->OnAddText();
+    EXPECT_EQ(m_boxes, Lines{"请先制作字库"});
 }
 
 TEST_F(DictTest, RedefiningReplacesTheTextInPlaceAndDeletingRemovesTheLine) {
     MakePage();
     Define("A$" + kCode33, "B");
     // The replaced line keeps its place although it would sort elsewhere now.
-    EXPECT_EQ(page_->ListLines(), (Lines{"13$1$0.0.3$5", "B$" + kCode33, "中$0f$1$0.0.4$2"}));
+    EXPECT_EQ(m_page->ListLines(), (Lines{"13$1$0.0.3$5", "B$" + kCode33, "中$0f$1$0.0.4$2"}));
     Select("13$1$0.0.3$5");
-    page_->OnDelete();
-    EXPECT_EQ(page_->ListLines(), (Lines{"B$" + kCode33, "中$0f$1$0.0.4$2"}));
-    EXPECT_EQ(ReadFileBytes(dictFile_), Utf8ToGbk("中$0f$1$0.0.4$2\r\nB$" + kCode33 + "\r\n"));
-    EXPECT_TRUE(boxes_.empty());
+    m_page->OnDelete();
+    EXPECT_EQ(m_page->ListLines(), (Lines{"B$" + kCode33, "中$0f$1$0.0.4$2"}));
+    EXPECT_EQ(ReadFileBytes(m_dictFile), Utf8ToGbk("中$0f$1$0.0.4$2\r\nB$" + kCode33 + "\r\n"));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(DictTest, ADamagedDictionaryIsReportedAndNeverWrittenOver) {
-    WriteFileBytes(dictFile_, BadBytes());
+    WriteFileBytes(m_dictFile, BadBytes());
     MakePage(); // the report waits until the page is up
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("第2行"), std::string::npos) << boxes_[0];
-    EXPECT_NE(boxes_[0].find(dictFile_), std::string::npos);
-    EXPECT_TRUE(page_->ListLines().empty());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("第2行"), std::string::npos) << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find(m_dictFile), std::string::npos);
+    EXPECT_TRUE(m_page->ListLines().empty());
 
-    boxes_.clear();
+    m_boxes.clear();
     Clip();
     SetColors({{0x0000FF, 0}});
     CutMany("1", "1");
     Define(kCodeBlock, "X");
-    EXPECT_EQ(boxes_, Lines{"字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存"});
-    EXPECT_EQ(page_->ListLines(), (Lines{kCode33, "X$" + kCodeBlock}));
+    EXPECT_EQ(m_boxes, Lines{"字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存"});
+    EXPECT_EQ(m_page->ListLines(), (Lines{kCode33, "X$" + kCodeBlock}));
     Select(kCode33);
-    page_->OnDelete();
-    EXPECT_EQ(ReadFileBytes(dictFile_), BadBytes());
+    m_page->OnDelete();
+    EXPECT_EQ(ReadFileBytes(m_dictFile), BadBytes());
 
     // The work can still be kept under another name.
-    boxes_.clear();
-    const std::string other = (dir_ / "kept").string();
-    SetDictFileChooser([&](wxWindow*, bool save) { return save ? other : dictFile_; });
-    page_->OnSaveAs();
-    EXPECT_EQ(boxes_, Lines{"保存成功"});
+    m_boxes.clear();
+    const std::string other = (m_dir / "kept").string();
+    SetDictFileChooser([&](wxWindow*, bool save) { return save ? other : m_dictFile; });
+    m_page->OnSaveAs();
+    EXPECT_EQ(m_boxes, Lines{"保存成功"});
     EXPECT_EQ(ReadFileBytes(other + ".txt"), "X$" + kCodeBlock + "\r\n");
 
     // Opening or reading it again reports it again at once.
-    boxes_.clear();
-    page_->OnOpen();
-    page_->OnReload();
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(ReadFileBytes(dictFile_), BadBytes());
+    m_boxes.clear();
+    m_page->OnOpen();
+    m_page->OnReload();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(m_dictFile), BadBytes());
 }
 
 TEST_F(DictTest, SaveAsKeepsTheCurrentPathAndAWriteFailureIsReported) {
     MakePage();
-    const std::string copy = (dir_ / "copy.txt").string();
+    const std::string copy = (m_dir / "copy.txt").string();
     SetDictFileChooser([&](wxWindow*, bool save) { return save ? copy : std::string(); });
-    page_->OnSaveAs();
+    m_page->OnSaveAs();
     EXPECT_EQ(ReadFileBytes(copy), SampleBytes());
     Define("13$1$0.0.3$5", "N");
     EXPECT_EQ(ReadFileBytes(copy), SampleBytes()); // later changes go to the path field's file
-    EXPECT_NE(ReadFileBytes(dictFile_), SampleBytes());
-    EXPECT_EQ(page_->DictPath(), dictFile_);
-    EXPECT_EQ(boxes_, Lines{"保存成功"});
+    EXPECT_NE(ReadFileBytes(m_dictFile), SampleBytes());
+    EXPECT_EQ(m_page->DictPath(), m_dictFile);
+    EXPECT_EQ(m_boxes, Lines{"保存成功"});
 
-    boxes_.clear();
-    SetDictFileChooser([&](wxWindow*, bool) { return (dir_ / "no" / "such.txt").string(); });
-    page_->OnSaveAs();
-    EXPECT_EQ(boxes_, Lines{"保存失败"});
+    m_boxes.clear();
+    SetDictFileChooser([&](wxWindow*, bool) { return (m_dir / "no" / "such.txt").string(); });
+    m_page->OnSaveAs();
+    EXPECT_EQ(m_boxes, Lines{"保存失败"});
 
     // A dictionary in a folder that does not exist: the definition stays listed, the failure
     // is reported.
-    boxes_.clear();
-    page_->OnOpen();
-    EXPECT_TRUE(page_->ListLines().empty());
+    m_boxes.clear();
+    m_page->OnOpen();
+    EXPECT_TRUE(m_page->ListLines().empty());
     Clip();
     SetColors({{0x0000FF, 0}});
-    page_->OnOneGlyph();
-    Define(page_->ListLines().at(0), "Z");
-    EXPECT_EQ(boxes_, Lines{"保存失败"});
-    EXPECT_EQ(page_->Dict().size(), 1u);
+    m_page->OnOneGlyph();
+    Define(m_page->ListLines().at(0), "Z");
+    EXPECT_EQ(m_boxes, Lines{"保存失败"});
+    EXPECT_EQ(m_page->Dict().size(), 1u);
 }
 
 TEST_F(DictTest, OpenRemembersThePathAndReadingAgainFollowsTheFile) {
     MakePage();
-    const std::string other = (dir_ / "other.txt").string();
+    const std::string other = (m_dir / "other.txt").string();
     WriteFileBytes(other, "Q$" + kCode33 + "\n");
     SetDictFileChooser([&](wxWindow*, bool save) { return save ? std::string() : other; });
-    page_->OnOpen();
+    m_page->OnOpen();
     std::string remembered;
     ASSERT_TRUE(GetConfigValue("dictpath", &remembered));
     EXPECT_EQ(remembered, other);
-    EXPECT_EQ(page_->DictPath(), other);
-    EXPECT_EQ(page_->ListLines(), Lines{"Q$" + kCode33});
+    EXPECT_EQ(m_page->DictPath(), other);
+    EXPECT_EQ(m_page->ListLines(), Lines{"Q$" + kCode33});
 
     WriteFileBytes(other, "R$" + kCode33 + "\r\n");
-    page_->OnReload();
-    EXPECT_EQ(page_->ListLines(), Lines{"R$" + kCode33});
+    m_page->OnReload();
+    EXPECT_EQ(m_page->ListLines(), Lines{"R$" + kCode33});
     std::filesystem::remove(other);
-    page_->OnReload(); // a file that is gone is not read
-    EXPECT_EQ(page_->ListLines(), Lines{"R$" + kCode33});
-    EXPECT_TRUE(boxes_.empty());
+    m_page->OnReload(); // a file that is gone is not read
+    EXPECT_EQ(m_page->ListLines(), Lines{"R$" + kCode33});
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(DictTest, DoubleClickShowsTheGlyphInTheSnapshotFrame) {
     MakePage();
     Select("A$" + kCode33);
-    page_->OnListDoubleClick();
-    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    m_page->OnListDoubleClick();
+    ASSERT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Caption(0), "文字");
     EXPECT_EQ(Page(0)->Picture().width, 15);
     EXPECT_EQ(Page(0)->Picture().height, 10);
@@ -381,46 +381,46 @@ TEST_F(DictTest, DoubleClickShowsTheGlyphInTheSnapshotFrame) {
 
 TEST_F(DictTest, TestButtonHandsPathAndColoursToTheTestDialog) {
     MakePage();
-    page_->OnTest();
-    CFontTest* test = page_->FontTest();
+    m_page->OnTest();
+    CFontTest* test = m_page->FontTest();
     EXPECT_TRUE(test->IsShown());
-    EXPECT_EQ(test->Field(CFontTest::IDC_PATH)->GetValue().utf8_string(), dictFile_);
+    EXPECT_EQ(test->Field(CFontTest::IDC_PATH)->GetValue().utf8_string(), m_dictFile);
     EXPECT_EQ(test->Field(CFontTest::IDC_COLOR)->GetValue().utf8_string(), "\"FFFFFF\"");
     test->OnClose();
     SetColors({{0x0000FF, 0x101010}});
-    page_->OnTest();
+    m_page->OnTest();
     EXPECT_EQ(test->Field(CFontTest::IDC_COLOR)->GetValue().utf8_string(), "\"0000FF-101010\"");
     test->OnClose();
     EXPECT_FALSE(test->IsShown());
 }
 
 TEST_F(DictTest, ThePaneHostsTheEditorAndHandsItTheCheckedColours) {
-    auto* page = dynamic_cast<CFontDlg*>(pane_->DictPage());
+    auto* page = dynamic_cast<CFontDlg*>(m_pane->DictPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(pane_->Pages()->GetPageText(2).utf8_string(), "制作字库");
-    pane_->PickList()->SetPoint(0, 3, 4, 0x0000FF);
-    pane_->PickList()->SetAllOffsets(0x000010);
-    pane_->PickList()->ClickCell(0, 0);
+    EXPECT_EQ(m_pane->Pages()->GetPageText(2).utf8_string(), "制作字库");
+    m_pane->PickList()->SetPoint(0, 3, 4, 0x0000FF);
+    m_pane->PickList()->SetAllOffsets(0x000010);
+    m_pane->PickList()->ClickCell(0, 0);
     EXPECT_TRUE(WaitFor(
         [&] { return page->ColorField()->GetValue().utf8_string() == "\"0000FF-000010\""; }));
-    pane_->PickList()->ClearRows();
+    m_pane->PickList()->ClearRows();
     page->SetColorPoints({});
 }
 
 TEST_F(DictTest, TheClipButtonFillsThePictureFromTheScreen) {
     MakePage();
-    CSnapCipWnd* clip = page_->ClipWindow();
+    CSnapCipWnd* clip = m_page->ClipWindow();
     ASSERT_NE(clip, nullptr);
-    page_->OnClip();
+    m_page->OnClip();
     EXPECT_TRUE(clip->IsShown());
     clip->OnPress({10, 10});
     clip->OnMove({50, 40}, true);
     clip->OnRelease({50, 40});
     clip->OnDoubleClick();
     EXPECT_FALSE(clip->IsShown());
-    EXPECT_TRUE(page_->PictureLoaded());
-    EXPECT_EQ(page_->Binar()->Working().width, 40);
-    EXPECT_EQ(page_->Binar()->Working().height, 30);
+    EXPECT_TRUE(m_page->PictureLoaded());
+    EXPECT_EQ(m_page->Binar()->Working().width, 40);
+    EXPECT_EQ(m_page->Binar()->Working().height, 30);
 }
 
 } // namespace

@@ -27,17 +27,18 @@ class FontTestTest : public SnapTest {
 protected:
     void SetUp() override {
         SnapTest::SetUp();
-        dictFile_ = (dir_ / "dict.txt").string();
-        WriteFileBytes(dictFile_, ReadFileBytes(FixturePath("snaptools/fixtures/dict_sample.txt")));
-        dialog_ = new CFontTest(nullptr);
-        dialog_->Show(dictFile_, "");
+        m_dictFile = (m_dir / "dict.txt").string();
+        WriteFileBytes(m_dictFile,
+                       ReadFileBytes(FixturePath("snaptools/fixtures/dict_sample.txt")));
+        m_dialog = new CFontTest(nullptr);
+        m_dialog->Show(m_dictFile, "");
         Pump();
     }
     void TearDown() override {
         if (GetDevClient()->IsConnected())
             GetDevClient()->Disconnect();
-        dialog_->Destroy();
-        agent_.reset();
+        m_dialog->Destroy();
+        m_agent.reset();
         SetDictFileChooser(nullptr);
         SnapTest::TearDown();
     }
@@ -56,14 +57,14 @@ protected:
         options.eventPort = 0;
         options.behaviour.ocrAnswer = ocrAnswer;
         options.behaviour.findAnswer = findAnswer;
-        agent_ = std::make_unique<Agent>(options);
+        m_agent = std::make_unique<Agent>(options);
         std::string error;
-        ASSERT_TRUE(agent_->Start(&error)) << error;
+        ASSERT_TRUE(m_agent->Start(&error)) << error;
     }
     // The bytes of every command the agent received with the given command byte.
     std::vector<std::string> Received(int command) const {
         std::vector<std::string> found;
-        for (const AgentRecord& record : agent_->Records())
+        for (const AgentRecord& record : m_agent->Records())
             if (record.kind == AgentRecord::kCommand && !record.bytes.empty() &&
                 record.bytes[0] == command)
                 found.emplace_back(record.bytes.begin(), record.bytes.end());
@@ -74,18 +75,18 @@ protected:
     }
 
     void Set(int id, const std::string& text) {
-        dialog_->Field(id)->ChangeValue(wxString::FromUTF8(text));
+        m_dialog->Field(id)->ChangeValue(wxString::FromUTF8(text));
     }
-    std::string Get(int id) const { return dialog_->Field(id)->GetValue().utf8_string(); }
+    std::string Get(int id) const { return m_dialog->Field(id)->GetValue().utf8_string(); }
     bool TestButtonsEnabled() const {
-        return dialog_->Button(CFontTest::IDC_FIND)->IsEnabled() &&
-               dialog_->Button(CFontTest::IDC_OCR)->IsEnabled();
+        return m_dialog->Button(CFontTest::IDC_FIND)->IsEnabled() &&
+               m_dialog->Button(CFontTest::IDC_OCR)->IsEnabled();
     }
     // Runs a device test and waits for its answer.
     void RunTest(int mode) {
-        dialog_->StartFind(mode);
+        m_dialog->StartFind(mode);
         EXPECT_FALSE(TestButtonsEnabled());
-        ASSERT_TRUE(WaitFor([&] { return !dialog_->IsTestRunning(); }));
+        ASSERT_TRUE(WaitFor([&] { return !m_dialog->IsTestRunning(); }));
         EXPECT_TRUE(TestButtonsEnabled());
     }
     // The code the generate button shows.
@@ -95,33 +96,33 @@ protected:
             code = box->CodeText()->GetValue().utf8_string();
             box->EndModal(wxID_CANCEL);
         });
-        dialog_->GenerateCode(mode);
+        m_dialog->GenerateCode(mode);
         return code;
     }
 
-    testing_support::TempDir dir_;
-    std::string dictFile_;
-    CFontTest* dialog_ = nullptr;
-    std::unique_ptr<Agent> agent_;
+    testing_support::TempDir m_dir;
+    std::string m_dictFile;
+    CFontTest* m_dialog = nullptr;
+    std::unique_ptr<Agent> m_agent;
 };
 
 TEST_F(FontTestTest, ShowFillsTheFieldsAndClosingOnlyHides) {
-    EXPECT_TRUE(dialog_->IsShown());
-    EXPECT_EQ(dialog_->GetTitle().utf8_string(), "字库测试");
-    EXPECT_EQ(Get(CFontTest::IDC_PATH), dictFile_);
+    EXPECT_TRUE(m_dialog->IsShown());
+    EXPECT_EQ(m_dialog->GetTitle().utf8_string(), "字库测试");
+    EXPECT_EQ(Get(CFontTest::IDC_PATH), m_dictFile);
     EXPECT_EQ(Get(CFontTest::IDC_COLOR), "\"FFFFFF\"");
     EXPECT_EQ(Get(CFontTest::IDC_RANGE), "0,0,0,0");
     EXPECT_EQ(Get(CFontTest::IDC_SIMILARITY), "0.9");
     Set(CFontTest::IDC_FIND_TEXT, "keep");
-    dialog_->Close();
-    EXPECT_FALSE(dialog_->IsShown());
-    dialog_->Show("other.txt", "\"0000FF\"");
+    m_dialog->Close();
+    EXPECT_FALSE(m_dialog->IsShown());
+    m_dialog->Show("other.txt", "\"0000FF\"");
     EXPECT_EQ(Get(CFontTest::IDC_COLOR), "\"0000FF\"");
     EXPECT_EQ(Get(CFontTest::IDC_PATH), "other.txt");
     EXPECT_EQ(Get(CFontTest::IDC_FIND_TEXT), "keep");
 
     SetDictFileChooser([](wxWindow*, bool save) { return save ? "" : "/tmp/chosen.txt"; });
-    dialog_->OnChooseDict();
+    m_dialog->OnChooseDict();
     EXPECT_EQ(Get(CFontTest::IDC_PATH), "/tmp/chosen.txt");
 }
 
@@ -135,14 +136,14 @@ TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
             // A connection made while the search dialog is open does not start the test either.
             ModalAnswer<CDevScanDlg> answer([&](CDevScanDlg* search) {
                 titled = search->GetTitle().utf8_string() == "设备搜索";
-                Connect(agent_->CommandPort(), agent_->EventPort());
+                Connect(m_agent->CommandPort(), m_agent->EventPort());
                 search->EndModal(wxID_CANCEL);
             });
-            dialog_->StartFind(mode);
+            m_dialog->StartFind(mode);
             EXPECT_TRUE(answer.Done());
         }
         EXPECT_TRUE(titled);
-        EXPECT_FALSE(dialog_->IsTestRunning());
+        EXPECT_FALSE(m_dialog->IsTestRunning());
         EXPECT_TRUE(TestButtonsEnabled());
         Pump();
         EXPECT_TRUE(Received(DEV_CMD_OCR).empty());
@@ -154,7 +155,7 @@ TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
 
 TEST_F(FontTestTest, DeviceAnswersAreShownAndTheRequestsCarryTheFields) {
     StartAgent("识别ABC", "12,34,1");
-    Connect(agent_->CommandPort(), agent_->EventPort());
+    Connect(m_agent->CommandPort(), m_agent->EventPort());
     Set(CFontTest::IDC_COLOR, "\"0000FF-101010|FF0000\"");
     Set(CFontTest::IDC_SIMILARITY, "1.5");
     Set(CFontTest::IDC_FIND_TEXT, "中文");
@@ -162,7 +163,7 @@ TEST_F(FontTestTest, DeviceAnswersAreShownAndTheRequestsCarryTheFields) {
 
     RunTest(kFontTestFindStr);
     EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=12,y=34");
-    const std::string dictBytes = ReadFileBytes(dictFile_);
+    const std::string dictBytes = ReadFileBytes(m_dictFile);
     Lines finds = Received(DEV_CMD_FIND_STR);
     ASSERT_EQ(finds.size(), 1u);
     // The text to find travels in UTF-8; the dictionary's bytes as they are on disk.
@@ -184,36 +185,36 @@ TEST_F(FontTestTest, DeviceAnswersAreShownAndTheRequestsCarryTheFields) {
     ocrs = Received(DEV_CMD_OCR);
     ASSERT_EQ(ocrs.size(), 2u);
     EXPECT_TRUE(Holds(ocrs[1], "0,0,0,0,FFFFFF,0.000000")) << ocrs[1];
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(FontTestTest, UnansweredTestsShowTheUnansweredValues) {
     StartAgent("ocr-text", "garbage");
-    Connect(agent_->CommandPort(), agent_->EventPort());
+    Connect(m_agent->CommandPort(), m_agent->EventPort());
     Set(CFontTest::IDC_FIND_TEXT, "abc");
     RunTest(kFontTestFindStr);
     EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=-1,y=-1");
 
     // A dictionary file that does not exist: the device is not asked.
-    Set(CFontTest::IDC_PATH, (dir_ / "missing.txt").string());
+    Set(CFontTest::IDC_PATH, (m_dir / "missing.txt").string());
     Set(CFontTest::IDC_OCR_TEXT, "old");
-    const size_t before = agent_->CommandCount();
+    const size_t before = m_agent->CommandCount();
     RunTest(kFontTestOcr);
     RunTest(kFontTestFindStr);
-    EXPECT_EQ(agent_->CommandCount(), before);
+    EXPECT_EQ(m_agent->CommandCount(), before);
     EXPECT_EQ(Get(CFontTest::IDC_OCR_TEXT), "");
     EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "x=-1,y=-1");
 }
 
 TEST_F(FontTestTest, FindingNeedsATextToFind) {
     StartAgent();
-    Connect(agent_->CommandPort(), agent_->EventPort());
-    dialog_->StartFind(kFontTestFindStr);
-    EXPECT_EQ(boxes_, Lines{"请输入要查找的文字"});
-    EXPECT_FALSE(dialog_->IsTestRunning());
+    Connect(m_agent->CommandPort(), m_agent->EventPort());
+    m_dialog->StartFind(kFontTestFindStr);
+    EXPECT_EQ(m_boxes, Lines{"请输入要查找的文字"});
+    EXPECT_FALSE(m_dialog->IsTestRunning());
     EXPECT_TRUE(TestButtonsEnabled());
     EXPECT_EQ(GeneratedCode(kFontTestFindStr), ""); // no code box either
-    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(m_boxes.size(), 2u);
     EXPECT_TRUE(Received(DEV_CMD_FIND_STR).empty());
 }
 
@@ -247,29 +248,29 @@ TEST_F(FontTestTest, GeneratedCodeIsTheCoresByteForByte) {
                                           c.expectedColor, c.expectedSimilarity))
             << c.range;
         // setDict names the file only, never its folder.
-        EXPECT_EQ(code.find(dir_.str()), std::string::npos);
+        EXPECT_EQ(code.find(m_dir.str()), std::string::npos);
         EXPECT_EQ(code.rfind("setDict(0,\"dict.txt\")", 0), 0u) << code;
     }
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(FontTestTest, RangeIsChosenOnTheActiveScreenshot) {
-    dialog_->OnChooseRange();
-    EXPECT_EQ(boxes_, Lines{"请先截图,然后再划范围"});
-    EXPECT_FALSE(dialog_->ClipWindow()->IsShown());
+    m_dialog->OnChooseRange();
+    EXPECT_EQ(m_boxes, Lines{"请先截图,然后再划范围"});
+    EXPECT_FALSE(m_dialog->ClipWindow()->IsShown());
 
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     Pump();
-    dialog_->OnChooseRange();
-    EXPECT_TRUE(dialog_->ClipWindow()->IsShown());
-    dialog_->ClipWindow()->OnCancel();
-    auto* shot = view_->ActiveSnapView();
+    m_dialog->OnChooseRange();
+    EXPECT_TRUE(m_dialog->ClipWindow()->IsShown());
+    m_dialog->ClipWindow()->OnCancel();
+    auto* shot = m_view->ActiveSnapView();
     ASSERT_NE(shot, nullptr);
     const wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 5, origin.y + 6, origin.x + 20, origin.y + 30};
-    dialog_->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    m_dialog->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
     EXPECT_EQ(Get(CFontTest::IDC_RANGE), "5,6,20,30");
-    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 } // namespace

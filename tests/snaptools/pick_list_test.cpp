@@ -19,8 +19,8 @@ std::string Text(wxTextCtrl* text) {
 
 class PickListTest : public SnapTest {
 protected:
-    CColorPickCtrl* List() { return pane_->PickList(); }
-    CPickCmdPage* Page() { return pane_->CmdPage(); }
+    CColorPickCtrl* List() { return m_pane->PickList(); }
+    CPickCmdPage* Page() { return m_pane->CmdPage(); }
     // A click in the number column, as the mouse gives it.
     void ClickRow(int row) {
         List()->EnsureVisible(row);
@@ -64,7 +64,7 @@ TEST_F(PickListTest, ChecksFollowTheClickOrderAndDriveTheColorText) {
     Page()->BuildColorText();
 
     // Clearing resets the rows but the page keeps its text until the next change.
-    pane_->OnClearPicks();
+    m_pane->OnClearPicks();
     EXPECT_TRUE(List()->Model().CheckOrder().empty());
     EXPECT_EQ(Cell(5, kPickColumnPosition), "0,0");
     EXPECT_EQ(Cell(5, kPickColumnColor), "000000");
@@ -163,12 +163,12 @@ TEST_F(PickListTest, CopyCommandShowsTheSnippetAndCopiesIt) {
     // A similarity with a comma is refused with the message.
     Page()->SimilarityText()->ChangeValue("0,9");
     Page()->OnCopyCommand();
-    EXPECT_EQ(boxes_, std::vector<std::string>{"相似度只能是0到1.0之间的小数"});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"相似度只能是0到1.0之间的小数"});
     Page()->SimilarityText()->ChangeValue("0.9");
 }
 
 TEST_F(PickListTest, CopyDoesNothingWithoutCheckedPoints) {
     Page()->SetPoints({});
     Page()->OnCopyCommand(); // no dialog shows: the call returns at once
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
 }

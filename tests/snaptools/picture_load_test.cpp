@@ -91,29 +91,29 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
     };
     std::string chosen;
     CSnapToolBar::SetFileChooser([&](wxWindow*, bool) { return chosen; });
-    wxWindow* load = wxWindow::FindWindowById(ID_SNAP_LOAD, pane_);
+    wxWindow* load = wxWindow::FindWindowById(ID_SNAP_LOAD, m_pane);
     ASSERT_NE(load, nullptr);
-    frame_->Raise();
+    m_frame->Raise();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chosen = (dir / c.name).string();
         testing_support::WriteFileBytes(chosen, c.bytes);
-        boxes_.clear();
-        const size_t tabs = view_->Tabs()->GetPageCount();
+        m_boxes.clear();
+        const size_t tabs = m_view->Tabs()->GetPageCount();
 
         wxUIActionSimulator sim;
         wxPoint at = load->ClientToScreen(wxPoint(load->GetSize().x / 2, load->GetSize().y / 2));
         sim.MouseMove(at);
         sim.MouseClick();
         ASSERT_TRUE(
-            WaitFor([&] { return !boxes_.empty() || view_->Tabs()->GetPageCount() > tabs; }));
+            WaitFor([&] { return !m_boxes.empty() || m_view->Tabs()->GetPageCount() > tabs; }));
         if (c.box.empty()) {
-            EXPECT_TRUE(boxes_.empty());
-            EXPECT_EQ(view_->Tabs()->GetPageCount(), tabs + 1);
+            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_EQ(m_view->Tabs()->GetPageCount(), tabs + 1);
             EXPECT_EQ(Page(0)->Picture().width, 12);
         } else {
-            EXPECT_EQ(boxes_, std::vector<std::string>{c.box + chosen});
-            EXPECT_EQ(view_->Tabs()->GetPageCount(), tabs);
+            EXPECT_EQ(m_boxes, std::vector<std::string>{c.box + chosen});
+            EXPECT_EQ(m_view->Tabs()->GetPageCount(), tabs);
         }
     }
 }

@@ -116,113 +116,113 @@ class ClipTest : public SnapTest {
 protected:
     void SetUp() override {
         SnapTest::SetUp();
-        clip_ = new CSnapCipWnd;
-        ASSERT_TRUE(clip_->Create(&owner_));
+        m_clip = new CSnapCipWnd;
+        ASSERT_TRUE(m_clip->Create(&m_owner));
     }
     void TearDown() override {
-        clip_->Destroy();
+        m_clip->Destroy();
         SnapTest::TearDown();
     }
-    CSnapCipWnd* clip_ = nullptr;
-    RecordingOwner owner_;
+    CSnapCipWnd* m_clip = nullptr;
+    RecordingOwner m_owner;
 };
 
 TEST_F(ClipTest, FirstPressSelectsTheWholeScreenAndADoubleClickHandsItOver) {
-    clip_->Start(TrackRect(), kClipRange);
-    EXPECT_TRUE(clip_->IsShown());
-    EXPECT_TRUE(clip_->Selection().IsNull());
-    clip_->OnPress({40, 40});
-    clip_->OnRelease({40, 40});
-    EXPECT_EQ(clip_->Selection(), (TrackRect{0, 0, Screen().x, Screen().y}));
-    clip_->OnDoubleClick();
-    EXPECT_FALSE(clip_->IsShown());
-    ASSERT_EQ(owner_.messages, std::vector<unsigned>{UM_CLIP_RANGE});
-    EXPECT_EQ(owner_.range, (TrackRect{0, 0, Screen().x, Screen().y}));
+    m_clip->Start(TrackRect(), kClipRange);
+    EXPECT_TRUE(m_clip->IsShown());
+    EXPECT_TRUE(m_clip->Selection().IsNull());
+    m_clip->OnPress({40, 40});
+    m_clip->OnRelease({40, 40});
+    EXPECT_EQ(m_clip->Selection(), (TrackRect{0, 0, Screen().x, Screen().y}));
+    m_clip->OnDoubleClick();
+    EXPECT_FALSE(m_clip->IsShown());
+    ASSERT_EQ(m_owner.messages, std::vector<unsigned>{UM_CLIP_RANGE});
+    EXPECT_EQ(m_owner.range, (TrackRect{0, 0, Screen().x, Screen().y}));
 }
 
 TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
     // Something known on the screen: the fixture picture in a tab of the snapshot frame.
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
     const wxPoint at = shot->ClientToScreen(wxPoint(0, 0));
     // Start until the frozen copy holds the picture (the server shows it in its own time).
     auto pictureFrozen = [&] {
         shot->Refresh();
         shot->Update();
-        clip_->Start(TrackRect(), kClipCapture);
-        const wxImage& frozen = clip_->Frozen();
+        m_clip->Start(TrackRect(), kClipCapture);
+        const wxImage& frozen = m_clip->Frozen();
         if (frozen.GetRed(at.x + 10, at.y + 10) == 40 &&
             frozen.GetGreen(at.x + 10, at.y + 10) == 50)
             return true;
-        clip_->OnCancel();
+        m_clip->OnCancel();
         return false;
     };
     ASSERT_TRUE(WaitFor(pictureFrozen, 10));
 
-    clip_->OnPress(at);
-    clip_->OnMove(at + wxPoint(40, 30), true);
-    clip_->OnRelease(at + wxPoint(40, 30));
-    EXPECT_EQ(clip_->Selection(), (TrackRect{at.x, at.y, at.x + 40, at.y + 30}));
-    clip_->Compose();
-    EXPECT_EQ(clip_->InfoBox(), wxRect(at.x, at.y - 92, 72, 72));
-    clip_->OnDoubleClick();
-    ASSERT_EQ(owner_.messages, std::vector<unsigned>{UM_CLIP_BITMAP});
-    ASSERT_EQ(owner_.clip.width, 40);
-    ASSERT_EQ(owner_.clip.height, 30);
+    m_clip->OnPress(at);
+    m_clip->OnMove(at + wxPoint(40, 30), true);
+    m_clip->OnRelease(at + wxPoint(40, 30));
+    EXPECT_EQ(m_clip->Selection(), (TrackRect{at.x, at.y, at.x + 40, at.y + 30}));
+    m_clip->Compose();
+    EXPECT_EQ(m_clip->InfoBox(), wxRect(at.x, at.y - 92, 72, 72));
+    m_clip->OnDoubleClick();
+    ASSERT_EQ(m_owner.messages, std::vector<unsigned>{UM_CLIP_BITMAP});
+    ASSERT_EQ(m_owner.clip.width, 40);
+    ASSERT_EQ(m_owner.clip.height, 30);
     // The pixels are the picture's, undimmed.
     for (auto [x, y] : {std::pair{0, 0}, {39, 29}, {17, 23}})
-        EXPECT_EQ(PictureColorAt(owner_.clip, x, y), GridColor(x, y)) << x << "," << y;
+        EXPECT_EQ(PictureColorAt(m_owner.clip, x, y), GridColor(x, y)) << x << "," << y;
 }
 
 TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {
-    clip_->Start(TrackRect(), kClipRange);
-    clip_->OnPress({300, 300});
-    clip_->OnMove({100, 100}, true);
-    clip_->OnRelease({100, 100});
-    EXPECT_EQ(clip_->Selection(), (TrackRect{300, 300, 100, 100}));
-    clip_->OnDoubleClick();
-    EXPECT_EQ(owner_.range, (TrackRect{100, 100, 300, 300}));
+    m_clip->Start(TrackRect(), kClipRange);
+    m_clip->OnPress({300, 300});
+    m_clip->OnMove({100, 100}, true);
+    m_clip->OnRelease({100, 100});
+    EXPECT_EQ(m_clip->Selection(), (TrackRect{300, 300, 100, 100}));
+    m_clip->OnDoubleClick();
+    EXPECT_EQ(m_owner.range, (TrackRect{100, 100, 300, 300}));
 
-    owner_.messages.clear();
-    clip_->Start(TrackRect(), kClipCapture);
-    clip_->OnPress({10, 10});
-    clip_->OnMove({50, 50}, true);
-    clip_->OnCancel(); // during the drag: the drag is undone
-    EXPECT_TRUE(clip_->IsShown());
-    clip_->OnRelease({50, 50});
-    clip_->OnCancel();
-    EXPECT_FALSE(clip_->IsShown());
-    EXPECT_TRUE(owner_.messages.empty());
+    m_owner.messages.clear();
+    m_clip->Start(TrackRect(), kClipCapture);
+    m_clip->OnPress({10, 10});
+    m_clip->OnMove({50, 50}, true);
+    m_clip->OnCancel(); // during the drag: the drag is undone
+    EXPECT_TRUE(m_clip->IsShown());
+    m_clip->OnRelease({50, 50});
+    m_clip->OnCancel();
+    EXPECT_FALSE(m_clip->IsShown());
+    EXPECT_TRUE(m_owner.messages.empty());
     // The next start begins without a selection.
-    clip_->Start(TrackRect(), kClipCapture);
-    EXPECT_TRUE(clip_->Selection().IsNull());
-    clip_->OnCancel();
+    m_clip->Start(TrackRect(), kClipCapture);
+    EXPECT_TRUE(m_clip->Selection().IsNull());
+    m_clip->OnCancel();
 }
 
 TEST_F(ClipTest, RangeModeKeepsThePointerInsideItsRectangle) {
-    clip_->Start({200, 150, 400, 300}, kClipRange);
-    clip_->OnPress({10, 10}); // taken at (200, 150)
-    clip_->OnMove({600, 500}, true);
-    clip_->OnRelease({600, 500});
-    clip_->OnDoubleClick();
-    EXPECT_EQ(owner_.range, (TrackRect{200, 150, 399, 299}));
+    m_clip->Start({200, 150, 400, 300}, kClipRange);
+    m_clip->OnPress({10, 10}); // taken at (200, 150)
+    m_clip->OnMove({600, 500}, true);
+    m_clip->OnRelease({600, 500});
+    m_clip->OnDoubleClick();
+    EXPECT_EQ(m_owner.range, (TrackRect{200, 150, 399, 299}));
 }
 
 TEST_F(ClipTest, PaneClipOpensTheClipAsANewTab) {
-    CSnapCipWnd* clip = pane_->ClipWindow();
+    CSnapCipWnd* clip = m_pane->ClipWindow();
     ASSERT_NE(clip, nullptr);
-    pane_->OnClip();
+    m_pane->OnClip();
     EXPECT_EQ(clip->Mode(), kClipCapture);
     clip->OnPress({5, 5});
     clip->OnMove({45, 35}, true);
     clip->OnRelease({45, 35});
     clip->OnDoubleClick();
-    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    ASSERT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Page(0)->Picture().width, 40);
     EXPECT_EQ(Page(0)->Picture().height, 30);
     // A selection without width gives no tab.
-    pane_->OnClip();
+    m_pane->OnClip();
     clip->OnPress({5, 5});
     clip->OnCancel();
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
 }

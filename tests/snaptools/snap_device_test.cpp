@@ -24,12 +24,12 @@ TEST_F(SnapTest, ScreenshotWithoutADeviceOpensTheDeviceSearch) {
             titled = dialog->GetTitle().utf8_string() == "设备搜索";
             dialog->EndModal(wxID_CANCEL);
         });
-        pane_->OnDeviceSnap();
+        m_pane->OnDeviceSnap();
         EXPECT_TRUE(answer.Done());
     }
     EXPECT_TRUE(titled);
-    EXPECT_TRUE(pane_->IsCommandEnabled(ID_SNAP_DEVICE));
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 0u);
+    EXPECT_TRUE(m_pane->IsCommandEnabled(ID_SNAP_DEVICE));
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
 }
 
 #ifdef QUOBIN_AGENT_PROGRAM
@@ -39,17 +39,17 @@ protected:
         std::string program = QUOBIN_AGENT_PROGRAM;
         std::vector<std::string> args = {
             program,        "--host", "127.0.0.1", "--cmd-port",  "0",
-            "--event-port", "0",      "--quiet",   "--port-file", (dir_ / "ports").string()};
+            "--event-port", "0",      "--quiet",   "--port-file", (m_dir / "ports").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         int cmdPort = 0, eventPort = 0;
         for (int i = 0; i < 500 && !cmdPort; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream(dir_ / "ports") >> cmdPort >> eventPort;
+            std::ifstream(m_dir / "ports") >> cmdPort >> eventPort;
         }
         ASSERT_NE(cmdPort, 0);
         // Connecting blocks; it runs on a worker while the user-interface thread keeps going.
@@ -61,45 +61,45 @@ protected:
     }
     void TearDown() override {
         GetDevClient()->Disconnect();
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
             int status = 0;
-            waitpid(pid_, &status, 0);
+            waitpid(m_pid, &status, 0);
         }
         SnapTest::TearDown();
     }
     std::string SnapFile() const { return GetSnapshotPath() + "snap.png"; }
 
-    testing_support::TempDir dir_;
-    pid_t pid_ = 0;
+    testing_support::TempDir m_dir;
+    pid_t m_pid = 0;
 };
 
 TEST_F(AgentTest, ScreenshotOpensTheDevicePictureAndDeletesTheFile) {
     StartAgent({"--screenshot", GridPath()});
-    wxButton* snap = pane_->Buttons()[0];
-    pane_->OnDeviceSnap();
-    EXPECT_FALSE(pane_->IsCommandEnabled(ID_SNAP_DEVICE));
-    pane_->UpdateWindowUI(wxUPDATE_UI_RECURSE); // the idle pass greys the button out
+    wxButton* snap = m_pane->Buttons()[0];
+    m_pane->OnDeviceSnap();
+    EXPECT_FALSE(m_pane->IsCommandEnabled(ID_SNAP_DEVICE));
+    m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE); // the idle pass greys the button out
     EXPECT_FALSE(snap->IsEnabled());
-    ASSERT_TRUE(WaitFor([&] { return pane_->IsCommandEnabled(ID_SNAP_DEVICE); }));
-    pane_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }));
+    m_pane->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(snap->IsEnabled());
-    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    ASSERT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     const BgrImage& picture = Page(0)->Picture();
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(PictureColorAt(picture, 10, 20), GridColor(10, 20));
     EXPECT_FALSE(std::filesystem::exists(SnapFile()));
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
     // A stale file from an earlier fetch must not be shown as this one's answer.
     std::filesystem::create_directories(GetSnapshotPath());
     testing_support::WriteFileBytes(SnapFile(), testing_support::ReadFileBytes(GridPath()));
-    StartAgent({"--screenshot", (dir_ / "missing.png").string()});
-    pane_->OnDeviceSnap();
-    ASSERT_TRUE(WaitFor([&] { return pane_->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 0u);
-    EXPECT_TRUE(boxes_.empty());
+    StartAgent({"--screenshot", (m_dir / "missing.png").string()});
+    m_pane->OnDeviceSnap();
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
+    EXPECT_TRUE(m_boxes.empty());
 }
 #endif

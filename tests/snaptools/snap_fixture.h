@@ -69,26 +69,26 @@ inline bool Key(wxWindow* window, wxEventType type, int code, int unicode = 0) {
 // Acts on the first modal dialog of type T once it shows, from inside its modal loop.
 template <typename T> class ModalAnswer {
 public:
-    explicit ModalAnswer(std::function<void(T*)> action) : action_(std::move(action)) {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    explicit ModalAnswer(std::function<void(T*)> action) : m_action(std::move(action)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<T*>(window);
-                if (dialog && dialog->IsModal() && !done_) {
-                    done_ = true;
-                    timer_.Stop();
-                    action_(dialog);
+                if (dialog && dialog->IsModal() && !m_done) {
+                    m_done = true;
+                    m_timer.Stop();
+                    m_action(dialog);
                     return;
                 }
             }
         });
-        timer_.Start(20);
+        m_timer.Start(20);
     }
-    bool Done() const { return done_; }
+    bool Done() const { return m_done; }
 
 private:
-    std::function<void(T*)> action_;
-    wxTimer timer_;
-    bool done_ = false;
+    std::function<void(T*)> m_action;
+    wxTimer m_timer;
+    bool m_done = false;
 };
 
 // 32-bit picture whose pixel (x, y) is red x & 0xFF, green y & 0xFF, blue 0x40.
@@ -131,16 +131,16 @@ protected:
         }();
         (void)once;
         SetMessageBoxHook([this](const std::string& text, long) {
-            boxes_.push_back(text);
+            m_boxes.push_back(text);
             return wxOK;
         });
-        frame_ = OpenSnapshotFrame(nullptr);
-        view_ = frame_->View();
-        pane_ = frame_->ToolBar();
-        while (view_->Tabs()->GetPageCount() > 0)
-            view_->Tabs()->DeletePage(0);
-        pane_->PickList()->ClearRows();
-        pane_->Pages()->SetSelection(0);
+        m_frame = OpenSnapshotFrame(nullptr);
+        m_view = m_frame->View();
+        m_pane = m_frame->ToolBar();
+        while (m_view->Tabs()->GetPageCount() > 0)
+            m_view->Tabs()->DeletePage(0);
+        m_pane->PickList()->ClearRows();
+        m_pane->Pages()->SetSelection(0);
         Pump();
     }
     void TearDown() override {
@@ -151,17 +151,17 @@ protected:
     }
 
     CSnapPictureView* Page(size_t i) const {
-        return dynamic_cast<CSnapPictureView*>(view_->Tabs()->GetPage(i));
+        return dynamic_cast<CSnapPictureView*>(m_view->Tabs()->GetPage(i));
     }
-    std::string Caption(size_t i) const { return view_->Tabs()->GetPageText(i).utf8_string(); }
+    std::string Caption(size_t i) const { return m_view->Tabs()->GetPageText(i).utf8_string(); }
     std::string Cell(int row, int column) const {
-        return pane_->PickList()->Model().CellText(row, column);
+        return m_pane->PickList()->Model().CellText(row, column);
     }
 
-    CSnapMainFrame* frame_ = nullptr;
-    CSnapFrameView* view_ = nullptr;
-    CSnapToolBar* pane_ = nullptr;
-    std::vector<std::string> boxes_;
+    CSnapMainFrame* m_frame = nullptr;
+    CSnapFrameView* m_view = nullptr;
+    CSnapToolBar* m_pane = nullptr;
+    std::vector<std::string> m_boxes;
 };
 
 } // namespace snap_test

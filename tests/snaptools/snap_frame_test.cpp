@@ -10,21 +10,21 @@
 using namespace snap_test;
 
 TEST_F(SnapTest, FrameShowsItsPaneAndAFixturePictureInATab) {
-    EXPECT_EQ(frame_->GetTitle().utf8_string(), "抓图工具");
-    EXPECT_TRUE(frame_->IsShown());
-    EXPECT_EQ(frame_->GetSize().x, kSnapFrameWidth);
+    EXPECT_EQ(m_frame->GetTitle().utf8_string(), "抓图工具");
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->GetSize().x, kSnapFrameWidth);
 
     std::vector<std::string> captions;
-    for (wxButton* button : pane_->Buttons())
+    for (wxButton* button : m_pane->Buttons())
         captions.push_back(button->GetLabel().utf8_string());
     EXPECT_EQ(captions, (std::vector<std::string>{"截图", "加载", "剪裁", "保存", "清空取色板"}));
-    ASSERT_EQ(pane_->Pages()->GetPageCount(), 3u);
-    EXPECT_EQ(pane_->Pages()->GetPageText(0).utf8_string(), "命令面板");
-    EXPECT_EQ(pane_->Pages()->GetPageText(1).utf8_string(), "放大镜");
-    EXPECT_EQ(pane_->Pages()->GetPageText(2).utf8_string(), "制作字库");
+    ASSERT_EQ(m_pane->Pages()->GetPageCount(), 3u);
+    EXPECT_EQ(m_pane->Pages()->GetPageText(0).utf8_string(), "命令面板");
+    EXPECT_EQ(m_pane->Pages()->GetPageText(1).utf8_string(), "放大镜");
+    EXPECT_EQ(m_pane->Pages()->GetPageText(2).utf8_string(), "制作字库");
 
-    const int first = view_->TabCounter();
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    const int first = m_view->TabCounter();
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     EXPECT_EQ(Caption(0), "截图:" + std::to_string(first));
     const BgrImage& picture = Page(0)->Picture();
     EXPECT_EQ(picture.width, 64);
@@ -35,81 +35,81 @@ TEST_F(SnapTest, FrameShowsItsPaneAndAFixturePictureInATab) {
 }
 
 TEST_F(SnapTest, ButtonsAndPagesAreLaidOutDownThePane) {
-    const int w = pane_->GetClientSize().x;
-    const auto& buttons = pane_->Buttons();
+    const int w = m_pane->GetClientSize().x;
+    const auto& buttons = m_pane->Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         wxRect rect = buttons[i]->GetRect();
         EXPECT_EQ(rect.y, 25 * static_cast<int>(i) + 1);
         EXPECT_EQ(rect.height, 23);
         EXPECT_EQ(rect.x, w / 50);
     }
-    wxRect list = pane_->PickList()->GetRect();
+    wxRect list = m_pane->PickList()->GetRect();
     EXPECT_EQ(list.y, 25 * 5 + 5 + 2);
     EXPECT_EQ(list.height, 256);
     // The frame's height follows the pane: the pages end at the pane's bottom, and the pane's
     // bottom is the frame's (but for the dock's border).
-    wxRect pages = pane_->Pages()->GetRect();
-    EXPECT_EQ(pages.GetBottom() + 1, pane_->GetClientSize().y);
-    int paneBottom = pane_->GetScreenRect().GetBottom();
-    int frameBottom = frame_->ClientToScreen(wxPoint(0, frame_->GetClientSize().y)).y - 1;
+    wxRect pages = m_pane->Pages()->GetRect();
+    EXPECT_EQ(pages.GetBottom() + 1, m_pane->GetClientSize().y);
+    int paneBottom = m_pane->GetScreenRect().GetBottom();
+    int frameBottom = m_frame->ClientToScreen(wxPoint(0, m_frame->GetClientSize().y)).y - 1;
     EXPECT_GE(frameBottom, paneBottom);
     EXPECT_LE(frameBottom - paneBottom, 2);
 }
 
 TEST_F(SnapTest, NewTabsTakeTheActivePlaceAndCaptionsCountEveryTab) {
-    const int n = view_->TabCounter();
-    ASSERT_EQ(view_->AddBitmap(PatternPicture(30, 20)), 0);
-    view_->ShowGlyph("33$1$0.0.4$3");
-    ASSERT_EQ(view_->AddBitmap(PatternPicture(10, 10)), 2);
+    const int n = m_view->TabCounter();
+    ASSERT_EQ(m_view->AddBitmap(PatternPicture(30, 20)), 0);
+    m_view->ShowGlyph("33$1$0.0.4$3");
+    ASSERT_EQ(m_view->AddBitmap(PatternPicture(10, 10)), 2);
     // Each new tab went in at the active place, pushing the older ones right.
     EXPECT_EQ(Caption(0), "截图:" + std::to_string(n + 2));
     EXPECT_EQ(Caption(1), "文字");
     EXPECT_EQ(Caption(2), "截图:" + std::to_string(n));
-    EXPECT_EQ(view_->Tabs()->GetSelection(), 0);
-    EXPECT_NE(dynamic_cast<CFontView*>(view_->Tabs()->GetPage(1)), nullptr);
+    EXPECT_EQ(m_view->Tabs()->GetSelection(), 0);
+    EXPECT_NE(dynamic_cast<CFontView*>(m_view->Tabs()->GetPage(1)), nullptr);
 
     // Another glyph reuses the glyph tab and activates it; its scroll range follows the glyph.
-    view_->ShowGlyph("ffff$1$0.0.16$4");
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 3u);
-    EXPECT_EQ(view_->Tabs()->GetSelection(), 1);
+    m_view->ShowGlyph("ffff$1$0.0.16$4");
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 3u);
+    EXPECT_EQ(m_view->Tabs()->GetSelection(), 1);
     EXPECT_EQ(Page(1)->Picture().width, 4 * 5);
     EXPECT_EQ(Page(1)->GetVirtualSize().x, std::max(4 * 5, Page(1)->GetClientSize().x));
     // A picture that does not load gives no tab, but uses its number, and says why.
-    EXPECT_EQ(view_->AddImageFile("/nonexistent/x.png"), -1);
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 3u);
-    EXPECT_EQ(view_->TabCounter(), n + 4);
-    EXPECT_EQ(boxes_, std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
+    EXPECT_EQ(m_view->AddImageFile("/nonexistent/x.png"), -1);
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 3u);
+    EXPECT_EQ(m_view->TabCounter(), n + 4);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
 }
 
 TEST_F(SnapTest, ClosingAViewRemovesItsOwnTab) {
-    view_->AddBitmap(PatternPicture(10, 10));
-    view_->AddBitmap(PatternPicture(11, 11));
-    view_->AddBitmap(PatternPicture(12, 12));
+    m_view->AddBitmap(PatternPicture(10, 10));
+    m_view->AddBitmap(PatternPicture(11, 11));
+    m_view->AddBitmap(PatternPicture(12, 12));
     // Close the inactive last tab: the active one stays.
     CSnapPictureView* last = Page(2);
     ASSERT_EQ(last->Picture().width, 10);
     last->Close();
     Pump();
-    ASSERT_EQ(view_->Tabs()->GetPageCount(), 2u);
+    ASSERT_EQ(m_view->Tabs()->GetPageCount(), 2u);
     EXPECT_EQ(Page(0)->Picture().width, 12);
     EXPECT_EQ(Page(1)->Picture().width, 11);
 }
 
 TEST_F(SnapTest, ClosingHidesTheFrameAndReopeningKeepsTabsAndPicks) {
-    view_->AddBitmap(PatternPicture(10, 10));
-    pane_->PickList()->SetPoint(4, 1, 2, 0x123456);
-    frame_->Close();
+    m_view->AddBitmap(PatternPicture(10, 10));
+    m_pane->PickList()->SetPoint(4, 1, 2, 0x123456);
+    m_frame->Close();
     Pump();
-    EXPECT_FALSE(frame_->IsShown());
-    EXPECT_EQ(GetSnapMainFrame(), frame_);
-    EXPECT_EQ(OpenSnapshotFrame(nullptr), frame_);
-    EXPECT_TRUE(frame_->IsShown());
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(GetSnapMainFrame(), m_frame);
+    EXPECT_EQ(OpenSnapshotFrame(nullptr), m_frame);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Cell(4, kPickColumnColor), "123456");
     // Centred in the work area.
     wxRect work = wxDisplay(0u).GetClientArea();
-    wxPoint at = frame_->GetPosition();
-    EXPECT_EQ(at.x, work.x + (work.width - frame_->GetSize().x) / 2);
+    wxPoint at = m_frame->GetPosition();
+    EXPECT_EQ(at.x, work.x + (work.width - m_frame->GetSize().x) / 2);
 }
 
 TEST_F(SnapTest, FrameRelaysPrivateMessagesToThePane) {
@@ -117,7 +117,7 @@ TEST_F(SnapTest, FrameRelaysPrivateMessagesToThePane) {
     SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record), 0xABCDEF);
     EXPECT_EQ(Cell(3, kPickColumnPosition), "7,9");
     EXPECT_EQ(Cell(3, kPickColumnColor), "ABCDEF");
-    EXPECT_EQ(pane_->PickList()->Model().Row(3).color, 0xABCDEFu);
+    EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, 0xABCDEFu);
     // Rows outside the list are ignored.
     int32_t outside[3] = {1, 1, 20};
     SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(outside), 0x111111);
@@ -133,10 +133,10 @@ TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
         EXPECT_TRUE(save);
         return std::string();
     });
-    pane_->OnSaveSnap(); // no tab: nothing happens
-    EXPECT_TRUE(boxes_.empty());
+    m_pane->OnSaveSnap(); // no tab: nothing happens
+    EXPECT_TRUE(m_boxes.empty());
 
-    view_->AddBitmap(PatternPicture(9, 7));
+    m_view->AddBitmap(PatternPicture(9, 7));
     struct Case {
         std::string name;
         std::string written;
@@ -146,27 +146,27 @@ TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
                           Case{"b.PNG", "b.PNG", "BM"}, Case{"c.png", "c.png", "\x89PNG"}}) {
         std::string path = (dir / c.name).string();
         CSnapToolBar::SetFileChooser([path](wxWindow*, bool) { return path; });
-        pane_->OnSaveSnap();
+        m_pane->OnSaveSnap();
         std::string bytes = testing_support::ReadFileBytes(dir / c.written);
         EXPECT_EQ(bytes.substr(0, c.magic.size()), c.magic) << c.name;
     }
-    EXPECT_EQ(boxes_, std::vector<std::string>(4, "保存成功"));
+    EXPECT_EQ(m_boxes, std::vector<std::string>(4, "保存成功"));
     // The saved picture loads back with its pixels.
     BgrImage back;
     ASSERT_TRUE(LoadPictureFile((dir / "shot.png").string(), &back));
     EXPECT_EQ(back.width, 9);
     EXPECT_EQ(PictureColorAt(back, 8, 6), PatternColor(8, 6));
 
-    boxes_.clear();
+    m_boxes.clear();
     CSnapToolBar::SetFileChooser(
         [](wxWindow*, bool) { return std::string("/nonexistent/d/x.png"); });
-    pane_->OnSaveSnap();
-    EXPECT_EQ(boxes_, std::vector<std::string>{"保存失败"});
+    m_pane->OnSaveSnap();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"保存失败"});
     // The glyph tab is no screenshot: nothing is saved.
-    boxes_.clear();
-    view_->ShowGlyph("33$1$0.0.4$3");
-    pane_->OnSaveSnap();
-    EXPECT_TRUE(boxes_.empty());
+    m_boxes.clear();
+    m_view->ShowGlyph("33$1$0.0.4$3");
+    m_pane->OnSaveSnap();
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(SnapTest, LoadOpensTheChosenPicture) {
@@ -174,29 +174,29 @@ TEST_F(SnapTest, LoadOpensTheChosenPicture) {
         EXPECT_FALSE(save);
         return GridPath();
     });
-    pane_->OnLoadImage();
-    ASSERT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    m_pane->OnLoadImage();
+    ASSERT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Page(0)->Picture().width, 64);
     CSnapToolBar::SetFileChooser([](wxWindow*, bool) { return std::string(); });
-    pane_->OnLoadImage();
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 1u);
+    m_pane->OnLoadImage();
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
 }
 
 TEST_F(SnapTest, RangeNeedsAScreenshotTab) {
-    pane_->CmdPage()->OnChooseRange(); // "选取范围" asks the frame, which relays to the pane
+    m_pane->CmdPage()->OnChooseRange(); // "选取范围" asks the frame, which relays to the pane
     Pump();
-    EXPECT_EQ(boxes_, std::vector<std::string>{"请先截图,然后再划范围"});
-    view_->ShowGlyph("33$1$0.0.4$3");
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"请先截图,然后再划范围"});
+    m_view->ShowGlyph("33$1$0.0.4$3");
     PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
     Pump();
-    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(m_boxes.size(), 2u);
 
     // With a screenshot tab active the range selection starts over it.
-    view_->AddBitmap(PatternPicture(50, 50));
+    m_view->AddBitmap(PatternPicture(50, 50));
     PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
     Pump();
-    EXPECT_EQ(boxes_.size(), 2u);
-    CSnapCipWnd* clip = pane_->ClipWindow();
+    EXPECT_EQ(m_boxes.size(), 2u);
+    CSnapCipWnd* clip = m_pane->ClipWindow();
     EXPECT_TRUE(clip->IsShown());
     EXPECT_EQ(clip->Mode(), kClipRange);
     clip->OnCancel();
@@ -204,17 +204,17 @@ TEST_F(SnapTest, RangeNeedsAScreenshotTab) {
 }
 
 TEST_F(SnapTest, ChosenRangeGoesToTheCommandPageInImageCoordinates) {
-    view_->AddBitmap(PatternPicture(2000, 1500));
+    m_view->AddBitmap(PatternPicture(2000, 1500));
     CSnapPictureView* shot = Page(0);
     shot->Scroll(100, 50);
     wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 10, origin.y + 20, origin.x + 110, origin.y + 70};
     SendSnapFrameMessage(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
-    EXPECT_EQ(pane_->CmdPage()->RangeText()->GetValue().utf8_string(), "110,70,210,120");
+    EXPECT_EQ(m_pane->CmdPage()->RangeText()->GetValue().utf8_string(), "110,70,210,120");
 }
 
 TEST_F(SnapTest, FetchedMessageOpensSnapPngOrReportsTheFailure) {
     SendSnapFrameMessage(UM_SNAP_FETCHED, 0, 0);
-    EXPECT_EQ(boxes_, std::vector<std::string>{"截图失败，请重试"});
-    EXPECT_EQ(view_->Tabs()->GetPageCount(), 0u);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"截图失败，请重试"});
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
 }

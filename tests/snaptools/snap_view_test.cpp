@@ -19,7 +19,7 @@ wxColour ColourOf(uint32_t bgr) {
 } // namespace
 
 TEST_F(SnapTest, MenuPickPutsTheClickedFixturePixelIntoTheChosenRow) {
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
     wxPoint clicked;
     CSnapPictureView::SetMenuHook([&clicked](CSnapPictureView*, const wxPoint& at) {
@@ -30,9 +30,9 @@ TEST_F(SnapTest, MenuPickPutsTheClickedFixturePixelIntoTheChosenRow) {
     EXPECT_EQ(clicked, wxPoint(10, 20));
     EXPECT_EQ(Cell(3, kPickColumnPosition), "10,20");
     EXPECT_EQ(Cell(3, kPickColumnColor), "806428"); // blue 0x80, green 5*20, red 4*10
-    EXPECT_EQ(pane_->PickList()->Model().Row(3).color, GridColor(10, 20));
+    EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, GridColor(10, 20));
     // The row is not checked by a pick.
-    EXPECT_FALSE(pane_->PickList()->Model().Row(3).checked);
+    EXPECT_FALSE(m_pane->PickList()->Model().Row(3).checked);
 
     // Beyond the picture's edge the colour is the invalid value.
     Mouse(shot, wxEVT_RIGHT_DOWN, wxPoint(100, 20));
@@ -40,27 +40,27 @@ TEST_F(SnapTest, MenuPickPutsTheClickedFixturePixelIntoTheChosenRow) {
 }
 
 TEST_F(SnapTest, PickAddsTheScrollPosition) {
-    view_->AddBitmap(PatternPicture(2000, 1500));
+    m_view->AddBitmap(PatternPicture(2000, 1500));
     CSnapPictureView* shot = Page(0);
     shot->Scroll(100, 50);
     CSnapPictureView::SetMenuHook([](CSnapPictureView*, const wxPoint&) { return 3; });
     Mouse(shot, wxEVT_RIGHT_DOWN, wxPoint(10, 10));
     EXPECT_EQ(Cell(3, kPickColumnPosition), "110,60");
-    EXPECT_EQ(pane_->PickList()->Model().Row(3).color, PatternColor(110, 60));
+    EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, PatternColor(110, 60));
 }
 
 TEST_F(SnapTest, DigitKeysPickThePixelUnderThePointerInScreenshotsOnly) {
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
     Mouse(shot, wxEVT_MOTION, wxPoint(20, 30));
     EXPECT_FALSE(Key(shot, wxEVT_KEY_DOWN, '5'));
     EXPECT_EQ(Cell(5, kPickColumnPosition), "20,30");
-    EXPECT_EQ(pane_->PickList()->Model().Row(5).color, GridColor(20, 30));
+    EXPECT_EQ(m_pane->PickList()->Model().Row(5).color, GridColor(20, 30));
     // The keypad's digits are not taken.
     Key(shot, wxEVT_KEY_DOWN, WXK_NUMPAD6);
     EXPECT_EQ(Cell(6, kPickColumnPosition), "0,0");
 
-    view_->ShowGlyph("33$1$0.0.4$3");
+    m_view->ShowGlyph("33$1$0.0.4$3");
     CSnapPictureView* glyph = Page(0);
     ASSERT_NE(dynamic_cast<CFontView*>(glyph), nullptr);
     Mouse(glyph, wxEVT_MOTION, wxPoint(1, 1));
@@ -69,9 +69,9 @@ TEST_F(SnapTest, DigitKeysPickThePixelUnderThePointerInScreenshotsOnly) {
 }
 
 TEST_F(SnapTest, ArrowKeysMoveThePointerByOnePixel) {
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
-    frame_->Raise();
+    m_frame->Raise();
     Pump();
     shot->WarpPointer(30, 30);
     ASSERT_TRUE(
@@ -92,11 +92,11 @@ TEST_F(SnapTest, ArrowKeysMoveThePointerByOnePixel) {
 }
 
 TEST_F(SnapTest, LeftDragScrollsWithoutFeedingTheMagnifier) {
-    view_->AddBitmap(PatternPicture(2000, 1500));
+    m_view->AddBitmap(PatternPicture(2000, 1500));
     CSnapPictureView* shot = Page(0);
-    pane_->Pages()->SetSelection(1);
+    m_pane->Pages()->SetSelection(1);
     Pump();
-    CPickZoomPage* zoom = pane_->ZoomPage();
+    CPickZoomPage* zoom = m_pane->ZoomPage();
     zoom->ShowReadout(0, 0, 0);
     Mouse(shot, wxEVT_LEFT_DOWN, wxPoint(200, 200), true);
     Mouse(shot, wxEVT_MOTION, wxPoint(150, 170), true);
@@ -110,9 +110,9 @@ TEST_F(SnapTest, LeftDragScrollsWithoutFeedingTheMagnifier) {
 }
 
 TEST_F(SnapTest, MagnifierShowsTheColourUnderThePointer) {
-    ASSERT_EQ(view_->AddImageFile(GridPath()), 0);
+    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
-    CPickZoomPage* zoom = pane_->ZoomPage();
+    CPickZoomPage* zoom = m_pane->ZoomPage();
     const CZoomLens& lens = zoom->Lens();
     const wxSize lensSize = zoom->LensWindow()->GetClientSize();
     EXPECT_EQ(lensSize.x % CZoomLens::kCells, 0);
@@ -124,7 +124,7 @@ TEST_F(SnapTest, MagnifierShowsTheColourUnderThePointer) {
     Mouse(shot, wxEVT_MOTION, wxPoint(3, 3));
     EXPECT_EQ(zoom->Readout(IDC_ZOOM_POS).utf8_string(), "0,0");
 
-    pane_->Pages()->SetSelection(1);
+    m_pane->Pages()->SetSelection(1);
     Pump();
     Mouse(shot, wxEVT_MOTION, wxPoint(3, 3));
     EXPECT_EQ(zoom->Readout(IDC_ZOOM_POS).utf8_string(), "3,3");

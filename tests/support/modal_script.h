@@ -23,21 +23,21 @@ public:
 
     // Adds a step: once ready() holds, act() runs, and the next step starts waiting.
     ModalScript& Then(std::string name, Ready ready, Act act) {
-        steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+        m_steps.push_back({std::move(name), std::move(ready), std::move(act)});
         return *this;
     }
 
     // Starts polling; call before the modal loop starts.
     void Start(int timeoutMs = 60000) {
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
-        timer_.Start(20);
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+        m_timer.Start(20);
     }
 
     // Every step has acted and the script did not give up.
-    bool Finished() const { return next_ == steps_.size() && stuck_.empty(); }
+    bool Finished() const { return m_next == m_steps.size() && m_stuck.empty(); }
     // What was still awaited when the script gave up; empty when it did not.
-    const std::string& StuckAt() const { return stuck_; }
+    const std::string& StuckAt() const { return m_stuck; }
 
     // Waits until the dialog runs modally and gives it the keyboard focus (no window manager
     // does so under the test display), then until the focus has arrived.
@@ -73,12 +73,12 @@ private:
     };
 
     void Poll() {
-        if (busy_)
+        if (m_busy)
             return; // an action's own modal box is running
-        if (std::chrono::steady_clock::now() > deadline_) {
+        if (std::chrono::steady_clock::now() > m_deadline) {
             // Also after the last step: a dialog that ignored it must not hang the test.
-            timer_.Stop();
-            stuck_ = Finished() ? "the dialog's end" : steps_[next_].name;
+            m_timer.Stop();
+            m_stuck = Finished() ? "the dialog's end" : m_steps[m_next].name;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
                     dialog->EndModal(wxID_ABORT);
@@ -86,21 +86,21 @@ private:
         }
         if (Finished())
             return;
-        Step& step = steps_[next_];
+        Step& step = m_steps[m_next];
         if (!step.ready())
             return;
-        ++next_;
-        busy_ = true;
+        ++m_next;
+        m_busy = true;
         step.act();
-        busy_ = false;
+        m_busy = false;
     }
 
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    std::string stuck_;
-    std::chrono::steady_clock::time_point deadline_;
-    wxTimer timer_;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    std::string m_stuck;
+    std::chrono::steady_clock::time_point m_deadline;
+    wxTimer m_timer;
 };
 
 } // namespace testing_support

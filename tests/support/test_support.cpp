@@ -12,12 +12,12 @@ TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quobin-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    m_path = pattern;
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_path, ec);
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

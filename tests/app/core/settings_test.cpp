@@ -24,8 +24,8 @@ ino_t InodeOf(const std::string& path) {
 
 class Settings : public ::testing::Test {
 protected:
-    std::string Cfg() const { return dir_.str() + "/cfg.xml"; }
-    TempDir dir_;
+    std::string Cfg() const { return m_dir.str() + "/cfg.xml"; }
+    TempDir m_dir;
 };
 
 TEST_F(Settings, MissingFileStartsFresh) {
@@ -149,8 +149,8 @@ TEST_F(Settings, WritesOnlyWhenSomethingChanged) {
 
 TEST_F(Settings, UnwritableFileReportsFailure) {
     // A settings path whose folder is a file: nothing can be created there.
-    WriteFileBytes(dir_ / "plain", "x");
-    std::string cfg = dir_.str() + "/plain/cfg.xml";
+    WriteFileBytes(m_dir / "plain", "x");
+    std::string cfg = m_dir.str() + "/plain/cfg.xml";
     EXPECT_FALSE(WriteConfigValue(cfg, "k", "v", 0));
     std::string value = "kept";
     EXPECT_FALSE(ReadConfigValue(cfg, "k", &value, nullptr));

@@ -31,17 +31,17 @@ using update_test::SignedPage;
 // Sets (or with null, unsets) an environment variable for one scope.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name))
-            old_ = old, had_ = true;
+            m_old = old, m_had = true;
         value ? setenv(name, value, 1) : unsetenv(name);
     }
-    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+    ~ScopedEnv() { m_had ? setenv(m_name, m_old.c_str(), 1) : unsetenv(m_name); }
 
 private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
 };
 
 class UpdateFetchTest : public testing::Test {

@@ -160,38 +160,39 @@ public:
     using Serve = std::function<void(int fd, const std::function<void(HttpConnection&)>& answer)>;
 
     explicit LoopbackHttpServer(Responder responder, Serve serve = {}, std::string scheme = "http")
-        : responder_(std::move(responder)), serve_(std::move(serve)), scheme_(std::move(scheme)) {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        : m_responder(std::move(responder)), m_serve(std::move(serve)),
+          m_scheme(std::move(scheme)) {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(listen_, 8) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(m_listen, 8) != 0 ||
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
             throw std::runtime_error("cannot listen on 127.0.0.1");
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Accept(); });
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Accept(); });
     }
     ~LoopbackHttpServer() {
-        stop_ = true;
-        thread_.join();
-        close(listen_);
+        m_stop = true;
+        m_thread.join();
+        close(m_listen);
     }
 
-    int port() const { return port_; }
+    int port() const { return m_port; }
     std::string Url(const std::string& path = "/update/index.html") const {
-        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+        return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
     }
-    int requests() const { return requests_; }
+    int requests() const { return m_requests; }
 
 private:
     void Accept() {
-        while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;
-            int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
             // A client that goes quiet must not hold the server.
@@ -199,8 +200,8 @@ private:
             setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
             auto answer = [this](HttpConnection& connection) { Answer(connection); };
-            if (serve_) {
-                serve_(client, answer);
+            if (m_serve) {
+                m_serve(client, answer);
             } else {
                 HttpConnection plain = PlainConnection(client);
                 answer(plain);
@@ -212,7 +213,7 @@ private:
     void Answer(HttpConnection& client) {
         std::string request;
         char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
+        while (request.find("\r\n\r\n") == std::string::npos && !m_stop) {
             ssize_t n = client.read(buffer, sizeof buffer);
             if (n <= 0)
                 return;
@@ -220,10 +221,10 @@ private:
         }
         size_t start = request.find(' ') + 1;
         std::string path = request.substr(start, request.find(' ', start) - start);
-        HttpReply reply = responder_(path, requests_++);
-        for (int waited = 0; waited < reply.delayMs && !stop_; waited += 10)
+        HttpReply reply = m_responder(path, m_requests++);
+        for (int waited = 0; waited < reply.delayMs && !m_stop; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (reply.hangUp || stop_)
+        if (reply.hangUp || m_stop)
             return;
         std::string answer =
             "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n" + "Content-Length: " +
@@ -237,14 +238,14 @@ private:
         }
     }
 
-    Responder responder_;
-    Serve serve_;
-    std::string scheme_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> requests_{0};
-    std::thread thread_;
+    Responder m_responder;
+    Serve m_serve;
+    std::string m_scheme;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
 };
 
 // A loopback port nobody listens on: bound, read and released again.

@@ -17,18 +17,18 @@ template <size_t N> std::string Bytes(const char (&text)[N]) {
 class FakeProc {
 public:
     void Process(const std::string& pid, const std::string& cmdline, const std::string& exe = "") {
-        fs::create_directories(root_ / pid);
+        fs::create_directories(m_root / pid);
         if (!cmdline.empty()) {
-            testing_support::WriteFileBytes(root_ / pid / "cmdline", cmdline);
+            testing_support::WriteFileBytes(m_root / pid / "cmdline", cmdline);
         }
         if (!exe.empty()) {
-            fs::create_symlink(exe, root_ / pid / "exe");
+            fs::create_symlink(exe, m_root / pid / "exe");
         }
     }
-    std::string Root() const { return root_.str(); }
+    std::string Root() const { return m_root.str(); }
 
 private:
-    testing_support::TempDir root_;
+    testing_support::TempDir m_root;
 };
 
 TEST(AdbEmulatorsTest, RecognisesEmulatorsByExecutableName) {

@@ -23,25 +23,25 @@ std::string ShellQuote(const std::string& text) {
 } // namespace
 
 FakeAdb::FakeAdb() {
-    fs::create_directories(dir_ / "adb" / "out");
+    fs::create_directories(m_dir / "adb" / "out");
     Install();
 }
 
 void FakeAdb::Answer(const std::string& args, const std::string& output, int exitCode,
                      int delaySeconds) {
-    answers_.push_back({args, output, exitCode, delaySeconds});
+    m_answers.push_back({args, output, exitCode, delaySeconds});
 }
 
 void FakeAdb::Install() {
     std::ostringstream script;
     script
         << "#!/bin/sh\n"
-        << "d=" << ShellQuote((dir_ / "adb").string()) << "\n"
+        << "d=" << ShellQuote((m_dir / "adb").string()) << "\n"
         << "{ for a in \"$@\"; do printf '%s\\037' \"$a\"; done; printf '\\n'; } >> \"$d/calls\"\n"
         << "case \"$*\" in\n";
-    for (size_t i = 0; i < answers_.size(); ++i) {
-        const Canned& c = answers_[i];
-        std::string outFile = (dir_ / "adb" / "out" / std::to_string(i)).string();
+    for (size_t i = 0; i < m_answers.size(); ++i) {
+        const Canned& c = m_answers[i];
+        std::string outFile = (m_dir / "adb" / "out" / std::to_string(i)).string();
         testing_support::WriteFileBytes(outFile, c.output);
         script << ShellQuote(c.args) << ")\n";
         if (c.delaySeconds > 0) {
@@ -59,7 +59,7 @@ void FakeAdb::Install() {
 
 std::vector<std::vector<std::string>> FakeAdb::Calls() const {
     std::vector<std::vector<std::string>> calls;
-    fs::path log = dir_ / "adb" / "calls";
+    fs::path log = m_dir / "adb" / "calls";
     if (!fs::exists(log)) {
         return calls;
     }
@@ -95,7 +95,7 @@ std::vector<std::string> FakeAdb::CallTexts() const {
 
 std::vector<int> FakeAdb::SleeperPids() const {
     std::vector<int> pids;
-    fs::path file = dir_ / "adb" / "pids";
+    fs::path file = m_dir / "adb" / "pids";
     if (!fs::exists(file)) {
         return pids;
     }

@@ -19,8 +19,8 @@ public:
     // Writes the script; call after the answers are set (again after changing them).
     void Install();
 
-    std::string Path() const { return (dir_ / "adb" / "adb").string(); }
-    std::string Folder() const { return dir_.str(); }
+    std::string Path() const { return (m_dir / "adb" / "adb").string(); }
+    std::string Folder() const { return m_dir.str(); }
     // Every call so far, one argument vector each.
     std::vector<std::vector<std::string>> Calls() const;
     // The calls' argument texts, joined by single blanks.
@@ -34,6 +34,6 @@ private:
         int exitCode;
         int delaySeconds;
     };
-    testing_support::TempDir dir_;
-    std::vector<Canned> answers_;
+    testing_support::TempDir m_dir;
+    std::vector<Canned> m_answers;
 };

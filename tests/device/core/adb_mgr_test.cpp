@@ -27,13 +27,13 @@ protected:
     // A driver over the fake adb, with no watcher and no running processes of its own.
     std::unique_ptr<AdbMgr> Driver(const std::string& procRoot = "") {
         AdbOptions options;
-        options.adbPath = adb_.Path();
-        options.procRoot = procRoot.empty() ? emptyProc_.str() : procRoot;
+        options.adbPath = m_adb.Path();
+        options.procRoot = procRoot.empty() ? m_emptyProc.str() : procRoot;
         options.startWatcher = false;
         return std::make_unique<AdbMgr>(options);
     }
-    FakeAdb adb_;
-    testing_support::TempDir emptyProc_;
+    FakeAdb m_adb;
+    testing_support::TempDir m_emptyProc;
 };
 
 TEST_F(AdbMgrTest, ForwardSucceedsOnlyOnACleanExit) {
@@ -67,8 +67,8 @@ TEST_F(AdbMgrTest, ForwardSucceedsOnlyOnACleanExit) {
 
 TEST_F(AdbMgrTest, MissingAdbIsAFailure) {
     AdbOptions options;
-    options.adbPath = (fs::path(adb_.Folder()) / "nowhere" / "adb").string();
-    options.procRoot = emptyProc_.str();
+    options.adbPath = (fs::path(m_adb.Folder()) / "nowhere" / "adb").string();
+    options.procRoot = m_emptyProc.str();
     options.startWatcher = false;
     AdbMgr mgr(options);
     EXPECT_EQ(0, mgr.Forward("S1", 10081, 10081));
@@ -80,8 +80,8 @@ TEST_F(AdbMgrTest, MissingAdbIsAFailure) {
 }
 
 TEST_F(AdbMgrTest, AgentStepsRunTheirCommandLines) {
-    adb_.Answer("-s S1 shell pm -l", "android\nvud.uz.evivev\n");
-    adb_.Install();
+    m_adb.Answer("-s S1 shell pm -l", "android\nvud.uz.evivev\n");
+    m_adb.Install();
     testing_support::TempDir programDir;
     std::string apk = (programDir / "my apps" / "script.apk").string();
     fs::create_directories(fs::path(apk).parent_path());
@@ -94,18 +94,18 @@ TEST_F(AdbMgrTest, AgentStepsRunTheirCommandLines) {
                                                      {"-s", "S1", "install", apk},
                                                      {"-s", "S1", "shell", "am", "start", "-n",
                                                       "vud.uz.evivev/.activity.SplashActivity"}}),
-              adb_.Calls());
+              m_adb.Calls());
 }
 
 TEST_F(AdbMgrTest, MissingAgentPackageIsLoggedAndNotInstalled) {
     std::vector<std::string> lines;
     SetOutputSink({[&lines](const OutputRecord& r) { lines.push_back(r.text); }, nullptr});
-    adb_.Install();
+    m_adb.Install();
     auto mgr = Driver();
-    std::string missing = (fs::path(adb_.Folder()) / "apk" / "script.apk").string();
+    std::string missing = (fs::path(m_adb.Folder()) / "apk" / "script.apk").string();
     EXPECT_EQ(0, mgr->Install("S1", missing));
     SetOutputSink({});
-    EXPECT_TRUE(adb_.Calls().empty());
+    EXPECT_TRUE(m_adb.Calls().empty());
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find(missing)) << lines[0];
 }
@@ -141,12 +141,13 @@ TEST_F(AdbMgrTest, PackageMustBeAWholeLine) {
 }
 
 TEST_F(AdbMgrTest, ReadyDevicesAreMappedToTheirBoards) {
-    adb_.Answer("devices", std::string(kHeading) +
-                               "S1\tdevice\nS2\toffline\nS3\tunauthorized\n127.0.0.1:5555\tdevice\n"
-                               "S4\tdevice");
-    adb_.Answer("-s S1 shell getprop ro.product.board", "msm8998\r\n");
-    adb_.Answer("-s 127.0.0.1:5555 shell getprop ro.product.board", "error: closed\n");
-    adb_.Install();
+    m_adb.Answer("devices",
+                 std::string(kHeading) +
+                     "S1\tdevice\nS2\toffline\nS3\tunauthorized\n127.0.0.1:5555\tdevice\n"
+                     "S4\tdevice");
+    m_adb.Answer("-s S1 shell getprop ro.product.board", "msm8998\r\n");
+    m_adb.Answer("-s 127.0.0.1:5555 shell getprop ro.product.board", "error: closed\n");
+    m_adb.Install();
     auto mgr = Driver();
     mgr->StartScan();
     mgr->RefreshDevices();
@@ -154,7 +155,7 @@ TEST_F(AdbMgrTest, ReadyDevicesAreMappedToTheirBoards) {
     EXPECT_EQ(expected, mgr->StopScanAndCollect());
     EXPECT_EQ((Texts{"devices", "-s S1 shell getprop ro.product.board",
                      "-s 127.0.0.1:5555 shell getprop ro.product.board"}),
-              adb_.CallTexts());
+              m_adb.CallTexts());
     // A new scan starts from an empty map.
     mgr->StartScan();
     EXPECT_TRUE(mgr->CopyDevices().empty());
@@ -184,29 +185,29 @@ TEST_F(AdbMgrTest, PassReconnectsAnOfflineEmulatorPort) {
     fs::create_directories(proc / "4242");
     testing_support::WriteFileBytes(proc / "4242" / "cmdline",
                                     Bytes("C:\\Nox\\bin\\NoxVMHandle.exe\0--startvm\0"));
-    adb_.Answer("devices", std::string(kHeading) + "127.0.0.1:62001\toffline\n"
-                                                   "127.0.0.1:620010\tdevice\n");
-    adb_.Install();
+    m_adb.Answer("devices", std::string(kHeading) + "127.0.0.1:62001\toffline\n"
+                                                    "127.0.0.1:620010\tdevice\n");
+    m_adb.Install();
     auto mgr = Driver(proc.str());
     mgr->StartScan();
     ASSERT_TRUE(mgr->WatchPass());
     EXPECT_EQ((Texts{"devices", "disconnect 127.0.0.1:62001", "connect 127.0.0.1:62001", "devices",
                      "connect 127.0.0.1:62025", "devices", "connect 127.0.0.1:62026", "devices",
                      "-s 127.0.0.1:620010 shell getprop ro.product.board"}),
-              adb_.CallTexts());
+              m_adb.CallTexts());
 }
 
 TEST_F(AdbMgrTest, OnlineEmulatorPortIsLeftAlone) {
     testing_support::TempDir proc;
     fs::create_directories(proc / "7");
     fs::create_symlink("/opt/emu/NemuHeadless.exe", proc / "7" / "exe");
-    adb_.Answer("devices", std::string(kHeading) + "127.0.0.1:7555\tdevice\n");
-    adb_.Install();
+    m_adb.Answer("devices", std::string(kHeading) + "127.0.0.1:7555\tdevice\n");
+    m_adb.Install();
     auto mgr = Driver(proc.str());
     mgr->StartScan();
     ASSERT_TRUE(mgr->WatchPass());
     EXPECT_EQ((Texts{"devices", "devices", "-s 127.0.0.1:7555 shell getprop ro.product.board"}),
-              adb_.CallTexts());
+              m_adb.CallTexts());
 }
 
 TEST_F(AdbMgrTest, NoEmulatorWorkOnceScanningStops) {
@@ -216,25 +217,25 @@ TEST_F(AdbMgrTest, NoEmulatorWorkOnceScanningStops) {
     auto mgr = Driver(proc.str());
     // Not scanning: the pass still reads the device list, but connects nothing.
     ASSERT_TRUE(mgr->WatchPass());
-    EXPECT_EQ((Texts{"devices"}), adb_.CallTexts());
+    EXPECT_EQ((Texts{"devices"}), m_adb.CallTexts());
 }
 
 TEST_F(AdbMgrTest, UnreadableProcessListIsReported) {
-    auto mgr = Driver((fs::path(emptyProc_.str()) / "missing").string());
+    auto mgr = Driver((fs::path(m_emptyProc.str()) / "missing").string());
     mgr->StartScan();
     EXPECT_FALSE(mgr->WatchPass());
-    EXPECT_TRUE(adb_.CallTexts().empty());
+    EXPECT_TRUE(m_adb.CallTexts().empty());
 }
 
 // A hanging adb is killed (with what it started) and reaped once its limit passes.
 TEST_F(AdbMgrTest, TimedOutAdbIsKilledAndReaped) {
-    adb_.Answer("-s S1 forward tcp:10081 tcp:10081", "", 0, 30);
-    adb_.Install();
+    m_adb.Answer("-s S1 forward tcp:10081 tcp:10081", "", 0, 30);
+    m_adb.Install();
     auto mgr = Driver();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, mgr->Forward("S1", 10081, 10081));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    std::vector<int> pids = adb_.SleeperPids();
+    std::vector<int> pids = m_adb.SleeperPids();
     ASSERT_EQ(1u, pids.size());
     EXPECT_EQ(-1, kill(pids[0], 0));
     EXPECT_EQ(ESRCH, errno);
@@ -243,20 +244,20 @@ TEST_F(AdbMgrTest, TimedOutAdbIsKilledAndReaped) {
 // While a search is on the watcher rests between passes; with no search it runs no adb.
 TEST_F(AdbMgrTest, WatcherRestsBetweenPasses) {
     AdbOptions options;
-    options.adbPath = adb_.Path();
-    options.procRoot = emptyProc_.str();
+    options.adbPath = m_adb.Path();
+    options.procRoot = m_emptyProc.str();
     options.passPauseMs = 300;
     AdbMgr mgr(options);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_TRUE(adb_.Calls().empty());
+    EXPECT_TRUE(m_adb.Calls().empty());
     mgr.StartScan();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     mgr.StopScan();
-    size_t passes = adb_.Calls().size();
+    size_t passes = m_adb.Calls().size();
     EXPECT_GE(passes, 1u);
     EXPECT_LE(passes, 8u); // back-to-back passes of a fast adb would be hundreds
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    EXPECT_LE(adb_.Calls().size(), passes + 1); // at most the pass under way when it stopped
+    EXPECT_LE(m_adb.Calls().size(), passes + 1); // at most the pass under way when it stopped
 }
 
 } // namespace

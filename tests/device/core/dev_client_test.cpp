@@ -31,32 +31,32 @@ FakeDevice::Handler Accepting(FakeDevice::Handler answer = nullptr) {
 
 class DevClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { client->SetListener(&listener); }
+    void SetUp() override { m_client->SetListener(&m_listener); }
     void TearDown() override {
-        client->Disconnect();
-        client->DrainEvents();
-        client->SetListener(nullptr);
+        m_client->Disconnect();
+        m_client->DrainEvents();
+        m_client->SetListener(nullptr);
     }
     bool ConnectTo(FakeDevice& device) {
-        return client->Connect("127.0.0.1", device.CommandPort(), device.EventPort()) == 1;
+        return m_client->Connect("127.0.0.1", device.CommandPort(), device.EventPort()) == 1;
     }
 
-    DevClient* client = GetDevClient();
-    RecordingListener listener;
-    testing_support::TempDir dir;
+    DevClient* m_client = GetDevClient();
+    RecordingListener m_listener;
+    testing_support::TempDir m_dir;
 };
 
 TEST_F(DevClientTest, ConnectSendsTheOneByteCheckAndComesUp) {
     FakeDevice device(Accepting());
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(m_client->IsConnected());
     EXPECT_EQ(device.Requests(), std::vector<Bytes>{Bytes{0}});
     // The event socket is up: a device message is acknowledged.
     auto ack = device.SendEvent(Join({{6}, kMagic}));
     ASSERT_TRUE(ack);
     EXPECT_EQ(*ack, Bytes(12, 0));
-    client->Disconnect();
-    EXPECT_FALSE(client->IsConnected());
+    m_client->Disconnect();
+    EXPECT_FALSE(m_client->IsConnected());
 }
 
 TEST_F(DevClientTest, CheckWithoutAcceptanceFailsWithoutADrop) {
@@ -72,22 +72,22 @@ TEST_F(DevClientTest, CheckWithoutAcceptanceFailsWithoutADrop) {
         SCOPED_TRACE(c.name);
         FakeDevice device([&](const Bytes&) { return c.reply; });
         EXPECT_FALSE(ConnectTo(device));
-        EXPECT_FALSE(client->IsConnected());
+        EXPECT_FALSE(m_client->IsConnected());
     }
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 TEST_F(DevClientTest, ShortReplyToTheCheckDropsAndReportsOnce) {
     FakeDevice device([](const Bytes&) { return Bytes(11, 0); });
     EXPECT_FALSE(ConnectTo(device));
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 1);
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
 }
 
 TEST_F(DevClientTest, SendFileSendsGoldenBytesAndReturnsTheFirstInt) {
-    testing_support::WriteFileBytes(dir / "demo.qb", "ARCHIVE");
+    testing_support::WriteFileBytes(m_dir / "demo.qb", "ARCHIVE");
     FakeDevice device(Accepting([](const Bytes&) { return IntReply(5); }));
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_EQ(client->SendFile(DEV_CMD_RUN_SCRIPT, "演示.qb", (dir / "demo.qb").c_str()), 5);
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_RUN_SCRIPT, "演示.qb", (m_dir / "demo.qb").c_str()), 5);
     Bytes name = {0xE6, 0xBC, 0x94, 0xE7, 0xA4, 0xBA, '.', 'q', 'b'};
     Bytes expected =
         Join({{2}, kMagic, {9, 0, 0, 0}, name, {7, 0, 0, 0}, {'A', 'R', 'C', 'H', 'I', 'V', 'E'}});
@@ -96,32 +96,32 @@ TEST_F(DevClientTest, SendFileSendsGoldenBytesAndReturnsTheFirstInt) {
 }
 
 TEST_F(DevClientTest, NothingIsSentForAnEmptyTextOrAnEmptyOrMissingFile) {
-    testing_support::WriteFileBytes(dir / "empty", "");
-    testing_support::WriteFileBytes(dir / "full", "x");
+    testing_support::WriteFileBytes(m_dir / "empty", "");
+    testing_support::WriteFileBytes(m_dir / "full", "x");
     FakeDevice device(Accepting());
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (dir / "empty").c_str()), 0);
-    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (dir / "missing").c_str()), 0);
-    EXPECT_EQ(client->SendFile(DEV_CMD_PREVIEW_UI, "", (dir / "full").c_str()), 0);
-    EXPECT_EQ(client->RequestText(DEV_CMD_OCR, "", (dir / "full").c_str()), nullptr);
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (m_dir / "empty").c_str()), 0);
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (m_dir / "missing").c_str()), 0);
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_PREVIEW_UI, "", (m_dir / "full").c_str()), 0);
+    EXPECT_EQ(m_client->RequestText(DEV_CMD_OCR, "", (m_dir / "full").c_str()), nullptr);
     EXPECT_EQ(device.Requests().size(), 1u);
-    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(m_client->IsConnected());
 }
 
 TEST_F(DevClientTest, ParameterTextsOfTheDictionaryCommands) {
-    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    testing_support::WriteFileBytes(m_dir / "dict.txt", "D");
     FakeDevice device(Accepting([](const Bytes& r) -> std::optional<Bytes> {
         return r[0] == DEV_CMD_OCR ? TextReply("文字") : TextReply("12,34");
     }));
     ASSERT_TRUE(ConnectTo(device));
-    char* text = client->TestOcr(1, 2, 3, 4, "FF0000-101010", (dir / "dict.txt").c_str(), 0.9);
+    char* text = m_client->TestOcr(1, 2, 3, 4, "FF0000-101010", (m_dir / "dict.txt").c_str(), 0.9);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "文字");
     free(text);
     int x = 0, y = 0;
-    EXPECT_EQ(
-        client->TestFindStr(5, 6, 7, 8, "字", "FFFFFF", (dir / "dict.txt").c_str(), 0.85, &x, &y),
-        -1);
+    EXPECT_EQ(m_client->TestFindStr(5, 6, 7, 8, "字", "FFFFFF", (m_dir / "dict.txt").c_str(), 0.85,
+                                    &x, &y),
+              -1);
     EXPECT_EQ(x, 12);
     EXPECT_EQ(y, 34);
     auto requests = device.Requests();
@@ -139,22 +139,23 @@ TEST_F(DevClientTest, ParameterTextsOfTheDictionaryCommands) {
 }
 
 TEST_F(DevClientTest, FindStrParsesAllThreeNumbers) {
-    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    testing_support::WriteFileBytes(m_dir / "dict.txt", "D");
     FakeDevice device(Accepting([](const Bytes&) { return TextReply("-5,7,2"); }));
     ASSERT_TRUE(ConnectTo(device));
     int x = 0, y = 0;
     EXPECT_EQ(
-        client->TestFindStr(0, 0, 1, 1, "a", "000000", (dir / "dict.txt").c_str(), 1.0, &x, &y), 2);
+        m_client->TestFindStr(0, 0, 1, 1, "a", "000000", (m_dir / "dict.txt").c_str(), 1.0, &x, &y),
+        2);
     EXPECT_EQ(x, -5);
     EXPECT_EQ(y, 7);
 }
 
 TEST_F(DevClientTest, TooLongParameterTextIsNotSent) {
-    testing_support::WriteFileBytes(dir / "dict.txt", "D");
+    testing_support::WriteFileBytes(m_dir / "dict.txt", "D");
     FakeDevice device(Accepting());
     ASSERT_TRUE(ConnectTo(device));
     std::string colour(2100, 'F');
-    EXPECT_EQ(client->TestOcr(0, 0, 1, 1, colour.c_str(), (dir / "dict.txt").c_str(), 1.0),
+    EXPECT_EQ(m_client->TestOcr(0, 0, 1, 1, colour.c_str(), (m_dir / "dict.txt").c_str(), 1.0),
               nullptr);
     EXPECT_EQ(device.Requests().size(), 1u);
 }
@@ -164,14 +165,14 @@ TEST_F(DevClientTest, CaptureScreenWritesTheFirstFieldOrNothing) {
     FakeDevice device(
         Accepting([&](const Bytes&) { return TextReply(std::string(png.begin(), png.end())); }));
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_EQ(client->CaptureScreen((dir / "snap.png").c_str()), 1);
-    EXPECT_EQ(testing_support::ReadFileBytes(dir / "snap.png"),
+    EXPECT_EQ(m_client->CaptureScreen((m_dir / "snap.png").c_str()), 1);
+    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "snap.png"),
               std::string(png.begin(), png.end()));
     EXPECT_EQ(device.Requests().back(), Bytes{1});
 
     device.SetHandler([](const Bytes&) { return EmptyReply(); });
-    EXPECT_EQ(client->CaptureScreen((dir / "none.png").c_str()), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
+    EXPECT_EQ(m_client->CaptureScreen((m_dir / "none.png").c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "none.png"));
 }
 
 TEST_F(DevClientTest, MalformedReplyGivesEmptyValuesWithoutADrop) {
@@ -180,36 +181,36 @@ TEST_F(DevClientTest, MalformedReplyGivesEmptyValuesWithoutADrop) {
         return r;
     }));
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_EQ(client->StopScript(), 0);
-    EXPECT_TRUE(client->IsConnected());
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+    EXPECT_EQ(m_client->StopScript(), 0);
+    EXPECT_TRUE(m_client->IsConnected());
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 TEST_F(DevClientTest, ShortReplyDropsOnceAndLaterRequestsSendNothing) {
     FakeDevice device(Accepting([](const Bytes&) { return Bytes{0, 0, 0, 0, 0}; }));
     ASSERT_TRUE(ConnectTo(device));
-    EXPECT_EQ(client->StopScript(), 0);
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(client->StopScript(), 0);
-    EXPECT_EQ(client->Request(DEV_CMD_SNAPSHOT, nullptr, 0), nullptr);
+    EXPECT_EQ(m_client->StopScript(), 0);
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_client->StopScript(), 0);
+    EXPECT_EQ(m_client->Request(DEV_CMD_SNAPSHOT, nullptr, 0), nullptr);
     EXPECT_EQ(device.Requests().size(), 2u); // the check and the one stop
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 1);
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
 }
 
 TEST_F(DevClientTest, DisconnectCutsARequestInFlightShortWithoutReportingALoss) {
     FakeDevice device(Accepting([](const Bytes&) { return std::nullopt; })); // never answers
     ASSERT_TRUE(ConnectTo(device));
     std::atomic<int> answer{-1};
-    std::thread requester([&] { answer = client->StopScript(); });
+    std::thread requester([&] { answer = m_client->StopScript(); });
     while (device.Requests().size() < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto start = std::chrono::steady_clock::now();
-    client->Disconnect();
+    m_client->Disconnect();
     requester.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(answer.load(), 0);
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck) {
@@ -241,8 +242,8 @@ TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck)
         ASSERT_TRUE(ack);
         EXPECT_EQ(*ack, Bytes(12, 0));
     }
-    client->DrainEvents();
-    listener.Read([](auto& l) {
+    m_client->DrainEvents();
+    m_listener.Read([](auto& l) {
         EXPECT_EQ(l.lines, (std::vector<LoggedLine>{{3, "m.lua", "oops!"}}));
         EXPECT_EQ(l.ends, 1);
         return 0;
@@ -252,13 +253,13 @@ TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck)
 TEST_F(DevClientTest, MessagesWithoutAListenerAreAcknowledgedAndDropped) {
     FakeDevice device(Accepting());
     ASSERT_TRUE(ConnectTo(device));
-    client->SetListener(nullptr);
+    m_client->SetListener(nullptr);
     auto ack = device.SendEvent({6});
     ASSERT_TRUE(ack);
     EXPECT_EQ(*ack, Bytes(12, 0));
-    client->SetListener(&listener);
-    client->DrainEvents();
-    EXPECT_EQ(listener.Read([](auto& l) { return l.ends; }), 0);
+    m_client->SetListener(&m_listener);
+    m_client->DrainEvents();
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.ends; }), 0);
 }
 
 TEST_F(DevClientTest, ReconnectReplacesTheOldLink) {
@@ -266,7 +267,7 @@ TEST_F(DevClientTest, ReconnectReplacesTheOldLink) {
     FakeDevice second(Accepting());
     ASSERT_TRUE(ConnectTo(first));
     ASSERT_TRUE(ConnectTo(second));
-    EXPECT_EQ(client->StopScript(), 1);
+    EXPECT_EQ(m_client->StopScript(), 1);
     EXPECT_EQ(first.Requests().size(), 1u);
     EXPECT_EQ(second.Requests().size(), 2u);
 }
@@ -281,7 +282,7 @@ TEST_F(DevClientTest, ConnectOnAWorkerReportsItsResult) {
     auto future = result.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(future.get(), 1);
-    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(m_client->IsConnected());
 }
 
 TEST_F(DevClientTest, DisconnectCutsAConnectShortWhileItsCheckIsUnanswered) {
@@ -293,18 +294,18 @@ TEST_F(DevClientTest, DisconnectCutsAConnectShortWhileItsCheckIsUnanswered) {
               0);
     while (device.Requests().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    client->Disconnect();
+    m_client->Disconnect();
     auto future = result.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(future.get(), 0);
-    EXPECT_FALSE(client->IsConnected());
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 TEST_F(DevClientTest, RequestWithoutAConnectionSendsNothing) {
-    EXPECT_EQ(client->Request(DEV_CMD_CHECK, nullptr, 0), nullptr);
-    EXPECT_EQ(client->CheckConnection(), 0);
-    EXPECT_EQ(listener.Read([](auto& l) { return l.disconnects; }), 0);
+    EXPECT_EQ(m_client->Request(DEV_CMD_CHECK, nullptr, 0), nullptr);
+    EXPECT_EQ(m_client->CheckConnection(), 0);
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 } // namespace

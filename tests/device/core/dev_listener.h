@@ -22,26 +22,26 @@ struct LoggedLine {
 class RecordingListener : public CDevCallBack {
 public:
     void Log(int line, const char* file, const char* text) override {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         lines.push_back({line, file, text});
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     void OnScriptEnd() override {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         ++ends;
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     void OnDisconnect() override {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         ++disconnects;
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     template <class Pred> bool WaitFor(Pred pred, int ms = 5000) {
-        std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return pred(*this); });
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return pred(*this); });
     }
     template <class F> auto Read(F f) {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         return f(*this);
     }
 
@@ -50,6 +50,6 @@ public:
     int disconnects = 0;
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
 };

@@ -57,8 +57,8 @@ std::unique_ptr<TestNetns> TestNetns::Create(std::string* why) {
     ssize_t n = read(ready[0], &status, 1);
     close(ready[0]);
     std::unique_ptr<TestNetns> ns(new TestNetns());
-    ns->holder_ = pid;
-    ns->holdFd_ = hold[1];
+    ns->m_holder = pid;
+    ns->m_holdFd = hold[1];
     if (n != 1 || status != 'y') {
         *why = "cannot make a network namespace (unshare CLONE_NEWNET refused)";
         return nullptr;
@@ -71,18 +71,18 @@ std::unique_ptr<TestNetns> TestNetns::Create(std::string* why) {
 }
 
 TestNetns::~TestNetns() {
-    if (holdFd_ >= 0) {
-        close(holdFd_);
+    if (m_holdFd >= 0) {
+        close(m_holdFd);
     }
-    if (holder_ > 0) {
+    if (m_holder > 0) {
         int status;
-        waitpid(holder_, &status, 0);
+        waitpid(m_holder, &status, 0);
     }
 }
 
 TestNetns::Child TestNetns::Spawn(const std::vector<std::string>& argv) const {
     Child child;
-    std::string nsPath = "/proc/" + std::to_string(holder_) + "/ns/net";
+    std::string nsPath = "/proc/" + std::to_string(m_holder) + "/ns/net";
     int nsFd = open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
     int out[2];
     if (nsFd < 0 || pipe2(out, O_CLOEXEC) != 0) {

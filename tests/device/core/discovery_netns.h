@@ -16,7 +16,7 @@ public:
     static std::unique_ptr<TestNetns> Create(std::string* why);
     ~TestNetns();
 
-    pid_t holder() const { return holder_; }
+    pid_t holder() const { return m_holder; }
 
     // A process started inside the namespace, its standard output and error on a pipe.
     struct Child {
@@ -32,8 +32,8 @@ public:
 
 private:
     TestNetns() = default;
-    pid_t holder_ = -1;
-    int holdFd_ = -1; // closing it ends the holder
+    pid_t m_holder = -1;
+    int m_holdFd = -1; // closing it ends the holder
 };
 
 // Two namespaces joined by a veth pair: "qa" 192.0.2.1/24 in the first, "qb" 192.0.2.2/24 in the

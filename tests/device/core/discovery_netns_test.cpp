@@ -37,23 +37,23 @@ class DiscoveryNetnsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!TestNetnsPair::Create(&pair_, &why)) {
+        if (!TestNetnsPair::Create(&m_pair, &why)) {
             GTEST_SKIP() << why;
         }
     }
-    TestNetnsPair pair_;
-    const std::string probe_ = DiscoveryProbePath();
+    TestNetnsPair m_pair;
+    const std::string m_probe = DiscoveryProbePath();
 };
 
 // The IDE's search reaches an agent, and the agent's answer (header name in lower case, value
 // padded, a UTF-8 name) is reported with the agent's address.
 TEST_F(DiscoveryNetnsTest, SearchIsAnsweredAndReported) {
-    auto agent = pair_.a->Spawn({probe_, "listen", "4500", "192.0.2.1",
-                                 "HTTP/1.1 200 OK\\r\\nst:  SSDP_NAME \\r\\nIP:192.0.2.1\\r\\n"
-                                 "DATA:\xE6\x89\x8B\xE6\x9C\xBA\\r\\n\\r\\n"});
+    auto agent = m_pair.a->Spawn({m_probe, "listen", "4500", "192.0.2.1",
+                                  "HTTP/1.1 200 OK\\r\\nst:  SSDP_NAME \\r\\nIP:192.0.2.1\\r\\n"
+                                  "DATA:\xE6\x89\x8B\xE6\x9C\xBA\\r\\n\\r\\n"});
     Sleep(200);
     std::string searchOut;
-    ASSERT_TRUE(pair_.b->Run({probe_, "search", "3500"}, &searchOut)) << searchOut;
+    ASSERT_TRUE(m_pair.b->Run({m_probe, "search", "3500"}, &searchOut)) << searchOut;
     std::string agentOut = TestNetns::Finish(agent, 8000);
 
     EXPECT_EQ(std::vector<std::string>{"192.0.2.1\t\xE6\x89\x8B\xE6\x9C\xBA"},
@@ -67,10 +67,10 @@ TEST_F(DiscoveryNetnsTest, SearchIsAnsweredAndReported) {
 
 // The engine's own agent side (mode 0) answers a search with its DATA.
 TEST_F(DiscoveryNetnsTest, AgentModeAnswersSearches) {
-    auto agent = pair_.a->Spawn({probe_, "respond", "4000", "agent-a"});
+    auto agent = m_pair.a->Spawn({m_probe, "respond", "4000", "agent-a"});
     Sleep(200);
     std::string searchOut;
-    ASSERT_TRUE(pair_.b->Run({probe_, "search", "3200"}, &searchOut)) << searchOut;
+    ASSERT_TRUE(m_pair.b->Run({m_probe, "search", "3200"}, &searchOut)) << searchOut;
     TestNetns::Finish(agent, 8000);
     EXPECT_EQ(std::vector<std::string>{"192.0.2.1\tagent-a"}, LinesWith(searchOut, "@found "))
         << searchOut;
@@ -79,12 +79,12 @@ TEST_F(DiscoveryNetnsTest, AgentModeAnswersSearches) {
 // Announcements count like answers; non-matching targets, malformed datagrams and searches from
 // others are ignored, the later DATA of one address wins, and the IDE never answers anyone.
 TEST_F(DiscoveryNetnsTest, NotifyIsReportedAndTheRestIgnored) {
-    auto ide = pair_.b->Spawn({probe_, "search", "2400"});
-    auto watcher = pair_.a->Spawn({probe_, "listen", "2500", "192.0.2.1"});
+    auto ide = m_pair.b->Spawn({m_probe, "search", "2400"});
+    auto watcher = m_pair.a->Spawn({m_probe, "listen", "2500", "192.0.2.1"});
     Sleep(400);
     std::string sent;
-    ASSERT_TRUE(pair_.a->Run(
-        {probe_, "multicast", "192.0.2.1",
+    ASSERT_TRUE(m_pair.a->Run(
+        {m_probe, "multicast", "192.0.2.1",
          "NOTIFY * HTTP/1.1\\r\\nST:ssdp_name\\r\\nDATA:wrong-target\\r\\n",
          "NOTIFY * HTTP/1.1\\r\\nST:SSDP_NAME\\0\\r\\nDATA:nul\\r\\n", "NOTIFY * HTTP/1.1\\r\\n",
          "NOTIFY * HTTP/1.1\\r\\nST:SSDP_NAME\\r\\nDATA:first\\r\\n",
@@ -93,9 +93,9 @@ TEST_F(DiscoveryNetnsTest, NotifyIsReportedAndTheRestIgnored) {
         &sent))
         << sent;
     // A datagram from one of the IDE's own addresses (looped back to it) is never reported.
-    ASSERT_TRUE(pair_.b->Run({probe_, "multicast", "192.0.2.2",
-                              "NOTIFY * HTTP/1.1\\r\\nST:SSDP_NAME\\r\\nDATA:self\\r\\n"},
-                             &sent))
+    ASSERT_TRUE(m_pair.b->Run({m_probe, "multicast", "192.0.2.2",
+                               "NOTIFY * HTTP/1.1\\r\\nST:SSDP_NAME\\r\\nDATA:self\\r\\n"},
+                              &sent))
         << sent;
     std::string ideOut = TestNetns::Finish(ide, 6000);
     std::string watcherOut = TestNetns::Finish(watcher, 6000);

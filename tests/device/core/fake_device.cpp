@@ -39,65 +39,65 @@ Bytes LogMessage(int line, const std::string& file, const std::string& text) {
 }
 
 FakeDevice::FakeDevice(Handler handler)
-    : commands_(context_, zmq::socket_type::router), events_(context_, zmq::socket_type::req),
-      handler_(std::move(handler)) {
-    commands_.set(zmq::sockopt::linger, 0);
-    events_.set(zmq::sockopt::linger, 0);
-    commands_.bind("tcp://127.0.0.1:*");
-    events_.bind("tcp://127.0.0.1:*");
-    cmdPort_ = PortOf(commands_);
-    eventPort_ = PortOf(events_);
-    thread_ = std::thread(&FakeDevice::Serve, this);
+    : m_commands(m_context, zmq::socket_type::router), m_events(m_context, zmq::socket_type::req),
+      m_handler(std::move(handler)) {
+    m_commands.set(zmq::sockopt::linger, 0);
+    m_events.set(zmq::sockopt::linger, 0);
+    m_commands.bind("tcp://127.0.0.1:*");
+    m_events.bind("tcp://127.0.0.1:*");
+    m_cmdPort = PortOf(m_commands);
+    m_eventPort = PortOf(m_events);
+    m_thread = std::thread(&FakeDevice::Serve, this);
 }
 
 FakeDevice::~FakeDevice() {
-    quit_.store(true);
-    thread_.join();
+    m_quit.store(true);
+    m_thread.join();
 }
 
 std::vector<Bytes> FakeDevice::Requests() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return requests_;
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_requests;
 }
 
 void FakeDevice::SetHandler(Handler handler) {
-    std::lock_guard<std::mutex> hold(lock_);
-    handler_ = std::move(handler);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_handler = std::move(handler);
 }
 
 void FakeDevice::Serve() {
-    while (!quit_.load()) {
-        zmq::pollitem_t item{static_cast<void*>(commands_), 0, ZMQ_POLLIN, 0};
+    while (!m_quit.load()) {
+        zmq::pollitem_t item{static_cast<void*>(m_commands), 0, ZMQ_POLLIN, 0};
         zmq::poll(&item, 1, std::chrono::milliseconds(20));
         if (!(item.revents & ZMQ_POLLIN))
             continue;
         std::vector<zmq::message_t> parts;
-        if (!zmq::recv_multipart(commands_, std::back_inserter(parts)) || parts.empty())
+        if (!zmq::recv_multipart(m_commands, std::back_inserter(parts)) || parts.empty())
             continue;
         const auto* data = static_cast<const uint8_t*>(parts.back().data());
         Bytes request(data, data + parts.back().size());
         Handler handler;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            requests_.push_back(request);
-            handler = handler_;
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_requests.push_back(request);
+            handler = m_handler;
         }
         std::optional<Bytes> reply = handler ? handler(request) : std::nullopt;
         if (!reply)
             continue;
         for (size_t i = 0; i + 1 < parts.size(); ++i)
-            commands_.send(parts[i], zmq::send_flags::sndmore);
-        commands_.send(zmq::buffer(*reply), zmq::send_flags::none);
+            m_commands.send(parts[i], zmq::send_flags::sndmore);
+        m_commands.send(zmq::buffer(*reply), zmq::send_flags::none);
     }
 }
 
 std::optional<Bytes> FakeDevice::SendEvent(const Bytes& message, int timeoutMs) {
-    events_.set(zmq::sockopt::sndtimeo, timeoutMs);
-    events_.set(zmq::sockopt::rcvtimeo, timeoutMs);
-    if (!events_.send(zmq::buffer(message), zmq::send_flags::none))
+    m_events.set(zmq::sockopt::sndtimeo, timeoutMs);
+    m_events.set(zmq::sockopt::rcvtimeo, timeoutMs);
+    if (!m_events.send(zmq::buffer(message), zmq::send_flags::none))
         return std::nullopt;
     zmq::message_t ack;
-    if (!events_.recv(ack, zmq::recv_flags::none))
+    if (!m_events.recv(ack, zmq::recv_flags::none))
         return std::nullopt;
     const auto* data = static_cast<const uint8_t*>(ack.data());
     return Bytes(data, data + ack.size());

@@ -24,8 +24,8 @@ public:
     explicit FakeDevice(Handler handler);
     ~FakeDevice();
 
-    int CommandPort() const { return cmdPort_; }
-    int EventPort() const { return eventPort_; }
+    int CommandPort() const { return m_cmdPort; }
+    int EventPort() const { return m_eventPort; }
     std::vector<Bytes> Requests() const;
     void SetHandler(Handler handler);
 
@@ -35,16 +35,16 @@ public:
 private:
     void Serve();
 
-    zmq::context_t context_{1};
-    zmq::socket_t commands_;
-    zmq::socket_t events_;
-    int cmdPort_ = 0;
-    int eventPort_ = 0;
-    mutable std::mutex lock_;
-    Handler handler_;
-    std::vector<Bytes> requests_;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
+    zmq::context_t m_context{1};
+    zmq::socket_t m_commands;
+    zmq::socket_t m_events;
+    int m_cmdPort = 0;
+    int m_eventPort = 0;
+    mutable std::mutex m_lock;
+    Handler m_handler;
+    std::vector<Bytes> m_requests;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
 };
 
 // Replies as a device builds them.

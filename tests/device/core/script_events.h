@@ -25,26 +25,26 @@ public:
     void OnScriptLog(int line, const char* file, const char* text, const char*) override {
         if (beforeLog)
             beforeLog();
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         lines.push_back({line, file ? file : "", text ? text : ""});
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     void OnScriptEnd() override {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         ++ends;
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     void OnDeviceLost() override {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         ++lost;
-        changed_.notify_all();
+        m_changed.notify_all();
     }
     template <class Pred> bool WaitFor(Pred pred, int ms = 10000) {
-        std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return pred(*this); });
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return pred(*this); });
     }
     template <class F> auto Read(F f) {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::mutex> hold(m_lock);
         return f(*this);
     }
 
@@ -54,8 +54,8 @@ public:
     int lost = 0;
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
 };
 
 // Polls until pred holds or ms pass.

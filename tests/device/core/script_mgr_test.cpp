@@ -45,20 +45,20 @@ void FakePreview(std::mutex*, const char*, const char*, std::string* outPath) {
 class ScriptMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager->SetPackFunctions(FakePack, FakePreview);
-        GetDevClient()->SetListener(manager);
-        manager->OnScriptEnd(); // a failed test before must not leave a run marked
-        testing_support::WriteFileBytes(dir / "demo.qb", "QB-BYTES");
+        m_manager->SetPackFunctions(FakePack, FakePreview);
+        GetDevClient()->SetListener(m_manager);
+        m_manager->OnScriptEnd(); // a failed test before must not leave a run marked
+        testing_support::WriteFileBytes(m_dir / "demo.qb", "QB-BYTES");
         std::lock_guard<std::mutex> hold(g_packMutex);
-        g_packedPath = (dir / "demo.qb").string();
+        g_packedPath = (m_dir / "demo.qb").string();
         g_compileError.clear();
         g_packCalls = 0;
     }
     void TearDown() override {
         GetDevClient()->Disconnect();
         GetDevClient()->DrainEvents();
-        EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
-        EXPECT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+        EXPECT_TRUE(Eventually([&] { return m_manager->IsPreviewIdle(); }));
     }
     void Connect(FakeDevice& device) {
         ASSERT_EQ(GetDevClient()->Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
@@ -81,34 +81,34 @@ protected:
         return n;
     }
 
-    ScriptMgr* manager = GetScriptMgr();
-    RecordingScriptEvents events;
-    testing_support::TempDir dir;
+    ScriptMgr* m_manager = GetScriptMgr();
+    RecordingScriptEvents m_events;
+    testing_support::TempDir m_dir;
 };
 
 TEST_F(ScriptMgrTest, AcceptedRunSendsThePackedScriptAndStaysMarkedUntilTheEnd) {
     FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
     Connect(device);
-    EXPECT_EQ(manager->RunScript(&events, "/p/demo.kdproj"), 0);
-    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_EQ(m_manager->RunScript(&m_events, "/p/demo.kdproj"), 0);
+    EXPECT_TRUE(m_manager->IsRunning());
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
     Bytes expected = {2,   0x88, 0x77, 0x66, 0x55, 7, 0,   0,   0,   'd', 'e', 'm', 'o', '.',
                       'q', 'b',  8,    0,    0,    0, 'Q', 'B', '-', 'B', 'Y', 'T', 'E', 'S'};
     EXPECT_EQ(device.Requests().back(), expected);
-    EXPECT_EQ(manager->GetScriptPath(), "/p/demo.kdproj");
+    EXPECT_EQ(m_manager->GetScriptPath(), "/p/demo.kdproj");
     // The run worker is done once the answer came; the mark stays until the device's end.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_TRUE(m_manager->IsRunning());
     ASSERT_TRUE(device.SendEvent({6}));
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
-    EXPECT_EQ(events.Read([](auto& e) { return e.ends; }), 0); // the end shows only as state
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.ends; }), 0); // the end shows only as state
 }
 
 TEST_F(ScriptMgrTest, RunEndsAtOnceWhenRefusedOrNotPacked) {
     FakeDevice device([](const Bytes& r) { return Answer(r, 0, 1); });
     Connect(device);
-    manager->RunScript(&events, "/p/demo.kdproj");
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     EXPECT_EQ(CountOf(device, DEV_CMD_RUN_SCRIPT), 1u);
 
     {
@@ -116,10 +116,10 @@ TEST_F(ScriptMgrTest, RunEndsAtOnceWhenRefusedOrNotPacked) {
         g_packedPath.clear();
         g_compileError = "'=' expected near 'x'";
     }
-    manager->RunScript(&events, "/p/demo.kdproj");
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     EXPECT_EQ(CountOf(device, DEV_CMD_RUN_SCRIPT), 1u);
-    EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lines; }),
               (std::vector<ScriptLogLine>{{2, "main.lua", "'=' expected near 'x'"}}));
 }
 
@@ -127,14 +127,14 @@ TEST_F(ScriptMgrTest, SecondRunWhileMarkedDoesNothing) {
     FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
     Connect(device);
     RecordingScriptEvents other;
-    manager->RunScript(&events, "/p/first.kdproj");
-    EXPECT_EQ(manager->RunScript(&other, "/p/second.kdproj"), 0);
+    m_manager->RunScript(&m_events, "/p/first.kdproj");
+    EXPECT_EQ(m_manager->RunScript(&other, "/p/second.kdproj"), 0);
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
-    EXPECT_EQ(manager->GetScriptPath(), "/p/first.kdproj");
+    EXPECT_EQ(m_manager->GetScriptPath(), "/p/first.kdproj");
     EXPECT_EQ(g_packCalls.load(), 1);
     // The first run's listener still gets the lines.
     ASSERT_TRUE(device.SendEvent(LogMessage(0, "a.lua", "hi")));
-    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
+    EXPECT_TRUE(m_events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
     EXPECT_TRUE(other.Read([](auto& e) { return e.lines.empty(); }));
     ASSERT_TRUE(device.SendEvent({6}));
 }
@@ -143,13 +143,13 @@ TEST_F(ScriptMgrTest, StopClearsTheMarkOnlyWhenAnsweredNonZero) {
     std::atomic<int> stopAnswer{0};
     FakeDevice device([&](const Bytes& r) { return Answer(r, 1, stopAnswer.load()); });
     Connect(device);
-    manager->RunScript(&events, "/p/demo.kdproj");
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
-    manager->Stop();
-    EXPECT_TRUE(manager->IsRunning());
+    m_manager->Stop();
+    EXPECT_TRUE(m_manager->IsRunning());
     stopAnswer = 1;
-    ASSERT_EQ(manager->StartStop(), 0);
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    ASSERT_EQ(m_manager->StartStop(), 0);
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
 }
 
 TEST_F(ScriptMgrTest, LostDeviceClearsTheMarkAndIsReportedOnce) {
@@ -159,13 +159,13 @@ TEST_F(ScriptMgrTest, LostDeviceClearsTheMarkAndIsReportedOnce) {
         return Answer(r, 1, 1);
     });
     Connect(device);
-    manager->RunScript(&events, "/p/demo.kdproj");
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
-    manager->Stop();
-    manager->Stop();
-    EXPECT_FALSE(manager->IsRunning());
+    m_manager->Stop();
+    m_manager->Stop();
+    EXPECT_FALSE(m_manager->IsRunning());
     EXPECT_FALSE(GetDevClient()->IsConnected());
-    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 1);
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 1);
 }
 
 TEST_F(ScriptMgrTest, EndWhileTheRunIsStillAnsweredIsAcknowledgedAtOnceAndAppliedAfter) {
@@ -181,16 +181,16 @@ TEST_F(ScriptMgrTest, EndWhileTheRunIsStillAnsweredIsAcknowledgedAtOnceAndApplie
     });
     self = &device;
     Connect(device);
-    manager->RunScript(&events, "/p/demo.kdproj");
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
     EXPECT_TRUE(acked.load());
 }
 
 TEST_F(ScriptMgrTest, DropOnTheRunWorkerDoesNotWaitForABusyUserInterface) {
     std::atomic<bool> uiBusy{true};
     std::atomic<FakeDevice*> self{nullptr};
-    events.beforeLog = [&] {
+    m_events.beforeLog = [&] {
         while (uiBusy.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
@@ -203,34 +203,34 @@ TEST_F(ScriptMgrTest, DropOnTheRunWorkerDoesNotWaitForABusyUserInterface) {
     });
     self = &device;
     Connect(device);
-    manager->RunScript(&events, "/p/demo.kdproj");
-    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lost == 1; }));
-    EXPECT_FALSE(manager->IsRunning());
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    EXPECT_TRUE(m_events.WaitFor([](auto& e) { return e.lost == 1; }));
+    EXPECT_FALSE(m_manager->IsRunning());
     uiBusy = false;
-    EXPECT_TRUE(events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
+    EXPECT_TRUE(m_events.WaitFor([](auto& e) { return e.lines.size() == 1; }));
 }
 
 TEST_F(ScriptMgrTest, PreviewStartsOneWorkerAtATime) {
     FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
     Connect(device);
-    testing_support::WriteFileBytes(dir / "tmp.zip", "ZIP");
-    g_previewPath = (dir / "tmp.zip").string();
-    EXPECT_EQ(manager->PreviewUi(nullptr, "res.rc"), -1);
-    EXPECT_EQ(manager->PreviewUi("", "res.rc"), -1);
+    testing_support::WriteFileBytes(m_dir / "tmp.zip", "ZIP");
+    g_previewPath = (m_dir / "tmp.zip").string();
+    EXPECT_EQ(m_manager->PreviewUi(nullptr, "res.rc"), -1);
+    EXPECT_EQ(m_manager->PreviewUi("", "res.rc"), -1);
     g_previewGate = false;
-    EXPECT_EQ(manager->PreviewUi("a.ui", "res.rc"), 0);
-    EXPECT_EQ(manager->PreviewUi("a.ui", "res.rc"), 1);
+    EXPECT_EQ(m_manager->PreviewUi("a.ui", "res.rc"), 0);
+    EXPECT_EQ(m_manager->PreviewUi("a.ui", "res.rc"), 1);
     g_previewGate = true;
-    ASSERT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+    ASSERT_TRUE(Eventually([&] { return m_manager->IsPreviewIdle(); }));
     ASSERT_EQ(CountOf(device, DEV_CMD_PREVIEW_UI), 1u);
     EXPECT_EQ(device.Requests().back(),
               (Bytes{4, 0x88, 0x77, 0x66, 0x55, 2, 0, 0, 0, 'u', 'i', 3, 0, 0, 0, 'Z', 'I', 'P'}));
 
     g_previewPath.clear(); // no archive: nothing is sent
-    EXPECT_EQ(manager->PreviewUi("a.ui", ""), 0);
-    ASSERT_TRUE(Eventually([&] { return manager->IsPreviewIdle(); }));
+    EXPECT_EQ(m_manager->PreviewUi("a.ui", ""), 0);
+    ASSERT_TRUE(Eventually([&] { return m_manager->IsPreviewIdle(); }));
     EXPECT_EQ(CountOf(device, DEV_CMD_PREVIEW_UI), 1u);
-    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_FALSE(m_manager->IsRunning());
 }
 
 } // namespace

@@ -32,9 +32,9 @@ protected:
         symbol->data = name;
         symbol->tip = "plugin " + name;
         symbol->kind = kSymbolOther;
-        plugins_.Insert(SymbolKey(name), std::move(symbol));
+        m_plugins.Insert(SymbolKey(name), std::move(symbol));
     }
-    SymbolTrie plugins_;
+    SymbolTrie m_plugins;
 };
 
 } // namespace
@@ -68,7 +68,7 @@ TEST_F(CompletionListTest, PopupOrderIsTheResultsReversed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.word) + (c.lua ? " lua" : " ui"));
-        auto results = FindCompletionSymbols(c.lua, c.word, c.withPlugins ? &plugins_ : nullptr);
+        auto results = FindCompletionSymbols(c.lua, c.word, c.withPlugins ? &m_plugins : nullptr);
         EXPECT_EQ(NamesOf(OrderForPopup(results)), c.popup);
     }
     auto elements = OrderForPopup(FindCompletionSymbols(false, "<", nullptr));
@@ -93,7 +93,7 @@ TEST_F(CompletionListTest, HoverSymbolIsTheFirstExactMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        const Symbol* s = FindHoverSymbol(c.word, &plugins_);
+        const Symbol* s = FindHoverSymbol(c.word, &m_plugins);
         ASSERT_EQ(s != nullptr, c.tipStart != nullptr);
         if (s) {
             EXPECT_EQ(s->tip.rfind(c.tipStart, 0), 0u) << s->tip;

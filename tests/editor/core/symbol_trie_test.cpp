@@ -18,36 +18,36 @@ struct Counted : trie_data {
 class SymbolTrieTest : public ::testing::Test {
 protected:
     bool Add(const std::string& name) {
-        return trie.Insert(SymbolKey(name), std::make_unique<Counted>(name, &alive));
+        return m_trie.Insert(SymbolKey(name), std::make_unique<Counted>(name, &m_alive));
     }
     std::vector<std::string> Found(const std::string& prefix) const {
         std::vector<std::string> names;
-        for (trie_data* p : trie.FindByPrefix(SymbolKey(prefix)))
+        for (trie_data* p : m_trie.FindByPrefix(SymbolKey(prefix)))
             names.push_back(static_cast<Counted*>(p)->name);
         return names;
     }
 
-    int alive = 0;
-    SymbolTrie trie;
+    int m_alive = 0;
+    SymbolTrie m_trie;
 };
 
 using Names = std::vector<std::string>;
 
 TEST_F(SymbolTrieTest, FirstPayloadUnderANameWinsAndTheSecondIsDestroyed) {
-    EXPECT_TRUE(trie.Insert(u"print", std::make_unique<Counted>("first", &alive)));
-    EXPECT_FALSE(trie.Insert(u"print", std::make_unique<Counted>("second", &alive)));
-    EXPECT_EQ(alive, 1);
-    EXPECT_EQ(trie.size(), 1u);
-    ASSERT_EQ(trie.FindByPrefix(u"print").size(), 1u);
-    EXPECT_EQ(static_cast<Counted*>(trie.FindByPrefix(u"print")[0])->name, "first");
+    EXPECT_TRUE(m_trie.Insert(u"print", std::make_unique<Counted>("first", &m_alive)));
+    EXPECT_FALSE(m_trie.Insert(u"print", std::make_unique<Counted>("second", &m_alive)));
+    EXPECT_EQ(m_alive, 1);
+    EXPECT_EQ(m_trie.size(), 1u);
+    ASSERT_EQ(m_trie.FindByPrefix(u"print").size(), 1u);
+    EXPECT_EQ(static_cast<Counted*>(m_trie.FindByPrefix(u"print")[0])->name, "first");
 }
 
 TEST_F(SymbolTrieTest, EmptyNameStoresNothing) {
     EXPECT_FALSE(Add(""));
-    EXPECT_FALSE(trie.Insert(u"x", nullptr));
-    EXPECT_EQ(alive, 0);
-    EXPECT_TRUE(trie.empty());
-    EXPECT_TRUE(trie.GetAll().empty());
+    EXPECT_FALSE(m_trie.Insert(u"x", nullptr));
+    EXPECT_EQ(m_alive, 0);
+    EXPECT_TRUE(m_trie.empty());
+    EXPECT_TRUE(m_trie.GetAll().empty());
 }
 
 TEST_F(SymbolTrieTest, CollectsLongerNamesBeforeTheirPrefixOtherwiseAscending) {
@@ -59,8 +59,8 @@ TEST_F(SymbolTrieTest, CollectsLongerNamesBeforeTheirPrefixOtherwiseAscending) {
     EXPECT_EQ(Found("abc"), (Names{"abc"}));
     EXPECT_EQ(Found("abcd"), Names{});
     EXPECT_EQ(Found("A"), Names{}); // case-sensitive
-    EXPECT_EQ(trie.FindNode(u""), trie.FindNode(std::u16string()));
-    EXPECT_EQ(trie.FindNode(u"zz"), nullptr);
+    EXPECT_EQ(m_trie.FindNode(u""), m_trie.FindNode(std::u16string()));
+    EXPECT_EQ(m_trie.FindNode(u"zz"), nullptr);
 }
 
 TEST_F(SymbolTrieTest, OrdersByUtf16CodeUnits) {
@@ -76,10 +76,10 @@ TEST_F(SymbolTrieTest, OrdersByUtf16CodeUnits) {
 TEST_F(SymbolTrieTest, ClearDestroysEverythingAndTheTrieStaysUsable) {
     for (const char* name : {"tap", "table.sort", "t"})
         Add(name);
-    trie.Clear();
-    EXPECT_EQ(alive, 0);
-    EXPECT_TRUE(trie.GetAll().empty());
-    EXPECT_TRUE(trie.root().children().empty());
+    m_trie.Clear();
+    EXPECT_EQ(m_alive, 0);
+    EXPECT_TRUE(m_trie.GetAll().empty());
+    EXPECT_TRUE(m_trie.root().children().empty());
     EXPECT_TRUE(Add("tap"));
     EXPECT_EQ(Found("t"), (Names{"tap"}));
 }
@@ -88,13 +88,13 @@ TEST_F(SymbolTrieTest, VeryLongKeysNeitherOverflowTheStackNorLeak) {
     const std::string longName(200'000, 'x');
     ASSERT_TRUE(Add(longName));
     ASSERT_TRUE(Add(longName + "y"));
-    EXPECT_EQ(trie.FindByPrefix(u"xxx").size(), 2u);
+    EXPECT_EQ(m_trie.FindByPrefix(u"xxx").size(), 2u);
     {
         SymbolTrie other;
-        other.Insert(SymbolKey(longName), std::make_unique<Counted>("o", &alive));
+        other.Insert(SymbolKey(longName), std::make_unique<Counted>("o", &m_alive));
     } // destroyed with a 200,000-node chain
-    trie.Clear();
-    EXPECT_EQ(alive, 0);
+    m_trie.Clear();
+    EXPECT_EQ(m_alive, 0);
 }
 
 TEST(SymbolKeyTest, ConvertsUtf8ToUtf16CodeUnits) {

@@ -81,14 +81,14 @@ std::string EntryData(const std::string& package, const std::string& rawName) {
 
 class AssetsPackageTest : public testing::Test {
 protected:
-    std::string Package() const { return (dir_ / "demo.rc").string(); }
+    std::string Package() const { return (m_dir / "demo.rc").string(); }
     std::string DiskFile(const std::string& name, const std::string& data) {
-        fs::path p = dir_ / "disk" / name;
+        fs::path p = m_dir / "disk" / name;
         fs::create_directories(p.parent_path());
         WriteFileBytes(p, data);
         return p.string();
     }
-    TempDir dir_;
+    TempDir m_dir;
 };
 
 } // namespace
@@ -150,7 +150,7 @@ TEST_F(AssetsPackageTest, AddCreatesAMissingPackageAndRefusesBadInput) {
     ASSERT_EQ(AddFileToResPackage(Package(), DiskFile("a.txt", "a"), "a.txt"), ZipOk);
     EXPECT_EQ(Names(Package()), std::vector<std::string>{"a.txt"});
     std::string before = ReadFileBytes(Package());
-    EXPECT_NE(AddFileToResPackage(Package(), (dir_ / "missing.png").string(), "missing.png"),
+    EXPECT_NE(AddFileToResPackage(Package(), (m_dir / "missing.png").string(), "missing.png"),
               ZipOk);
     // A name GBK cannot hold would be stored wrongly.
     EXPECT_NE(AddFileToResPackage(Package(), DiskFile("e.txt", "e"), "😀.txt"), ZipOk);
@@ -183,9 +183,9 @@ TEST_F(AssetsPackageTest, FailedRewriteLeavesThePackageIntact) {
 
     EXPECT_EQ(DeleteFromResPackage(Package(), {"b.png"}), ZipErrCrc);
     EXPECT_NE(AddFileToResPackage(Package(), DiskFile("c.png", "c"), "c.png"), ZipOk);
-    EXPECT_FALSE(ClearResPackage(dir_.str() + "/no-such-folder/x.rc"));
+    EXPECT_FALSE(ClearResPackage(m_dir.str() + "/no-such-folder/x.rc"));
     EXPECT_EQ(ReadFileBytes(Package()), bytes);
-    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    for (const auto& entry : fs::directory_iterator(m_dir.path())) {
         if (!entry.is_directory()) {
             EXPECT_EQ(entry.path().filename(), "demo.rc") << "no temporary file left";
         }
@@ -204,14 +204,14 @@ TEST_F(AssetsPackageTest, ExtractsChosenFilesOrEverything) {
                              {"res/a.png", "A"},
                              {Utf8ToGbk("res/子/图.png"), "T"},
                              {"res/c.txt", "C"}});
-    fs::path chosen = dir_ / "chosen";
+    fs::path chosen = m_dir / "chosen";
     fs::create_directories(chosen);
     ASSERT_TRUE(ExtractFromResPackage(Package(), chosen.string(), {"a.png", "子/图.png"}));
     EXPECT_EQ(ReadFileBytes(chosen / "res/a.png"), "A");
     EXPECT_EQ(ReadFileBytes(chosen / "res/子/图.png"), "T");
     EXPECT_FALSE(fs::exists(chosen / "res/c.txt"));
 
-    fs::path all = dir_ / "all";
+    fs::path all = m_dir / "all";
     fs::create_directories(all);
     ASSERT_TRUE(ExtractFromResPackage(Package(), all.string(), {}));
     EXPECT_EQ(ReadFileBytes(all / "res/c.txt"), "C");
@@ -219,13 +219,13 @@ TEST_F(AssetsPackageTest, ExtractsChosenFilesOrEverything) {
 }
 
 TEST_F(AssetsPackageTest, ExtractFailuresAreReported) {
-    fs::path out = dir_ / "out";
+    fs::path out = m_dir / "out";
     fs::create_directories(out);
     EXPECT_FALSE(ExtractFromResPackage(Package(), out.string(), {"a.png"})) << "no package";
     WritePackage(Package(), {{"res/a|b.png", "x"}});
     EXPECT_FALSE(ExtractFromResPackage(Package(), out.string(), {"a|b.png"}));
-    WriteFileBytes(dir_ / "blocker", "file in the way");
-    EXPECT_FALSE(ExtractFromResPackage(Package(), (dir_ / "blocker").string(), {}));
+    WriteFileBytes(m_dir / "blocker", "file in the way");
+    EXPECT_FALSE(ExtractFromResPackage(Package(), (m_dir / "blocker").string(), {}));
 }
 
 TEST(AssetsNamesTest, SizesNamesAndKeys) {

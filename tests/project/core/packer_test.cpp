@@ -47,7 +47,7 @@ class LogCapture {
 public:
     LogCapture() {
         SetOutputSink({[this](const OutputRecord& r) {
-                           std::lock_guard<std::mutex> guard(lock_);
+                           std::lock_guard<std::mutex> guard(m_lock);
                            lines.push_back(r.text);
                        },
                        nullptr});
@@ -56,7 +56,7 @@ public:
     std::vector<std::string> lines;
 
 private:
-    std::mutex lock_;
+    std::mutex m_lock;
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>;

@@ -79,25 +79,25 @@ TEST(PluginGenTest, DescriptionIsTheSymbolLayoutInGbk) {
 class PluginGenerateTest : public testing::Test {
 protected:
     void SetUp() override {
-        script_ = (dir_ / "模块.lua").string();
-        plugin_ = (dir_ / "模块.luae").string();
-        work_ = (dir_ / "dbg" / "plugin").string();
+        m_script = (m_dir / "模块.lua").string();
+        m_plugin = (m_dir / "模块.luae").string();
+        m_work = (m_dir / "dbg" / "plugin").string();
     }
     GenPluginResult Generate(const std::vector<PluginFunctionRow>& rows, ILog* log = nullptr) {
         testing::internal::CaptureStderr();
-        GenPluginResult result = GeneratePlugin(script_, plugin_, rows, work_, log);
+        GenPluginResult result = GeneratePlugin(m_script, m_plugin, rows, m_work, log);
         testing::internal::GetCapturedStderr();
         return result;
     }
-    TempDir dir_;
-    std::string script_, plugin_, work_;
+    TempDir m_dir;
+    std::string m_script, m_plugin, m_work;
 };
 
 TEST_F(PluginGenerateTest, GeneratedPluginCarriesCodeAndDescriptionsAcrossReopening) {
-    WriteFileBytes(script_, Utf8ToGbk("-- 模块\nfunction add(a, b)\n  return a + b\nend\n"
-                                      "function M.sub(a, b) return a - b end\n"
-                                      "local function hidden() end\n"));
-    std::vector<PluginFunctionRow> rows = BuildPluginRows(script_, plugin_);
+    WriteFileBytes(m_script, Utf8ToGbk("-- 模块\nfunction add(a, b)\n  return a + b\nend\n"
+                                       "function M.sub(a, b) return a - b end\n"
+                                       "local function hidden() end\n"));
+    std::vector<PluginFunctionRow> rows = BuildPluginRows(m_script, m_plugin);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "add");
     EXPECT_EQ(rows[1].name, "M.sub");
@@ -108,15 +108,15 @@ TEST_F(PluginGenerateTest, GeneratedPluginCarriesCodeAndDescriptionsAcrossReopen
     ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
     EXPECT_STREQ(GenPluginMessage(GenPluginResult::kDone), "插件生成成功");
     PluginFile plugin;
-    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
-    EXPECT_EQ(plugin.description, ReadFileBytes(work_ + "/tip.dat"));
-    EXPECT_EQ(plugin.code, ReadFileBytes(work_ + "/out.dat"));
-    EXPECT_EQ(ReadFileBytes(work_ + "/tmp.dat"), GbkToUtf8(ReadFileBytes(script_)));
+    ASSERT_TRUE(plugin.LoadPluginFile(m_plugin));
+    EXPECT_EQ(plugin.description, ReadFileBytes(m_work + "/tip.dat"));
+    EXPECT_EQ(plugin.code, ReadFileBytes(m_work + "/out.dat"));
+    EXPECT_EQ(ReadFileBytes(m_work + "/tmp.dat"), GbkToUtf8(ReadFileBytes(m_script)));
 
     // Reopened after "add" was removed and "mul" added: stored descriptions for what remains.
-    WriteFileBytes(script_, "function M.sub(a, b) return a - b end\nfunction mul(a, b)\n"
-                            "return a * b end\n");
-    rows = BuildPluginRows(script_, plugin_);
+    WriteFileBytes(m_script, "function M.sub(a, b) return a - b end\nfunction mul(a, b)\n"
+                             "return a * b end\n");
+    rows = BuildPluginRows(m_script, m_plugin);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "M.sub");
     EXPECT_EQ(rows[0].tip, "两数相减");
@@ -124,7 +124,7 @@ TEST_F(PluginGenerateTest, GeneratedPluginCarriesCodeAndDescriptionsAcrossReopen
     EXPECT_EQ(rows[1].name, "mul");
     EXPECT_EQ(rows[1].tip, "");
     ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
-    std::map<std::string, Symbol> symbols = LoadPluginDescriptions(plugin_);
+    std::map<std::string, Symbol> symbols = LoadPluginDescriptions(m_plugin);
     ASSERT_EQ(symbols.size(), 2u);
     EXPECT_EQ(symbols.count("add"), 0u);
     EXPECT_EQ(symbols["M.sub"].kind, kSymbolPlugin);
@@ -132,12 +132,12 @@ TEST_F(PluginGenerateTest, GeneratedPluginCarriesCodeAndDescriptionsAcrossReopen
 }
 
 TEST_F(PluginGenerateTest, ScriptWithoutFunctionsGivesTheCategoryAlone) {
-    WriteFileBytes(script_, "return 1\n");
-    std::vector<PluginFunctionRow> rows = BuildPluginRows(script_, plugin_);
+    WriteFileBytes(m_script, "return 1\n");
+    std::vector<PluginFunctionRow> rows = BuildPluginRows(m_script, m_plugin);
     EXPECT_TRUE(rows.empty());
     ASSERT_EQ(Generate(rows), GenPluginResult::kDone);
     PluginFile plugin;
-    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    ASSERT_TRUE(plugin.LoadPluginFile(m_plugin));
     EXPECT_EQ(
         plugin.description,
         Utf8ToGbk("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -162,48 +162,48 @@ struct LockProbeLog final : ILog {
 };
 
 TEST_F(PluginGenerateTest, CompileErrorLeavesThePluginFileAsItWas) {
-    WriteFileBytes(script_, "function f()\n  return = 1\nend\n");
-    WriteFileBytes(plugin_, "an earlier plug-in");
+    WriteFileBytes(m_script, "function f()\n  return = 1\nend\n");
+    WriteFileBytes(m_plugin, "an earlier plug-in");
     LockProbeLog log;
     EXPECT_EQ(Generate({{"f", "说明", ""}}, &log), GenPluginResult::kCompileFailed);
     EXPECT_EQ(log.entries, (std::vector<std::string>{"2:模块.lua: unexpected symbol near '='"}));
     EXPECT_TRUE(log.compilerWasFree);
-    EXPECT_EQ(ReadFileBytes(plugin_), "an earlier plug-in");
+    EXPECT_EQ(ReadFileBytes(m_plugin), "an earlier plug-in");
     EXPECT_STREQ(GenPluginMessage(GenPluginResult::kCompileFailed), "");
 }
 
 TEST_F(PluginGenerateTest, EmptyPathAndUnwritableFilesAreReported) {
-    WriteFileBytes(script_, "function f() end\n");
-    std::string chosen = plugin_;
-    plugin_.clear();
+    WriteFileBytes(m_script, "function f() end\n");
+    std::string chosen = m_plugin;
+    m_plugin.clear();
     EXPECT_EQ(Generate({}), GenPluginResult::kEmptyPath);
     EXPECT_STREQ(GenPluginMessage(GenPluginResult::kEmptyPath), "生成路径不能为空，请选择生成位置");
-    EXPECT_FALSE(fs::exists(work_));
+    EXPECT_FALSE(fs::exists(m_work));
 
     // A plug-in path inside a plain file, and a work folder that is a plain file.
-    WriteFileBytes(dir_ / "file", "x");
-    plugin_ = (dir_ / "file" / "p.luae").string();
+    WriteFileBytes(m_dir / "file", "x");
+    m_plugin = (m_dir / "file" / "p.luae").string();
     EXPECT_EQ(Generate({}), GenPluginResult::kFailed);
     EXPECT_STREQ(GenPluginMessage(GenPluginResult::kFailed), "插件生成失败");
-    plugin_ = chosen;
-    work_ = (dir_ / "file").string();
+    m_plugin = chosen;
+    m_work = (m_dir / "file").string();
     EXPECT_EQ(Generate({}), GenPluginResult::kFailed);
-    EXPECT_FALSE(fs::exists(plugin_));
+    EXPECT_FALSE(fs::exists(m_plugin));
 
     // A missing script, or one a NUL byte would cut short, gives no plug-in.
-    work_ = (dir_ / "work").string();
+    m_work = (m_dir / "work").string();
     const std::pair<const char*, std::string> scripts[] = {
         {"gone.lua", ""}, {"nul.lua", std::string("function f() end\0function g() end\n", 34)}};
     for (const auto& [name, bytes] : scripts) {
-        script_ = (dir_ / name).string();
+        m_script = (m_dir / name).string();
         if (!bytes.empty())
-            WriteFileBytes(script_, bytes);
+            WriteFileBytes(m_script, bytes);
         EXPECT_EQ(Generate({}), GenPluginResult::kFailed) << name;
-        EXPECT_FALSE(fs::exists(plugin_)) << name;
+        EXPECT_FALSE(fs::exists(m_plugin)) << name;
     }
     // An empty script is a valid, empty module.
-    script_ = (dir_ / "empty.lua").string();
-    WriteFileBytes(script_, "");
+    m_script = (m_dir / "empty.lua").string();
+    WriteFileBytes(m_script, "");
     EXPECT_EQ(Generate({}), GenPluginResult::kDone);
 }
 
@@ -232,14 +232,14 @@ TEST(PluginGenTest, MalformedEarlierPluginOnlyLeavesDescriptionsEmpty) {
 // A plug-in is handed on without its source: its code names where the packer will put it, never
 // a folder of the author's machine, and a UTF-8 script keeps its text.
 TEST_F(PluginGenerateTest, CodeNamesThePluginEntryAndKeepsUtf8Text) {
-    WriteFileBytes(script_, "local M = {}\nfunction M.hi() return '你好' end\n"
-                            "function M.fail() error('坏了') end\nreturn M\n");
+    WriteFileBytes(m_script, "local M = {}\nfunction M.hi() return '你好' end\n"
+                             "function M.fail() error('坏了') end\nreturn M\n");
     ASSERT_EQ(Generate({}), GenPluginResult::kDone);
     PluginFile plugin;
-    ASSERT_TRUE(plugin.LoadPluginFile(plugin_));
+    ASSERT_TRUE(plugin.LoadPluginFile(m_plugin));
     std::string native, reason;
     ASSERT_TRUE(DecodeDeviceChunk(plugin.code, &native, &reason)) << reason;
-    EXPECT_EQ(native.find(dir_.str()), std::string::npos);
+    EXPECT_EQ(native.find(m_dir.str()), std::string::npos);
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     ASSERT_EQ(luaL_loadbufferx(L, native.data(), native.size(), "=x", "b"), LUA_OK);

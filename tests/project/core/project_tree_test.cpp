@@ -67,15 +67,15 @@ struct Recorder : ProjectTreeListener, ProjectDocumentHost {
 
 class ProjectTreeTest : public ::testing::Test {
 protected:
-    ProjectTreeTest() : tree_((dir_ / "hisproj.xml").string()) {
-        tree_.SetMessageSink([this](const std::string& m) { messages_.push_back(m); });
-        tree_.SetListener(&recorder_);
-        tree_.SetDocumentHost(&recorder_);
+    ProjectTreeTest() : m_tree((m_dir / "hisproj.xml").string()) {
+        m_tree.SetMessageSink([this](const std::string& m) { m_messages.push_back(m); });
+        m_tree.SetListener(&m_recorder);
+        m_tree.SetDocumentHost(&m_recorder);
     }
 
     // A project written by hand: the folder with its entry files and the given project file.
     std::string HandMade(const std::string& name, const std::string& body) {
-        fs::path folder = dir_ / name;
+        fs::path folder = m_dir / name;
         WriteFileBytes(folder / "脚本" / (name + ".lua"), "");
         WriteFileBytes(folder / "资源" / (name + ".rc"), "");
         WriteFileBytes(folder / "界面" / (name + ".ui"), "");
@@ -89,7 +89,7 @@ protected:
                                   ".ui\"/>" + groups + "</kdproj>");
     }
     ProjectNode* Group(int kind, int root = 0) {
-        return tree_.roots()[root]->children()[kind - 1].get();
+        return m_tree.roots()[root]->children()[kind - 1].get();
     }
     ProjectNode* Find(ProjectNode* from, const std::string& slashPath) {
         size_t start = 0;
@@ -108,31 +108,31 @@ protected:
         return p;
     }
 
-    TempDir dir_;
-    ProjectTree tree_;
-    Recorder recorder_;
-    std::vector<std::string> messages_;
+    TempDir m_dir;
+    ProjectTree m_tree;
+    Recorder m_recorder;
+    std::vector<std::string> m_messages;
 };
 
 } // namespace
 
 TEST_F(ProjectTreeTest, NewProjectOpensWithItsGroupsAndGainsThePluginGroup) {
     std::string file;
-    ASSERT_TRUE(CreateProject(dir_.str(), "demo", &file));
-    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
-    ASSERT_EQ(tree_.roots().size(), 1u);
-    EXPECT_EQ(Dump(tree_.roots()[0].get()), "demo[0]\n"
-                                            "  脚本[0]\n"
-                                            "    demo.lua[1]\n"
-                                            "  资源[0]\n"
-                                            "    demo.rc[2]\n"
-                                            "  界面[0]\n"
-                                            "    demo.ui[2]\n"
-                                            "  插件[0]\n"
-                                            "    armeabi-v7a[0]\n"
-                                            "    x86[0]\n");
-    EXPECT_TRUE(fs::is_directory(dir_ / "demo/插件/x86"));
-    EXPECT_TRUE(fs::is_directory(dir_ / "demo/插件/armeabi-v7a"));
+    ASSERT_TRUE(CreateProject(m_dir.str(), "demo", &file));
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.roots().size(), 1u);
+    EXPECT_EQ(Dump(m_tree.roots()[0].get()), "demo[0]\n"
+                                             "  脚本[0]\n"
+                                             "    demo.lua[1]\n"
+                                             "  资源[0]\n"
+                                             "    demo.rc[2]\n"
+                                             "  界面[0]\n"
+                                             "    demo.ui[2]\n"
+                                             "  插件[0]\n"
+                                             "    armeabi-v7a[0]\n"
+                                             "    x86[0]\n");
+    EXPECT_TRUE(fs::is_directory(m_dir / "demo/插件/x86"));
+    EXPECT_TRUE(fs::is_directory(m_dir / "demo/插件/armeabi-v7a"));
     EXPECT_EQ(ReadFileBytes(file), std::string(kDecl) + "<kdproj projname=\"demo\">\n"
                                                         "    <lua entry=\"demo.lua\"/>\n"
                                                         "    <ui entry=\"demo.ui\"/>\n"
@@ -142,10 +142,10 @@ TEST_F(ProjectTreeTest, NewProjectOpensWithItsGroupsAndGainsThePluginGroup) {
                                                         "        <file name=\"armeabi-v7a\"/>\n"
                                                         "    </luae>\n"
                                                         "</kdproj>\n");
-    EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()), std::vector<std::string>{file});
+    EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
 
     // Any change rewrites the file from the tree: groups in their fixed order.
-    ASSERT_TRUE(tree_.SaveProject(Group(kUiGroup)));
+    ASSERT_TRUE(m_tree.SaveProject(Group(kUiGroup)));
     EXPECT_EQ(ReadFileBytes(file), std::string(kDecl) + "<kdproj projname=\"demo\">\n"
                                                         "    <lua entry=\"demo.lua\"/>\n"
                                                         "    <rc entry=\"demo.rc\"/>\n"
@@ -159,12 +159,12 @@ TEST_F(ProjectTreeTest, NewProjectOpensWithItsGroupsAndGainsThePluginGroup) {
 
 TEST_F(ProjectTreeTest, OpeningTwiceShowsOneRoot) {
     std::string file = Standard("a");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    EXPECT_EQ(tree_.OpenProject(dir_.str() + "/a/./a.kdproj", true),
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    EXPECT_EQ(m_tree.OpenProject(m_dir.str() + "/a/./a.kdproj", true),
               OpenProjectResult::kAlreadyOpen);
-    EXPECT_EQ(messages_, std::vector<std::string>{"项目已经打开"});
-    EXPECT_EQ(tree_.roots().size(), 1u);
-    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"项目已经打开"});
+    EXPECT_EQ(m_tree.roots().size(), 1u);
+    EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
 }
 
 TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShown) {
@@ -200,32 +200,32 @@ TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShown) {
         SCOPED_TRACE(c.what);
         std::string name = "p" + std::to_string(n++);
         std::string file = HandMade(name, c.body);
-        fs::create_directories(dir_ / name / "脚本/sub");
-        fs::rename(file, dir_ / name / "p.kdproj");
-        file = (dir_ / name / "p.kdproj").string();
+        fs::create_directories(m_dir / name / "脚本/sub");
+        fs::rename(file, m_dir / name / "p.kdproj");
+        file = (m_dir / name / "p.kdproj").string();
         // The entry files the cases name.
-        WriteFileBytes(dir_ / name / "脚本/p.lua", "");
-        WriteFileBytes(dir_ / name / "资源/p.rc", "");
-        WriteFileBytes(dir_ / name / "界面/p.ui", "");
-        fs::remove(dir_ / "hisproj.xml");
-        EXPECT_EQ(tree_.OpenProject(file, true), c.result);
-        EXPECT_TRUE(tree_.roots().empty());
-        EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()).size(), c.listed ? 1u : 0u);
+        WriteFileBytes(m_dir / name / "脚本/p.lua", "");
+        WriteFileBytes(m_dir / name / "资源/p.rc", "");
+        WriteFileBytes(m_dir / name / "界面/p.ui", "");
+        fs::remove(m_dir / "hisproj.xml");
+        EXPECT_EQ(m_tree.OpenProject(file, true), c.result);
+        EXPECT_TRUE(m_tree.roots().empty());
+        EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()).size(), c.listed ? 1u : 0u);
     }
 }
 
 TEST_F(ProjectTreeTest, ListedFilesBecomeItemsAndVanishedOnesDrop) {
     std::string file = Standard("a", "<luae entry=\"\"><file name=\"x86\"/></luae>");
-    fs::path lua = dir_ / "a/脚本";
+    fs::path lua = m_dir / "a/脚本";
     WriteFileBytes(lua / "a/b/c.lua", "");
     WriteFileBytes(lua / "a/d.lua", "");
     fs::create_directories(lua / "empty");
-    fs::create_directories(dir_ / "a/插件/x86");
+    fs::create_directories(m_dir / "a/插件/x86");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"a/b/c.lua", "a/d.lua", "gone.lua", "empty", "a.lua"};
     ASSERT_TRUE(WriteProjectFile(file, p));
 
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     EXPECT_EQ(Dump(Group(kScriptGroup)), "脚本[0]\n"
                                          "  empty[0]\n"
                                          "  a[0]\n"
@@ -233,7 +233,7 @@ TEST_F(ProjectTreeTest, ListedFilesBecomeItemsAndVanishedOnesDrop) {
                                          "      c.lua[1]\n"
                                          "    d.lua[1]\n"
                                          "  a.lua[1]\n");
-    ASSERT_TRUE(tree_.SaveProject(tree_.roots()[0].get()));
+    ASSERT_TRUE(m_tree.SaveProject(m_tree.roots()[0].get()));
     // The entry is not repeated, the missing file is gone, the empty folder stays.
     EXPECT_EQ(Reread(file).Group(kScriptGroup)->files,
               (std::vector<std::string>{"empty", "a/b/c.lua", "a/d.lua"}));
@@ -242,10 +242,10 @@ TEST_F(ProjectTreeTest, ListedFilesBecomeItemsAndVanishedOnesDrop) {
 TEST_F(ProjectTreeTest, PluginFilesShowTheirFunctions) {
     std::string file = Standard("a", "<luae entry=\"\"><file name=\"ocr.luae\"/>"
                                      "<file name=\"bad.luae\"/><file name=\"x86/lib.so\"/></luae>");
-    WriteFileBytes(dir_ / "a/插件/ocr.luae", PluginBytes({"zeta", "alpha"}));
-    WriteFileBytes(dir_ / "a/插件/bad.luae", "not a plug-in");
-    WriteFileBytes(dir_ / "a/插件/x86/lib.so", "elf");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    WriteFileBytes(m_dir / "a/插件/ocr.luae", PluginBytes({"zeta", "alpha"}));
+    WriteFileBytes(m_dir / "a/插件/bad.luae", "not a plug-in");
+    WriteFileBytes(m_dir / "a/插件/x86/lib.so", "elf");
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     EXPECT_EQ(Dump(Group(kPluginGroup)), "插件[0]\n"
                                          "  x86[0]\n"
                                          "    lib.so[3]\n"
@@ -256,61 +256,61 @@ TEST_F(ProjectTreeTest, PluginFilesShowTheirFunctions) {
     ASSERT_TRUE(alpha && alpha->symbol());
     EXPECT_EQ(alpha->symbol()->tip, "tip alpha");
     // Function items are never written back.
-    ASSERT_TRUE(tree_.SaveProject(alpha));
+    ASSERT_TRUE(m_tree.SaveProject(alpha));
     EXPECT_EQ(Reread(file).Group(kPluginGroup)->files,
               (std::vector<std::string>{"x86/lib.so", "ocr.luae"}));
 
-    ProjectTree::OpenAction action = tree_.OpenItem(alpha);
+    ProjectTree::OpenAction action = m_tree.OpenItem(alpha);
     EXPECT_EQ(action.what, ProjectTree::OpenAction::kShowFunctionHelp);
     EXPECT_EQ(action.symbol, alpha->symbol());
-    EXPECT_EQ(tree_.OpenItem(Find(Group(kPluginGroup), "x86/lib.so")).what,
+    EXPECT_EQ(m_tree.OpenItem(Find(Group(kPluginGroup), "x86/lib.so")).what,
               ProjectTree::OpenAction::kNothing);
 }
 
 TEST_F(ProjectTreeTest, ItemInformationAndProjectLookup) {
     std::string a = Standard("a"), ab = Standard("ab");
-    ASSERT_EQ(tree_.OpenProject(a, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(tree_.OpenProject(ab, false), OpenProjectResult::kOpened);
-    std::string folder = dir_.str() + "/a";
+    ASSERT_EQ(m_tree.OpenProject(a, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(ab, false), OpenProjectResult::kOpened);
+    std::string folder = m_dir.str() + "/a";
 
-    ProjectItemInfo root = tree_.GetItemInfo(tree_.roots()[0].get());
+    ProjectItemInfo root = m_tree.GetItemInfo(m_tree.roots()[0].get());
     EXPECT_EQ(root.path.Native(), a);
     EXPECT_EQ(root.entry.Text(), "a");
     EXPECT_EQ(root.parent.Native(), a);
     EXPECT_EQ(root.kind, 0);
 
-    ProjectItemInfo group = tree_.GetItemInfo(Group(kScriptGroup));
+    ProjectItemInfo group = m_tree.GetItemInfo(Group(kScriptGroup));
     EXPECT_EQ(group.path.Native(), folder + "/脚本");
     EXPECT_EQ(group.entry.Native(), folder + "/脚本/a.lua");
     EXPECT_EQ(group.parent.Native(), a);
     EXPECT_EQ(group.kind, kScriptGroup);
 
-    ProjectItemInfo item = tree_.GetItemInfo(Group(kScriptGroup)->children()[0].get());
+    ProjectItemInfo item = m_tree.GetItemInfo(Group(kScriptGroup)->children()[0].get());
     EXPECT_EQ(item.path.Native(), folder + "/脚本/a.lua");
     EXPECT_EQ(item.parent.Native(), folder + "/脚本");
 
-    EXPECT_EQ(tree_.FindProjectForFile(folder + "/脚本/x.lua"), a);
-    EXPECT_EQ(tree_.FindProjectForFile(dir_.str() + "/ab/界面/ab.ui"), ab);
-    EXPECT_EQ(tree_.FindProjectForFile(dir_.str() + "/abc/x.lua"), "");
-    EXPECT_EQ(tree_.FindProjectForFile("/elsewhere/x.lua"), "");
+    EXPECT_EQ(m_tree.FindProjectForFile(folder + "/脚本/x.lua"), a);
+    EXPECT_EQ(m_tree.FindProjectForFile(m_dir.str() + "/ab/界面/ab.ui"), ab);
+    EXPECT_EQ(m_tree.FindProjectForFile(m_dir.str() + "/abc/x.lua"), "");
+    EXPECT_EQ(m_tree.FindProjectForFile("/elsewhere/x.lua"), "");
 }
 
 TEST_F(ProjectTreeTest, ContextMenuEnableRules) {
     std::string file = Standard("a", "<luae entry=\"\"><file name=\"x86\"/><file name=\"p.luae\"/>"
                                      "<file name=\"x86/lib.so\"/><file name=\"x86/other.txt\"/>"
                                      "</luae>");
-    WriteFileBytes(dir_ / "a/脚本/util.lua", "");
-    WriteFileBytes(dir_ / "a/资源/more.rc", "");
-    WriteFileBytes(dir_ / "a/插件/p.luae", PluginBytes({"f"}));
-    WriteFileBytes(dir_ / "a/插件/x86/lib.so", "");
-    WriteFileBytes(dir_ / "a/插件/x86/other.txt", "");
-    fs::create_directories(dir_ / "a/脚本/lib");
+    WriteFileBytes(m_dir / "a/脚本/util.lua", "");
+    WriteFileBytes(m_dir / "a/资源/more.rc", "");
+    WriteFileBytes(m_dir / "a/插件/p.luae", PluginBytes({"f"}));
+    WriteFileBytes(m_dir / "a/插件/x86/lib.so", "");
+    WriteFileBytes(m_dir / "a/插件/x86/other.txt", "");
+    fs::create_directories(m_dir / "a/脚本/lib");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"util.lua", "lib"};
     p.Group(kResourceGroup)->files = {"more.rc"};
     ASSERT_TRUE(WriteProjectFile(file, p));
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    ProjectNode* root = tree_.roots()[0].get();
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectNode* root = m_tree.roots()[0].get();
 
     // gen plug-in, containing folder, new, existing, delete, remove, rename
     struct Row {
@@ -341,46 +341,46 @@ TEST_F(ProjectTreeTest, ContextMenuEnableRules) {
         SCOPED_TRACE(r.item);
         ProjectNode* node = *r.item ? Find(root, r.item) : root;
         ASSERT_NE(node, nullptr);
-        ASSERT_EQ(tree_.PrepareContextMenu(node), r.menu);
+        ASSERT_EQ(m_tree.PrepareContextMenu(node), r.menu);
         if (!r.menu)
             continue;
         for (size_t i = 0; i < r.values.size(); ++i)
-            EXPECT_EQ(tree_.IsCommandEnabled(ids[i]), r.values[i] != 0) << ids[i];
-        EXPECT_TRUE(tree_.IsCommandEnabled(kCmdOpenItem));
+            EXPECT_EQ(m_tree.IsCommandEnabled(ids[i]), r.values[i] != 0) << ids[i];
+        EXPECT_TRUE(m_tree.IsCommandEnabled(kCmdOpenItem));
     }
     // A listed plug-in that vanished from disk: every command off.
-    fs::remove(dir_ / "a/插件/p.luae");
-    ASSERT_TRUE(tree_.PrepareContextMenu(Find(root, "插件/p.luae")));
+    fs::remove(m_dir / "a/插件/p.luae");
+    ASSERT_TRUE(m_tree.PrepareContextMenu(Find(root, "插件/p.luae")));
     for (int id : ids)
-        EXPECT_FALSE(tree_.IsCommandEnabled(id));
+        EXPECT_FALSE(m_tree.IsCommandEnabled(id));
     // A folder holding the entry keeps delete and remove off.
-    fs::create_directories(dir_ / "a/脚本/main");
-    fs::rename(dir_ / "a/脚本/a.lua", dir_ / "a/脚本/main/a.lua");
+    fs::create_directories(m_dir / "a/脚本/main");
+    fs::rename(m_dir / "a/脚本/a.lua", m_dir / "a/脚本/main/a.lua");
     ProjectFile moved = Reread(file);
     moved.Group(kScriptGroup)->entry = "main/a.lua";
     WriteProjectFile(file, moved);
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(root, false), ItemResult::kDone);
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    ASSERT_TRUE(tree_.PrepareContextMenu(Find(tree_.roots()[0].get(), "脚本/main")));
-    EXPECT_FALSE(tree_.IsCommandEnabled(kCmdDeleteItem));
-    EXPECT_FALSE(tree_.IsCommandEnabled(kCmdRemoveItem));
-    EXPECT_TRUE(tree_.IsCommandEnabled(kCmdRenameItem));
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(root, false), ItemResult::kDone);
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_TRUE(m_tree.PrepareContextMenu(Find(m_tree.roots()[0].get(), "脚本/main")));
+    EXPECT_FALSE(m_tree.IsCommandEnabled(kCmdDeleteItem));
+    EXPECT_FALSE(m_tree.IsCommandEnabled(kCmdRemoveItem));
+    EXPECT_TRUE(m_tree.IsCommandEnabled(kCmdRenameItem));
 }
 
 TEST_F(ProjectTreeTest, NewItemsAreCreatedListedAndSaved) {
     std::string file = Standard("a");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     ProjectNode* scripts = Group(kScriptGroup);
     ProjectNode* made = nullptr;
 
-    ASSERT_EQ(tree_.NewItem(scripts, "lib", 0, &made), ItemResult::kDone);
-    EXPECT_TRUE(fs::is_directory(dir_ / "a/脚本/lib"));
-    ASSERT_EQ(tree_.NewItem(made, "util.lua", 1), ItemResult::kDone);
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "a/脚本/lib/util.lua"));
-    WriteFileBytes(dir_ / "a/脚本/old.lua", "keep");
-    ASSERT_EQ(tree_.NewItem(scripts, "old.lua", 1), ItemResult::kDone);
-    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/old.lua"), "keep");
-    EXPECT_EQ(messages_, std::vector<std::string>{"文件存在直接使用已存在的文件"});
+    ASSERT_EQ(m_tree.NewItem(scripts, "lib", 0, &made), ItemResult::kDone);
+    EXPECT_TRUE(fs::is_directory(m_dir / "a/脚本/lib"));
+    ASSERT_EQ(m_tree.NewItem(made, "util.lua", 1), ItemResult::kDone);
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "a/脚本/lib/util.lua"));
+    WriteFileBytes(m_dir / "a/脚本/old.lua", "keep");
+    ASSERT_EQ(m_tree.NewItem(scripts, "old.lua", 1), ItemResult::kDone);
+    EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/old.lua"), "keep");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"文件存在直接使用已存在的文件"});
     EXPECT_EQ(Dump(scripts), "脚本[0]\n"
                              "  lib[0]\n"
                              "    util.lua[1]\n"
@@ -390,206 +390,209 @@ TEST_F(ProjectTreeTest, NewItemsAreCreatedListedAndSaved) {
               (std::vector<std::string>{"lib/util.lua", "old.lua"}));
 
     // Existing folder reused with a notice; a folder never becomes a file.
-    ASSERT_EQ(tree_.NewItem(scripts, "lib", 0), ItemResult::kNothing);
-    EXPECT_EQ(messages_.back(), "文件夹存在直接使用已存在的文件夹");
-    EXPECT_EQ(tree_.NewItem(scripts, "lib", 1), ItemResult::kFailed);
-    EXPECT_EQ(tree_.NewItem(scripts, "old.lua", 0), ItemResult::kFailed);
+    ASSERT_EQ(m_tree.NewItem(scripts, "lib", 0), ItemResult::kNothing);
+    EXPECT_EQ(m_messages.back(), "文件夹存在直接使用已存在的文件夹");
+    EXPECT_EQ(m_tree.NewItem(scripts, "lib", 1), ItemResult::kFailed);
+    EXPECT_EQ(m_tree.NewItem(scripts, "old.lua", 0), ItemResult::kFailed);
     for (const char* bad : {"", ".", "..", "a/b", "..\\x"})
-        EXPECT_EQ(tree_.NewItem(scripts, bad, 1), ItemResult::kRefused) << bad;
+        EXPECT_EQ(m_tree.NewItem(scripts, bad, 1), ItemResult::kRefused) << bad;
     // Only folders take new items.
-    EXPECT_EQ(tree_.NewItem(Find(scripts, "old.lua"), "x.lua", 1), ItemResult::kNothing);
-    EXPECT_EQ(tree_.NewItem(tree_.roots()[0].get(), "x.lua", 1), ItemResult::kNothing);
+    EXPECT_EQ(m_tree.NewItem(Find(scripts, "old.lua"), "x.lua", 1), ItemResult::kNothing);
+    EXPECT_EQ(m_tree.NewItem(m_tree.roots()[0].get(), "x.lua", 1), ItemResult::kNothing);
 }
 
 TEST_F(ProjectTreeTest, AddingExistingFilesCopiesAndSkips) {
     std::string file = Standard("a");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    WriteFileBytes(dir_ / "outside/one.lua", "1");
-    WriteFileBytes(dir_ / "outside/a.lua", "would clash");
-    WriteFileBytes(dir_ / "a/脚本/here.lua", "h");
-    fs::create_directories(dir_ / "outside/dir.lua");
-    std::string scripts = dir_.str() + "/a/脚本";
-    int added = tree_.AddExistingFiles(
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    WriteFileBytes(m_dir / "outside/one.lua", "1");
+    WriteFileBytes(m_dir / "outside/a.lua", "would clash");
+    WriteFileBytes(m_dir / "a/脚本/here.lua", "h");
+    fs::create_directories(m_dir / "outside/dir.lua");
+    std::string scripts = m_dir.str() + "/a/脚本";
+    int added = m_tree.AddExistingFiles(
         kScriptGroup, scripts, Group(kScriptGroup),
-        {dir_.str() + "/outside/one.lua", dir_.str() + "/outside/a.lua", scripts + "/here.lua",
-         dir_.str() + "/outside/missing.lua", dir_.str() + "/outside/dir.lua"});
+        {m_dir.str() + "/outside/one.lua", m_dir.str() + "/outside/a.lua", scripts + "/here.lua",
+         m_dir.str() + "/outside/missing.lua", m_dir.str() + "/outside/dir.lua"});
     EXPECT_EQ(added, 2);
-    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/one.lua"), "1");
-    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/a.lua"), ""); // the entry was not overwritten
+    EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/one.lua"), "1");
+    EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/a.lua"), ""); // the entry was not overwritten
     EXPECT_EQ(Reread(file).Group(kScriptGroup)->files,
               (std::vector<std::string>{"one.lua", "here.lua"}));
 
-    WriteFileBytes(dir_ / "outside/ocr.luae", PluginBytes({"f1"}));
-    WriteFileBytes(dir_ / "outside/bad.luae", "junk");
-    std::string plugins = dir_.str() + "/a/插件";
-    EXPECT_EQ(tree_.AddExistingFiles(
+    WriteFileBytes(m_dir / "outside/ocr.luae", PluginBytes({"f1"}));
+    WriteFileBytes(m_dir / "outside/bad.luae", "junk");
+    std::string plugins = m_dir.str() + "/a/插件";
+    EXPECT_EQ(m_tree.AddExistingFiles(
                   kPluginGroup, plugins, Group(kPluginGroup),
-                  {dir_.str() + "/outside/ocr.luae", dir_.str() + "/outside/bad.luae"}),
+                  {m_dir.str() + "/outside/ocr.luae", m_dir.str() + "/outside/bad.luae"}),
               1);
     EXPECT_NE(Find(Group(kPluginGroup), "ocr.luae/f1"), nullptr);
     EXPECT_EQ(Find(Group(kPluginGroup), "bad.luae"), nullptr);
-    EXPECT_EQ(tree_.AddExistingFilter(Group(kPluginGroup)), "插件文件 (*.luae)|*.luae||");
-    EXPECT_EQ(tree_.AddExistingFilter(Find(Group(kPluginGroup), "x86")),
+    EXPECT_EQ(m_tree.AddExistingFilter(Group(kPluginGroup)), "插件文件 (*.luae)|*.luae||");
+    EXPECT_EQ(m_tree.AddExistingFilter(Find(Group(kPluginGroup), "x86")),
               "C/C++动态库 (*.so)|*.so||");
 }
 
 TEST_F(ProjectTreeTest, DeletingItemsRemovesOnlyThemAndFollowsNoLink) {
     std::string file = Standard("a");
-    WriteFileBytes(dir_ / "a/脚本/lib/util.lua", "u");
-    WriteFileBytes(dir_ / "precious/data.txt", "keep");
-    fs::create_directory_symlink(dir_ / "precious", dir_ / "a/脚本/lib/link");
-    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    WriteFileBytes(m_dir / "a/脚本/lib/util.lua", "u");
+    WriteFileBytes(m_dir / "precious/data.txt", "keep");
+    fs::create_directory_symlink(m_dir / "precious", m_dir / "a/脚本/lib/link");
+    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"lib/util.lua", "lib/link", "one.lua"};
     ASSERT_TRUE(WriteProjectFile(file, p));
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     ProjectNode* scripts = Group(kScriptGroup);
 
-    EXPECT_EQ(tree_.DeleteQuestion(Find(scripts, "one.lua"), true),
-              "确认删除吗\n" + dir_.str() + "/a/脚本/one.lua");
-    EXPECT_EQ(tree_.DeleteQuestion(Find(scripts, "one.lua"), false), "确认移除吗");
+    EXPECT_EQ(m_tree.DeleteQuestion(Find(scripts, "one.lua"), true),
+              "确认删除吗\n" + m_dir.str() + "/a/脚本/one.lua");
+    EXPECT_EQ(m_tree.DeleteQuestion(Find(scripts, "one.lua"), false), "确认移除吗");
 
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "one.lua"), false), ItemResult::kDone);
-    EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "lib"), true), ItemResult::kDone);
-    EXPECT_FALSE(fs::exists(dir_ / "a/脚本/lib"));
-    EXPECT_EQ(ReadFileBytes(dir_ / "precious/data.txt"), "keep");
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(Find(scripts, "one.lua"), false), ItemResult::kDone);
+    EXPECT_TRUE(fs::exists(m_dir / "a/脚本/one.lua"));
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(Find(scripts, "lib"), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(m_dir / "a/脚本/lib"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "precious/data.txt"), "keep");
     EXPECT_TRUE(Reread(file).Group(kScriptGroup)->files.empty());
-    EXPECT_EQ(recorder_.docs, (std::vector<std::string>{"close 1 " + dir_.str() + "/a/脚本/one.lua",
-                                                        "close 1 " + dir_.str() + "/a/脚本/lib/"}));
+    EXPECT_EQ(m_recorder.docs,
+              (std::vector<std::string>{"close 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                        "close 1 " + m_dir.str() + "/a/脚本/lib/"}));
 
     // The entry file and the groups stay.
-    EXPECT_EQ(tree_.DeleteOrRemoveItem(Find(scripts, "a.lua"), true), ItemResult::kNothing);
-    EXPECT_EQ(tree_.DeleteOrRemoveItem(scripts, true), ItemResult::kNothing);
-    EXPECT_TRUE(fs::exists(dir_ / "a/脚本/a.lua"));
+    EXPECT_EQ(m_tree.DeleteOrRemoveItem(Find(scripts, "a.lua"), true), ItemResult::kNothing);
+    EXPECT_EQ(m_tree.DeleteOrRemoveItem(scripts, true), ItemResult::kNothing);
+    EXPECT_TRUE(fs::exists(m_dir / "a/脚本/a.lua"));
 }
 
 TEST_F(ProjectTreeTest, DeletingAProjectTakesOnlyWhatIsItsOwn) {
     std::string file;
-    ASSERT_TRUE(CreateProject(dir_.str(), "demo", &file));
-    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
-    WriteFileBytes(dir_ / "outside/keep.txt", "keep");
-    fs::create_symlink(dir_ / "outside/keep.txt", dir_ / "demo/脚本/link.txt");
-    ProjectNode* root = tree_.roots()[0].get();
-    EXPECT_EQ(tree_.DeleteQuestion(root, true), "确认删除吗\n" + dir_.str() + "/demo");
+    ASSERT_TRUE(CreateProject(m_dir.str(), "demo", &file));
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    WriteFileBytes(m_dir / "outside/keep.txt", "keep");
+    fs::create_symlink(m_dir / "outside/keep.txt", m_dir / "demo/脚本/link.txt");
+    ProjectNode* root = m_tree.roots()[0].get();
+    EXPECT_EQ(m_tree.DeleteQuestion(root, true), "确认删除吗\n" + m_dir.str() + "/demo");
 
     // Something of the user's beside the project: the folder stays with it.
-    WriteFileBytes(dir_ / "demo/notes.txt", "mine");
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(root, true), ItemResult::kDone);
-    EXPECT_TRUE(tree_.roots().empty());
+    WriteFileBytes(m_dir / "demo/notes.txt", "mine");
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(root, true), ItemResult::kDone);
+    EXPECT_TRUE(m_tree.roots().empty());
     EXPECT_FALSE(fs::exists(file));
     for (const char* g : {"脚本", "资源", "界面", "插件"})
-        EXPECT_FALSE(fs::exists(dir_ / "demo" / g)) << g;
-    EXPECT_EQ(ReadFileBytes(dir_ / "demo/notes.txt"), "mine");
-    EXPECT_EQ(ReadFileBytes(dir_ / "outside/keep.txt"), "keep");
-    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
-    EXPECT_EQ(recorder_.docs, std::vector<std::string>{"close 0 " + dir_.str() + "/demo/"});
+        EXPECT_FALSE(fs::exists(m_dir / "demo" / g)) << g;
+    EXPECT_EQ(ReadFileBytes(m_dir / "demo/notes.txt"), "mine");
+    EXPECT_EQ(ReadFileBytes(m_dir / "outside/keep.txt"), "keep");
+    EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
+    EXPECT_EQ(m_recorder.docs, std::vector<std::string>{"close 0 " + m_dir.str() + "/demo/"});
 
     // Nothing else left: the folder goes too.
-    ASSERT_TRUE(CreateProject(dir_.str(), "two", &file));
-    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), true), ItemResult::kDone);
-    EXPECT_FALSE(fs::exists(dir_ / "two"));
+    ASSERT_TRUE(CreateProject(m_dir.str(), "two", &file));
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(m_dir / "two"));
 }
 
 TEST_F(ProjectTreeTest, RemovingAProjectLeavesTheDisk) {
     std::string file = Standard("a");
-    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
     std::string before = ReadFileBytes(file);
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), false), ItemResult::kDone);
-    EXPECT_TRUE(tree_.roots().empty());
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), false), ItemResult::kDone);
+    EXPECT_TRUE(m_tree.roots().empty());
     EXPECT_EQ(ReadFileBytes(file), before);
-    EXPECT_TRUE(ReadRecentProjects(tree_.recent_list_path()).empty());
+    EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
 }
 
 TEST_F(ProjectTreeTest, RenameMovesFilesAndKeepsTheEntry) {
     std::string file = Standard("a");
-    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"one.lua"};
     ASSERT_TRUE(WriteProjectFile(file, p));
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     ProjectNode* scripts = Group(kScriptGroup);
-    std::string base = dir_.str() + "/a/脚本/";
+    std::string base = m_dir.str() + "/a/脚本/";
 
     // Its own name exists already.
-    EXPECT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), "one.lua"), ItemResult::kRefused);
-    EXPECT_EQ(messages_.back(), "不能重命名为one.lua,已有同名文件");
+    EXPECT_EQ(m_tree.RenameItem(Find(scripts, "one.lua"), "one.lua"), ItemResult::kRefused);
+    EXPECT_EQ(m_messages.back(), "不能重命名为one.lua,已有同名文件");
     for (const char* bad : {"", ".", "..", "x/y.lua", "..\\up.lua"}) {
-        EXPECT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), bad), ItemResult::kRefused) << bad;
-        EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
+        EXPECT_EQ(m_tree.RenameItem(Find(scripts, "one.lua"), bad), ItemResult::kRefused) << bad;
+        EXPECT_TRUE(fs::exists(m_dir / "a/脚本/one.lua"));
     }
 
-    ASSERT_EQ(tree_.RenameItem(Find(scripts, "one.lua"), "two.lua"), ItemResult::kDone);
-    EXPECT_EQ(ReadFileBytes(dir_ / "a/脚本/two.lua"), "1");
-    EXPECT_EQ(recorder_.docs.back(), "rename 1 " + base + "one.lua " + base + "two.lua");
+    ASSERT_EQ(m_tree.RenameItem(Find(scripts, "one.lua"), "two.lua"), ItemResult::kDone);
+    EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/two.lua"), "1");
+    EXPECT_EQ(m_recorder.docs.back(), "rename 1 " + base + "one.lua " + base + "two.lua");
 
     // The entry file: the group's entry follows.
-    ASSERT_EQ(tree_.RenameItem(Find(scripts, "a.lua"), "main.lua"), ItemResult::kDone);
+    ASSERT_EQ(m_tree.RenameItem(Find(scripts, "a.lua"), "main.lua"), ItemResult::kDone);
     ProjectFile after = Reread(file);
     EXPECT_EQ(after.Group(kScriptGroup)->entry, "main.lua");
     EXPECT_EQ(after.Group(kScriptGroup)->files, std::vector<std::string>{"two.lua"});
 
     // Roots, groups and plug-in items keep their names.
-    EXPECT_EQ(tree_.RenameItem(scripts, "x"), ItemResult::kNothing);
-    EXPECT_EQ(tree_.RenameItem(tree_.roots()[0].get(), "x"), ItemResult::kNothing);
-    EXPECT_EQ(tree_.RenameItem(Find(Group(kPluginGroup), "x86"), "x"), ItemResult::kNothing);
-    EXPECT_TRUE(fs::is_directory(dir_ / "a/插件/x86"));
+    EXPECT_EQ(m_tree.RenameItem(scripts, "x"), ItemResult::kNothing);
+    EXPECT_EQ(m_tree.RenameItem(m_tree.roots()[0].get(), "x"), ItemResult::kNothing);
+    EXPECT_EQ(m_tree.RenameItem(Find(Group(kPluginGroup), "x86"), "x"), ItemResult::kNothing);
+    EXPECT_TRUE(fs::is_directory(m_dir / "a/插件/x86"));
 }
 
 TEST_F(ProjectTreeTest, RenamingTheFolderOfTheEntryKeepsTheProjectOpenable) {
     std::string file = HandMade("a", "<kdproj projname=\"a\"><lua entry=\"src\\a.lua\"/>"
                                      "<rc entry=\"a.rc\"/><ui entry=\"a.ui\"/></kdproj>");
-    WriteFileBytes(dir_ / "a/脚本/src/a.lua", "");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(tree_.RenameItem(Find(Group(kScriptGroup), "src"), "code"), ItemResult::kDone);
+    WriteFileBytes(m_dir / "a/脚本/src/a.lua", "");
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.RenameItem(Find(Group(kScriptGroup), "src"), "code"), ItemResult::kDone);
     EXPECT_EQ(Reread(file).Group(kScriptGroup)->entry, "code/a.lua");
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(tree_.roots()[0].get(), false), ItemResult::kDone);
-    EXPECT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), false), ItemResult::kDone);
+    EXPECT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
 }
 
 TEST_F(ProjectTreeTest, OpeningItems) {
     std::string file = Standard("a");
-    fs::create_directories(dir_ / "a/脚本/lib");
+    fs::create_directories(m_dir / "a/脚本/lib");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"lib"};
     ASSERT_TRUE(WriteProjectFile(file, p));
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    ProjectTree::OpenAction open = tree_.OpenItem(Find(Group(kUiGroup), "a.ui"));
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    ProjectTree::OpenAction open = m_tree.OpenItem(Find(Group(kUiGroup), "a.ui"));
     EXPECT_EQ(open.what, ProjectTree::OpenAction::kOpenDocument);
-    EXPECT_EQ(open.path, dir_.str() + "/a/界面/a.ui");
+    EXPECT_EQ(open.path, m_dir.str() + "/a/界面/a.ui");
     EXPECT_EQ(open.kind, kUiGroup);
-    EXPECT_EQ(tree_.OpenItem(Find(Group(kScriptGroup), "lib")).what,
+    EXPECT_EQ(m_tree.OpenItem(Find(Group(kScriptGroup), "lib")).what,
               ProjectTree::OpenAction::kExpand);
-    EXPECT_EQ(tree_.OpenItem(tree_.roots()[0].get()).what, ProjectTree::OpenAction::kExpand);
-    fs::remove(dir_ / "a/界面/a.ui");
-    EXPECT_EQ(tree_.OpenItem(Find(Group(kUiGroup), "a.ui")).what,
+    EXPECT_EQ(m_tree.OpenItem(m_tree.roots()[0].get()).what, ProjectTree::OpenAction::kExpand);
+    fs::remove(m_dir / "a/界面/a.ui");
+    EXPECT_EQ(m_tree.OpenItem(Find(Group(kUiGroup), "a.ui")).what,
               ProjectTree::OpenAction::kNothing);
 }
 
 TEST_F(ProjectTreeTest, StartUpReopensTheListedProjects) {
     std::string a = Standard("a"), b = Standard("b");
-    AddRecentProject(tree_.recent_list_path(), a);
-    AddRecentProject(tree_.recent_list_path(), dir_.str() + "/gone/gone.kdproj");
-    AddRecentProject(tree_.recent_list_path(), b);
-    AddRecentProject(tree_.recent_list_path(), a);
-    tree_.LoadRecentProjects();
-    ASSERT_EQ(tree_.roots().size(), 2u);
-    EXPECT_EQ(tree_.roots()[0]->text(), "a");
-    EXPECT_EQ(tree_.roots()[1]->text(), "b");
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(ReadRecentProjects(tree_.recent_list_path()), (std::vector<std::string>{a, b, a}));
+    AddRecentProject(m_tree.recent_list_path(), a);
+    AddRecentProject(m_tree.recent_list_path(), m_dir.str() + "/gone/gone.kdproj");
+    AddRecentProject(m_tree.recent_list_path(), b);
+    AddRecentProject(m_tree.recent_list_path(), a);
+    m_tree.LoadRecentProjects();
+    ASSERT_EQ(m_tree.roots().size(), 2u);
+    EXPECT_EQ(m_tree.roots()[0]->text(), "a");
+    EXPECT_EQ(m_tree.roots()[1]->text(), "b");
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), (std::vector<std::string>{a, b, a}));
 }
 
 TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
     std::string file = Standard("a");
-    ASSERT_EQ(tree_.OpenProject(file, false), OpenProjectResult::kOpened);
-    recorder_.events.clear();
-    ASSERT_EQ(tree_.NewItem(Group(kScriptGroup), "b.lua", 1), ItemResult::kDone);
-    ASSERT_EQ(tree_.NewItem(Group(kScriptGroup), "dir", 0), ItemResult::kDone);
-    ASSERT_EQ(tree_.RenameItem(Find(Group(kScriptGroup), "b.lua"), "c.lua"), ItemResult::kDone);
-    ASSERT_EQ(tree_.DeleteOrRemoveItem(Find(Group(kScriptGroup), "dir"), false), ItemResult::kDone);
-    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
+    ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    m_recorder.events.clear();
+    ASSERT_EQ(m_tree.NewItem(Group(kScriptGroup), "b.lua", 1), ItemResult::kDone);
+    ASSERT_EQ(m_tree.NewItem(Group(kScriptGroup), "dir", 0), ItemResult::kDone);
+    ASSERT_EQ(m_tree.RenameItem(Find(Group(kScriptGroup), "b.lua"), "c.lua"), ItemResult::kDone);
+    ASSERT_EQ(m_tree.DeleteOrRemoveItem(Find(Group(kScriptGroup), "dir"), false),
+              ItemResult::kDone);
+    EXPECT_EQ(m_recorder.events,
+              (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
 }
 
 // A folder nothing can be deleted from, for the scope of the object: without write permission,
@@ -597,26 +600,26 @@ TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
 // meets; 0 when the folder could not be made so.
 class UndeletableFolder {
 public:
-    explicit UndeletableFolder(const fs::path& path) : path_(path) {
+    explicit UndeletableFolder(const fs::path& path) : m_path(path) {
         if (::geteuid() != 0) {
-            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::remove);
-            reason_ = EACCES;
+            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::remove);
+            m_reason = EACCES;
             return;
         }
         if (SetImmutable(true))
-            reason_ = EPERM;
+            m_reason = EPERM;
     }
     ~UndeletableFolder() {
-        if (reason_ == EACCES)
-            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
-        else if (reason_ == EPERM)
+        if (m_reason == EACCES)
+            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add);
+        else if (m_reason == EPERM)
             SetImmutable(false);
     }
-    int reason() const { return reason_; }
+    int reason() const { return m_reason; }
 
 private:
     bool SetImmutable(bool on) {
-        int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int flags = 0;
         bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
@@ -625,21 +628,21 @@ private:
             ::close(fd);
         return ok;
     }
-    fs::path path_;
-    int reason_ = 0;
+    fs::path m_path;
+    int m_reason = 0;
 };
 
 // Nothing on disk may go: the project and the item stay listed and the user hears why.
 TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
     std::string file = Standard("a");
-    WriteFileBytes(dir_ / "a/脚本/one.lua", "1");
+    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
     ProjectFile p = Reread(file);
     p.Group(kScriptGroup)->files = {"one.lua"};
     ASSERT_TRUE(WriteProjectFile(file, p));
-    ASSERT_EQ(tree_.OpenProject(file, true), OpenProjectResult::kOpened);
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
     std::string projectBytes = ReadFileBytes(file);
-    std::string listBytes = ReadFileBytes(tree_.recent_list_path());
-    UndeletableFolder project(dir_ / "a"), scripts(dir_ / "a/脚本");
+    std::string listBytes = ReadFileBytes(m_tree.recent_list_path());
+    UndeletableFolder project(m_dir / "a"), scripts(m_dir / "a/脚本");
     if (!project.reason() || !scripts.reason())
         GTEST_SKIP() << "this file system cannot make a folder undeletable";
 
@@ -648,21 +651,21 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         std::function<ProjectNode*()> item;
         std::string path;
     } cases[] = {
-        {"the project", [&] { return tree_.roots()[0].get(); }, file},
+        {"the project", [&] { return m_tree.roots()[0].get(); }, file},
         {"a script", [&] { return Find(Group(kScriptGroup), "one.lua"); },
-         (dir_ / "a/脚本/one.lua").string()},
+         (m_dir / "a/脚本/one.lua").string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        messages_.clear();
+        m_messages.clear();
         ASSERT_NE(c.item(), nullptr);
-        EXPECT_EQ(tree_.DeleteOrRemoveItem(c.item(), true), ItemResult::kFailed);
-        EXPECT_EQ(messages_, std::vector<std::string>{"不能删除" + c.path + "\n" +
-                                                      std::strerror(project.reason())});
-        ASSERT_EQ(tree_.roots().size(), 1u);
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(c.item(), true), ItemResult::kFailed);
+        EXPECT_EQ(m_messages, std::vector<std::string>{"不能删除" + c.path + "\n" +
+                                                       std::strerror(project.reason())});
+        ASSERT_EQ(m_tree.roots().size(), 1u);
         EXPECT_NE(Find(Group(kScriptGroup), "one.lua"), nullptr);
-        EXPECT_TRUE(fs::exists(dir_ / "a/脚本/one.lua"));
+        EXPECT_TRUE(fs::exists(m_dir / "a/脚本/one.lua"));
         EXPECT_EQ(ReadFileBytes(file), projectBytes);
-        EXPECT_EQ(ReadFileBytes(tree_.recent_list_path()), listBytes);
+        EXPECT_EQ(ReadFileBytes(m_tree.recent_list_path()), listBytes);
     }
 }

@@ -49,10 +49,10 @@ public:
 
 private:
     void Add(const std::string& line) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(m_lock);
         lines.push_back(line);
     }
-    std::mutex lock_;
+    std::mutex m_lock;
 };
 
 struct ProgressSink final : PublishSink {
@@ -169,24 +169,24 @@ std::string CertificateDigest(const std::string& pemPath) {
 // Sets an environment variable for the scope and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
         const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
         setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
         else
-            unsetenv(name_);
+            unsetenv(m_name);
     }
 
 private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
 };
 
 LauncherIcon TwoByTwoIcon() {
@@ -204,19 +204,19 @@ protected:
             !fs::exists(kProgramDir + "apk/app.apk"))
             GTEST_SKIP() << "the Java tools were not laid out";
         // Chinese, spaces and quotes in every path the tools see.
-        root_ = dir_ / "工作 目录 'q\"";
-        paths_.programFolder = kProgramDir;
-        paths_.jreFolder = kProgramDir + "jre";
-        paths_.templateApk = kProgramDir + "apk/app.apk";
-        paths_.workFolder = (root_ / "tmp").string();
-        paths_.frameworkCache = (root_ / "数据" / "apktool" / "framework" / "1.apk").string();
-        paths_.debugFolder = (root_ / "dbg").string() + "/";
-        fs::create_directories(paths_.debugFolder);
-        options_.projectFile = MakeProject("return 1\n");
+        m_root = m_dir / "工作 目录 'q\"";
+        m_paths.programFolder = kProgramDir;
+        m_paths.jreFolder = kProgramDir + "jre";
+        m_paths.templateApk = kProgramDir + "apk/app.apk";
+        m_paths.workFolder = (m_root / "tmp").string();
+        m_paths.frameworkCache = (m_root / "数据" / "apktool" / "framework" / "1.apk").string();
+        m_paths.debugFolder = (m_root / "dbg").string() + "/";
+        fs::create_directories(m_paths.debugFolder);
+        m_options.projectFile = MakeProject("return 1\n");
     }
 
     std::string MakeProject(const std::string& script) {
-        fs::path project = root_ / "我的 项目";
+        fs::path project = m_root / "我的 项目";
         WriteFileBytes(project / "p.kdproj", "<kdproj projname=\"p\"><lua entry=\"main.lua\"/>"
                                              "<rc entry=\"\"/><ui entry=\"\"/></kdproj>");
         WriteFileBytes(project / "脚本" / "main.lua", script);
@@ -225,16 +225,16 @@ protected:
 
     PublishResult Build() {
         testing::internal::CaptureStderr();
-        PublishResult result = RunPublishBuild(options_, paths_, &compileLog_, &progress_);
+        PublishResult result = RunPublishBuild(m_options, m_paths, &m_compileLog, &m_progress);
         testing::internal::GetCapturedStderr();
         return result;
     }
 
-    std::string Work(const std::string& name) const { return paths_.workFolder + "/" + name; }
+    std::string Work(const std::string& name) const { return m_paths.workFolder + "/" + name; }
 
     // A program folder whose tools are the real ones, except those the test replaces.
     std::string FakeProgramFolder() {
-        fs::path folder = root_ / "prog";
+        fs::path folder = m_root / "prog";
         fs::create_directories(folder / "tools");
         for (const char* name :
              {"apkunpkg.jar", "apkpkg.jar", "signapk.jar", "my.x509.pem", "my_private.pk8"})
@@ -245,7 +245,7 @@ protected:
 
     // A runtime whose "bin/java" is a shell script.
     std::string FakeJre(const std::string& body) {
-        fs::path jre = root_ / "fake jre";
+        fs::path jre = m_root / "fake jre";
         std::string java = (jre / "bin" / "java").string();
         WriteFileBytes(java, "#!/bin/sh\n" + body + "\n");
         ::chmod(java.c_str(), 0755);
@@ -264,12 +264,12 @@ protected:
         return icons;
     }
 
-    TempDir dir_;
-    fs::path root_;
-    PublishPaths paths_;
-    PublishOptions options_;
-    RecordingLog compileLog_;
-    ProgressSink progress_;
+    TempDir m_dir;
+    fs::path m_root;
+    PublishPaths m_paths;
+    PublishOptions m_options;
+    RecordingLog m_compileLog;
+    ProgressSink m_progress;
 };
 
 bool SameIcon(const LauncherIcon& a, const LauncherIcon& b) {
@@ -277,12 +277,12 @@ bool SameIcon(const LauncherIcon& a, const LauncherIcon& b) {
 }
 
 TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
-    options_.appName = "你好 & <app>";
-    options_.packageName = "com.example.quobin";
-    options_.version = 42;
-    options_.updateUrl = "http://update.example.invalid/check?x=1";
-    options_.icon = TwoByTwoIcon();
-    WriteFileBytes(paths_.frameworkCache, "stale framework");
+    m_options.appName = "你好 & <app>";
+    m_options.packageName = "com.example.quobin";
+    m_options.version = 42;
+    m_options.updateUrl = "http://update.example.invalid/check?x=1";
+    m_options.icon = TwoByTwoIcon();
+    WriteFileBytes(m_paths.frameworkCache, "stale framework");
     OutputCapture output;
 
     PublishResult result;
@@ -299,11 +299,11 @@ TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
               (std::vector<std::string>{"<clear>", "开始打包apk", "开始打包脚本,请稍等...",
                                         "打包脚本完成", "开始解压模板apk包，请稍等...",
                                         "开始封装新apk包，请稍等...", "打包完成"}));
-    EXPECT_EQ(progress_.steps, (std::vector<std::string>{"10 restart", "50", "90"}));
-    EXPECT_NE(ReadFileBytes(paths_.frameworkCache), "stale framework");
+    EXPECT_EQ(m_progress.steps, (std::vector<std::string>{"10 restart", "50", "90"}));
+    EXPECT_NE(ReadFileBytes(m_paths.frameworkCache), "stale framework");
     EXPECT_FALSE(fs::exists(Work("app.apk")));
     EXPECT_FALSE(fs::exists(Work("app")));
-    EXPECT_TRUE(compileLog_.entries.empty());
+    EXPECT_TRUE(m_compileLog.entries.empty());
 
     // Signed (v1, v2 and v3) with the certificate beside the program.
     bool ok = false;
@@ -343,24 +343,24 @@ TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
     std::vector<LauncherIcon> icons = Icons(result.path);
     EXPECT_EQ(icons.size(), 4u);
     for (const LauncherIcon& icon : icons)
-        EXPECT_TRUE(SameIcon(icon, options_.icon)) << icon.width << "x" << icon.height;
+        EXPECT_TRUE(SameIcon(icon, m_options.icon)) << icon.width << "x" << icon.height;
 
     Entries apk = ReadArchive(result.path);
-    EXPECT_EQ(apk["assets/script.qb"], ReadFileBytes(paths_.debugFolder + "p.qb"));
+    EXPECT_EQ(apk["assets/script.qb"], ReadFileBytes(m_paths.debugFolder + "p.qb"));
     EXPECT_FALSE(apk["assets/script.qb"].empty());
-    EXPECT_EQ(apk["assets/README.txt"], ReadArchive(paths_.templateApk)["assets/README.txt"]);
+    EXPECT_EQ(apk["assets/README.txt"], ReadArchive(m_paths.templateApk)["assets/README.txt"]);
 }
 
 TEST_F(PublishTest, SecondBuildStartsAgainFromTheTemplate) {
-    options_.icon = TwoByTwoIcon();
-    options_.updateUrl = "http://first.example.invalid/";
+    m_options.icon = TwoByTwoIcon();
+    m_options.updateUrl = "http://first.example.invalid/";
     ASSERT_TRUE(Build().success);
-    std::vector<LauncherIcon> template_icons = Icons(paths_.templateApk);
+    std::vector<LauncherIcon> template_icons = Icons(m_paths.templateApk);
     ASSERT_EQ(template_icons.size(), 4u);
 
-    options_.icon = LauncherIcon();
-    options_.updateUrl.clear();
-    options_.version = 2;
+    m_options.icon = LauncherIcon();
+    m_options.updateUrl.clear();
+    m_options.version = 2;
     WriteFileBytes(Work("app/stale.txt"), "left by an earlier build");
     OutputCapture output;
     PublishResult result = Build();
@@ -371,7 +371,7 @@ TEST_F(PublishTest, SecondBuildStartsAgainFromTheTemplate) {
     for (size_t i = 0; i < icons.size(); ++i)
         EXPECT_TRUE(SameIcon(icons[i], template_icons[i])) << i;
     std::map<std::string, std::string> strings = StringResources(result.path);
-    EXPECT_EQ(strings["apk_update_url"], StringResources(paths_.templateApk)["apk_update_url"]);
+    EXPECT_EQ(strings["apk_update_url"], StringResources(m_paths.templateApk)["apk_update_url"]);
     EXPECT_EQ(strings["apk_verInt"], "2");
     EXPECT_EQ(strings["app_name"], "hello");
     EXPECT_EQ(ReadArchive(result.path).count("stale.txt"), 0u);
@@ -381,34 +381,34 @@ TEST_F(PublishTest, SecondBuildStartsAgainFromTheTemplate) {
 }
 
 TEST_F(PublishTest, ScriptBuildNeedsNoNamesAndEndsWithThePackedScript) {
-    options_.type = kPublishScript;
-    options_.appName.clear();
-    options_.packageName.clear();
-    EXPECT_EQ(CheckPublishOptions(options_), "");
+    m_options.type = kPublishScript;
+    m_options.appName.clear();
+    m_options.packageName.clear();
+    EXPECT_EQ(CheckPublishOptions(m_options), "");
     OutputCapture output;
 
     PublishResult result = Build();
 
     ASSERT_TRUE(result.success);
-    EXPECT_EQ(result.path, paths_.debugFolder + "p.qb");
+    EXPECT_EQ(result.path, m_paths.debugFolder + "p.qb");
     EXPECT_TRUE(fs::is_regular_file(result.path));
     EXPECT_EQ(output.lines,
               (std::vector<std::string>{"<clear>", "开始打包脚本", "开始打包脚本,请稍等...",
                                         "打包脚本完成", "打包完成"}));
-    EXPECT_FALSE(fs::exists(paths_.workFolder));
+    EXPECT_FALSE(fs::exists(m_paths.workFolder));
 }
 
 TEST_F(PublishTest, CompileErrorFailsWithoutReasonBeforeAnyTool) {
-    options_.projectFile = MakeProject("local x = = 1\n");
+    m_options.projectFile = MakeProject("local x = = 1\n");
     OutputCapture output;
     PublishResult result = Build();
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.reason, "");
     EXPECT_EQ(PublishResultMessage(result), "打包失败");
-    EXPECT_EQ(compileLog_.entries,
+    EXPECT_EQ(m_compileLog.entries,
               (std::vector<std::string>{"1:main.lua: unexpected symbol near '='"}));
     EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:5");
-    EXPECT_FALSE(fs::exists(paths_.workFolder));
+    EXPECT_FALSE(fs::exists(m_paths.workFolder));
 }
 
 TEST(PublishOptionsTest, NamesAreNeededOnlyForAnApk) {
@@ -448,71 +448,71 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
     const Case cases[] = {
         {"broken template",
          [&] {
-             paths_.templateApk = (root_ / "坏 app.apk").string();
-             WriteFileBytes(paths_.templateApk, "not a package");
+             m_paths.templateApk = (m_root / "坏 app.apk").string();
+             WriteFileBytes(m_paths.templateApk, "not a package");
          },
          [] { return std::string("zip END header not found"); }, false, kPublishUnpackFailed},
-        {"no Java runtime", [&] { paths_.jreFolder = (root_ / "no jre").string(); },
+        {"no Java runtime", [&] { m_paths.jreFolder = (m_root / "no jre").string(); },
          [] { return std::string(); }, true, kPublishUnpackFailed},
         {"work folder cannot be made",
          [&] {
-             WriteFileBytes(root_ / "file", "x");
-             paths_.workFolder = (root_ / "file" / "tmp").string();
+             WriteFileBytes(m_root / "file", "x");
+             m_paths.workFolder = (m_root / "file" / "tmp").string();
          },
          [&] { return kPublishCannotMakeFolder + Work("app"); }, true, kPublishUnpackFailed},
         {"template without a manifest",
          [&] {
-             std::string apk = (root_ / "bad.apk").string();
+             std::string apk = (m_root / "bad.apk").string();
              ZipHandle* zip = ZipCreateFile(apk);
              ZipAddBuffer(zip, "assets/a.txt", "a", 1);
              ZipClose(zip);
-             paths_.templateApk = apk;
+             m_paths.templateApk = apk;
          },
          [&] { return kPublishCannotRead + Work("app/AndroidManifest.xml"); }, true,
          kPublishRepackFailed},
         {"repacking tool exits non-zero",
          [&] {
-             paths_.programFolder = FakeProgramFolder();
-             fs::remove(paths_.programFolder + "tools/apkpkg.jar");
+             m_paths.programFolder = FakeProgramFolder();
+             fs::remove(m_paths.programFolder + "tools/apkpkg.jar");
              fs::create_symlink(fs::canonical(kProgramDir + "tools/signapk.jar"),
-                                paths_.programFolder + "tools/apkpkg.jar");
+                                m_paths.programFolder + "tools/apkpkg.jar");
          },
          // signapk takes "b" for its certificate
          [] { return std::string("FileNotFoundException: b ("); }, false, kPublishRepackFailed},
         {"broken key",
          [&] {
-             paths_.programFolder = FakeProgramFolder();
-             fs::remove(paths_.programFolder + "tools/my_private.pk8");
-             WriteFileBytes(paths_.programFolder + "tools/my_private.pk8", "not a key");
+             m_paths.programFolder = FakeProgramFolder();
+             fs::remove(m_paths.programFolder + "tools/my_private.pk8");
+             WriteFileBytes(m_paths.programFolder + "tools/my_private.pk8", "not a key");
          },
          [] { return std::string("SignApk.readPrivateKey"); }, false, nullptr},
         {"signing tool succeeds without writing the package",
          [&] {
-             paths_.jreFolder = FakeJre("case \"$2\" in *signapk.jar) exit 0;; esac\nexec '" +
-                                        realJava + "' \"$@\"");
+             m_paths.jreFolder = FakeJre("case \"$2\" in *signapk.jar) exit 0;; esac\nexec '" +
+                                         realJava + "' \"$@\"");
          },
          [&] { return kPublishNotProduced + Work("signed.apk"); }, true, nullptr},
         {"unpacking tool hangs",
          [&] {
-             paths_.jreFolder = FakeJre("echo started; exec sleep 30");
-             paths_.toolTimeLimitMs = 300;
+             m_paths.jreFolder = FakeJre("echo started; exec sleep 30");
+             m_paths.toolTimeLimitMs = 300;
          },
          [] { return std::string("started\n") + kToolTimedOut; }, true, kPublishUnpackFailed},
         {"the tool's environment: runtime first in PATH, UTF-8 names, the cache's data folder",
-         [&] { paths_.jreFolder = FakeJre("echo \"$PATH|$LC_ALL|$XDG_DATA_HOME\"; exit 3"); },
+         [&] { m_paths.jreFolder = FakeJre("echo \"$PATH|$LC_ALL|$XDG_DATA_HOME\"; exit 3"); },
          [&] {
-             return paths_.jreFolder + "/bin:" + paths_.jreFolder + "/lib:" + std::getenv("PATH") +
-                    "|C.UTF-8|" + (root_ / "数据").string() + "\n";
+             return m_paths.jreFolder + "/bin:" + m_paths.jreFolder +
+                    "/lib:" + std::getenv("PATH") + "|C.UTF-8|" + (m_root / "数据").string() + "\n";
          },
          true, kPublishUnpackFailed},
     };
-    const PublishPaths original = paths_;
+    const PublishPaths original = m_paths;
     const std::string processPath = std::getenv("PATH");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        paths_ = original;
-        fs::remove_all(root_ / "prog");
-        fs::remove_all(root_ / "fake jre");
+        m_paths = original;
+        fs::remove_all(m_root / "prog");
+        fs::remove_all(m_root / "fake jre");
         c.setUp();
         OutputCapture output;
         PublishResult result = Build();

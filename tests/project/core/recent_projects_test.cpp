@@ -16,9 +16,9 @@ const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"
 
 class RecentProjectsTest : public ::testing::Test {
 protected:
-    std::string List() const { return (dir_ / "hisproj.xml").string(); }
+    std::string List() const { return (m_dir / "hisproj.xml").string(); }
     std::string Project(const std::string& name) {
-        std::string path = (dir_ / name).string();
+        std::string path = (m_dir / name).string();
         WriteFileBytes(path, "x");
         return path;
     }
@@ -27,7 +27,7 @@ protected:
         LoadRecentProjects(List(), [&](const std::string& p) { opened.push_back(p); });
         return opened;
     }
-    TempDir dir_;
+    TempDir m_dir;
 };
 
 } // namespace
@@ -38,9 +38,9 @@ TEST_F(RecentProjectsTest, AddStartsAListAndKeepsEveryEntry) {
     EXPECT_EQ(ReadFileBytes(List()),
               std::string(kDecl) + "<list>\n    <li path=\"" + a + "\"/>\n</list>\n");
     ASSERT_TRUE(AddRecentProject(List(), a));
-    ASSERT_TRUE(AddRecentProject(List(), dir_.str() + "//b/./b.kdproj"));
+    ASSERT_TRUE(AddRecentProject(List(), m_dir.str() + "//b/./b.kdproj"));
     EXPECT_EQ(ReadRecentProjects(List()),
-              (std::vector<std::string>{a, a, dir_.str() + "/b/b.kdproj"}));
+              (std::vector<std::string>{a, a, m_dir.str() + "/b/b.kdproj"}));
 }
 
 TEST_F(RecentProjectsTest, AnUnreadableListIsStartedAfresh) {
@@ -66,21 +66,21 @@ TEST_F(RecentProjectsTest, RemoveTakesTheFirstMatchOnly) {
 
 TEST_F(RecentProjectsTest, StartUpReopensOnceAndDropsVanishedFiles) {
     std::string a = Project("a.kdproj"), b = Project("b.kdproj");
-    std::filesystem::create_directory(dir_ / "folder.kdproj");
+    std::filesystem::create_directory(m_dir / "folder.kdproj");
     WriteFileBytes(List(), std::string(kDecl) +
                                "<list>"
                                "<li path=\"" +
                                a +
                                "\"/>"
                                "<li path=\"" +
-                               dir_.str() +
+                               m_dir.str() +
                                "/gone.kdproj\"/>"
                                "<li path=\"" +
                                b +
                                "\"/>"
                                "<li/>"
                                "<li path=\"" +
-                               dir_.str() +
+                               m_dir.str() +
                                "/folder.kdproj\"/>"
                                "<li path=\"" +
                                a +

@@ -1,0 +1,41 @@
+#pragma once
+
+// Every message box and modal dialog a window shows goes through one object of this interface.
+// The program's own shows the real windows; tests hand windows another that records each text
+// and answers in place of a person. It is injected (through IShell::Dialogs(), or by whoever makes
+// a window without a shell), never reached through a static.
+
+#include <string>
+#include <vector>
+
+#include <wx/defs.h>
+
+class wxDialog;
+class wxWindow;
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+
+    // style: wx message-box flags (wxOK, wxYES_NO, wxICON_*...). Returns wxOK, wxYES, wxNO or
+    // wxCANCEL as wxMessageBox does. Text is UTF-8; the caption is the program's name.
+    virtual int MessageBox(const std::string& text, long style = wxOK | wxICON_INFORMATION,
+                           wxWindow* parent = nullptr) = 0;
+
+    // Shows a dialog of ours modally and returns its end code (wxID_OK, wxID_CANCEL...).
+    virtual int ShowModal(wxDialog& dialog) = 0;
+
+    // The system's file choosers. `filter` is a wx wildcard ("脚本文件 (*.lua)|*.lua").
+    // False when the user cancelled.
+    virtual bool ChooseOpenFiles(wxWindow* parent, const std::string& title,
+                                 const std::string& filter, bool multiple,
+                                 std::vector<std::string>* paths) = 0;
+    virtual bool ChooseSaveFile(wxWindow* parent, const std::string& title,
+                                const std::string& filter, const std::string& defaultName,
+                                std::string* path) = 0;
+    virtual bool ChooseFolder(wxWindow* parent, const std::string& title,
+                              std::string* path) = 0;
+};
+
+// The dialogs a person sees.
+IDialogs& SystemDialogs();

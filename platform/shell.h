@@ -1,0 +1,54 @@
+#pragma once
+
+// What the shell (the main frame) offers the windows of the subsystems. The main frame implements
+// it and hands it to the views, panes and dialogs it makes; a window never looks the frame up.
+// Subsystem windows include this header, never a window header of the shell.
+
+#include <functional>
+#include <string>
+
+class IDialogs;
+class wxEvent;
+class wxWindow;
+
+// Document kinds of IShell::OpenDocumentAtLine.
+constexpr int kDocScript = 1;
+constexpr int kDocAssets = 2;
+constexpr int kDocLayout = 3;
+constexpr int kDocNone = 4;
+
+class IShell {
+public:
+    virtual ~IShell() = default;
+
+    // Output pane.
+    virtual void AppendOutput(const std::string& text, int colour) = 0;
+    virtual void ShowFunctionHelp(const std::string& description, const std::string& example) = 0;
+
+    // Documents and projects.
+    // Brings the open document of `path` forward, or opens it with the template of `kind`; when
+    // line > 0, moves the caret of its code views to that line (from 1). 0 when nothing opened.
+    virtual int OpenDocumentAtLine(const std::string& path, int line, int kind) = 0;
+    // The project file of the open project holding `path`; empty when none does.
+    virtual std::string FindProjectForFile(const std::string& path) const = 0;
+    // The file of the active document; empty with no document.
+    virtual std::string ActiveDocumentPath() const = 0;
+
+    // Device.
+    virtual bool IsDeviceConnected() const = 0;
+    virtual bool IsScriptRunning() const = 0;
+    // Shows the device search dialog over `parent`; true when a device is connected after it.
+    virtual bool SearchDevice(wxWindow* parent) = 0;
+
+    // Help and looks.
+    virtual void ShowHelp() = 0;
+    virtual bool UsesHighColourIcons() const = 0;
+
+    // Popups that watch every event of the user-interface thread while they are shown.
+    using PopupHook = std::function<bool(void* popup, wxEvent& event)>;
+    virtual void RegisterPopup(void* popup, PopupHook hook) = 0;
+    virtual void UnregisterPopup(void* popup) = 0;
+
+    // Message boxes and modal dialogs.
+    virtual IDialogs& Dialogs() = 0;
+};

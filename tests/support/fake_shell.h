@@ -1,0 +1,59 @@
+#pragma once
+
+// An IShell for window tests of one subsystem, with no main frame: it records what the windows
+// ask of the shell and answers with what the test set.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+#include "tests/support/recording_dialogs.h"
+
+class FakeShell : public IShell {
+public:
+    struct Opened {
+        std::string path;
+        int line = 0;
+        int kind = 0;
+    };
+
+    void AppendOutput(const std::string& text, int colour) override { output.push_back(text); }
+    void ShowFunctionHelp(const std::string& description, const std::string& example) override {
+        helpDescription = description;
+        helpExample = example;
+    }
+    int OpenDocumentAtLine(const std::string& path, int line, int kind) override {
+        opened.push_back({path, line, kind});
+        return openResult;
+    }
+    std::string FindProjectForFile(const std::string& path) const override {
+        auto it = projects.find(path);
+        return it == projects.end() ? std::string() : it->second;
+    }
+    std::string ActiveDocumentPath() const override { return activeDocument; }
+    bool IsDeviceConnected() const override { return connected; }
+    bool IsScriptRunning() const override { return running; }
+    bool SearchDevice(wxWindow*) override {
+        ++searches;
+        return connected;
+    }
+    void ShowHelp() override { ++helpShown; }
+    bool UsesHighColourIcons() const override { return true; }
+    void RegisterPopup(void* popup, PopupHook hook) override { popups[popup] = std::move(hook); }
+    void UnregisterPopup(void* popup) override { popups.erase(popup); }
+    IDialogs& Dialogs() override { return dialogs; }
+
+    RecordingDialogs dialogs;
+    std::vector<std::string> output;
+    std::string helpDescription, helpExample;
+    std::vector<Opened> opened;
+    int openResult = 1;
+    std::map<std::string, std::string> projects; // file -> project file
+    std::string activeDocument;
+    bool connected = false;
+    bool running = false;
+    int searches = 0;
+    int helpShown = 0;
+    std::map<void*, PopupHook> popups;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+// An IDialogs for tests: records every message box and answers from a queue (wxOK or wxYES when
+// the queue is empty); file choosers and modal dialogs answer through functions a test sets, or
+// show the real thing when none is set.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "platform/dialogs.h"
+
+class RecordingDialogs : public IDialogs {
+public:
+    using OpenChooser = std::function<bool(const std::string& title, std::vector<std::string>*)>;
+    using PathChooser = std::function<bool(const std::string& title, std::string*)>;
+    using ModalHook = std::function<int(wxDialog&)>;
+
+    int MessageBox(const std::string& text, long style, wxWindow*) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_boxes.push_back(text);
+        m_styles.push_back(style);
+        if (!m_answers.empty()) {
+            int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        return (style & wxYES_NO) ? wxYES : wxOK;
+    }
+    int ShowModal(wxDialog& dialog) override {
+        return m_modal ? m_modal(dialog) : dialog.ShowModal();
+    }
+    bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
+                         bool multiple, std::vector<std::string>* paths) override {
+        return m_openFiles ? m_openFiles(title, paths)
+                           : SystemDialogs().ChooseOpenFiles(parent, title, filter, multiple,
+                                                             paths);
+    }
+    bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
+                        const std::string& defaultName, std::string* path) override {
+        return m_saveFile ? m_saveFile(title, path)
+                          : SystemDialogs().ChooseSaveFile(parent, title, filter, defaultName,
+                                                           path);
+    }
+    bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
+        return m_folder ? m_folder(title, path) : SystemDialogs().ChooseFolder(parent, title, path);
+    }
+
+    // Answers for the next message boxes, in order.
+    void Answer(std::initializer_list<int> answers) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_answers.insert(m_answers.end(), answers);
+    }
+    std::vector<std::string> Boxes() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_boxes;
+    }
+    void ClearBoxes() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_boxes.clear();
+        m_styles.clear();
+    }
+
+    void SetModalHook(ModalHook hook) { m_modal = std::move(hook); }
+    void SetOpenChooser(OpenChooser chooser) { m_openFiles = std::move(chooser); }
+    void SetSaveChooser(PathChooser chooser) { m_saveFile = std::move(chooser); }
+    void SetFolderChooser(PathChooser chooser) { m_folder = std::move(chooser); }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_boxes;
+    std::vector<long> m_styles;
+    std::deque<int> m_answers;
+    ModalHook m_modal;
+    OpenChooser m_openFiles;
+    PathChooser m_saveFile;
+    PathChooser m_folder;
+};
