@@ -10,8 +10,8 @@
 // Counters: lines_per_s; menu_idle_median_ms / menu_idle_worst_ms, the File menu's answer to
 // Alt+F with nothing arriving, and menu_median_ms / menu_worst_ms the same while the lines come in
 // (the menu is opened and closed over and over); loop_late_ms, the longest the event loop was
-// held up; and for the long-line case the
-// same while 10 MB lines arrive.
+// held up; ui_cpu_ms_per_100k_lines, the user-interface thread's processor time for them; and
+// for the long-line case the same while 10 MB lines arrive.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 #include <zmq.hpp>
 
@@ -310,11 +311,19 @@ private:
     std::unique_ptr<Agent> agent_;
 };
 
+// Processor time of the calling thread: on the user-interface thread, what the flood costs it
+// (writing, painting, input), which a busy machine does not inflate as it does elapsed time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Sends `count` messages into the IDE and runs its loop until the pane holds them all, probing
 // the menu meanwhile. Seconds, or a negative value on failure.
 template <typename Make>
 double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, MenuProbe* probe,
-                   double* late) {
+                   double* late, double* uiCpuMs) {
     CLogView* log = ide.Frame()->GetOutputWnd()->GetLogView();
     log->Clear();
     FastSender sender;
@@ -322,6 +331,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return -1;
     std::atomic<int> result{-1};
     auto start = Clock::now();
+    double cpuStart = ThreadCpuMs();
     LatenessProbe lateness;
     std::thread device([&] { result = sender.Run(count, make) ? 1 : 0; });
     uint64_t expected = uint64_t(count) * linesPerMessage;
@@ -331,6 +341,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return result.load() != -1 && (result.load() == 0 || ide.LinesArrived() >= expected);
     });
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *uiCpuMs += ThreadCpuMs() - cpuStart;
     *late = std::max(*late, lateness.Worst());
     device.join();
     if (probe)
@@ -388,9 +399,9 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.counters["menu_idle_median_ms"] = idle.Median();
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -398,6 +409,8 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_100k_lines"] =
+        uiCpuMs * 1e5 / (double(kLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();
@@ -441,9 +454,9 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         return;
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -451,6 +464,8 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLongLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_line"] =
+        uiCpuMs * 1.0 / (double(kLongLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();
