@@ -1,6 +1,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <png.h>
 #include <zlib.h>
 
@@ -128,14 +129,19 @@ void Deflate(PngJob& job, const uint8_t* data, size_t length, int flush) {
 }
 
 // The image data of a 24-bit image without libpng's row writer: the rows are filtered with
-// vector code (libpng's own filter search is a third of its time) into the same bytes, and
+// vector code (libpng's own filter search is a fifth of the encode time) into the same bytes, and
 // deflated with libpng's stream settings. Only plain data lives here: png_error jumps out.
 void WriteIdat(CDibImage& image, PngJob& job, int level) {
     uint32_t width = image.Width();
-    job.filter = new PngRowFilter(static_cast<size_t>(width) * 3, 3);
-    job.zlib = new z_stream{};
+    try {
+        job.filter = new PngRowFilter(static_cast<size_t>(width) * 3, 3);
+    } catch (const std::bad_alloc&) {
+        job.filter = nullptr; // reported below, outside the handler
+    }
+    job.zlib = new (std::nothrow) z_stream{};
     job.zlibOut = static_cast<uint8_t*>(std::malloc(kIdatBytes));
-    if (!job.zlibOut || deflateInit2(job.zlib, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
+    if (!job.filter || !job.zlib || !job.zlibOut ||
+        deflateInit2(job.zlib, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
         delete job.zlib;
         job.zlib = nullptr;
         png_error(job.png, "out of memory");
