@@ -7,9 +7,11 @@
 // output pane of a started main frame. The peer is a bare REP socket that acknowledges each
 // message and does nothing else.
 //
-// Counters: lines_per_s; menu_worst_ms, the slowest answer of the File menu to Alt+F while the
-// lines come in (the menu is opened and closed over and over); and for the long-line case the
-// same while 10 MB lines arrive.
+// Counters: lines_per_s; menu_idle_median_ms / menu_idle_worst_ms, the File menu's answer to
+// Alt+F with nothing arriving, and menu_median_ms / menu_worst_ms the same while the lines come in
+// (the menu is opened and closed over and over); loop_late_ms, the longest the event loop was
+// held up; ui_cpu_ms_per_100k_lines, the user-interface thread's processor time for them; and
+// for the long-line case the same while 10 MB lines arrive.
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +20,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 #include <zmq.hpp>
 
@@ -27,7 +32,6 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 
 #include "agent/core/agent.h"
 #include "agent/core/agent_events.h"
@@ -36,6 +40,11 @@
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
 #include "platform/message_box.h"
+
+// Last: Xlib defines macros (None, Status) that the headers above must not see.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -136,8 +145,32 @@ private:
     double worst_ = 0;
 };
 
+// Key presses as a user's, through the X server's test extension on a connection of our own:
+// wxUIActionSimulator sleeps on the user-interface thread for about 110 ms per key chord, which
+// would be timed as the menu's answer and would hold up the loop being measured.
+class XKeys {
+public:
+    XKeys() : display_(XOpenDisplay(nullptr)) {}
+    ~XKeys() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool Usable() const { return display_ != nullptr; }
+    // Presses the keys in order and lets them go in reverse order.
+    void Chord(std::initializer_list<KeySym> keys) {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
 // Opens the frame's File menu with Alt+F, closes it with Esc when it shows, and again, noting
-// the slowest time from the key to the shown menu.
+// the times from the key to the shown menu.
 class MenuProbe {
 public:
     explicit MenuProbe(wxFrame* frame) : frame_(frame) {
@@ -151,7 +184,7 @@ public:
     void Open() {
         asked_ = Clock::now();
         waiting_ = true;
-        wxUIActionSimulator().Char('f', wxMOD_ALT);
+        keys_.Chord({XK_Alt_L, XK_f});
     }
     // Called from the loop: opens the menu again a while after it closed.
     void Tick() {
@@ -171,7 +204,7 @@ public:
     int Opened() const { return opened_; }
     void Stop() {
         if (open_)
-            wxUIActionSimulator().Char(WXK_ESCAPE);
+            keys_.Chord({XK_Escape});
     }
 
 private:
@@ -184,7 +217,7 @@ private:
         ++opened_;
         times_.push_back(Ms(Clock::now() - asked_));
         worst_ = std::max(worst_, times_.back());
-        frame_->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        frame_->CallAfter([this] { keys_.Chord({XK_Escape}); });
     }
     void OnClose(wxMenuEvent& event) {
         event.Skip();
@@ -193,6 +226,7 @@ private:
     }
 
     wxFrame* frame_;
+    XKeys keys_;
     Clock::time_point asked_, closed_;
     bool waiting_ = false;
     bool open_ = false;
@@ -277,11 +311,19 @@ private:
     std::unique_ptr<Agent> agent_;
 };
 
+// Processor time of the calling thread: on the user-interface thread, what the flood costs it
+// (writing, painting, input), which a busy machine does not inflate as it does elapsed time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Sends `count` messages into the IDE and runs its loop until the pane holds them all, probing
 // the menu meanwhile. Seconds, or a negative value on failure.
 template <typename Make>
 double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, MenuProbe* probe,
-                   double* late) {
+                   double* late, double* uiCpuMs) {
     CLogView* log = ide.Frame()->GetOutputWnd()->GetLogView();
     log->Clear();
     FastSender sender;
@@ -289,6 +331,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return -1;
     std::atomic<int> result{-1};
     auto start = Clock::now();
+    double cpuStart = ThreadCpuMs();
     LatenessProbe lateness;
     std::thread device([&] { result = sender.Run(count, make) ? 1 : 0; });
     uint64_t expected = uint64_t(count) * linesPerMessage;
@@ -298,6 +341,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return result.load() != -1 && (result.load() == 0 || ide.LinesArrived() >= expected);
     });
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *uiCpuMs += ThreadCpuMs() - cpuStart;
     *late = std::max(*late, lateness.Worst());
     device.join();
     if (probe)
@@ -355,9 +399,9 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.counters["menu_idle_median_ms"] = idle.Median();
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -365,6 +409,8 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_100k_lines"] =
+        uiCpuMs * 1e5 / (double(kLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();
@@ -408,9 +454,9 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         return;
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -418,6 +464,8 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLongLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_line"] =
+        uiCpuMs * 1.0 / (double(kLongLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();
