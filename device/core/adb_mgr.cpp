@@ -28,11 +28,6 @@ std::string DefaultAdbPath() {
 
 } // namespace
 
-AdbMgr* AdbMgr::Instance() {
-    static AdbMgr* instance = new AdbMgr(AdbOptions());
-    return instance;
-}
-
 AdbMgr::AdbMgr(AdbOptions options)
     : m_adbPath(options.adbPath.empty() ? DefaultAdbPath() : options.adbPath),
       m_procRoot(options.procRoot), m_passPauseMs(options.passPauseMs),

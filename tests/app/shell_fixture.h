@@ -22,6 +22,7 @@
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
 #include "platform/message_box.h"
+#include "tests/support/fixed_device_state.h"
 #include "tests/support/test_support.h"
 
 namespace shell_test {
@@ -91,7 +92,8 @@ protected:
     }
 
     void TearDown() override {
-        SetDeviceStateOverride(nullptr);
+        if (m_app)
+            m_app->SetDeviceState(nullptr);
         if (m_app && m_app->GetMainFrame()) {
             m_answers.clear();
             m_app->GetMainFrame()->Close(true);

@@ -333,9 +333,9 @@ TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
         child->Activate();
     Pump(50);
     ASSERT_EQ(GetActiveView(), inside);
-    DeviceStateOverride state;
-    state.connected = true;
-    SetDeviceStateOverride(&state);
+    auto state = std::make_unique<FixedDeviceState>();
+    state->connected = true;
+    GetApp()->SetDeviceState(std::move(state));
     wxCommandEvent run(wxEVT_MENU, WxId(ID_RUN_SCRIPT));
     m_frame->GetEventHandler()->ProcessEvent(run);
     // Only the documents of the script's project were saved before the run.
