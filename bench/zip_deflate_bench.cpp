@@ -235,12 +235,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                lines_.push_back(run);
+                m_lines.push_back(run);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const Run& run : lines_) {
+        for (const Run& run : m_lines) {
             auto counter = [&](const char* name) {
                 return static_cast<double>(run.counters.at(name));
             };
@@ -252,7 +252,7 @@ public:
     }
 
 private:
-    std::vector<Run> lines_;
+    std::vector<Run> m_lines;
 };
 
 } // namespace

@@ -59,13 +59,13 @@ inline void Store(uint8_t* p, __m128i v) {
 } // namespace
 
 PngRowFilter::PngRowFilter(size_t rowBytes, int bytesPerPixel)
-    : rowBytes_(rowBytes), bpp_(static_cast<size_t>(bytesPerPixel)), rows_(2 * (kPad + rowBytes)),
-      outputStride_(rowBytes + 1) {
-    output_.resize(kTypes * outputStride_);
+    : m_rowBytes(rowBytes), m_bpp(static_cast<size_t>(bytesPerPixel)),
+      m_rows(2 * (kPad + rowBytes)), m_outputStride(rowBytes + 1) {
+    m_output.resize(kTypes * m_outputStride);
     for (int type = 0; type < kTypes; type++)
-        output_[type * outputStride_] = static_cast<uint8_t>(type);
-    current_ = rows_.data();
-    previous_ = rows_.data() + kPad + rowBytes;
+        m_output[type * m_outputStride] = static_cast<uint8_t>(type);
+    m_current = m_rows.data();
+    m_previous = m_rows.data() + kPad + rowBytes;
 }
 
 const uint8_t* PngRowFilter::Filter() {
@@ -76,23 +76,23 @@ const uint8_t* PngRowFilter::Filter() {
     for (int type = kSub; type < kTypes; type++)
         if (sums[type] < sums[best])
             best = type;
-    uint8_t* out = output_.data() + best * outputStride_;
+    uint8_t* out = m_output.data() + best * m_outputStride;
     if (best == kNone)
-        std::memcpy(out + 1, Row(), rowBytes_);
-    std::swap(current_, previous_);
+        std::memcpy(out + 1, Row(), m_rowBytes);
+    std::swap(m_current, m_previous);
     return out;
 }
 
 void PngRowFilter::FilterTail(size_t from, uint64_t sums[kTypes]) {
-    const uint8_t* x = current_ + kPad;
-    const uint8_t* b = previous_ + kPad;
+    const uint8_t* x = m_current + kPad;
+    const uint8_t* b = m_previous + kPad;
     // The pad makes the bytes left of the first pixel zero, as the format has them.
-    const uint8_t* xLeft = x - bpp_;
-    const uint8_t* bLeft = b - bpp_;
+    const uint8_t* xLeft = x - m_bpp;
+    const uint8_t* bLeft = b - m_bpp;
     uint8_t* out[kTypes];
     for (int type = 0; type < kTypes; type++)
-        out[type] = output_.data() + type * outputStride_ + 1;
-    for (size_t i = from; i < rowBytes_; i++) {
+        out[type] = m_output.data() + type * m_outputStride + 1;
+    for (size_t i = from; i < m_rowBytes; i++) {
         int a = xLeft[i], up = b[i], c = bLeft[i];
         uint8_t v[kTypes] = {x[i], static_cast<uint8_t>(x[i] - a), static_cast<uint8_t>(x[i] - up),
                              static_cast<uint8_t>(x[i] - ((a + up) >> 1)),
@@ -107,21 +107,21 @@ void PngRowFilter::FilterTail(size_t from, uint64_t sums[kTypes]) {
 
 size_t PngRowFilter::FilterVector(uint64_t sums[kTypes]) {
 #ifdef __SSE2__
-    const uint8_t* x = current_ + kPad;
-    const uint8_t* b = previous_ + kPad;
-    uint8_t* sub = output_.data() + kSub * outputStride_ + 1;
-    uint8_t* up = output_.data() + kUp * outputStride_ + 1;
-    uint8_t* average = output_.data() + kAverage * outputStride_ + 1;
-    uint8_t* paeth = output_.data() + kPaeth * outputStride_ + 1;
+    const uint8_t* x = m_current + kPad;
+    const uint8_t* b = m_previous + kPad;
+    uint8_t* sub = m_output.data() + kSub * m_outputStride + 1;
+    uint8_t* up = m_output.data() + kUp * m_outputStride + 1;
+    uint8_t* average = m_output.data() + kAverage * m_outputStride + 1;
+    uint8_t* paeth = m_output.data() + kPaeth * m_outputStride + 1;
     __m128i total[kTypes];
     for (auto& t : total)
         t = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
     size_t i = 0;
-    for (; i + 16 <= rowBytes_; i += 16) {
-        __m128i vx = Load(x + i), va = Load(x + i - bpp_);
-        __m128i vb = Load(b + i), vc = Load(b + i - bpp_);
+    for (; i + 16 <= m_rowBytes; i += 16) {
+        __m128i vx = Load(x + i), va = Load(x + i - m_bpp);
+        __m128i vb = Load(b + i), vc = Load(b + i - m_bpp);
         __m128i vSub = _mm_sub_epi8(vx, va);
         __m128i vUp = _mm_sub_epi8(vx, vb);
         // The rounded-up mean less the carry of the odd sums: the floor of (a + b) / 2.

@@ -15,12 +15,12 @@ public:
     PngRowFilter(size_t rowBytes, int bytesPerPixel);
 
     // The raw row to fill before Filter().
-    uint8_t* Row() { return current_ + kPad; }
+    uint8_t* Row() { return m_current + kPad; }
     // Filters Row() against the previous row and makes it the previous one. The result is the
     // filter type's byte followed by the filtered row: RowBytes() + 1 bytes, valid until the
     // next call.
     const uint8_t* Filter();
-    size_t RowBytes() const { return rowBytes_; }
+    size_t RowBytes() const { return m_rowBytes; }
 
 private:
     // Zero bytes before each raw row, so that the left neighbours of the first pixel read as 0.
@@ -31,11 +31,11 @@ private:
     void FilterTail(size_t from, uint64_t sums[kTypes]);
     size_t FilterVector(uint64_t sums[kTypes]);
 
-    size_t rowBytes_;
-    size_t bpp_;
-    std::vector<uint8_t> rows_;   // two raw rows, each after kPad zero bytes
-    std::vector<uint8_t> output_; // one filtered row per type, each after its type byte
-    size_t outputStride_;
-    uint8_t* current_;
-    uint8_t* previous_;
+    size_t m_rowBytes;
+    size_t m_bpp;
+    std::vector<uint8_t> m_rows;   // two raw rows, each after kPad zero bytes
+    std::vector<uint8_t> m_output; // one filtered row per type, each after its type byte
+    size_t m_outputStride;
+    uint8_t* m_current;
+    uint8_t* m_previous;
 };

@@ -966,12 +966,12 @@ struct ZipDeflateState::Impl {
     }
 };
 
-ZipDeflateState::ZipDeflateState() : impl_(std::make_unique<Impl>()) {}
+ZipDeflateState::ZipDeflateState() : m_impl(std::make_unique<Impl>()) {}
 ZipDeflateState::~ZipDeflateState() = default;
 
 bool ZipDeflateState::Compress(ReadFn read, FlushFn flush, void* context, uint8_t* output,
                                size_t outputSize) {
-    Impl& s = *impl_;
+    Impl& s = *m_impl;
     s.read = read;
     s.flush = flush;
     s.context = context;
@@ -990,8 +990,8 @@ bool ZipDeflateState::Compress(ReadFn read, FlushFn flush, void* context, uint8_
     if (!s.readFailed)
         s.Run();
     s.FlushOut();
-    compressed_ = s.written;
-    readFailed_ = s.readFailed;
-    error_ = s.error;
+    m_compressed = s.written;
+    m_readFailed = s.readFailed;
+    m_error = s.error;
     return !s.flushFailed && !s.readFailed && *s.error == '\0';
 }
