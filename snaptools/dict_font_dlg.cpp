@@ -49,7 +49,7 @@ int GapOf(unsigned spacing) {
 
 } // namespace
 
-CFontDlg::CFontDlg(wxWindow* parent) : CSnapDictPage(parent, wxID_ANY) {
+CFontDlg::CFontDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     BuildControls();
     m_fontTest = new CFontTest(this);
     m_clip = new CSnapCipWnd;
@@ -159,12 +159,9 @@ void CFontDlg::SetColorPoints(const PickPointList& points) {
     m_binar->Binarize(text);
 }
 
-intptr_t CFontDlg::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
-    if (message == UM_CLIP_BITMAP && wParam) {
-        if (m_binar->SetPicture(*reinterpret_cast<const BgrImage*>(wParam)))
-            m_pictureLoaded = true;
-    }
-    return 0;
+void CFontDlg::OnClipBitmap(BgrImage* clip) {
+    if (clip && m_binar->SetPicture(*clip))
+        m_pictureLoaded = true;
 }
 
 DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
@@ -353,8 +350,4 @@ void CFontDlg::OnListDoubleClick() {
     CSnapFrameView* view = GetSnapFrameView();
     if (!line.empty() && view)
         view->ShowGlyph(line);
-}
-
-void InstallFontDlgPage() {
-    SetSnapDictPageFactory([](wxWindow* parent) -> CSnapDictPage* { return new CFontDlg(parent); });
 }

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include <wx/listbox.h>
+#include <wx/panel.h>
 
 #include "snaptools/core/dict_file.h"
 #include "snaptools/core/pick_point.h"
-#include "snaptools/snap_messages.h"
-#include "snaptools/snap_tool_bar.h"
+#include "snaptools/snap_sinks.h"
 
 class wxTextCtrl;
 class CBinarCtrl;
 class CFontTest;
 class CSnapCipWnd;
 
-class CFontDlg : public CSnapDictPage, public CSnapMessageTarget {
+class CFontDlg : public wxPanel, public IClipOwner {
 public:
     enum {
-        IDD = IDD_FONT_DLG,
+        IDD = 369,
         IDC_PATH = 1001,
         IDC_COLOR = 1002,
         IDC_OPEN = 1015,
@@ -45,9 +45,9 @@ public:
 
     // The pick list's checked points: the colour text "%06X[-%06X]|..." binarises the picture and
     // shows in quotes.
-    void SetColorPoints(const PickPointList& points) override;
-    // UM_CLIP_BITMAP from the page's own clip window.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void SetColorPoints(const PickPointList& points);
+    // From the page's own clip window: the clipped picture to binarise.
+    void OnClipBitmap(BgrImage* clip) override;
 
     // Reads the dictionary and lists it; a file that does not load empties both, is reported
     // (report) and is not written to afterwards.
@@ -101,7 +101,3 @@ private:
     bool m_pictureLoaded = false;
     std::string m_damagedPath; // a dictionary file that did not load: never written by changes
 };
-
-// Makes the tool pane create CFontDlg as its dictionary page. Call before the snapshot frame is
-// first opened.
-void InstallFontDlgPage();

@@ -223,9 +223,9 @@ void CFontTest::OnChooseRange() {
         ShowMessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
 }
 
-void CFontTest::SetRangeFromScreen(const void* rectAddress) {
+void CFontTest::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
+    if (!ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     char text[64];
     std::snprintf(text, sizeof text, "%d,%d,%d,%d", topLeft.x, topLeft.y, bottomRight.x,
@@ -243,14 +243,6 @@ void CFontTest::ShowResult(int mode, const FontTestResult& result) {
     }
     m_testRunning = false;
     EnableTestButtons(true);
-}
-
-intptr_t CFontTest::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message == UM_FONT_TEST_RESULT && lParam)
-        ShowResult(static_cast<int>(wParam), *reinterpret_cast<const FontTestResult*>(lParam));
-    else if (message == UM_CLIP_RANGE && wParam)
-        SetRangeFromScreen(reinterpret_cast<const void*>(wParam));
-    return 0;
 }
 
 void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
@@ -277,8 +269,5 @@ void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog
         }
     }
     const int mode = request.mode;
-    SendToWindow(target, [dialog, mode, &result] {
-        dialog->WindowProc(UM_FONT_TEST_RESULT, static_cast<uintptr_t>(mode),
-                           reinterpret_cast<intptr_t>(&result));
-    });
+    SendToWindow(target, [dialog, mode, &result] { dialog->ShowResult(mode, result); });
 }

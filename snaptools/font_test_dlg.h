@@ -12,14 +12,14 @@
 #include <wx/dialog.h>
 
 #include "snaptools/core/font_test_code.h"
-#include "snaptools/snap_messages.h"
+#include "snaptools/snap_sinks.h"
 
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
 class MessageTarget;
 
-// What the worker hands back with UM_FONT_TEST_RESULT; lives on the worker's stack.
+// What the worker hands back to the dialog; lives on the worker's stack.
 struct FontTestResult {
     bool valid = false; // an answer came
     int32_t x = -1;
@@ -28,7 +28,7 @@ struct FontTestResult {
     std::string text; // the recognised text (UTF-8)
 };
 
-class CFontTest : public wxDialog, public CSnapMessageTarget {
+class CFontTest : public wxDialog, public IClipOwner {
 public:
     enum {
         IDD = 371,
@@ -68,8 +68,10 @@ public:
     void OnChooseRange();
     void OnClose();
 
-    // UM_FONT_TEST_RESULT from the worker, UM_CLIP_RANGE from the dialog's clip window.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // The worker's answer to a test of `mode`: shows it and enables the test buttons again.
+    void ShowResult(int mode, const FontTestResult& result);
+    // From the dialog's clip window: the range field in the active screenshot's coordinates.
+    void OnClipRange(const TrackRect& rect) override;
 
     bool IsTestRunning() const { return m_testRunning; }
     wxTextCtrl* Field(int id) const;
@@ -79,8 +81,6 @@ public:
 private:
     void BuildControls();
     void EnableTestButtons(bool enable);
-    void ShowResult(int mode, const FontTestResult& result);
-    void SetRangeFromScreen(const void* rect);
 
     std::shared_ptr<MessageTarget> m_target;
     CSnapCipWnd* m_clip = nullptr;

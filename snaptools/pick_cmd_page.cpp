@@ -11,7 +11,6 @@
 #include "snaptools/code_dlg.h"
 #include "snaptools/color_pick_ctrl.h"
 #include "snaptools/core/color_search_code.h"
-#include "snaptools/snap_messages.h"
 
 namespace {
 
@@ -85,7 +84,10 @@ void CPickCmdPage::BuildColorText() {
 }
 
 void CPickCmdPage::OnChooseRange() {
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    CallAfter([this] {
+        if (m_rangeRequest)
+            m_rangeRequest();
+    });
 }
 
 void CPickCmdPage::OnUnifyOffsets() {

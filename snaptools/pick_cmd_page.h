@@ -4,6 +4,8 @@
 // findColor, cmpColorEx or findMultiColor, holds the search range, similarity and direction,
 // unifies the offsets and shows the complete snippet in the code box.
 
+#include <functional>
+
 #include <wx/panel.h>
 
 #include "snaptools/core/pick_point.h"
@@ -30,6 +32,8 @@ public:
     explicit CPickCmdPage(wxWindow* parent);
 
     void SetPickList(CColorPickCtrl* list) { m_pickList = list; }
+    // What "选取范围" asks for (the pane's range selection); run queued, after the click.
+    void SetRangeRequest(std::function<void()> request) { m_rangeRequest = std::move(request); }
     void SetPoints(const PickPointList& points);
     void SetRange(int left, int top, int right, int bottom);
     void BuildColorText();
@@ -47,6 +51,7 @@ public:
 private:
     PickPointList m_points;
     CColorPickCtrl* m_pickList = nullptr;
+    std::function<void()> m_rangeRequest;
     wxTextCtrl* m_range = nullptr;
     wxTextCtrl* m_similarity = nullptr;
     wxChoice* m_function = nullptr;

@@ -57,16 +57,12 @@ CMFCTapCtrlEx::CMFCTapCtrlEx(wxWindow* parent)
     : wxAuiNotebook(parent, 1, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_CLOSE_ON_ACTIVE_TAB) {}
 
-intptr_t CMFCTapCtrlEx::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
-    if (message != UM_CLOSE_SNAP_TAB)
-        return 0;
-    // The sender's own tab goes (an inactive view that is closed must not take the active tab
-    // with it and leave its own tab without a window).
-    auto* view = reinterpret_cast<wxWindow*>(wParam);
+void CMFCTapCtrlEx::RemoveView(wxWindow* view) {
+    // The closed view's own tab goes (an inactive view that is closed must not take the active
+    // tab with it and leave its own tab without a window).
     int index = view ? GetPageIndex(view) : GetSelection();
     if (index != wxNOT_FOUND)
         DeletePage(index);
-    return 0;
 }
 
 CSnapFrameView::CSnapFrameView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
@@ -84,6 +80,7 @@ CSnapFrameView::~CSnapFrameView() {
 
 int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) {
     view->SetTitle(caption);
+    view->SetPickSink(m_sink);
     if (!view->CreateView(m_tabs)) {
         delete view;
         return -1;

@@ -9,24 +9,27 @@
 #include <wx/panel.h>
 
 #include "snaptools/core/bgr_pixels.h"
-#include "snaptools/snap_messages.h"
-
 class CSnapCipWnd;
 class CSnapPictureView;
 class CSnapView;
+class ISnapPickSink;
 struct TrackRect;
 
-// The tab strip. A view that is closed asks it (UM_CLOSE_SNAP_TAB) to remove the view's tab.
-class CMFCTapCtrlEx : public wxAuiNotebook, public CSnapMessageTarget {
+// The tab strip. A view that is closed asks it to remove the view's tab.
+class CMFCTapCtrlEx : public wxAuiNotebook {
 public:
     explicit CMFCTapCtrlEx(wxWindow* parent);
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // Removes the tab of `view` (the active tab when view is null), which destroys the view.
+    void RemoveView(wxWindow* view);
 };
 
 class CSnapFrameView : public wxPanel {
 public:
     explicit CSnapFrameView(wxWindow* parent);
     ~CSnapFrameView() override;
+
+    // Where the views' pointer moves and picks go (the tool pane); views made later get it.
+    void SetPickSink(ISnapPickSink* sink) { m_sink = sink; }
 
     // A new screenshot tab "截图:N" from an image file; -1 (no tab) when it does not load.
     int AddImageFile(const std::string& path);
@@ -46,6 +49,7 @@ private:
     int AddView(const std::string& caption, CSnapPictureView* view);
 
     CMFCTapCtrlEx* m_tabs = nullptr;
+    ISnapPickSink* m_sink = nullptr;
     int m_tabCounter = 0; // counts every tab ever added
 };
 

@@ -2,7 +2,6 @@
 
 #include <wx/display.h>
 
-#include "snaptools/dict_font_dlg.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_tool_bar.h"
 
@@ -16,21 +15,9 @@ CSnapMainFrame* GetSnapMainFrame() {
     return g_snapMainFrame;
 }
 
-intptr_t SendSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    return g_snapMainFrame ? g_snapMainFrame->WindowProc(message, wParam, lParam) : 0;
-}
-
-void PostSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (CSnapMainFrame* frame = g_snapMainFrame)
-        frame->CallAfter(
-            [frame, message, wParam, lParam] { frame->WindowProc(message, wParam, lParam); });
-}
-
 CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent) {
-    if (!g_snapMainFrame) {
-        InstallFontDlgPage(); // the pane's dictionary page is the dictionary editor
+    if (!g_snapMainFrame)
         new CSnapMainFrame(parent);
-    }
     g_snapMainFrame->ShowCentered();
     return g_snapMainFrame;
 }
@@ -43,6 +30,7 @@ CSnapMainFrame::CSnapMainFrame(wxWindow* parent)
     m_manager.SetManagedWindow(this);
     m_view = new CSnapFrameView(this);
     m_toolBar = new CSnapToolBar(this);
+    m_view->SetPickSink(m_toolBar);
     const int paneWidth = m_toolBar->PageSize().x;
     m_manager.AddPane(m_view, wxAuiPaneInfo().CenterPane().Name("view"));
     m_manager.AddPane(m_toolBar, wxAuiPaneInfo()
@@ -79,12 +67,6 @@ void CSnapMainFrame::ShowCentered() {
     Move(work.x + (work.width - size.x) / 2, work.y + (work.height - size.y) / 2);
     Show();
     Raise();
-}
-
-intptr_t CSnapMainFrame::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message >= kWmUser && m_toolBar)
-        m_toolBar->WindowProc(message, wParam, lParam);
-    return 0;
 }
 
 void CSnapMainFrame::OnCloseWindow(wxCloseEvent& event) {

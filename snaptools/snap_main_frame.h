@@ -7,8 +7,6 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
-#include "snaptools/snap_messages.h"
-
 class CSnapFrameView;
 class CSnapToolBar;
 
@@ -16,15 +14,13 @@ constexpr int IDR_SNAP_FRAME = 104;
 constexpr int kSnapFrameWidth = 920;
 constexpr int kSnapFrameHeight = 710;
 
-class CSnapMainFrame : public wxFrame, public CSnapMessageTarget {
+class CSnapMainFrame : public wxFrame {
 public:
     explicit CSnapMainFrame(wxWindow* parent);
     ~CSnapMainFrame() override;
 
     // Restores a minimised frame; otherwise centres it in the work area, raises and shows it.
     void ShowCentered();
-    // Every message from WM_USER up goes to the pane first.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
     CSnapFrameView* View() const { return m_view; }
     CSnapToolBar* ToolBar() const { return m_toolBar; }

@@ -18,6 +18,7 @@
 #include "platform/ui_font.h"
 #include "platform/window_message.h"
 #include "snaptools/color_pick_ctrl.h"
+#include "snaptools/dict_font_dlg.h"
 #include "snaptools/pick_cmd_page.h"
 #include "snaptools/pick_zoom_page.h"
 #include "snaptools/snap_clip_wnd.h"
@@ -39,21 +40,12 @@ const wxColour kPaneBackground(0xE5, 0xE5, 0xE5);
 constexpr int kButtonHeight = 25;
 constexpr int kListHeight = 260;
 
-SnapDictPageFactory& DictPageFactory() {
-    static SnapDictPageFactory factory;
-    return factory;
-}
-
 CSnapToolBar::FileChooser& FileChooserSlot() {
     static CSnapToolBar::FileChooser chooser;
     return chooser;
 }
 
 } // namespace
-
-void SetSnapDictPageFactory(SnapDictPageFactory factory) {
-    DictPageFactory() = std::move(factory);
-}
 
 void CSnapToolBar::SetFileChooser(FileChooser chooser) {
     FileChooserSlot() = std::move(chooser);
@@ -72,7 +64,9 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
     CreatePages();
     m_pickList = new CColorPickCtrl(this, IDC_PICK_LIST);
     m_pickList->InitRows();
+    m_pickList->SetChangeHandler([this] { RebuildPoints(); });
     m_cmdPage->SetPickList(m_pickList);
+    m_cmdPage->SetRangeRequest([this] { OnClipRangeRequest(); });
     SetSize(PageSize().x, GetSize().y);
     LayoutButtons();
     LayoutPane();
@@ -123,10 +117,7 @@ void CSnapToolBar::CreatePages() {
         m_pages->SetFont(g_fontUI);
     m_cmdPage = new CPickCmdPage(m_pages);
     m_zoomPage = new CPickZoomPage(m_pages);
-    if (DictPageFactory())
-        m_dictPage = DictPageFactory()(m_pages);
-    if (!m_dictPage)
-        m_dictPage = new CSnapDictPage(m_pages);
+    m_dictPage = new CFontDlg(m_pages);
     m_pages->AddPage(m_cmdPage, U8("命令面板"), true);
     m_pages->AddPage(m_zoomPage, U8("放大镜"));
     m_pages->AddPage(m_dictPage, U8("制作字库"));
@@ -178,41 +169,17 @@ void CSnapToolBar::LayoutPane() {
     }
 }
 
-intptr_t CSnapToolBar::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-    case UM_PICK_LIST_CHANGED:
-        RebuildPoints();
-        break;
-    case UM_PICK_PIXEL:
-        if (wParam) {
-            const auto* record = reinterpret_cast<const int32_t*>(wParam);
-            m_pickList->SetPoint(record[2], record[0], record[1], static_cast<uint32_t>(lParam));
-        }
-        break;
-    case UM_PICK_MOUSE_POS:
-        m_zoomPage->WindowProc(message, wParam, lParam);
-        break;
-    case UM_CLIP_BITMAP:
-        if (wParam && GetSnapFrameView())
-            GetSnapFrameView()->AddBitmap(std::move(*reinterpret_cast<BgrImage*>(wParam)));
-        break;
-    case UM_CLIP_RANGE:
-        if (wParam == 0 && lParam == 1)
-            OnClipRangeRequest();
-        else if (wParam)
-            OnClipRangeResult(reinterpret_cast<const void*>(wParam));
-        break;
-    case UM_SNAP_FILE:
-        if (wParam)
-            OnSnapFile(reinterpret_cast<const char*>(wParam));
-        break;
-    case UM_SNAP_FETCHED:
-        OnSnapFetched(wParam != 0, reinterpret_cast<wxWindow*>(lParam));
-        break;
-    default:
-        break;
-    }
-    return 0;
+void CSnapToolBar::OnPickMousePos(const BgrImage& picture, int x, int y) {
+    m_zoomPage->ShowPointer(picture, x, y);
+}
+
+void CSnapToolBar::OnPickPixel(int row, int x, int y, uint32_t colour) {
+    m_pickList->SetPoint(row, x, y, colour);
+}
+
+void CSnapToolBar::OnClipBitmap(BgrImage* clip) {
+    if (clip && GetSnapFrameView())
+        GetSnapFrameView()->AddBitmap(std::move(*clip));
 }
 
 void CSnapToolBar::RebuildPoints() {
@@ -226,14 +193,14 @@ void CSnapToolBar::OnClipRangeRequest() {
         ShowMessageBox(kRangeNeedsShot, wxOK, this);
 }
 
-void CSnapToolBar::OnClipRangeResult(const void* rectAddress) {
+void CSnapToolBar::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
+    if (!ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     m_cmdPage->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
-void CSnapToolBar::OnSnapFile(const char* path) {
+void CSnapToolBar::OnSnapFile(const std::string& path) {
     std::string file = PathParts(path).Native();
     if (CSnapFrameView* view = GetSnapFrameView())
         view->AddImageFile(file);
@@ -308,9 +275,7 @@ void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pa
     std::filesystem::remove(path, error);
     GetDevClient()->CaptureScreen(path.c_str());
     if (std::filesystem::is_regular_file(path, error)) {
-        SendToWindow(target, [pane, &path] {
-            pane->WindowProc(UM_SNAP_FILE, reinterpret_cast<uintptr_t>(path.c_str()), 0);
-        });
+        SendToWindow(target, [pane, &path] { pane->OnSnapFile(path); });
     }
     PostToWindow(target, [pane] { pane->SetCommandEnabled(ID_SNAP_DEVICE, 1); });
 }

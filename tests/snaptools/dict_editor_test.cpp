@@ -70,7 +70,7 @@ protected:
     void Clip(const std::string& path = GlyphsPath()) {
         BgrImage picture;
         ASSERT_TRUE(LoadPictureFile(path, &picture));
-        m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+        m_page->OnClipBitmap(&picture);
     }
     void SetColors(std::vector<std::pair<uint32_t, uint32_t>> colors) {
         PickPointList points;
@@ -205,7 +205,7 @@ TEST_F(DictTest, OnlyThePartOfThePictureTheControlShowsIsCut) {
     red(shown.x - 1, shown.y - 1);
     red(shown.x + 5, 2); // right of the control
     red(2, shown.y + 5); // below it
-    m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+    m_page->OnClipBitmap(&picture);
     SetColors({{0x0000FF, 0}});
     m_page->OnOneGlyph();
     Lines lines = m_page->ListLines();

@@ -268,7 +268,7 @@ TEST_F(FontTestTest, RangeIsChosenOnTheActiveScreenshot) {
     ASSERT_NE(shot, nullptr);
     const wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 5, origin.y + 6, origin.x + 20, origin.y + 30};
-    m_dialog->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    m_dialog->OnClipRange(rect);
     EXPECT_EQ(Get(CFontTest::IDC_RANGE), "5,6,20,30");
     EXPECT_EQ(m_boxes.size(), 1u);
 }

@@ -144,7 +144,6 @@ protected:
         Pump();
     }
     void TearDown() override {
-        CSnapPictureView::SetMenuHook(nullptr);
         CSnapToolBar::SetFileChooser(nullptr);
         Pump();
         SetMessageBoxHook(nullptr);

@@ -112,19 +112,15 @@ TEST_F(SnapTest, ClosingHidesTheFrameAndReopeningKeepsTabsAndPicks) {
     EXPECT_EQ(at.x, work.x + (work.width - m_frame->GetSize().x) / 2);
 }
 
-TEST_F(SnapTest, FrameRelaysPrivateMessagesToThePane) {
-    int32_t record[3] = {7, 9, 3};
-    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record), 0xABCDEF);
+TEST_F(SnapTest, PanePutsAPickedPixelIntoItsRowOnly) {
+    m_pane->OnPickPixel(3, 7, 9, 0xABCDEF);
     EXPECT_EQ(Cell(3, kPickColumnPosition), "7,9");
     EXPECT_EQ(Cell(3, kPickColumnColor), "ABCDEF");
     EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, 0xABCDEFu);
     // Rows outside the list are ignored.
-    int32_t outside[3] = {1, 1, 20};
-    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(outside), 0x111111);
+    m_pane->OnPickPixel(20, 1, 1, 0x111111);
     for (int row = 0; row < kPickRowCount; ++row)
         EXPECT_NE(Cell(row, kPickColumnColor), "111111");
-    // Messages below WM_USER are not the pane's.
-    SendSnapFrameMessage(0x3FF, reinterpret_cast<uintptr_t>(record), 0);
 }
 
 TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
@@ -187,13 +183,13 @@ TEST_F(SnapTest, RangeNeedsAScreenshotTab) {
     Pump();
     EXPECT_EQ(m_boxes, std::vector<std::string>{"请先截图,然后再划范围"});
     m_view->ShowGlyph("33$1$0.0.4$3");
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    m_pane->CmdPage()->OnChooseRange();
     Pump();
     EXPECT_EQ(m_boxes.size(), 2u);
 
     // With a screenshot tab active the range selection starts over it.
     m_view->AddBitmap(PatternPicture(50, 50));
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    m_pane->CmdPage()->OnChooseRange();
     Pump();
     EXPECT_EQ(m_boxes.size(), 2u);
     CSnapCipWnd* clip = m_pane->ClipWindow();
@@ -209,12 +205,12 @@ TEST_F(SnapTest, ChosenRangeGoesToTheCommandPageInImageCoordinates) {
     shot->Scroll(100, 50);
     wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 10, origin.y + 20, origin.x + 110, origin.y + 70};
-    SendSnapFrameMessage(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    m_pane->OnClipRange(rect);
     EXPECT_EQ(m_pane->CmdPage()->RangeText()->GetValue().utf8_string(), "110,70,210,120");
 }
 
-TEST_F(SnapTest, FetchedMessageOpensSnapPngOrReportsTheFailure) {
-    SendSnapFrameMessage(UM_SNAP_FETCHED, 0, 0);
+TEST_F(SnapTest, FailedFetchReportsTheFailure) {
+    m_pane->OnSnapFetched(false, nullptr);
     EXPECT_EQ(m_boxes, std::vector<std::string>{"截图失败，请重试"});
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
 }
