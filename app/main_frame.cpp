@@ -19,6 +19,7 @@
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
+#include "app/snapshot_shell.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
@@ -460,7 +461,9 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    OpenSnapshotFrame(this);
+    if (!m_snapShell)
+        m_snapShell = std::make_unique<CSnapshotShell>(*this);
+    OpenSnapshotFrame(*m_snapShell, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {

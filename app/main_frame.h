@@ -20,6 +20,7 @@
 #include "app/properties_wnd.h"
 
 class CFileView;
+class CSnapshotShell;
 class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
@@ -118,6 +119,8 @@ private:
     wxAuiManager m_mgr;
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
+    // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
+    std::unique_ptr<CSnapshotShell> m_snapShell;
     CFileView* m_wndFileView = nullptr; // the project explorer
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;

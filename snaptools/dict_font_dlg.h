@@ -19,6 +19,7 @@ class wxTextCtrl;
 class CBinarCtrl;
 class CFontTest;
 class CSnapCipWnd;
+class IShell;
 
 class CFontDlg : public wxPanel, public IClipOwner {
 public:
@@ -40,7 +41,7 @@ public:
         IDC_BINAR = 1044,
     };
 
-    explicit CFontDlg(wxWindow* parent);
+    CFontDlg(wxWindow* parent, IShell& shell);
     ~CFontDlg() override;
 
     // The pick list's checked points: the colour text "%06X[-%06X]|..." binarises the picture and
@@ -90,6 +91,7 @@ private:
     bool WriteCurrentDict();
     void ReportLoadFailure(const DictLoadResult& result);
 
+    IShell& m_shell;
     CBinarCtrl* m_binar = nullptr;
     wxListBox* m_list = nullptr;
     wxTextCtrl* m_text = nullptr;

@@ -5,9 +5,12 @@
 // also sends a text and shows where the device found it. The matching Lua code (setDict, useDict,
 // then ocr or findStr) is shown in the code box. The device requests run on a worker.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -17,6 +20,7 @@
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
+class IShell;
 class MessageTarget;
 
 // What the worker hands back to the dialog; lives on the worker's stack.
@@ -48,7 +52,7 @@ public:
         IDC_RANGE = 1048,
     };
 
-    explicit CFontTest(wxWindow* parent);
+    CFontTest(wxWindow* parent, IShell& shell);
     ~CFontTest() override;
 
     using wxDialog::Show;
@@ -81,9 +85,19 @@ public:
 private:
     void BuildControls();
     void EnableTestButtons(bool enable);
+    // Joins the workers that have handed their answer over.
+    void ReapWorkers();
 
+    // A device request under way; `done` is set as its thread ends.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    IShell& m_shell;
     std::shared_ptr<MessageTarget> m_target;
     CSnapCipWnd* m_clip = nullptr;
+    std::vector<Worker> m_workers; // joined when done, and all at the end
     bool m_testRunning = false;
 };
 

@@ -15,6 +15,7 @@ class wxChoice;
 class wxTextCtrl;
 class CColorEdit;
 class CColorPickCtrl;
+class IDialogs;
 
 constexpr int IDD_PICK_CMD_PAGE = 340;
 constexpr int IDC_PICK_RANGE_BUTTON = 1014;
@@ -29,7 +30,7 @@ constexpr int IDC_PICK_UNIFY = 1022;
 
 class CPickCmdPage : public wxPanel {
 public:
-    explicit CPickCmdPage(wxWindow* parent);
+    CPickCmdPage(wxWindow* parent, IDialogs& dialogs);
 
     void SetPickList(CColorPickCtrl* list) { m_pickList = list; }
     // What "选取范围" asks for (the pane's range selection); run queued, after the click.
@@ -49,6 +50,7 @@ public:
     CColorEdit* OffsetText() const { return m_offset; }
 
 private:
+    IDialogs& m_dialogs;
     PickPointList m_points;
     CColorPickCtrl* m_pickList = nullptr;
     std::function<void()> m_rangeRequest;

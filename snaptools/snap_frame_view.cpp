@@ -2,7 +2,7 @@
 
 #include <wx/sizer.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "snaptools/core/glyph_code.h"
 #include "snaptools/snap_clip_wnd.h"
 #include "snaptools/snap_picture.h"
@@ -65,7 +65,8 @@ void CMFCTapCtrlEx::RemoveView(wxWindow* view) {
         DeletePage(index);
 }
 
-CSnapFrameView::CSnapFrameView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+CSnapFrameView::CSnapFrameView(wxWindow* parent, IDialogs& dialogs)
+    : wxPanel(parent, wxID_ANY), m_dialogs(dialogs) {
     m_tabs = new CMFCTapCtrlEx(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tabs, 1, wxEXPAND);
@@ -101,7 +102,7 @@ int CSnapFrameView::AddImageFile(const std::string& path) {
     BgrImage picture;
     std::string why;
     if (!LoadPictureFile(path, &picture, &why)) {
-        ShowMessageBox(why, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(why, wxOK | wxICON_WARNING, this);
         return -1;
     }
     auto* view = new CSnapView;

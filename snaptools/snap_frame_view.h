@@ -10,6 +10,7 @@
 
 #include "snaptools/core/bgr_pixels.h"
 class CSnapCipWnd;
+class IDialogs;
 class CSnapPictureView;
 class CSnapView;
 class ISnapPickSink;
@@ -25,7 +26,7 @@ public:
 
 class CSnapFrameView : public wxPanel {
 public:
-    explicit CSnapFrameView(wxWindow* parent);
+    CSnapFrameView(wxWindow* parent, IDialogs& dialogs);
     ~CSnapFrameView() override;
 
     // Where the views' pointer moves and picks go (the tool pane); views made later get it.
@@ -48,6 +49,7 @@ private:
     // Makes the view's window and inserts its tab; the index of the last tab, or -1.
     int AddView(const std::string& caption, CSnapPictureView* view);
 
+    IDialogs& m_dialogs;
     CMFCTapCtrlEx* m_tabs = nullptr;
     ISnapPickSink* m_sink = nullptr;
     int m_tabCounter = 0; // counts every tab ever added

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 
+#include "platform/shell.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_tool_bar.h"
 
@@ -15,21 +16,21 @@ CSnapMainFrame* GetSnapMainFrame() {
     return g_snapMainFrame;
 }
 
-CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent) {
+CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent) {
     if (!g_snapMainFrame)
-        new CSnapMainFrame(parent);
+        new CSnapMainFrame(shell, parent);
     g_snapMainFrame->ShowCentered();
     return g_snapMainFrame;
 }
 
-CSnapMainFrame::CSnapMainFrame(wxWindow* parent)
+CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
     : wxFrame(parent, IDR_SNAP_FRAME, wxString::FromUTF8("抓图工具"), wxDefaultPosition,
               wxSize(kSnapFrameWidth, kSnapFrameHeight),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
     g_snapMainFrame = this;
     m_manager.SetManagedWindow(this);
-    m_view = new CSnapFrameView(this);
-    m_toolBar = new CSnapToolBar(this);
+    m_view = new CSnapFrameView(this, shell.Dialogs());
+    m_toolBar = new CSnapToolBar(this, shell);
     m_view->SetPickSink(m_toolBar);
     const int paneWidth = m_toolBar->PageSize().x;
     m_manager.AddPane(m_view, wxAuiPaneInfo().CenterPane().Name("view"));

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 class CSnapFrameView;
+class IShell;
 class CSnapToolBar;
 
 constexpr int IDR_SNAP_FRAME = 104;
@@ -16,7 +17,7 @@ constexpr int kSnapFrameHeight = 710;
 
 class CSnapMainFrame : public wxFrame {
 public:
-    explicit CSnapMainFrame(wxWindow* parent);
+    CSnapMainFrame(IShell& shell, wxWindow* parent);
     ~CSnapMainFrame() override;
 
     // Restores a minimised frame; otherwise centres it in the work area, raises and shows it.
@@ -33,7 +34,8 @@ private:
     CSnapToolBar* m_toolBar = nullptr;
 };
 
-// The main frame's snapshot command: shows the snapshot frame, making it on first use.
-CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent);
+// The main frame's snapshot command: shows the snapshot frame, making it on first use with the
+// shell its windows use (the shell must outlive the frame).
+CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent);
 // The snapshot frame while it exists, else null.
 CSnapMainFrame* GetSnapMainFrame();

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
@@ -13,8 +12,8 @@
 #include "app/core/app_paths.h"
 #include "app/core/path_parts.h"
 #include "device/core/dev_client.h"
-#include "device/dev_scan_dlg.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/ui_font.h"
 #include "platform/window_message.h"
 #include "snaptools/color_pick_ctrl.h"
@@ -36,24 +35,17 @@ const char* const kSnapFileName = "snap.png";
 const char* const kFileFilter = "PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
 const char* const kRangeNeedsShot = "请先截图,然后再划范围";
 const char* const kSnapFailed = "截图失败，请重试";
+const char* const kSaveDone = "保存成功";
+const char* const kSaveFailed = "保存失败";
 const wxColour kPaneBackground(0xE5, 0xE5, 0xE5);
 constexpr int kButtonHeight = 25;
 constexpr int kListHeight = 260;
 
-CSnapToolBar::FileChooser& FileChooserSlot() {
-    static CSnapToolBar::FileChooser chooser;
-    return chooser;
-}
-
 } // namespace
 
-void CSnapToolBar::SetFileChooser(FileChooser chooser) {
-    FileChooserSlot() = std::move(chooser);
-}
-
-CSnapToolBar::CSnapToolBar(wxWindow* parent)
-    : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100),
-              wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
+CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell)
+    : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      m_shell(shell) {
     SetBackgroundColour(kPaneBackground);
     m_target = MessageTarget::Create(this);
     AddButton(ID_SNAP_DEVICE, "截图");
@@ -98,7 +90,10 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
 }
 
 CSnapToolBar::~CSnapToolBar() {
+    // Closing first: the worker's pending calls to the pane are dropped, so it ends at once.
     m_target->SetClosing(true);
+    if (m_fetch.joinable())
+        m_fetch.join();
     if (m_clip)
         m_clip->Destroy();
 }
@@ -115,9 +110,9 @@ void CSnapToolBar::CreatePages() {
     m_pages = new wxNotebook(this, IDC_PAGE_TABS);
     if (g_fontUI.IsOk())
         m_pages->SetFont(g_fontUI);
-    m_cmdPage = new CPickCmdPage(m_pages);
+    m_cmdPage = new CPickCmdPage(m_pages, m_shell.Dialogs());
     m_zoomPage = new CPickZoomPage(m_pages);
-    m_dictPage = new CFontDlg(m_pages);
+    m_dictPage = new CFontDlg(m_pages, m_shell);
     m_pages->AddPage(m_cmdPage, U8("命令面板"), true);
     m_pages->AddPage(m_zoomPage, U8("放大镜"));
     m_pages->AddPage(m_dictPage, U8("制作字库"));
@@ -190,7 +185,7 @@ void CSnapToolBar::RebuildPoints() {
 
 void CSnapToolBar::OnClipRangeRequest() {
     if (!StartShotRangeClip(m_clip))
-        ShowMessageBox(kRangeNeedsShot, wxOK, this);
+        m_shell.Dialogs().MessageBox(kRangeNeedsShot, wxOK, this);
 }
 
 void CSnapToolBar::OnClipRange(const TrackRect& rect) {
@@ -213,29 +208,34 @@ void CSnapToolBar::OnSnapFetched(bool success, wxWindow* waiting) {
     if (success && LoadPictureFile(file, &probe) && GetSnapFrameView())
         GetSnapFrameView()->AddImageFile(file);
     else
-        ShowMessageBox(kSnapFailed, wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox(kSnapFailed, wxOK | wxICON_INFORMATION, this);
     if (waiting)
         waiting->Close();
 }
 
 void CSnapToolBar::OnDeviceSnap() {
+    if (!IsCommandEnabled(ID_SNAP_DEVICE))
+        return; // a fetch is under way
     if (GetDevClient()->IsConnected()) {
+        // The last fetch has handed its answer on; its worker is ending.
+        if (m_fetch.joinable())
+            m_fetch.join();
         m_enabled[ID_SNAP_DEVICE] = 0;
-        std::thread(SnapFetchThreadProc, m_target, this).detach();
+        m_fetch = std::thread(SnapFetchThreadProc, m_target, this);
         return;
     }
-    CDevScanDlg dialog(this);
-    dialog.ShowModal();
+    m_shell.SearchDevice(this);
 }
 
 std::string CSnapToolBar::ChooseFile(bool save) {
-    if (FileChooserSlot())
-        return FileChooserSlot()(this, save);
-    long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, kFileFilter, style);
-    if (dialog.ShowModal() != wxID_OK)
+    IDialogs& dialogs = m_shell.Dialogs();
+    std::string path;
+    if (save)
+        return dialogs.ChooseSaveFile(this, "", kFileFilter, "", &path) ? path : std::string();
+    std::vector<std::string> paths;
+    if (!dialogs.ChooseOpenFiles(this, "", kFileFilter, false, &paths) || paths.empty())
         return std::string();
-    return dialog.GetPath().utf8_string();
+    return paths.front();
 }
 
 void CSnapToolBar::OnLoadImage() {
@@ -259,7 +259,8 @@ void CSnapToolBar::OnSaveSnap() {
         return;
     if (!wxFileName(wxString::FromUTF8(path)).HasExt())
         path += ".png";
-    shot->SaveImage(path);
+    const bool saved = shot->SaveImage(path);
+    m_shell.Dialogs().MessageBox(saved ? kSaveDone : kSaveFailed, wxOK, this);
 }
 
 void CSnapToolBar::OnClearPicks() {

@@ -5,10 +5,10 @@
 // picture views report pointer moves and picks to it, its clip window hands it the results, the
 // pick list and the command page call it back, and the screenshot worker hands it the file.
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/panel.h>
@@ -23,6 +23,7 @@ class CFontDlg;
 class CPickCmdPage;
 class CPickZoomPage;
 class CSnapCipWnd;
+class IShell;
 
 // Commands of the pane's buttons.
 constexpr int ID_SNAP_DEVICE = 256;
@@ -35,7 +36,7 @@ constexpr int IDC_PAGE_TABS = 12289;
 
 class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
 public:
-    explicit CSnapToolBar(wxWindow* parent);
+    CSnapToolBar(wxWindow* parent, IShell& shell);
     ~CSnapToolBar() override;
 
     // From the picture views: the magnifier follows the pointer; a pick fills its row.
@@ -76,16 +77,13 @@ public:
     CSnapCipWnd* ClipWindow() const { return m_clip; }
     const std::vector<wxButton*>& Buttons() const { return m_buttons; }
 
-    // Test seam: picks the file to load (save false) or save to (save true); "" cancels.
-    using FileChooser = std::function<std::string(wxWindow* parent, bool save)>;
-    static void SetFileChooser(FileChooser chooser);
-
 private:
     void AddButton(int id, const char* caption);
     void CreatePages();
     void RebuildPoints();
     std::string ChooseFile(bool save);
 
+    IShell& m_shell;
     std::map<int, int> m_enabled;
     std::vector<wxButton*> m_buttons;
     CColorPickCtrl* m_pickList = nullptr;
@@ -96,6 +94,7 @@ private:
     CFontDlg* m_dictPage = nullptr;
     CSnapCipWnd* m_clip = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    std::thread m_fetch; // the device-screenshot worker, joined before the next and at the end
     bool m_fittingFrame = false;
 };
 

@@ -4,7 +4,6 @@
 #include <wx/utils.h>
 
 #include "image/save_bitmap.h"
-#include "platform/message_box.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_picture.h"
 #include "snaptools/snap_sinks.h"
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr int kPickMenuFirstId = wxID_HIGHEST + 700;
-const char* const kSaveDone = "保存成功";
-const char* const kSaveFailed = "保存失败";
 const wxColour kGlyphBackground(0x55, 0x55, 0x55);
 constexpr int kWheelStep = 40;
 
@@ -203,7 +200,5 @@ bool CSnapView::SaveImage(const std::string& path) {
     bitmap.bmBitsPixel = static_cast<uint16_t>(m_picture.bytesPerPixel * 8);
     bitmap.bmBits = m_picture.bits.data();
     const int format = EndsWith(path, ".png") ? 1 : 0;
-    bool ok = m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
-    ShowMessageBox(ok ? kSaveDone : kSaveFailed, wxOK, this);
-    return ok;
+    return m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
 }

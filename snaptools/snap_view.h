@@ -80,7 +80,7 @@ class CSnapView : public CSnapPictureView {
 public:
     CSnapView() = default;
     void SetImagePath(const std::string& path) { m_imagePath = path; }
-    // Writes PNG when the path ends with ".png" exactly, else BMP, and says whether it worked.
+    // Writes PNG when the path ends with ".png" exactly, else BMP; false when it failed.
     bool SaveImage(const std::string& path);
 
 protected:
