@@ -61,8 +61,8 @@ public:
     // and shows the dialog centred on the main window.
     void Show(const std::string& dictPath, const std::string& colorText);
 
-    // 1017 (find text) and 1018 (recognition): without a connected device the device search
-    // dialog opens and nothing starts.
+    // "文字查找" and "OCR查找" (kFontTestFindStr, kFontTestOcr): without a connected device the
+    // device search dialog opens and nothing starts.
     void StartFind(int mode);
     // The request from the fields; in find mode without a text the message box and false.
     bool ReadFindParams(int mode, FontTestRequest* request);
