@@ -50,9 +50,10 @@ int GapOf(unsigned spacing) {
 
 } // namespace
 
-CFontDlg::CFontDlg(wxWindow* parent, IShell& shell) : wxPanel(parent, wxID_ANY), m_shell(shell) {
+CFontDlg::CFontDlg(wxWindow* parent, IShell& shell, CSnapFrameView& view)
+    : wxPanel(parent, wxID_ANY), m_shell(shell), m_view(view) {
     BuildControls();
-    m_fontTest = new CFontTest(this, shell);
+    m_fontTest = new CFontTest(this, shell, view);
     m_clip = new CSnapCipWnd;
     if (!m_clip->Create(this)) {
         m_clip->Destroy();
@@ -348,7 +349,6 @@ void CFontDlg::OnTest() {
 
 void CFontDlg::OnListDoubleClick() {
     const std::string line = SelectedLine();
-    CSnapFrameView* view = GetSnapFrameView();
-    if (!line.empty() && view)
-        view->ShowGlyph(line);
+    if (!line.empty())
+        m_view.ShowGlyph(line);
 }

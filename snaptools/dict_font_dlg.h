@@ -19,6 +19,7 @@ class wxTextCtrl;
 class CBinarCtrl;
 class CFontTest;
 class CSnapCipWnd;
+class CSnapFrameView;
 class IShell;
 
 class CFontDlg : public wxPanel, public IClipOwner {
@@ -41,7 +42,8 @@ public:
         IDC_BINAR = 1044,
     };
 
-    CFontDlg(wxWindow* parent, IShell& shell);
+    // view: the snapshot frame's tabs, where a listed glyph is shown.
+    CFontDlg(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CFontDlg() override;
 
     // The pick list's checked points: the colour text "%06X[-%06X]|..." binarises the picture and
@@ -92,6 +94,7 @@ private:
     void ReportLoadFailure(const DictLoadResult& result);
 
     IShell& m_shell;
+    CSnapFrameView& m_view;
     CBinarCtrl* m_binar = nullptr;
     wxListBox* m_list = nullptr;
     wxTextCtrl* m_text = nullptr;

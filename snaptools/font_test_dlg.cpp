@@ -44,10 +44,10 @@ std::string ShowableText(const char* reply) {
 
 } // namespace
 
-CFontTest::CFontTest(wxWindow* parent, IShell& shell)
+CFontTest::CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view)
     : wxDialog(parent, wxID_ANY, U8("字库测试"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      m_shell(shell) {
+      m_shell(shell), m_view(view) {
     m_target = MessageTarget::Create(this);
     BuildControls();
     SetDialogIcons(this);
@@ -241,13 +241,13 @@ void CFontTest::OnChooseDict() {
 }
 
 void CFontTest::OnChooseRange() {
-    if (!StartShotRangeClip(m_clip))
+    if (!m_view.StartShotRangeClip(m_clip))
         m_shell.Dialogs().MessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
 }
 
 void CFontTest::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(rect, &topLeft, &bottomRight))
+    if (!m_view.ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     char text[64];
     std::snprintf(text, sizeof text, "%d,%d,%d,%d", topLeft.x, topLeft.y, bottomRight.x,

@@ -20,6 +20,7 @@
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
+class CSnapFrameView;
 class IShell;
 class MessageTarget;
 
@@ -52,7 +53,8 @@ public:
         IDC_RANGE = 1048,
     };
 
-    CFontTest(wxWindow* parent, IShell& shell);
+    // view: the snapshot frame's tabs, whose active screenshot the range is chosen on.
+    CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CFontTest() override;
 
     using wxDialog::Show;
@@ -95,6 +97,7 @@ private:
     };
 
     IShell& m_shell;
+    CSnapFrameView& m_view;
     std::shared_ptr<MessageTarget> m_target;
     CSnapCipWnd* m_clip = nullptr;
     std::vector<Worker> m_workers; // joined when done, and all at the end

@@ -10,8 +10,6 @@
 
 namespace {
 
-CSnapFrameView* g_snapFrameView = nullptr;
-
 std::string ShotCaption(int number) {
     return "截图:" + std::to_string(number);
 }
@@ -19,21 +17,8 @@ const char* const kGlyphCaption = "文字";
 
 } // namespace
 
-CSnapFrameView* GetSnapFrameView() {
-    return g_snapFrameView;
-}
-
-namespace {
-
-CSnapView* ActiveShot() {
-    CSnapFrameView* view = GetSnapFrameView();
-    return view ? view->ActiveSnapView() : nullptr;
-}
-
-} // namespace
-
-bool StartShotRangeClip(CSnapCipWnd* clip) {
-    CSnapView* shot = ActiveShot();
+bool CSnapFrameView::StartShotRangeClip(CSnapCipWnd* clip) const {
+    CSnapView* shot = ActiveSnapView();
     if (!shot)
         return false;
     if (!clip)
@@ -44,8 +29,9 @@ bool StartShotRangeClip(CSnapCipWnd* clip) {
     return true;
 }
 
-bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight) {
-    CSnapView* shot = ActiveShot();
+bool CSnapFrameView::ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft,
+                                         wxPoint* bottomRight) const {
+    CSnapView* shot = ActiveSnapView();
     if (!shot)
         return false;
     *topLeft = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.left, rect.top}));
@@ -71,13 +57,9 @@ CSnapFrameView::CSnapFrameView(wxWindow* parent, IDialogs& dialogs)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
-    g_snapFrameView = this;
 }
 
-CSnapFrameView::~CSnapFrameView() {
-    if (g_snapFrameView == this)
-        g_snapFrameView = nullptr;
-}
+CSnapFrameView::~CSnapFrameView() = default;
 
 int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) {
     view->SetTitle(caption);

@@ -42,6 +42,13 @@ public:
     // The view of the active tab, or null without tabs.
     CSnapPictureView* ActiveView() const;
     CSnapView* ActiveSnapView() const;
+
+    // Starts a range selection kept on the active screenshot (when there is a clip window);
+    // false without an active screenshot.
+    bool StartShotRangeClip(CSnapCipWnd* clip) const;
+    // A selected screen rectangle in the active screenshot's picture coordinates; false without
+    // an active screenshot.
+    bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight) const;
     CMFCTapCtrlEx* Tabs() const { return m_tabs; }
     int TabCounter() const { return m_tabCounter; }
 
@@ -54,13 +61,3 @@ private:
     ISnapPickSink* m_sink = nullptr;
     int m_tabCounter = 0; // counts every tab ever added
 };
-
-// The snapshot frame's view while it exists, else null.
-CSnapFrameView* GetSnapFrameView();
-
-// Starts a range selection kept on the active screenshot (when there is a clip window); false
-// without an active screenshot.
-bool StartShotRangeClip(CSnapCipWnd* clip);
-// A selected screen rectangle in the active screenshot's picture coordinates; false without an
-// active screenshot.
-bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight);

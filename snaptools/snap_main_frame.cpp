@@ -30,7 +30,7 @@ CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
     g_snapMainFrame = this;
     m_manager.SetManagedWindow(this);
     m_view = new CSnapFrameView(this, shell.Dialogs());
-    m_toolBar = new CSnapToolBar(this, shell);
+    m_toolBar = new CSnapToolBar(this, shell, *m_view);
     m_view->SetPickSink(m_toolBar);
     const int paneWidth = m_toolBar->PageSize().x;
     m_manager.AddPane(m_view, wxAuiPaneInfo().CenterPane().Name("view"));

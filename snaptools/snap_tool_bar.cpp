@@ -43,9 +43,9 @@ constexpr int kListHeight = 260;
 
 } // namespace
 
-CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell)
+CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view)
     : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
-      m_shell(shell) {
+      m_shell(shell), m_view(view) {
     SetBackgroundColour(kPaneBackground);
     m_target = MessageTarget::Create(this);
     AddButton(ID_SNAP_DEVICE, "截图");
@@ -112,7 +112,7 @@ void CSnapToolBar::CreatePages() {
         m_pages->SetFont(g_fontUI);
     m_cmdPage = new CPickCmdPage(m_pages, m_shell.Dialogs());
     m_zoomPage = new CPickZoomPage(m_pages);
-    m_dictPage = new CFontDlg(m_pages, m_shell);
+    m_dictPage = new CFontDlg(m_pages, m_shell, m_view);
     m_pages->AddPage(m_cmdPage, U8("命令面板"), true);
     m_pages->AddPage(m_zoomPage, U8("放大镜"));
     m_pages->AddPage(m_dictPage, U8("制作字库"));
@@ -173,8 +173,8 @@ void CSnapToolBar::OnPickPixel(int row, int x, int y, uint32_t colour) {
 }
 
 void CSnapToolBar::OnClipBitmap(BgrImage* clip) {
-    if (clip && GetSnapFrameView())
-        GetSnapFrameView()->AddBitmap(std::move(*clip));
+    if (clip)
+        m_view.AddBitmap(std::move(*clip));
 }
 
 void CSnapToolBar::RebuildPoints() {
@@ -184,29 +184,28 @@ void CSnapToolBar::RebuildPoints() {
 }
 
 void CSnapToolBar::OnClipRangeRequest() {
-    if (!StartShotRangeClip(m_clip))
+    if (!m_view.StartShotRangeClip(m_clip))
         m_shell.Dialogs().MessageBox(kRangeNeedsShot, wxOK, this);
 }
 
 void CSnapToolBar::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(rect, &topLeft, &bottomRight))
+    if (!m_view.ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     m_cmdPage->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
 void CSnapToolBar::OnSnapFile(const std::string& path) {
     std::string file = PathParts(path).Native();
-    if (CSnapFrameView* view = GetSnapFrameView())
-        view->AddImageFile(file);
+    m_view.AddImageFile(file);
     std::remove(file.c_str());
 }
 
 void CSnapToolBar::OnSnapFetched(bool success, wxWindow* waiting) {
     std::string file = (PathParts(GetSnapshotPath()) + PathParts(kSnapFileName)).Native();
     BgrImage probe;
-    if (success && LoadPictureFile(file, &probe) && GetSnapFrameView())
-        GetSnapFrameView()->AddImageFile(file);
+    if (success && LoadPictureFile(file, &probe))
+        m_view.AddImageFile(file);
     else
         m_shell.Dialogs().MessageBox(kSnapFailed, wxOK | wxICON_INFORMATION, this);
     if (waiting)
@@ -240,8 +239,8 @@ std::string CSnapToolBar::ChooseFile(bool save) {
 
 void CSnapToolBar::OnLoadImage() {
     std::string path = ChooseFile(false);
-    if (!path.empty() && GetSnapFrameView())
-        GetSnapFrameView()->AddImageFile(path);
+    if (!path.empty())
+        m_view.AddImageFile(path);
 }
 
 void CSnapToolBar::OnClip() {
@@ -250,8 +249,7 @@ void CSnapToolBar::OnClip() {
 }
 
 void CSnapToolBar::OnSaveSnap() {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
+    CSnapView* shot = m_view.ActiveSnapView();
     if (!shot)
         return;
     std::string path = ChooseFile(true);

@@ -23,6 +23,7 @@ class CFontDlg;
 class CPickCmdPage;
 class CPickZoomPage;
 class CSnapCipWnd;
+class CSnapFrameView;
 class IShell;
 
 // Commands of the pane's buttons.
@@ -36,7 +37,8 @@ constexpr int IDC_PAGE_TABS = 12289;
 
 class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
 public:
-    CSnapToolBar(wxWindow* parent, IShell& shell);
+    // view: the picture tabs beside the pane, where screenshots, loads and clips open.
+    CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CSnapToolBar() override;
 
     // From the picture views: the magnifier follows the pointer; a pick fills its row.
@@ -84,6 +86,7 @@ private:
     std::string ChooseFile(bool save);
 
     IShell& m_shell;
+    CSnapFrameView& m_view;
     std::map<int, int> m_enabled;
     std::vector<wxButton*> m_buttons;
     CColorPickCtrl* m_pickList = nullptr;

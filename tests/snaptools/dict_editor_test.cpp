@@ -60,7 +60,7 @@ protected:
         if (m_host)
             m_host->Destroy();
         m_host = new wxFrame(nullptr, wxID_ANY, "dict");
-        m_page = new CFontDlg(m_host, m_shell);
+        m_page = new CFontDlg(m_host, m_shell, *m_view);
         m_host->SetClientSize(m_page->GetSize());
         m_host->Show();
         Pump();

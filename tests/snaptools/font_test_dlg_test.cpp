@@ -28,7 +28,7 @@ protected:
         m_dictFile = (m_dir / "dict.txt").string();
         WriteFileBytes(m_dictFile,
                        ReadFileBytes(FixturePath("snaptools/fixtures/dict_sample.txt")));
-        m_dialog = new CFontTest(nullptr, m_shell);
+        m_dialog = new CFontTest(nullptr, m_shell, *m_view);
         m_dialog->Show(m_dictFile, "");
         Pump();
     }
