@@ -6,9 +6,9 @@ class wxDocManager;
 class wxDocTemplate;
 
 struct DocTemplates {
-    wxDocTemplate* script = nullptr; // template 103, ".lua"
-    wxDocTemplate* ui = nullptr;     // template 101, ".ui"
-    wxDocTemplate* assets = nullptr; // template 102, ".rc"
+    wxDocTemplate* script = nullptr; // scripts, ".lua"
+    wxDocTemplate* ui = nullptr;     // layouts, ".ui"
+    wxDocTemplate* assets = nullptr; // resource packages, ".rc"
 };
 
 // Creates and registers the templates in the order script, layout, resource package.

@@ -19,6 +19,7 @@
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
+#include "app/snapshot_shell.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
@@ -116,8 +117,8 @@ bool CMainFrame::CreateDockingWindows() {
     m_wndFileView->SetOutputWnd(m_wndOutput);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
-    auto* toolHelp = new CToolHelpWnd(m_rightTabs);   // id 152
-    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs); // id 151
+    auto* toolHelp = new CToolHelpWnd(m_rightTabs);   // the function reference
+    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs); // the UI palette
     toolHelp->SetOutputWnd(m_wndOutput);
     uiToolBox->SetFileView(m_wndFileView);
     m_wndToolHelp = toolHelp;
@@ -238,7 +239,7 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
-    // UM_GEN_PLUGIN from the explorer's "generate plug-in" item.
+    // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
     CFileView::SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
@@ -293,7 +294,7 @@ void CMainFrame::OnShowTools(wxCommandEvent& event) {
         return;
     if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
         m_pToolsWnd = new CToolsWnd(this);
-    // UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
+    // EVT_UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
     auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
     init->SetClientData(event.GetClientData());
     wxQueueEvent(m_pToolsWnd, init);
@@ -460,7 +461,9 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    OpenSnapshotFrame(this);
+    if (!m_snapShell)
+        m_snapShell = std::make_unique<CSnapshotShell>(*this);
+    OpenSnapshotFrame(*m_snapShell, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {
