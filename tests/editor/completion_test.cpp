@@ -11,14 +11,13 @@
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
 #include "platform/scroll_bars.h"
+#include "screen_shot.h"
 #include "tip_pixels.h"
 
 #include "app/base/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
 
 using editor_test::EditorTest;
@@ -182,13 +181,9 @@ TEST_F(CompletionTest, PopupHasABorderAScrollBarWhenItMustAndTheTipBesideIt) {
     // A dark frame round the white list, on every side.
     auto bordered = [&] {
         const wxRect r = popup->GetScreenRect();
-        wxScreenDC screen;
-        wxBitmap shot(r.width, r.height, 24);
-        {
-            wxMemoryDC memory(shot);
-            memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-        }
-        const wxImage image = shot.ConvertToImage();
+        const wxImage image = screen_shot::Grab(r);
+        if (!image.IsOk())
+            return false;
         auto lum = [&](int x, int y) {
             return tip_pixels::Luminance(image.GetData() + 3 * (y * image.GetWidth() + x));
         };

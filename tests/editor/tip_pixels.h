@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
+
+#include "screen_shot.h"
 
 namespace tip_pixels {
 
@@ -24,13 +23,9 @@ inline bool ShowsDarkTextOnLight(wxWindow* window) {
     const wxRect rect = window->GetScreenRect();
     if (rect.width < 4 || rect.height < 4)
         return false;
-    wxScreenDC screen;
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = screen_shot::Grab(rect);
+    if (!image.IsOk())
+        return false;
     const unsigned char* data = image.GetData();
     const int background = Luminance(data + 3 * (image.GetWidth() + 1));
     int darkest = 255;
