@@ -5,8 +5,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/picture_ex.h"
 #include "platform/message_box.h"
+#include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
 
 namespace {

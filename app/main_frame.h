@@ -18,6 +18,7 @@
 #include "app/core/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "platform/shell.h"
 
 class CFileView;
 class ToolbarSet;
@@ -30,10 +31,26 @@ struct OutputRecord;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
-class CMainFrame : public CMainFrameBase, public IScriptEvent {
+class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
     explicit CMainFrame(wxDocManager* manager);
     ~CMainFrame() override;
+
+    // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
+    void AppendOutput(const std::string& text, int colour) override;
+    void ShowFunctionHelp(const std::string& description, const std::string& example) override;
+    int OpenDocumentAtLine(const std::string& path, int line, int kind) override;
+    std::string FindProjectForFile(const std::string& path) const override;
+    std::string ActiveDocumentPath() const override;
+    wxAuiMDIParentFrame* DocumentFrame() override { return this; }
+    bool IsDeviceConnected() const override;
+    bool IsScriptRunning() const override;
+    bool SearchDevice(wxWindow* parent) override;
+    void ShowHelp() override;
+    bool UsesHighColourIcons() const override;
+    void RegisterPopup(void* popup, PopupHook hook) override;
+    void UnregisterPopup(void* popup) override;
+    IDialogs& Dialogs() override;
 
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();

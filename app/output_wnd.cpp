@@ -223,12 +223,12 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent)
+COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
     : wxPanel(parent, ID_VIEW_OUTPUTWND), feed_(std::make_shared<LogFeed>()) {
     tabs_ = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                               wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     log_ = new CLogView(tabs_, feed_);
-    m_wndFunPanel = new CFunPanel;
+    m_wndFunPanel = new CFunPanel(dialogs);
     m_wndFunPanel->CreatePanel(tabs_, wxRect());
     tabs_->AddPage(log_, wxString::FromUTF8("调试"), true);
     tabs_->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);

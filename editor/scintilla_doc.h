@@ -5,9 +5,13 @@
 
 #include <wx/docview.h>
 
-class CScintillaView;
+#include "platform/shell_doc_template.h"
 
-class CScintillaDoc : public wxDocument {
+class CScintillaView;
+class IDialogs;
+
+// The shell it works with comes from its template (see ShellClient).
+class CScintillaDoc : public wxDocument, public ShellClient {
 public:
     // The first of the document's views that is a CScintillaView, or null.
     virtual CScintillaView* GetEditorView() const;
@@ -24,6 +28,8 @@ public:
     bool OnSaveModified() override;
 
 protected:
+    // The shell's dialogs (the system's for a document made without a shell).
+    IDialogs& Dialogs() const;
     bool DoOpenDocument(const wxString& file) override;
     // A failed save is reported; the document stays modified.
     bool DoSaveDocument(const wxString& file) override;

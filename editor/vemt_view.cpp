@@ -5,7 +5,6 @@
 #include <wx/stc/stc.h>
 
 #include "app/core/output_log.h"
-#include "app/main_frame.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/completion_messages.h"
 #include "editor/completion_popup.h"
@@ -21,7 +20,7 @@
 #include "editor/plugin_symbols.h"
 #include "editor/vemt_doc.h"
 #include "platform/command_ids.h"
-#include "project/file_view.h"
+#include "platform/shell.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CvemtView, wxView);
 
@@ -105,11 +104,9 @@ void CvemtView::OnInitialUpdate() {
 }
 
 void CvemtView::LoadPluginSymbols() {
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    if (!frame || !frame->GetFileView() || !GetDocument() || !m_pEdit)
+    if (!Shell() || !GetDocument() || !m_pEdit)
         return;
-    std::string project =
-        frame->GetFileView()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
+    std::string project = Shell()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
     std::string keywords = LoadProjectPluginSymbols(project, &m_pluginSymbols);
     if (!keywords.empty())
         m_pEdit->Send(SCI_SETKEYWORDS, 2, keywords);
@@ -218,7 +215,8 @@ void CvemtView::OnGotoLine() {
 }
 
 void CvemtView::OnFindReplace() {
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    // The frame holding the document's tab opens the dialog.
+    wxWindow* main = GetFrame() ? wxGetTopLevelParent(GetFrame()) : nullptr;
     if (!main)
         return;
     auto* event = new wxCommandEvent(EVT_UM_SHOW_TOOLS);
@@ -335,7 +333,7 @@ void CvemtView::CreateCompletion() {
     m_pEdit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
     m_pEdit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
     m_pEdit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
-    auto* popup = new CListBoxEx;
+    auto* popup = new CListBoxEx(Shell());
     popup->SetEditor(m_pEdit);
     if (!popup->Create(m_pEdit)) {
         delete popup;

@@ -8,6 +8,7 @@
 #include <string>
 
 class IDialogs;
+class wxAuiMDIParentFrame;
 class wxEvent;
 class wxWindow;
 
@@ -33,6 +34,8 @@ public:
     virtual std::string FindProjectForFile(const std::string& path) const = 0;
     // The file of the active document; empty with no document.
     virtual std::string ActiveDocumentPath() const = 0;
+    // The frame whose tabs hold the documents: a view opens its tab there. Null without one.
+    virtual wxAuiMDIParentFrame* DocumentFrame() = 0;
 
     // Device.
     virtual bool IsDeviceConnected() const = 0;

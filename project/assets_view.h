@@ -13,12 +13,16 @@
 #include <wx/docview.h>
 #include <wx/imaglist.h>
 
+#include "platform/shell_doc_template.h"
+
 class CResToolBar;
+class IDialogs;
 class wxListCtrl;
 class wxMenu;
 class wxPanel;
 
-class CAssetsView : public wxView {
+// The shell it works with comes from its template (see ShellClient).
+class CAssetsView : public wxView, public ShellClient {
 public:
     // View modes.
     static constexpr int kLargeIcons = 1;
@@ -59,14 +63,10 @@ public:
     // The shown names in list order.
     std::vector<std::string> GetShownNames() const;
 
-    // Dialog seams: tests answer in place of the user. Each returns false for a cancel.
-    struct Dialogs {
-        std::function<bool(std::vector<std::string>* files)> openFiles;
-        std::function<bool(std::string* folder)> pickFolder;
-    };
-    static void SetDialogsForTesting(Dialogs dialogs);
-
 private:
+    // The shell's dialogs (the system's for a view made without a shell).
+    IDialogs& Dialogs() const;
+    void Message(const std::string& text, long style = wxOK | wxICON_INFORMATION) const;
     void CreateControls(wxWindow* parent);
     void OnCommand(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -22,6 +22,7 @@
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
 #include "platform/message_box.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
 namespace shell_test {
@@ -65,19 +66,16 @@ protected:
         setenv("QUOBIN_PROGRAM_DIR", m_programDir.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_temp / "config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (m_temp / "runtime").c_str(), 1);
+        // Every box is recorded and answered here; a yes/no box is answered "no" unless told.
+        m_dialogs.SetYesNoDefault(wxNO);
+        // Windows not yet given the program's dialogs still show their boxes the old way.
         SetMessageBoxHook([this](const std::string& text, long style) {
-            std::lock_guard<std::mutex> guard(m_boxLock);
-            m_boxes.push_back(text);
-            if (!m_answers.empty()) {
-                int answer = m_answers.front();
-                m_answers.erase(m_answers.begin());
-                return answer;
-            }
-            return (style & wxYES_NO) ? wxNO : wxOK;
+            return m_dialogs.MessageBox(text, style, nullptr);
         });
         BeforeStart();
         m_app = GetApp();
         ASSERT_NE(m_app, nullptr);
+        m_app->SetDialogs(&m_dialogs);
         m_app->SetSpawnFunction(
             [this](const std::string& path, const std::vector<std::string>& args) {
                 m_spawned.push_back(path);
@@ -93,13 +91,15 @@ protected:
     void TearDown() override {
         SetDeviceStateOverride(nullptr);
         if (m_app && m_app->GetMainFrame()) {
-            m_answers.clear();
+            m_dialogs.ClearAnswers();
             m_app->GetMainFrame()->Close(true);
             PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }, 3000);
         }
         if (m_app)
             m_app->ExitInstance();
         Pump(20);
+        if (m_app)
+            m_app->SetDialogs(nullptr);
         SetMessageBoxHook(nullptr);
     }
 
@@ -107,19 +107,14 @@ protected:
     virtual void BeforeStart() {}
 
     std::string LogText() { return m_frame->GetOutputWnd()->GetLogView()->GetAllText(); }
-    std::vector<std::string> Boxes() {
-        std::lock_guard<std::mutex> guard(m_boxLock);
-        return m_boxes;
-    }
-    void Answer(int answer) { m_answers.push_back(answer); }
+    std::vector<std::string> Boxes() { return m_dialogs.Boxes(); }
+    void Answer(int answer) { m_dialogs.Answer({answer}); }
 
     testing_support::TempDir m_temp;
     std::string m_programDir;
     CvemtApp* m_app = nullptr;
     CMainFrame* m_frame = nullptr;
-    std::mutex m_boxLock;
-    std::vector<std::string> m_boxes;
-    std::vector<int> m_answers;
+    RecordingDialogs m_dialogs;
     std::vector<std::string> m_spawned;
     std::vector<std::string> m_spawnedArgs;
     bool m_spawnResult = true;

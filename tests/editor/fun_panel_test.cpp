@@ -17,9 +17,9 @@
 #include "editor/core/reference_page.h"
 #include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
-#include "platform/message_box.h"
 #include "platform/ui_helpers.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,12 +30,8 @@ using shell_test::PumpUntil;
 class FunPanelTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetMessageBoxHook([this](const std::string& text, long) {
-            m_boxes.push_back(text);
-            return wxOK;
-        });
         m_frame = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(640, 420));
-        m_panel = new CFunPanel;
+        m_panel = new CFunPanel(&m_dialogs);
         ASSERT_EQ(m_panel->CreatePanel(m_frame, wxRect(0, 0, 640, 420)), 1);
         EXPECT_EQ(m_panel->GetId(), IDC_FUN_PANEL);
         m_frame->Show();
@@ -44,7 +40,6 @@ protected:
         if (m_frame)
             m_frame->Destroy();
         Pump(50);
-        SetMessageBoxHook(nullptr);
     }
 
     // Waits until the browser shows what was set.
@@ -54,7 +49,7 @@ protected:
 
     wxFrame* m_frame = nullptr;
     CFunPanel* m_panel = nullptr;
-    std::vector<std::string> m_boxes;
+    RecordingDialogs m_dialogs;
 };
 
 // The browser is made late; a page that is shown before any text is set still loads.
@@ -115,8 +110,8 @@ TEST_F(FunPanelTest, CopyButtonCopiesTheExampleExactly) {
     wxString ignored;
     ASSERT_TRUE(
         m_panel->GetBrowser()->RunScript("document.getElementById('btncopy').click();1", &ignored));
-    ASSERT_TRUE(PumpUntil([this] { return !m_boxes.empty(); }, 10000));
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"复制成功!"});
+    ASSERT_TRUE(PumpUntil([this] { return !m_dialogs.Boxes().empty(); }, 10000));
+    EXPECT_EQ(m_dialogs.Boxes(), std::vector<std::string>{"复制成功!"});
     EXPECT_EQ(GetClipboardText(), example);
 }
 

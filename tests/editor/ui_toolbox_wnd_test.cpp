@@ -58,8 +58,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_host = new wxFrame(m_frame, wxID_ANY, "palette", wxDefaultPosition, wxSize(240, 420));
-        m_pane = new CUIToolBoxWnd(m_host);
-        m_pane->SetFileView(m_frame->GetFileView());
+        m_pane = new CUIToolBoxWnd(m_host, *m_frame);
         m_host->Show();
         Pump(30);
         {

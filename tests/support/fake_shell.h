@@ -32,6 +32,7 @@ public:
         return it == projects.end() ? std::string() : it->second;
     }
     std::string ActiveDocumentPath() const override { return activeDocument; }
+    wxAuiMDIParentFrame* DocumentFrame() override { return documentFrame; }
     bool IsDeviceConnected() const override { return connected; }
     bool IsScriptRunning() const override { return running; }
     bool SearchDevice(wxWindow*) override {
@@ -51,6 +52,7 @@ public:
     int openResult = 1;
     std::map<std::string, std::string> projects; // file -> project file
     std::string activeDocument;
+    wxAuiMDIParentFrame* documentFrame = nullptr;
     bool connected = false;
     bool running = false;
     int searches = 0;
