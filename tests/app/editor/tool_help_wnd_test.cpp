@@ -27,7 +27,7 @@
 #include "project/file_view.h"
 #include "resources/main_menu.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/editor/tip_pixels.h"
+#include "tests/app/editor/tip_pixels.h"
 #include "tests/support/fake_shell.h"
 
 namespace {
