@@ -41,6 +41,7 @@ public:
     void ShowFunctionHelp(const std::string& description, const std::string& example) override;
     int OpenDocumentAtLine(const std::string& path, int line, int kind) override;
     std::string FindProjectForFile(const std::string& path) const override;
+    wxView* ActiveView() const override;
     std::string ActiveDocumentPath() const override;
     wxAuiMDIParentFrame* DocumentFrame() override { return this; }
     bool IsDeviceConnected() const override;

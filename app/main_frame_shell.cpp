@@ -10,7 +10,6 @@
 #include "app/vemt_app.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/dialogs.h"
-#include "platform/ui_helpers.h"
 #include "project/file_view.h"
 
 void CMainFrame::AppendOutput(const std::string& text, int colour) {
@@ -31,8 +30,13 @@ std::string CMainFrame::FindProjectForFile(const std::string& path) const {
     return m_wndFileView && !path.empty() ? m_wndFileView->FindProjectForFile(path) : std::string();
 }
 
+wxView* CMainFrame::ActiveView() const {
+    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(GetActiveChild());
+    return child ? child->GetView() : nullptr;
+}
+
 std::string CMainFrame::ActiveDocumentPath() const {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     return view && view->GetDocument() ? view->GetDocument()->GetFilename().utf8_string()
                                        : std::string();
 }

@@ -254,7 +254,7 @@ void CToolsWnd::OnActivate(wxActivateEvent& event) {
 // --- find and replace in the active view ------------------------------------------------------
 
 void CToolsWnd::FindInDocument(int kind, int needsReplacement) {
-    auto* view = dynamic_cast<CScintillaView*>(GetActiveView());
+    auto* view = dynamic_cast<CScintillaView*>(m_shell.ActiveView());
     if (!view || !view->GetCtrl())
         return;
     std::string find = TextOf(m_cbFind);
@@ -306,7 +306,7 @@ void CToolsWnd::OnFindAll() {
     model.matchCase = m_chkMatchCase->GetValue() ? 1 : 0;
     model.wholeWord = m_chkWholeWord->GetValue() ? 1 : 0;
 
-    wxView* view = GetActiveView();
+    wxView* view = m_shell.ActiveView();
     wxDocument* doc = view ? view->GetDocument() : nullptr;
     if (!doc)
         return;

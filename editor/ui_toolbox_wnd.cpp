@@ -128,7 +128,7 @@ void CUIToolBoxWnd::OnToolBoxClick(wxCommandEvent& event) {
     auto snippet = m_snippets.find(element);
     if (snippet == m_snippets.end() || snippet->second.empty())
         return;
-    if (wxView* view = GetActiveView())
+    if (wxView* view = m_shell.ActiveView())
         SendInsertSnippet(view, snippet->second);
 }
 
@@ -141,7 +141,7 @@ void CUIToolBoxWnd::OnUpdatePreview(wxUpdateUIEvent& event) {
 }
 
 void CUIToolBoxWnd::PreviewUi() {
-    wxView* view = GetActiveView();
+    wxView* view = m_shell.ActiveView();
     if (!view || !view->GetDocument()) {
         m_shell.Dialogs().MessageBox(kOpenUiFirst);
         return;

@@ -10,6 +10,7 @@
 class IDialogs;
 class wxAuiMDIParentFrame;
 class wxEvent;
+class wxView;
 class wxWindow;
 
 // Document kinds of IShell::OpenDocumentAtLine.
@@ -32,6 +33,8 @@ public:
     virtual int OpenDocumentAtLine(const std::string& path, int line, int kind) = 0;
     // The project file of the open project holding `path`; empty when none does.
     virtual std::string FindProjectForFile(const std::string& path) const = 0;
+    // The view of the active document tab; null with none.
+    virtual wxView* ActiveView() const = 0;
     // The file of the active document; empty with no document.
     virtual std::string ActiveDocumentPath() const = 0;
     // The frame whose tabs hold the documents: a view opens its tab there. Null without one.
