@@ -10,10 +10,13 @@
 #include "platform/web_view_life.h"
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display (GoogleTest takes its flags out of argv: look first).
+    bool listOnly = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
-            return RUN_ALL_TESTS();
+        listOnly = listOnly || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    testing::InitGoogleTest(&argc, argv);
+    if (listOnly)
+        return RUN_ALL_TESTS();
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;
