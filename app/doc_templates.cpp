@@ -10,12 +10,13 @@
 
 namespace {
 
+template <class Template = CShellDocTemplate>
 CShellDocTemplate* MakeTemplate(wxDocManager* manager, const char* name, const char* extension,
                                 wxClassInfo* doc, wxClassInfo* view) {
     wxString title = wxString::FromUTF8(name);
     // The open dialog lists "脚本(*.lua)"; wx puts the pattern after the description itself.
-    return new CShellDocTemplate(manager, title, wxString("*.") + extension, wxEmptyString,
-                                 extension, title + ".Document", title + ".View", doc, view);
+    return new Template(manager, title, wxString("*.") + extension, wxEmptyString, extension,
+                        title + ".Document", title + ".View", doc, view);
 }
 
 } // namespace
@@ -25,8 +26,8 @@ DocTemplates RegisterDocTemplates(wxDocManager* manager) {
     templates.script =
         MakeTemplate(manager, "脚本", "lua", wxCLASSINFO(CvemtDoc), wxCLASSINFO(CvemtView));
     templates.ui = MakeTemplate(manager, "界面", "ui", wxCLASSINFO(CUIDoc), wxCLASSINFO(CvemtView));
-    templates.assets =
-        MakeTemplate(manager, "资源", "rc", wxCLASSINFO(CAssetsDoc), wxCLASSINFO(CAssetsView));
+    templates.assets = MakeTemplate<CAssetsDocTemplate>(
+        manager, "资源", "rc", wxCLASSINFO(CAssetsDoc), wxCLASSINFO(CAssetsView));
     return templates;
 }
 

@@ -214,7 +214,8 @@ int CAssetsView::IconIndex(const std::string& name, int mode) {
     if (cached != cache.end())
         return cached->second;
     int pixels = small ? kSmallIconSize : kLargeIconSize;
-    wxBitmap icon = CSHGetFileInfo::GetFileIcon(name, small);
+    wxBitmap icon =
+        m_iconSource ? m_iconSource(name, small) : CSHGetFileInfo::GetFileIcon(name, small);
     if (icon.IsOk() && icon.GetWidth() == pixels && icon.GetHeight() == pixels) {
         int index = images.Add(icon);
         if (index >= 0) {
@@ -398,4 +399,11 @@ void CAssetsView::OnContextMenu(wxContextMenuEvent& event) {
         return;
     }
     m_list->PopupMenu(menu.get(), m_list->ScreenToClient(event.GetPosition()));
+}
+
+wxView* CAssetsDocTemplate::DoCreateView() {
+    wxView* view = CShellDocTemplate::DoCreateView();
+    if (auto* assets = dynamic_cast<CAssetsView*>(view))
+        assets->SetIconSource(m_iconSource);
+    return view;
 }

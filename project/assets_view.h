@@ -14,6 +14,7 @@
 #include <wx/imaglist.h>
 
 #include "platform/shell_doc_template.h"
+#include "project/assets_file_icon.h"
 
 class CResToolBar;
 class IDialogs;
@@ -63,6 +64,9 @@ public:
     // The shown names in list order.
     std::vector<std::string> GetShownNames() const;
 
+    // The file-type icons; the desktop's (CSHGetFileInfo) unless set.
+    void SetIconSource(FileIconSource source) { m_iconSource = std::move(source); }
+
 private:
     // The shell's dialogs (the system's for a view made without a shell).
     IDialogs& Dialogs() const;
@@ -93,6 +97,21 @@ private:
     std::map<std::string, std::string> m_names;
     int m_mode = kLargeIcons;
     bool m_initialised = false;
+    FileIconSource m_iconSource;
 
     wxDECLARE_DYNAMIC_CLASS(CAssetsView);
+};
+
+// The template of resource packages: each view it makes takes its icons from the source the
+// template was given (the desktop's unless set).
+class CAssetsDocTemplate : public CShellDocTemplate {
+public:
+    using CShellDocTemplate::CShellDocTemplate;
+    void SetIconSource(FileIconSource source) { m_iconSource = std::move(source); }
+
+protected:
+    wxView* DoCreateView() override;
+
+private:
+    FileIconSource m_iconSource;
 };

@@ -75,7 +75,9 @@ class AssetsViewTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         shell_test::ShellTest::SetUp();
-        CSHGetFileInfo::SetIconHookForTesting([this](const std::string& path, bool small) {
+        auto* assets = dynamic_cast<CAssetsDocTemplate*>(m_app->GetTemplates().assets);
+        ASSERT_NE(assets, nullptr);
+        assets->SetIconSource([this](const std::string& path, bool small) {
             std::string ext =
                 path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
             m_iconRequests[ext + (small ? "/small" : "/large")]++;
@@ -84,10 +86,7 @@ protected:
         m_package = (m_temp / "工程" / "资源.rc").string();
         fs::create_directories(m_temp / "工程");
     }
-    void TearDown() override {
-        CSHGetFileInfo::SetIconHookForTesting(nullptr);
-        shell_test::ShellTest::TearDown();
-    }
+    void TearDown() override { shell_test::ShellTest::TearDown(); }
 
     // Opens a package as a document tab through the program's ".rc" template.
     CAssetsView* Open(const std::string& path) {
