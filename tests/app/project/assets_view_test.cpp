@@ -86,7 +86,6 @@ protected:
         m_package = (m_temp / "工程" / "资源.rc").string();
         fs::create_directories(m_temp / "工程");
     }
-    void TearDown() override { shell_test::ShellTest::TearDown(); }
 
     // Opens a package as a document tab through the program's ".rc" template.
     CAssetsView* Open(const std::string& path) {
