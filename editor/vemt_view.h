@@ -42,6 +42,7 @@ public:
     void TrackHover(int x, int y);
     CListBoxEx* GetCompletionPopup() const { return m_completion.get(); }
     CHoverTip* GetHoverTip() const { return m_hoverTip.get(); }
+    const HoverState& GetHoverState() const { return m_hover; }
 
     bool IsLua() const { return m_bIsLua; }
 

@@ -539,14 +539,47 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
             [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },
             10000));
         // Within ten pixels of where the movement began the tip stays; eleven away it goes.
-        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(2, 0)));
-        Pump(50);
-        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(12, 0)));
-        Pump(50);
-        EXPECT_TRUE(hover->IsTipShown());
-        m_sim.MouseMove(e->ClientToScreen(over + wxPoint(13, 0)));
-        ASSERT_TRUE(PumpUntil([&] { return !hover->IsTipShown(); }, 1000));
-        EXPECT_EQ(hover->GetText(), "");
+        // On a loaded display the view's 300 ms rest can end between two moves and start a new
+        // anchor, so each move waits until the view has seen it and the distances are taken
+        // from the anchor the view holds; a rest that ends in between starts the round again.
+        wxPoint seen(-1, -1);
+        auto record = [&](wxMouseEvent& event) {
+            if (event.GetEventType() == wxEVT_MOTION)
+                seen = event.GetPosition();
+            event.Skip();
+        };
+        e->Bind(wxEVT_MOTION, record);
+        auto moveTo = [&](const wxPoint& client) {
+            seen = wxPoint(-1, -1);
+            m_sim.MouseMove(e->ClientToScreen(client));
+            return PumpUntil([&] { return seen == client; }, 5000);
+        };
+        const HoverState& state = c.view->GetHoverState();
+        wxPoint to = over + wxPoint(2, 0);
+        bool gone = false;
+        for (int round = 0; round < 5 && !gone; ++round) {
+            if (round > 0)
+                to += wxPoint(1, 0); // a move to where the pointer is makes no motion
+            ASSERT_TRUE(moveTo(to));
+            if (state.tracking != 1)
+                continue;
+            const wxPoint anchor(state.anchorX, state.anchorY);
+            auto sameAnchor = [&] { return state.tracking == 1 && state.anchorX == anchor.x; };
+            to = anchor + wxPoint(kHoverSlop, 0);
+            ASSERT_TRUE(moveTo(to));
+            if (!sameAnchor())
+                continue;
+            EXPECT_TRUE(hover->IsTipShown());
+            to = anchor + wxPoint(kHoverSlop + 1, 0);
+            ASSERT_TRUE(moveTo(to));
+            if (!sameAnchor())
+                continue;
+            EXPECT_FALSE(hover->IsTipShown());
+            EXPECT_EQ(hover->GetText(), "");
+            gone = true;
+        }
+        e->Unbind(wxEVT_MOTION, record);
+        EXPECT_TRUE(gone);
     }
 }
 
