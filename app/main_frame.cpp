@@ -465,7 +465,7 @@ void CMainFrame::OnResetLayout(wxCommandEvent&) {
 
 void CMainFrame::OnDonate(wxCommandEvent&) {
     CDlgDoNate dialog(this);
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {

@@ -51,7 +51,7 @@ bool CMainFrame::IsScriptRunning() const {
 
 bool CMainFrame::SearchDevice(wxWindow* parent) {
     CDevScanDlg dialog(parent ? parent : this);
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
     return ::IsDeviceConnected();
 }
 

@@ -214,7 +214,7 @@ void CvemtApp::ResetLayout() {
 
 void CvemtApp::OnAppAbout() {
     CAboutDlg dialog(m_mainFrame);
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
 }
 
 void CvemtApp::RegisterPopup(void* popup, HookCallback callback) {

@@ -9,10 +9,6 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
-IDialogs& CScintillaDoc::Dialogs() const {
-    return Shell() ? Shell()->Dialogs() : SystemDialogs();
-}
-
 CScintillaView* CScintillaDoc::GetEditorView() const {
     for (wxView* view : GetViewsVector())
         if (auto* editorView = dynamic_cast<CScintillaView*>(view))

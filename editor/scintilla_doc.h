@@ -8,7 +8,6 @@
 #include "platform/shell_doc_template.h"
 
 class CScintillaView;
-class IDialogs;
 
 // The shell it works with comes from its template (see ShellClient).
 class CScintillaDoc : public wxDocument, public ShellClient {
@@ -28,8 +27,6 @@ public:
     bool OnSaveModified() override;
 
 protected:
-    // The shell's dialogs (the system's for a document made without a shell).
-    IDialogs& Dialogs() const;
     bool DoOpenDocument(const wxString& file) override;
     // A failed save is reported; the document stays modified.
     bool DoSaveDocument(const wxString& file) override;

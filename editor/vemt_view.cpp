@@ -20,6 +20,7 @@
 #include "editor/plugin_symbols.h"
 #include "editor/vemt_doc.h"
 #include "platform/command_ids.h"
+#include "platform/dialogs.h"
 #include "platform/shell.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CvemtView, wxView);
@@ -208,7 +209,7 @@ void CvemtView::OnGotoLine() {
         return;
     CJumpDlg dialog(m_pEdit);
     dialog.m_nLine = -1;
-    if (dialog.ShowModal() != wxID_OK)
+    if (Dialogs().ShowModal(dialog) != wxID_OK)
         return;
     if (dialog.m_nLine >= 1)
         m_pEdit->Send(SCI_GOTOLINE, dialog.m_nLine - 1);

@@ -1,5 +1,12 @@
 #include "platform/shell_doc_template.h"
 
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+IDialogs& ShellClient::Dialogs() const {
+    return m_shell ? m_shell->Dialogs() : SystemDialogs();
+}
+
 wxDocument* CShellDocTemplate::DoCreateDocument() {
     wxDocument* doc = wxDocTemplate::DoCreateDocument();
     if (auto* client = dynamic_cast<ShellClient*>(doc))

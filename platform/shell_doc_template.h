@@ -6,6 +6,7 @@
 
 #include <wx/docview.h>
 
+class IDialogs;
 class IShell;
 
 // A view or document that works with the shell.
@@ -15,6 +16,8 @@ public:
     void AttachShell(IShell* shell) { m_shell = shell; }
     // Null only while no shell made the object (a template without one).
     IShell* Shell() const { return m_shell; }
+    // The shell's dialogs; the system's for an object made without a shell.
+    IDialogs& Dialogs() const;
 
 private:
     IShell* m_shell = nullptr;

@@ -62,10 +62,6 @@ CAssetsView::CAssetsView()
 
 CAssetsView::~CAssetsView() = default;
 
-IDialogs& CAssetsView::Dialogs() const {
-    return Shell() ? Shell()->Dialogs() : SystemDialogs();
-}
-
 void CAssetsView::Message(const std::string& text, long style) const {
     Dialogs().MessageBox(text, style);
 }

@@ -17,7 +17,6 @@
 #include "project/assets_file_icon.h"
 
 class CResToolBar;
-class IDialogs;
 class wxListCtrl;
 class wxMenu;
 class wxPanel;
@@ -68,8 +67,6 @@ public:
     void SetIconSource(FileIconSource source) { m_iconSource = std::move(source); }
 
 private:
-    // The shell's dialogs (the system's for a view made without a shell).
-    IDialogs& Dialogs() const;
     void Message(const std::string& text, long style = wxOK | wxICON_INFORMATION) const;
     void CreateControls(wxWindow* parent);
     void OnCommand(wxCommandEvent& event);
