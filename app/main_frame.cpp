@@ -339,7 +339,7 @@ void CMainFrame::OnClearLog() {
 }
 
 bool CMainFrame::HasActiveView() const {
-    return GetActiveView() != nullptr;
+    return ActiveView() != nullptr;
 }
 
 void CMainFrame::SaveProjectDocuments(const std::string& folder) {
@@ -416,7 +416,7 @@ void CMainFrame::OnSaveAll(wxCommandEvent&) {
 }
 
 void CMainFrame::OnRunScript(wxCommandEvent&) {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     if (!view || !view->GetDocument()) {
         Dialogs().MessageBox("请先打开要运行项目中的任意一个文件", wxOK | wxICON_INFORMATION, this);
         return;
@@ -433,7 +433,7 @@ void CMainFrame::OnStopScript(wxCommandEvent&) {
 }
 
 void CMainFrame::OnPublishScript(wxCommandEvent&) {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     if (!view || !view->GetDocument())
         return;
     std::string project =
@@ -628,7 +628,7 @@ void CMainFrame::BringToFront() {
 }
 
 void CMainFrame::UpdateFrameTitle() {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     wxString title = "Quobin";
     if (view && view->GetDocument())
         title = view->GetDocument()->GetUserReadableName() + " - " + title;
