@@ -1,61 +1,43 @@
 #include "app/device_state.h"
 
-#include <mutex>
-#include <optional>
-
-#include "device/core/dev_client.h"
-#include "device/core/script_mgr.h"
+#include "app/vemt_app.h"
+#include "device/core/device_state.h"
 
 namespace {
 
-std::mutex g_lock;
-std::optional<DeviceStateOverride> g_override;
-
-std::optional<DeviceStateOverride> Override() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_override;
+IDeviceState* State() {
+    CvemtApp* app = GetApp();
+    return app ? &app->GetDeviceState() : nullptr;
 }
 
 } // namespace
 
 bool IsDeviceConnected() {
-    if (auto state = Override())
-        return state->connected;
-    return GetDevClient()->IsConnected();
+    IDeviceState* state = State();
+    return state && state->IsDeviceConnected();
 }
 
 bool IsScriptRunning() {
-    if (auto state = Override())
-        return state->running;
-    return GetScriptMgr()->IsRunning();
+    IDeviceState* state = State();
+    return state && state->IsScriptRunning();
 }
 
 std::string GetLastRunProject() {
-    if (auto state = Override())
-        return state->lastRunProject;
-    return GetScriptMgr()->GetScriptPath();
+    IDeviceState* state = State();
+    return state ? state->LastRunProject() : std::string();
 }
 
 int StartScriptRun(IScriptEvent* listener, const std::string& projectFile) {
-    if (Override())
-        return 0;
-    return GetScriptMgr()->RunScript(listener, projectFile.c_str());
+    IDeviceState* state = State();
+    return state ? state->StartScriptRun(listener, projectFile) : 0;
 }
 
 void StartScriptStop() {
-    if (!Override())
-        GetScriptMgr()->StartStop();
+    if (IDeviceState* state = State())
+        state->StartScriptStop();
 }
 
 void DisconnectDevice() {
-    if (!Override())
-        GetDevClient()->Disconnect();
-}
-
-void SetDeviceStateOverride(const DeviceStateOverride* state) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (state)
-        g_override = *state;
-    else
-        g_override.reset();
+    if (IDeviceState* state = State())
+        state->DisconnectDevice();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The device link as the shell sees it: the connected and running flags that command states
-// follow, and the calls the frame's device commands make. Every read of the link goes through
-// here, so that the frame does not care where the flags live.
+// The device as the shell's commands read it: the application's IDeviceState (its device
+// services, or the state a test handed it). Every read of the link goes through here, so that
+// the frame does not care where the flags live.
 
 #include <string>
 
@@ -17,11 +17,3 @@ std::string GetLastRunProject();
 int StartScriptRun(IScriptEvent* listener, const std::string& projectFile);
 void StartScriptStop();
 void DisconnectDevice();
-
-// Test seam: fixes the flags (and the last run's project) instead of asking the device link.
-struct DeviceStateOverride {
-    bool connected = false;
-    bool running = false;
-    std::string lastRunProject;
-};
-void SetDeviceStateOverride(const DeviceStateOverride* state);

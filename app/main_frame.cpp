@@ -12,9 +12,9 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
-#include "app/core/app_paths.h"
-#include "app/core/output_log.h"
-#include "app/core/path_parts.h"
+#include "app/base/app_paths.h"
+#include "app/base/output_log.h"
+#include "app/base/path_parts.h"
 #include "app/core/shell_util.h"
 #include "app/device_state.h"
 #include "app/donate_dlg.h"

@@ -11,9 +11,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "app/base/output_log.h"
 #include "app/core/log_feed.h"
 #include "app/core/log_text.h"
-#include "app/core/output_log.h"
 #include "app/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
@@ -47,7 +47,7 @@ constexpr size_t kMaxBatchBytes = 512 << 10;
 
 CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
     : wxStyledTextCtrl(parent, 2, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
-      feed_(std::move(feed)), flushTimer_(this) {
+      m_feed(std::move(feed)), m_flushTimer(this) {
     wxFont font(wxFontInfo(9).FaceName("WenQuanYi Micro Hei"));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, FromColorRef(0x00FF00));
@@ -89,17 +89,17 @@ void CLogView::SetUpDocument() {
 void CLogView::AppendText(const std::string& text, int) {
     std::string lines;
     AppendLogLines(&lines, DeviceTextToUtf8(text));
-    if (feed_->Add(lines, false))
+    if (m_feed->Add(lines, false))
         CallAfter([this] { RequestFlush(); });
 }
 
 void CLogView::RequestFlush() {
-    auto wait = lastFlush_ + kMinFlushInterval - std::chrono::steady_clock::now();
+    auto wait = m_lastFlush + kMinFlushInterval - std::chrono::steady_clock::now();
     if (wait <= wait.zero()) {
         WriteBatch();
-    } else if (!flushTimer_.IsRunning()) {
+    } else if (!m_flushTimer.IsRunning()) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-        flushTimer_.StartOnce(static_cast<int>(ms) + 1);
+        m_flushTimer.StartOnce(static_cast<int>(ms) + 1);
     }
 }
 
@@ -109,12 +109,12 @@ void CLogView::Flush() {
 }
 
 bool CLogView::WriteBatch() {
-    flushTimer_.Stop();
+    m_flushTimer.Stop();
     bool more = false;
-    std::string text = feed_->Take(kMaxBatchBytes, &more);
+    std::string text = m_feed->Take(kMaxBatchBytes, &more);
     if (text.empty())
         return false;
-    lastFlush_ = std::chrono::steady_clock::now();
+    m_lastFlush = std::chrono::steady_clock::now();
     SetReadOnly(false);
     AppendTextRaw(text.data(), static_cast<int>(text.size()));
     DropOldestLines();
@@ -122,7 +122,7 @@ bool CLogView::WriteBatch() {
     // The log follows its last line without disturbing a selection.
     SetFirstVisibleLine(std::max(0, GetLineCount() - LinesOnScreen()));
     if (more)
-        flushTimer_.StartOnce(1);
+        m_flushTimer.StartOnce(1);
     return more;
 }
 
@@ -130,7 +130,7 @@ bool CLogView::WriteBatch() {
 void CLogView::DropOldestLines() {
     // Lines of text: the last line is the empty one after the final line end, the first one
     // the note of earlier drops, if any.
-    int first = dropped_ ? 1 : 0;
+    int first = m_dropped ? 1 : 0;
     int lines = GetLineCount() - 1 - first;
     int length = GetLength();
     if (lines <= kMaxLogLines && length <= kMaxLogBytes)
@@ -141,17 +141,17 @@ void CLogView::DropOldestLines() {
     if (length > keepBytes)
         end = std::max(end, LineFromPosition(length - keepBytes) + 1);
     end = std::min(end, GetLineCount() - 1);
-    dropped_ += static_cast<uint64_t>(end - first);
+    m_dropped += static_cast<uint64_t>(end - first);
     // The drop and the note both change the start of the text: one move of the text's gap.
     DeleteRange(PositionFromLine(first), PositionFromLine(end) - PositionFromLine(first));
-    std::string note = DroppedLinesNote(dropped_) + "\n";
+    std::string note = DroppedLinesNote(m_dropped) + "\n";
     SetTargetRange(0, first ? PositionFromLine(1) : 0);
     ReplaceTargetRaw(note.data(), static_cast<int>(note.size()));
 }
 
 void CLogView::Clear() {
-    feed_->Clear();
-    dropped_ = 0;
+    m_feed->Clear();
+    m_dropped = 0;
     // A fresh document: emptying the old one would keep its buffers at their largest.
     void* document = CreateDocument();
     SetDocPointer(document);
@@ -224,23 +224,23 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
 }
 
 COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
-    : wxPanel(parent, ID_VIEW_OUTPUTWND), feed_(std::make_shared<LogFeed>()) {
-    tabs_ = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
-                              wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
-    log_ = new CLogView(tabs_, feed_);
+    : wxPanel(parent, ID_VIEW_OUTPUTWND), m_feed(std::make_shared<LogFeed>()) {
+    m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
+                               wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
+    m_log = new CLogView(m_tabs, m_feed);
     m_wndFunPanel = new CFunPanel(dialogs);
-    m_wndFunPanel->CreatePanel(tabs_, wxRect());
-    tabs_->AddPage(log_, wxString::FromUTF8("调试"), true);
-    tabs_->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);
+    m_wndFunPanel->CreatePanel(m_tabs, wxRect());
+    m_tabs->AddPage(m_log, wxString::FromUTF8("调试"), true);
+    m_tabs->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(tabs_, 1, wxEXPAND);
+    sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
-    target_ = MessageTarget::Create(this);
+    m_target = MessageTarget::Create(this);
 }
 
 COutputWnd::~COutputWnd() {
-    target_->SetClosing();
-    feed_->SetClosing();
+    m_target->SetClosing();
+    m_feed->SetClosing();
 }
 
 void COutputWnd::AddLog(int line, const char* file, const char* text, const std::string& baseFolder,
@@ -254,18 +254,18 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
     if (!shown.empty()) {
         std::string lines;
         AppendLogLines(&lines, shown);
-        if (feed_->Add(lines, !onUiThread))
-            PostToWindow(target_, [this] { log_->RequestFlush(); });
+        if (m_feed->Add(lines, !onUiThread))
+            PostToWindow(m_target, [this] { m_log->RequestFlush(); });
     }
     if (showLog) {
         if (onUiThread)
-            tabs_->SetSelection(0);
+            m_tabs->SetSelection(0);
         else
-            PostToWindow(target_, [this] { tabs_->SetSelection(0); });
+            PostToWindow(m_target, [this] { m_tabs->SetSelection(0); });
     }
 }
 
 void COutputWnd::ShowFunctionHelp(const std::string& description, const std::string& example) {
-    tabs_->SetSelection(1);
+    m_tabs->SetSelection(1);
     m_wndFunPanel->SetFunctionText(description, example);
 }

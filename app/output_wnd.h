@@ -40,7 +40,7 @@ public:
     // Writes pending lines soon: now, or when a short while has passed since the last batch.
     void RequestFlush();
     // Lines dropped from the top since the last clear.
-    uint64_t DroppedLines() const { return dropped_; }
+    uint64_t DroppedLines() const { return m_dropped; }
     // The whole text, pending lines included (UTF-8).
     std::string GetAllText();
     // The double click's action on a line number (0-based): reads file and line from the
@@ -57,10 +57,10 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
-    std::shared_ptr<LogFeed> feed_;
-    uint64_t dropped_ = 0;
-    wxTimer flushTimer_;
-    std::chrono::steady_clock::time_point lastFlush_;
+    std::shared_ptr<LogFeed> m_feed;
+    uint64_t m_dropped = 0;
+    wxTimer m_flushTimer;
+    std::chrono::steady_clock::time_point m_lastFlush;
 };
 
 class COutputWnd : public wxPanel {
@@ -78,16 +78,16 @@ public:
     // User-interface thread: shows the description on the second tab.
     void ShowFunctionHelp(const std::string& description, const std::string& example);
 
-    CLogView* GetLogView() const { return log_; }
-    wxAuiNotebook* GetTabs() const { return tabs_; }
-    const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return target_; }
+    CLogView* GetLogView() const { return m_log; }
+    wxAuiNotebook* GetTabs() const { return m_tabs; }
+    const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return m_target; }
 
 private:
     void ScheduleFlush();
 
-    std::shared_ptr<LogFeed> feed_;
-    wxAuiNotebook* tabs_ = nullptr;
-    CLogView* log_ = nullptr;
+    std::shared_ptr<LogFeed> m_feed;
+    wxAuiNotebook* m_tabs = nullptr;
+    CLogView* m_log = nullptr;
     CFunPanel* m_wndFunPanel = nullptr; // the function-description page
-    std::shared_ptr<MessageTarget> target_;
+    std::shared_ptr<MessageTarget> m_target;
 };

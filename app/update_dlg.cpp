@@ -4,9 +4,9 @@
 
 #include <wx/sizer.h>
 
+#include "app/base/gbk.h"
+#include "app/base/text_util.h"
 #include "app/browser_host.h"
-#include "app/core/text_util.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 #include "platform/window_message.h"

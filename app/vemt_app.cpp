@@ -11,12 +11,13 @@
 #include <wx/image.h>
 
 #include "app/about_dlg.h"
+#include "app/base/output_log.h"
 #include "app/core/app_environment.h"
-#include "app/core/output_log.h"
 #include "app/core/run_command.h"
-#include "app/core/update_check.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
+#include "app/update/update_check.h"
+#include "device/core/device_services.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/dialogs.h"
@@ -81,6 +82,32 @@ CvemtApp::~CvemtApp() {
         wxEvtHandler::RemoveFilter(m_hook.get());
 }
 
+namespace {
+// The state read while no device services live: nothing is connected and nothing runs.
+class NoDeviceState : public IDeviceState {
+public:
+    bool IsDeviceConnected() const override { return false; }
+    bool IsScriptRunning() const override { return false; }
+    std::string LastRunProject() const override { return {}; }
+    int StartScriptRun(IScriptEvent*, const std::string&) override { return 0; }
+    void StartScriptStop() override {}
+    void DisconnectDevice() override {}
+};
+} // namespace
+
+IDeviceState& CvemtApp::GetDeviceState() {
+    static NoDeviceState none;
+    if (m_deviceState)
+        return *m_deviceState;
+    if (m_devices)
+        return *m_devices;
+    return none;
+}
+
+void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {
+    m_deviceState = std::move(state);
+}
+
 bool CvemtApp::InitInstance() {
     m_exited = false;
     m_restartFlag = 0;
@@ -106,6 +133,9 @@ bool CvemtApp::InitInstance() {
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     InitUiFont();
+    // After the environment: the adb driver finds adb beside the program.
+    m_devices.reset(); // a start without an exit before: the old services go first
+    m_devices = std::make_unique<DeviceServices>();
 
     m_docManager = new CDocManager;
     m_docManager->SetMaxDocsOpen(1000);
@@ -147,6 +177,9 @@ bool CvemtApp::InitInstance() {
 }
 
 void CvemtApp::OnMainFrameDestroyed() {
+    // A run's log must not reach the window that went.
+    if (m_devices)
+        m_devices->Scripts().ForgetListener(m_mainFrame);
     // Closing the frame cleared the document manager, templates included.
     m_templates = DocTemplates();
     m_mainFrame = nullptr;
@@ -165,6 +198,8 @@ int CvemtApp::ExitInstance() {
     m_exited = true;
     // The update worker must be out of libcurl and OpenSSL before their globals are torn down.
     StopUpdateChecks();
+    // Every device thread stopped and joined; a connected device or a running script cuts short.
+    m_devices.reset();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());
         m_hook.reset();

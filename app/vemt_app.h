@@ -16,7 +16,9 @@
 #include "app/doc_templates.h"
 
 class CMainFrame;
+class DeviceServices;
 class IDialogs;
+class IDeviceState;
 class SingleInstance;
 class wxDocManager;
 
@@ -54,6 +56,14 @@ public:
     wxDocManager* GetDocManager() const { return m_docManager; }
     const DocTemplates& GetTemplates() const { return m_templates; }
 
+    // The device services, made at start-up and destroyed at exit; null outside.
+    DeviceServices* GetDevices() const { return m_devices.get(); }
+    // What the shell's device commands read: the state given by SetDeviceState, else the device
+    // services, else a device that is not connected.
+    IDeviceState& GetDeviceState();
+    // Tests fix the device's flags with their own state; null returns to the device services.
+    void SetDeviceState(std::unique_ptr<IDeviceState> state);
+
     // Exit status when start-up ends early (a second instance ends with 0).
     int GetStartExitStatus() const { return m_startExitStatus; }
 
@@ -76,6 +86,8 @@ private:
     void OnMainFrameDestroyed();
 
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<DeviceServices> m_devices;
+    std::unique_ptr<IDeviceState> m_deviceState;
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry
     std::map<void*, HookCallback> m_hooks;

@@ -136,7 +136,8 @@ void BM_ConnectAndRunQb1MB(benchmark::State& state) {
         state.SkipWithError("quobin-agent did not start (build the quobin-agent target)");
         return;
     }
-    DevClient* client = GetDevClient();
+    DevClient ownedClient;
+    DevClient* client = &ownedClient;
     client->SetListener(&g_sink);
     double worstExtra = 0;
     for (auto _ : state) {
@@ -226,7 +227,8 @@ void BM_AgentLogLinesIntoSink(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    DevClient* client = GetDevClient();
+    DevClient ownedClient;
+    DevClient* client = &ownedClient;
     client->SetListener(&g_sink);
     if (client->Connect("127.0.0.1", agent.CommandPort(), agent.EventPort()) != 1) {
         state.SkipWithError("connect failed");

@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/core/file_util.h"
 #include "app/core/run_command.h"
-#include "platform/core/gbk.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 
 namespace {
 

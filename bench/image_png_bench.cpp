@@ -144,6 +144,18 @@ void BM_DirectPeer(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+std::string ReadAll(const std::string& path) {
+    std::string data;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            data.append(buffer, n);
+        std::fclose(f);
+    }
+    return data;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -174,6 +186,8 @@ void BM_SideBySide(benchmark::State& state) {
     // The fastest runs are the ones least disturbed by the rest of the machine.
     state.counters["ratio_min"] = *std::min_element(oursTimes.begin(), oursTimes.end()) /
                                   *std::min_element(peerTimes.begin(), peerTimes.end());
+    // 1 when both wrote the same file, byte for byte.
+    state.counters["same_bytes"] = ReadAll(ours) == ReadAll(peer);
     std::remove(ours.c_str());
     std::remove(peer.c_str());
 }

@@ -1,7 +1,7 @@
 // Our deflate encoder side by side with zlib's deflate at level 8 (raw, 32 KB window, memLevel 8)
-// and libdeflate at level 6, on text, source code, random bytes and a mixed corpus. The counters
-// give the compressed sizes; the last lines give our time and size relative to zlib's (CPU time,
-// the fastest of the repetitions: run with --benchmark_repetitions=N on a busy machine).
+// and libdeflate at level 6, on text, source code, random bytes and a mixed corpus, the three
+// taking turns within each iteration. The counters give each one's fastest CPU time and our
+// time and size relative to the others'; the last lines repeat the ratios per corpus.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 #include <zlib.h>
 
@@ -161,109 +162,107 @@ bool Flush(void* ctx, const uint8_t*, size_t n) {
     return true;
 }
 
-void Finish(benchmark::State& state, size_t inSize, size_t outSize) {
-    state.SetLabel(kNames[state.range(0)]);
-    state.counters["out_bytes"] = static_cast<double>(outSize);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inSize));
-}
-
-void BM_OursDeflate(benchmark::State& state) {
-    const std::string& in = Input(static_cast<int>(state.range(0)));
-    ZipDeflateState deflater;
+size_t OursOnce(const std::string& in, ZipDeflateState& deflater) {
     uint8_t out[0x4000];
-    size_t size = 0;
-    for (auto _ : state) {
-        Sink sink{&in, 0, 0};
-        deflater.Compress(Read, Flush, &sink, out, sizeof out);
-        size = sink.out;
-    }
-    Finish(state, in.size(), size);
+    Sink sink{&in, 0, 0};
+    deflater.Compress(Read, Flush, &sink, out, sizeof out);
+    return sink.out;
 }
 
-void BM_ZlibDeflate8(benchmark::State& state) {
-    const std::string& in = Input(static_cast<int>(state.range(0)));
-    std::string out(0x4000, '\0');
-    size_t size = 0;
-    for (auto _ : state) {
-        z_stream z{};
-        deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        // Output in 16 KB pieces, as our writer takes it.
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = 0x4000;
-            deflate(&z, Z_FINISH);
-        } while (z.avail_out == 0);
-        size = z.total_out;
-        deflateEnd(&z);
-    }
-    Finish(state, in.size(), size);
+size_t ZlibOnce(const std::string& in) {
+    static std::string out(0x4000, '\0');
+    z_stream z{};
+    deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    // Output in 16 KB pieces, as our writer takes it.
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = 0x4000;
+        deflate(&z, Z_FINISH);
+    } while (z.avail_out == 0);
+    size_t size = z.total_out;
+    deflateEnd(&z);
+    return size;
 }
 
 // libdeflate compresses whole buffers only.
-void BM_Libdeflate6(benchmark::State& state) {
-    const std::string& in = Input(static_cast<int>(state.range(0)));
-    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-    std::string out(libdeflate_deflate_compress_bound(c, in.size()), '\0');
-    size_t size = 0;
-    for (auto _ : state)
-        size = libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
-    libdeflate_free_compressor(c);
-    Finish(state, in.size(), size);
+size_t LibdeflateOnce(const std::string& in, libdeflate_compressor* c) {
+    static std::string out;
+    out.resize(libdeflate_deflate_compress_bound(c, in.size()));
+    return libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
 }
 
-// Prints, per corpus, our time and size as a fraction of zlib level 8's.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// Each iteration runs the three encoders one right after the other on the same corpus, each timed
+// by the thread's CPU clock, and the fastest time of each counts: on a shared machine a busy
+// spell slows all three alike, or shows as a slower repetition that the minimum drops.
+void BM_SideBySide(benchmark::State& state) {
+    const std::string& in = Input(static_cast<int>(state.range(0)));
+    ZipDeflateState deflater;
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    double best[3] = {1e30, 1e30, 1e30};
+    size_t size[3] = {};
+    for (auto _ : state) {
+        for (int e = 0; e < 3; e++) {
+            double start = ThreadSeconds();
+            size[e] = e == 0   ? OursOnce(in, deflater)
+                      : e == 1 ? ZlibOnce(in)
+                               : LibdeflateOnce(in, c);
+            best[e] = std::min(best[e], ThreadSeconds() - start);
+        }
+    }
+    libdeflate_free_compressor(c);
+    state.SetLabel(kNames[state.range(0)]);
+    state.counters["ours_ms"] = 1e3 * best[0];
+    state.counters["zlib8_ms"] = 1e3 * best[1];
+    state.counters["libdeflate6_ms"] = 1e3 * best[2];
+    state.counters["ours/zlib8"] = best[0] / best[1];
+    state.counters["size_%"] =
+        100.0 * (static_cast<double>(size[0]) / static_cast<double>(size[1]) - 1);
+    state.counters["ours/libdeflate6"] = best[0] / best[2];
+}
+
+// Prints, per corpus, our time and size relative to zlib level 8's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            std::string name = run.benchmark_name();
-            auto size = run.counters.find("out_bytes");
-            // With repetitions the fastest run counts: on a shared machine the others waited.
-            auto& kept = results_[name.substr(name.find('/') + 1)][name.substr(0, name.find('/'))];
-            double time = run.GetAdjustedCPUTime();
-            if (kept.first == 0 || time < kept.first)
-                kept = {time, size == run.counters.end() ? 0.0 : static_cast<double>(size->second)};
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                m_lines.push_back(run);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [corpus, by] : results_) {
-            auto ours = by.find("BM_OursDeflate"), zlib = by.find("BM_ZlibDeflate8");
-            auto lib = by.find("BM_Libdeflate6");
-            if (ours == by.end() || zlib == by.end())
-                continue;
-            std::printf("%-12s ours/zlib-8: time %.3fx size %+.3f%%", kNames[std::stoi(corpus)],
-                        ours->second.first / zlib->second.first,
-                        100.0 * (ours->second.second / zlib->second.second - 1));
-            if (lib != by.end())
-                std::printf("   ours/libdeflate-6: time %.2fx",
-                            ours->second.first / lib->second.first);
-            std::printf("\n");
+        for (const Run& run : m_lines) {
+            auto counter = [&](const char* name) {
+                return static_cast<double>(run.counters.at(name));
+            };
+            std::printf(
+                "%-12s ours/zlib-8: time %.3fx size %+.3f%%   ours/libdeflate-6: time %.2fx\n",
+                run.report_label.c_str(), counter("ours/zlib8"), counter("size_%"),
+                counter("ours/libdeflate6"));
         }
     }
 
 private:
-    std::map<std::string, std::map<std::string, std::pair<double, double>>> results_;
+    std::vector<Run> m_lines;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Per corpus the three encoders run one after the other, so a busy machine hits them alike.
-    for (int corpus = 0; corpus < 4; corpus++) {
-        for (auto [name, fn] : {std::pair{"BM_OursDeflate", BM_OursDeflate},
-                                {"BM_ZlibDeflate8", BM_ZlibDeflate8},
-                                {"BM_Libdeflate6", BM_Libdeflate6}})
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(corpus)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(1.0);
-    }
+    for (int corpus = 0; corpus < 4; corpus++)
+        benchmark::RegisterBenchmark("BM_SideBySide", BM_SideBySide)
+            ->Arg(corpus)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(corpus == 3 ? 3 : 7);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,6 @@
 // Extracting a 100 MB archive of many entries in nested folders with our reader (the UnzipAll
-// routine) against Info-ZIP's unzip, into a fresh folder each time; afterwards both trees must
-// hold the same bytes and modification times. The archive is made once in a temporary folder.
+// routine) against Info-ZIP's unzip, taking turns, into a fresh folder each time; afterwards both
+// trees must hold the same bytes and modification times. The archive is made once in a temporary folder.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "zip/zip.h"
@@ -70,31 +71,40 @@ Fixture& Shared() {
     return fixture;
 }
 
-void BM_OursUnzipAll(benchmark::State& state) {
-    Fixture& f = Shared();
-    fs::path out = f.root / "ours";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        state.ResumeTiming();
-        if (UnzipAll(f.archive.string(), out.string(), "") != 1)
-            state.SkipWithError("UnzipAll failed");
-    }
-    state.counters["archive_MB"] = static_cast<double>(fs::file_size(f.archive)) / (1 << 20);
+double WallSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-void BM_InfoZipUnzip(benchmark::State& state) {
+// Each iteration extracts the archive with our reader and then with unzip, each into a fresh
+// folder and timed by the wall clock (extraction is mostly writing files); the fastest time of
+// each counts, so a busy spell on a shared machine slows both alike or drops out.
+void BM_SideBySide(benchmark::State& state) {
     Fixture& f = Shared();
-    fs::path out = f.root / "infozip";
-    std::string command = "unzip -qq -o " + f.archive.string() + " -d " + out.string();
+    const fs::path ours = f.root / "ours", infozip = f.root / "infozip";
+    const std::string command = "unzip -qq -o " + f.archive.string() + " -d " + infozip.string();
+    double best[2] = {1e30, 1e30};
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        fs::remove_all(ours);
+        fs::remove_all(infozip);
+        double start = WallSeconds();
+        if (UnzipAll(f.archive.string(), ours.string(), "") != 1) {
+            state.SkipWithError("UnzipAll failed");
+            return;
+        }
+        best[0] = std::min(best[0], WallSeconds() - start);
+        start = WallSeconds();
+        if (std::system(command.c_str()) != 0) {
             state.SkipWithError("unzip failed");
+            return;
+        }
+        best[1] = std::min(best[1], WallSeconds() - start);
     }
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(f.archive)) / (1 << 20);
+    state.counters["ours_ms"] = 1e3 * best[0];
+    state.counters["unzip_ms"] = 1e3 * best[1];
+    state.counters["ours/unzip"] = best[0] / best[1];
 }
 
 // Both trees hold the same files with the same bytes and modification times.
@@ -126,17 +136,7 @@ void BM_TreesAgree(benchmark::State& state) {
 
 } // namespace
 
-// CPU and wall time both count here: extraction is mostly writing files.
-BENCHMARK(BM_OursUnzipAll)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->UseRealTime();
-BENCHMARK(BM_InfoZipUnzip)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->UseRealTime();
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_TreesAgree)->Iterations(1);
 
 BENCHMARK_MAIN();

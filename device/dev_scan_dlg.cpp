@@ -1,17 +1,14 @@
 #include "device/dev_scan_dlg.h"
 
 #include <chrono>
-#include <thread>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/core/app_paths.h"
-#include "device/core/adb_mgr.h"
-#include "device/core/dev_client.h"
-#include "platform/message_box.h"
+#include "app/base/app_paths.h"
+#include "device/core/device_services.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 
@@ -44,40 +41,47 @@ struct CDevScanDlg::ConnectJob {
     CDevScanDlg* dialog; // only ever touched through the target, on the user-interface thread
 };
 
-DevScanBackend DefaultDevScanBackend() {
+DevScanBackend DeviceServicesBackend(DeviceServices& services) {
+    AdbMgr* adb = &services.Adb();
+    DevFinder* finder = &services.Finder();
+    DevClient* client = &services.Client();
     DevScanBackend b;
-    b.startAdbScan = [] { AdbMgr::Instance()->StartScan(); };
-    b.collectAdb = [] { return AdbMgr::Instance()->StopScanAndCollect(); };
-    b.startDiscovery = [] { DevFinder::Instance()->Start(); };
-    b.collectDiscovery = [](std::vector<DevInfo>* list) {
-        DevFinder::Instance()->StopAndCollect(list);
+    b.startAdbScan = [adb] { adb->StartScan(); };
+    b.collectAdb = [adb] { return adb->StopScanAndCollect(); };
+    b.startDiscovery = [finder] { finder->Start(); };
+    b.collectDiscovery = [finder](std::vector<DevInfo>* list) { finder->StopAndCollect(list); };
+    b.forward = [adb](const std::string& serial, int local, int remote) {
+        return adb->Forward(serial, local, remote);
     };
-    b.forward = [](const std::string& serial, int local, int remote) {
-        return AdbMgr::Instance()->Forward(serial, local, remote);
+    b.isPackageInstalled = [adb](const std::string& serial, const std::string& package) {
+        return adb->IsPackageInstalled(serial, package);
     };
-    b.isPackageInstalled = [](const std::string& serial, const std::string& package) {
-        return AdbMgr::Instance()->IsPackageInstalled(serial, package);
+    b.install = [adb](const std::string& serial, const std::string& file) {
+        return adb->Install(serial, file);
     };
-    b.install = [](const std::string& serial, const std::string& file) {
-        return AdbMgr::Instance()->Install(serial, file);
+    b.startActivity = [adb](const std::string& serial, const std::string& component) {
+        adb->StartActivity(serial, component);
     };
-    b.startActivity = [](const std::string& serial, const std::string& component) {
-        AdbMgr::Instance()->StartActivity(serial, component);
-    };
-    b.connect = [](const std::string& host) {
-        DevClient* client = DevClient::Instance();
+    b.connect = [client](const std::string& host) {
         return client->Connect(host.c_str()) != 0 && client->IsConnected() ? 1 : 0;
     };
-    b.isConnected = [] { return DevClient::Instance()->IsConnected(); };
-    b.disconnect = [] { DevClient::Instance()->Disconnect(); };
+    b.isConnected = [client] { return client->IsConnected(); };
+    b.disconnect = [client] { client->Disconnect(); };
     b.agentPackageFile = [] { return GetScriptApkFile(); };
+    b.startWorker = [client](std::function<void()> work) {
+        return client->StartWorker(std::move(work));
+    };
     return b;
 }
 
-CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend)
+DevScanBackend DefaultDevScanBackend() {
+    return DeviceServicesBackend(*DeviceServices::Current());
+}
+
+CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs)
     : wxDialog(parent, wxID_ANY, U8(kTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_backend(std::move(backend)), m_searchTimer(this, kSearchTimerId),
+      m_backend(std::move(backend)), m_dialogs(dialogs), m_searchTimer(this, kSearchTimerId),
       m_connectTimer(this, kConnectTimerId) {
     m_target = MessageTarget::Create(this);
     BuildControls();
@@ -231,22 +235,16 @@ void CDevScanDlg::StopSearchSources() {
 void CDevScanDlg::OnBnClickedConnect() {
     long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) {
-        ShowMessageBox(kSelectFirst, wxOK | wxICON_INFORMATION, this);
+        m_dialogs.MessageBox(kSelectFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
-    auto* job = new ConnectJob{m_list->GetItemText(row, 1).ToStdString(wxConvUTF8),
-                               m_rows[static_cast<size_t>(row)].serial,
-                               m_backend,
-                               m_target,
-                               std::make_shared<std::atomic<bool>>(true),
-                               this};
+    auto job = std::make_shared<ConnectJob>(
+        ConnectJob{m_list->GetItemText(row, 1).ToStdString(wxConvUTF8),
+                   m_rows[static_cast<size_t>(row)].serial, m_backend, m_target,
+                   std::make_shared<std::atomic<bool>>(true), this});
     std::shared_ptr<std::atomic<bool>> running = job->running;
-    try {
-        std::thread(ConnectThreadProc, job).detach();
-    } catch (const std::system_error&) {
-        delete job;
+    if (!m_backend.startWorker([job] { ConnectWorker(*job); }))
         return;
-    }
     m_workerRunning = running;
     // A search under way ends here: its timer would fight over the title and refill the list.
     if (m_searchTimer.IsRunning()) {
@@ -257,12 +255,6 @@ void CDevScanDlg::OnBnClickedConnect() {
     EnableKeepingFocus(m_connectButton, false);
     m_dots = 0;
     m_connectTimer.Start(kConnectPeriodMs);
-}
-
-int CDevScanDlg::ConnectThreadProc(void* job) {
-    std::unique_ptr<ConnectJob> owned(static_cast<ConnectJob*>(job));
-    ConnectWorker(*owned);
-    return 0;
 }
 
 void CDevScanDlg::ConnectWorker(ConnectJob& job) {
@@ -298,7 +290,8 @@ void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
     m_connectTimer.Stop();
     SetTitle(U8(kTitle));
     if (connected == 0) {
-        ShowMessageBox(adbFailed ? kUsbFailed : kNetworkFailed, wxOK | wxICON_INFORMATION, this);
+        m_dialogs.MessageBox(adbFailed ? kUsbFailed : kNetworkFailed, wxOK | wxICON_INFORMATION,
+                             this);
     }
 }
 
@@ -313,7 +306,7 @@ void CDevScanDlg::OnBnClickedDisconnect() {
 
 bool CDevScanDlg::RequestEnd() {
     if (IsConnecting()) {
-        ShowMessageBox(kPleaseWait, wxOK | wxICON_INFORMATION, this);
+        m_dialogs.MessageBox(kPleaseWait, wxOK | wxICON_INFORMATION, this);
         return false;
     }
     StopSearchSources();

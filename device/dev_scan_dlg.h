@@ -15,7 +15,9 @@
 #include <wx/timer.h>
 
 #include "device/core/dev_finder.h"
+#include "platform/dialogs.h"
 
+class DeviceServices;
 class wxButton;
 class wxListCtrl;
 class wxKeyEvent;
@@ -34,8 +36,8 @@ constexpr int UM_CONNECT_RESULT = 0x500;
 constexpr int kSearchTimerId = 256;
 constexpr int kConnectTimerId = 257;
 
-// What the dialog drives. The default one is the process-wide adb driver, finder and channel
-// client; tests hand in their own.
+// What the dialog drives. The default one is the program's device services; tests hand in their
+// own.
 struct DevScanBackend {
     std::function<void()> startAdbScan;
     std::function<std::map<std::string, std::string>()> collectAdb; // clears the scanning flag
@@ -49,12 +51,19 @@ struct DevScanBackend {
     std::function<bool()> isConnected;
     std::function<void()> disconnect;
     std::function<std::string()> agentPackageFile;
+    // Runs the connect worker on a thread its owner joins; false when it could not start.
+    std::function<bool(std::function<void()> work)> startWorker;
 };
+// The adb driver, finder and channel client of these services; the connect worker is one of the
+// client's, so the services' destructor joins it.
+DevScanBackend DeviceServicesBackend(DeviceServices& services);
+// That of the program's services (DeviceServices::Current()); they must exist.
 DevScanBackend DefaultDevScanBackend();
 
 class CDevScanDlg : public wxDialog {
 public:
-    explicit CDevScanDlg(wxWindow* parent, DevScanBackend backend = DefaultDevScanBackend());
+    explicit CDevScanDlg(wxWindow* parent, DevScanBackend backend = DefaultDevScanBackend(),
+                         IDialogs& dialogs = SystemDialogs());
     ~CDevScanDlg() override;
 
     void OnBnClickedStartScan();
@@ -79,7 +88,6 @@ public:
 
     // The connect worker, on its own thread, with copies of the device's address and serial.
     struct ConnectJob;
-    static int ConnectThreadProc(void* job);
     static void ConnectWorker(ConnectJob& job);
 
 private:
@@ -96,6 +104,7 @@ private:
     static long long NowMs();
 
     DevScanBackend m_backend;
+    IDialogs& m_dialogs;
     std::shared_ptr<MessageTarget> m_target;
     wxListCtrl* m_list = nullptr;
     wxButton* m_startButton = nullptr;

@@ -1,9 +1,12 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <png.h>
+#include <zlib.h>
 
 #include "image/dib_codecs.h"
+#include "image/png_row_filter.h"
 
 // libpng output callbacks; the stream is the I/O pointer.
 void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
@@ -28,7 +31,17 @@ struct PngJob {
     png_color* palette;
     bool swapped; // palette entries 0 and the transparent index are exchanged
     uint8_t swapIndex;
+    // The image data written by WriteIdat: its filter, deflate stream and output buffer.
+    PngRowFilter* filter;
+    z_stream* zlib;
+    uint8_t* zlibOut;
 };
+
+// The size of libpng's deflate output buffer, and so of each full IDAT chunk.
+constexpr uInt kIdatBytes = 8192;
+// At most this much filtered image data makes libpng shrink the deflate window and rewrite the
+// stream's header; such images go through libpng's own row writer.
+constexpr size_t kSmallImageBytes = 16384;
 
 int ZlibLevel(uint32_t option) {
     switch ((option >> 1) & 7) {
@@ -74,6 +87,90 @@ void WriteRows(CDibImage& image, PngJob& job, int colorType) {
         png_set_bgr(job.png);
     for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--)
         png_write_row(job.png, image.RowPointer(static_cast<uint32_t>(y)));
+}
+
+// Whether WriteIdat gives the bytes libpng would: 8-bit RGB rows without interlacing, where
+// libpng tries every filter type (it drops some for one-pixel-wide or one-row images).
+bool IdatOfOurOwn(const CDibImage& image, int colorType, int interlace) {
+    return colorType == PNG_COLOR_TYPE_RGB && image.BitsPerPixel() == 24 &&
+           interlace == PNG_INTERLACE_NONE && image.Width() > 1 && image.Height() > 1 &&
+           static_cast<size_t>(image.Height()) * (image.Width() * 3u + 1) > kSmallImageBytes;
+}
+
+void WriteIdatChunk(PngJob& job, uInt size) {
+    png_write_chunk(job.png, reinterpret_cast<png_const_bytep>("IDAT"), job.zlibOut, size);
+}
+
+// Deflates one piece as libpng does with its own stream: an IDAT chunk whenever the output
+// buffer is full, and at the stream's end whatever is left, so the chunks match libpng's too.
+void Deflate(PngJob& job, const uint8_t* data, size_t length, int flush) {
+    z_stream& z = *job.zlib;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(length);
+    for (;;) {
+        int result = deflate(&z, flush);
+        if (z.avail_out == 0) {
+            WriteIdatChunk(job, kIdatBytes);
+            z.next_out = job.zlibOut;
+            z.avail_out = kIdatBytes;
+            if (result == Z_OK && flush != Z_NO_FLUSH)
+                continue;
+        }
+        if (result == Z_OK && flush == Z_NO_FLUSH) {
+            if (z.avail_in == 0)
+                return;
+        } else if (result == Z_STREAM_END && flush == Z_FINISH) {
+            WriteIdatChunk(job, kIdatBytes - z.avail_out);
+            return;
+        } else {
+            png_error(job.png, "deflate failed");
+        }
+    }
+}
+
+// The image data of a 24-bit image without libpng's row writer: the rows are filtered with
+// vector code (libpng's own filter search is a fifth of the encode time) into the same bytes, and
+// deflated with libpng's stream settings. Only plain data lives here: png_error jumps out.
+void WriteIdat(CDibImage& image, PngJob& job, int level) {
+    uint32_t width = image.Width();
+    try {
+        job.filter = new PngRowFilter(static_cast<size_t>(width) * 3, 3);
+    } catch (const std::bad_alloc&) {
+        job.filter = nullptr; // reported below, outside the handler
+    }
+    job.zlib = new (std::nothrow) z_stream{};
+    job.zlibOut = static_cast<uint8_t*>(std::malloc(kIdatBytes));
+    if (!job.filter || !job.zlib || !job.zlibOut ||
+        deflateInit2(job.zlib, level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) {
+        delete job.zlib;
+        job.zlib = nullptr;
+        png_error(job.png, "out of memory");
+    }
+    job.zlib->next_out = job.zlibOut;
+    job.zlib->avail_out = kIdatBytes;
+    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
+        const uint8_t* bgr = image.RowPointer(static_cast<uint32_t>(y));
+        uint8_t* rgb = job.filter->Row();
+        for (uint32_t x = 0; x < width; x++, bgr += 3, rgb += 3) {
+            rgb[0] = bgr[2];
+            rgb[1] = bgr[1];
+            rgb[2] = bgr[0];
+        }
+        Deflate(job, job.filter->Filter(), job.filter->RowBytes() + 1, Z_NO_FLUSH);
+    }
+    Deflate(job, nullptr, 0, Z_FINISH);
+}
+
+// What WriteIdat holds; also on the error path.
+void FreeIdat(PngJob& job) {
+    if (job.zlib)
+        deflateEnd(job.zlib);
+    delete job.zlib;
+    job.zlib = nullptr;
+    delete job.filter;
+    job.filter = nullptr;
+    std::free(job.zlibOut);
+    job.zlibOut = nullptr;
 }
 
 void UndoSwap(CDibImage& image, PngJob& job) {
@@ -188,6 +285,13 @@ void WritePng(CDibImage& image, PngJob& job) {
             png_error(job.png, "out of memory");
     }
     png_write_info(job.png, job.info);
+    if (!alpha && IdatOfOurOwn(image, colorType, interlace)) {
+        WriteIdat(image, job, ZlibLevel(option));
+        FreeIdat(job);
+        UndoSwap(image, job);
+        png_write_chunk(job.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        return;
+    }
     int passes = png_set_interlace_handling(job.png);
     for (int pass = 0; pass < passes; pass++) {
         if (alpha)
@@ -228,6 +332,7 @@ bool CDibImagePNG::Encode(CDibStream* stream) {
     if (setjmp(png_jmpbuf(job.png))) {
         // The image's blocks belong to the caller: put swapped palette entries back.
         UndoSwap(*this, job);
+        FreeIdat(job);
         std::free(job.row);
         std::free(job.palette);
         png_destroy_write_struct(&job.png, &job.info);

@@ -11,7 +11,7 @@
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {

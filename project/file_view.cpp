@@ -7,8 +7,8 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "app/core/app_paths.h"
-#include "app/core/path_parts.h"
+#include "app/base/app_paths.h"
+#include "app/base/path_parts.h"
 #include "app/core/shell_util.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"

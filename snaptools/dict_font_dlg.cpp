@@ -9,8 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/core/app_paths.h"
-#include "app/core/path_parts.h"
+#include "app/base/app_paths.h"
+#include "app/base/path_parts.h"
 #include "app/core/settings.h"
 #include "platform/message_box.h"
 #include "snaptools/dict_binar_ctrl.h"

@@ -11,10 +11,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/core/path_parts.h"
+#include "app/base/gbk.h"
+#include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
-#include "platform/core/gbk.h"
 #include "platform/message_box.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"

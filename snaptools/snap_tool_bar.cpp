@@ -10,8 +10,8 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 
-#include "app/core/app_paths.h"
-#include "app/core/path_parts.h"
+#include "app/base/app_paths.h"
+#include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/message_box.h"

@@ -567,46 +567,30 @@ struct ZipDeflateState::Impl {
 
     // --- tally ---
 
-    bool BlockFull() {
-        if ((lastLit & 0xfff) == 0) {
-            uint64_t outLength = static_cast<uint64_t>(lastLit) * 8;
-            uint64_t inLength = strstart - blockStart;
+    // Whether the block ends after `lit` symbols with the input at `pos`.
+    bool BlockFull(unsigned lit, unsigned pos) const {
+        if ((lit & 0xfff) == 0) {
+            uint64_t outLength = static_cast<uint64_t>(lit) * 8;
+            uint64_t inLength = pos - blockStart;
             for (int d = 0; d < kDCodes; d++)
                 outLength += static_cast<uint64_t>(dtree.freq[d]) * (5 + kExtraDBits[d]);
             outLength >>= 3;
-            if (lastDist < lastLit / 2 && outLength < inLength / 2)
+            if (lastDist < lit / 2 && outLength < inLength / 2)
                 return true;
         }
-        return lastLit == kLitBufSize - 1 || lastDist == kDistBufSize;
+        return lit == kLitBufSize - 1 || lastDist == kDistBufSize;
     }
 
     bool TallyLiteral(uint8_t c) {
         dbuf[lastLit] = 0;
         lbuf[lastLit++] = c;
         ltree.freq[c]++;
-        return BlockFull();
-    }
-
-    bool TallyMatch(unsigned dist, unsigned lc) {
-        dbuf[lastLit] = static_cast<uint16_t>(dist);
-        lbuf[lastLit++] = static_cast<uint8_t>(lc);
-        ltree.freq[t.lengthCode[lc] + kLiterals + 1]++;
-        dtree.freq[t.DCode(dist - 1)]++;
-        lastDist++;
-        return BlockFull();
+        return BlockFull(lastLit, strstart);
     }
 
     // --- match finder ---
 
-    unsigned Insert(unsigned pos) {
-        insH = ((insH << kHashShift) ^ window[pos + kMinMatch - 1]) & kHashMask;
-        unsigned headPos = head[insH];
-        prev[pos & kWMask] = static_cast<uint16_t>(headPos);
-        head[insH] = static_cast<uint16_t>(pos);
-        return headPos;
-    }
-
-    // The 3-byte chain's hash of a position, as Insert's rolling update leaves it.
+    // The 3-byte chain's hash of a position, as the lazy loop's rolling update leaves it.
     static unsigned Hash3(const uint8_t* p) {
         return ((p[0] << (2 * kHashShift)) ^ (p[1] << kHashShift) ^ p[2]) & kHashMask;
     }
@@ -778,45 +762,55 @@ struct ZipDeflateState::Impl {
                         unsigned* bestStart) {
         CatchUpLevels(strstart, limit);
         // Positions here are the longer chains' own (window position + levelBase).
-        const uint8_t* const scan = window.data() + strstart;
+        const uint8_t* const win = window.data();
+        const uint8_t* const scan = win + strstart;
+        const uint16_t* const ranks = rank.data();
         const uint32_t bound = limit + levelBase;
         const uint16_t scanRank = chainCount[Hash3(scan)];
         const uint64_t scanStart = Load64(scan);
-        int level = -1;
-        const uint32_t* links = nullptr;
         uint32_t from = cur + levelBase;
-        uint32_t at = 0;
         for (;;) {
-            if (LevelFor(best) != level) {
-                // Into the longer chain, at its first candidate not newer than `from`.
-                level = LevelFor(best);
-                links = LevelLinks(level);
-                at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
-                while (at > from)
+            // Into the longer chain the best length allows, at its first candidate not newer
+            // than `from`.
+            const int level = LevelFor(best);
+            const uint32_t* const links = LevelLinks(level);
+            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            while (at > from)
+                at = links[at & kWMask];
+            for (;;) {
+                // Walk to the next candidate that shares the scan's first eight bytes (as any
+                // match longer than 7 has, which puts it in the scan's 3-byte chain) and either
+                // lies past ChainMatch's count or agrees at the best length's last bytes. The
+                // tests are made for every candidate, so one branch decides.
+                const unsigned tail = best - 3; // best is 7 at least here
+                const uint32_t scanTail = Load32(scan + tail);
+                const uint8_t* match = nullptr;
+                bool spent = false;
+                for (;;) {
+                    if (at <= bound)
+                        return best;
+                    match = win + (at - levelBase);
+                    const bool same = Load64(match) == scanStart;
+                    spent = static_cast<uint16_t>(scanRank - ranks[at & kWMask]) > chain;
+                    const bool agrees = Load32(match + tail) == scanTail;
+                    if (same & (spent | agrees))
+                        break;
                     at = links[at & kWMask];
-            }
-            if (at <= bound)
-                return best;
-            const uint8_t* match = window.data() + (at - levelBase);
-            if (Load64(match) == scanStart) {
-                // Eight equal bytes (as any match longer than 7 has): the candidate is in the
-                // scan's 3-byte chain.
-                unsigned steps = static_cast<uint16_t>(scanRank - rank[at & kWMask]);
-                if (steps > chain)
-                    return best;
-                unsigned tail = best > 3 ? best - 3 : 0;
-                if (Load32(match + tail) == Load32(scan + tail)) {
-                    unsigned len = MatchLength(scan, match);
-                    if (len > best) {
-                        best = len;
-                        *bestStart = at - levelBase;
-                        if (len >= kNiceLength)
-                            return best;
-                    }
                 }
+                if (spent)
+                    return best;
+                const unsigned len = MatchLength(scan, match);
+                if (len > best) {
+                    best = len;
+                    *bestStart = at - levelBase;
+                    if (len >= kNiceLength)
+                        return best;
+                    if (LevelFor(best) != level)
+                        break;
+                }
+                at = links[at & kWMask];
             }
             from = at - 1;
-            at = links[at & kWMask];
         }
     }
 
@@ -846,67 +840,138 @@ struct ZipDeflateState::Impl {
         insH = ((window[0] << kHashShift) ^ window[1]) & kHashMask;
     }
 
+    // True when the walk of the chain from `cur` with a best length of 2 finds nothing: no
+    // candidate shares the first 3 bytes. Past the first candidate it looks at the next two
+    // without branching (on incompressible input most chains hold one or two) and answers false
+    // when there are more, leaving those to LongestMatch.
+    static bool NoNewMatch(const uint8_t* win, const uint16_t* links, unsigned pos, unsigned cur) {
+        const unsigned limit = pos > kMaxDist ? pos - kMaxDist : 0;
+        const uint32_t key = Load32(win + pos);
+        // 0 or 1 each, combined with bit operations so no test becomes a branch.
+        auto differs = [&](unsigned c) -> unsigned {
+            return ((Load32(win + c) ^ key) & 0xFFFFFF) != 0;
+        };
+        if (!differs(cur))
+            return false; // taken on compressible input only, where the walk is needed anyway
+        const unsigned c2 = links[cur & kWMask], c3 = links[c2 & kWMask], c4 = links[c3 & kWMask];
+        const unsigned out2 = c2 <= limit, out3 = out2 | (c3 <= limit), out4 = out3 | (c4 <= limit);
+        return ((out2 | differs(c2)) & (out3 | differs(c3)) & out4) != 0;
+    }
+
+    // The lazy-match loop. Its state lives in locals so the byte stores of the symbol buffer do
+    // not force it back to memory; the members are brought up to date around the out-of-line
+    // steps (the full match finder, block flushes, window refills).
     void Run() {
+        uint8_t* const win = window.data();
+        uint16_t* const hd = head.data();
+        uint16_t* const links = prev.data();
+        uint8_t* const lb = lbuf.data();
+        uint16_t* const db = dbuf.data();
+        uint32_t* const lfreq = ltree.freq;
+        unsigned pos = strstart, ahead = lookahead, h = insH, lit = lastLit;
+        auto save = [&] {
+            strstart = pos;
+            lookahead = ahead;
+            insH = h;
+            lastLit = lit;
+        };
+        auto load = [&] {
+            pos = strstart;
+            ahead = lookahead;
+            h = insH;
+            lit = lastLit;
+        };
+        auto insert = [&](unsigned at) {
+            h = ((h << kHashShift) ^ win[at + kMinMatch - 1]) & kHashMask;
+            const unsigned headPos = hd[h];
+            links[at & kWMask] = static_cast<uint16_t>(headPos);
+            hd[h] = static_cast<uint16_t>(at);
+            // The next position's head is one byte away: start its load now.
+            __builtin_prefetch(&hd[((h << kHashShift) ^ win[at + kMinMatch]) & kHashMask]);
+            return headPos;
+        };
+        auto flushBlock = [&] {
+            save();
+            FlushBlock(false);
+            blockStart = strstart;
+            load();
+        };
         unsigned matchLength = kMinMatch - 1;
         bool matchAvailable = false;
-        while (lookahead != 0) {
+        while (ahead != 0) {
             unsigned hashHead = 0;
-            if (lookahead >= kMinMatch)
-                hashHead = Insert(strstart);
-            prevLength = matchLength;
-            unsigned prevMatch = matchStart;
+            if (ahead >= kMinMatch)
+                hashHead = insert(pos);
+            const unsigned prevLen = matchLength;
+            const unsigned prevMatch = matchStart;
             matchLength = kMinMatch - 1;
-            if (hashHead != 0 && prevLength < kMaxLazy && strstart - hashHead <= kMaxDist) {
-                if (niceMatch > lookahead)
-                    niceMatch = lookahead;
-                matchLength = std::min(LongestMatch(hashHead), lookahead);
-                if (matchLength == kMinMatch && strstart - matchStart > kTooFar)
-                    matchLength = kMinMatch - 1;
+            if (hashHead != 0 && prevLen < kMaxLazy && pos - hashHead <= kMaxDist) {
+                if (niceMatch > ahead)
+                    niceMatch = ahead;
+                if (prevLen >= kMinMatch || !NoNewMatch(win, links, pos, hashHead)) {
+                    prevLength = prevLen;
+                    save();
+                    matchLength = std::min(LongestMatch(hashHead), ahead);
+                    if (matchLength == kMinMatch && pos - matchStart > kTooFar)
+                        matchLength = kMinMatch - 1;
+                }
             }
-            if (prevLength >= kMinMatch && matchLength <= prevLength) {
-                bool full = TallyMatch(strstart - 1 - prevMatch, prevLength - kMinMatch);
-                lookahead -= prevLength - 1;
-                unsigned left = prevLength - 2;
-                do {
-                    strstart++;
-                    Insert(strstart);
-                } while (--left != 0);
+            if (prevLen >= kMinMatch && matchLength <= prevLen) {
+                const unsigned dist = pos - 1 - prevMatch, lc = prevLen - kMinMatch;
+                db[lit] = static_cast<uint16_t>(dist);
+                lb[lit++] = static_cast<uint8_t>(lc);
+                lfreq[t.lengthCode[lc] + kLiterals + 1]++;
+                dtree.freq[t.DCode(dist - 1)]++;
+                lastDist++;
+                const bool full = BlockFull(lit, pos);
+                ahead -= prevLen - 1;
+                unsigned left = prevLen - 2;
+                do
+                    insert(++pos);
+                while (--left != 0);
                 matchAvailable = false;
                 matchLength = kMinMatch - 1;
-                strstart++;
-                if (full) {
-                    FlushBlock(false);
-                    blockStart = strstart;
-                }
+                pos++;
+                if (full)
+                    flushBlock();
             } else if (matchAvailable) {
-                if (TallyLiteral(window[strstart - 1])) {
-                    FlushBlock(false);
-                    blockStart = strstart;
-                }
-                strstart++;
-                lookahead--;
+                const uint8_t c = win[pos - 1];
+                db[lit] = 0;
+                lb[lit++] = c;
+                lfreq[c]++;
+                if (BlockFull(lit, pos))
+                    flushBlock();
+                pos++;
+                ahead--;
             } else {
                 matchAvailable = true;
-                strstart++;
-                lookahead--;
+                pos++;
+                ahead--;
             }
-            while (lookahead < kMinLookahead && !eofile)
-                FillWindow();
-            if (flushFailed)
+            if (ahead < kMinLookahead && !eofile) {
+                save();
+                while (lookahead < kMinLookahead && !eofile)
+                    FillWindow();
+                load();
+            }
+            if (flushFailed) {
+                save();
                 return;
+            }
         }
+        save();
         if (matchAvailable)
             TallyLiteral(window[strstart - 1]);
         FlushBlock(true);
     }
 };
 
-ZipDeflateState::ZipDeflateState() : impl_(std::make_unique<Impl>()) {}
+ZipDeflateState::ZipDeflateState() : m_impl(std::make_unique<Impl>()) {}
 ZipDeflateState::~ZipDeflateState() = default;
 
 bool ZipDeflateState::Compress(ReadFn read, FlushFn flush, void* context, uint8_t* output,
                                size_t outputSize) {
-    Impl& s = *impl_;
+    Impl& s = *m_impl;
     s.read = read;
     s.flush = flush;
     s.context = context;
@@ -925,8 +990,8 @@ bool ZipDeflateState::Compress(ReadFn read, FlushFn flush, void* context, uint8_
     if (!s.readFailed)
         s.Run();
     s.FlushOut();
-    compressed_ = s.written;
-    readFailed_ = s.readFailed;
-    error_ = s.error;
+    m_compressed = s.written;
+    m_readFailed = s.readFailed;
+    m_error = s.error;
     return !s.flushFailed && !s.readFailed && *s.error == '\0';
 }

@@ -23,17 +23,17 @@ public:
     // 1 KB). Returns false on a read, flush or consistency failure (see error()).
     bool Compress(ReadFn read, FlushFn flush, void* context, uint8_t* output, size_t outputSize);
 
-    uint64_t compressedBytes() const { return compressed_; }
-    bool readFailed() const { return readFailed_; }
+    uint64_t compressedBytes() const { return m_compressed; }
+    bool readFailed() const { return m_readFailed; }
     // Empty unless a consistency check failed.
-    const char* error() const { return error_; }
+    const char* error() const { return m_error; }
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    uint64_t compressed_ = 0;
-    bool readFailed_ = false;
-    const char* error_ = "";
+    std::unique_ptr<Impl> m_impl;
+    uint64_t m_compressed = 0;
+    bool m_readFailed = false;
+    const char* m_error = "";
 };
 
 // The general-purpose flag bit the encoder's level asks for in the entry's header.

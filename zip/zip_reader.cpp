@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "zip/crc32.h"
 #include "zip/zip_io.h"
 #include "zip/zip_names.h"
@@ -97,17 +97,17 @@ ZipReader::~ZipReader() {
 }
 
 bool ZipReader::ReadAt(uint64_t offset, void* buffer, size_t n) const {
-    if (offset > size_ || n > size_ - offset)
+    if (offset > m_size || n > m_size - offset)
         return false;
     if (n == 0)
         return true;
-    if (mem_) {
-        std::memcpy(buffer, mem_ + offset, n);
+    if (m_mem) {
+        std::memcpy(buffer, m_mem + offset, n);
         return true;
     }
     auto* p = static_cast<uint8_t*>(buffer);
     while (n > 0) {
-        ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));
+        ssize_t got = pread(m_fd, p, n, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -120,52 +120,52 @@ bool ZipReader::ReadAt(uint64_t offset, void* buffer, size_t n) const {
 }
 
 ZipResult ZipReader::Open(const std::string& path) {
-    if (open_)
+    if (m_open)
         return ZipErrNotInit;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
         return ZipErrOpenFile;
     struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
         return ZipErrOpenFile;
     }
-    size_ = static_cast<uint64_t>(st.st_size);
+    m_size = static_cast<uint64_t>(st.st_size);
     ZipResult r = OpenArchive();
     if (r != ZipOk) {
-        ::close(fd_);
-        fd_ = -1;
+        ::close(m_fd);
+        m_fd = -1;
     }
     return r;
 }
 
 ZipResult ZipReader::OpenMemory(const void* data, size_t length) {
-    if (open_)
+    if (m_open)
         return ZipErrNotInit;
     if (!data && length != 0)
         return ZipErrArgs;
     static const uint8_t kEmpty = 0;
-    mem_ = data ? static_cast<const uint8_t*>(data) : &kEmpty;
-    size_ = length;
+    m_mem = data ? static_cast<const uint8_t*>(data) : &kEmpty;
+    m_size = length;
     ZipResult r = OpenArchive();
     if (r != ZipOk)
-        mem_ = nullptr;
+        m_mem = nullptr;
     return r;
 }
 
 ZipResult ZipReader::OpenArchive() {
     char cwd[4096];
-    baseDir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    if (baseDir_.back() != '/')
-        baseDir_ += '/';
-    if (size_ < kEndRecordSize)
+    m_baseDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    if (m_baseDir.back() != '/')
+        m_baseDir += '/';
+    if (m_size < kEndRecordSize)
         return ZipErrOpenFile;
     // The end record is within the last 22 + 65535 bytes; the one nearest the end wins.
     size_t tailLength =
-        static_cast<size_t>(std::min<uint64_t>(size_, kEndRecordSize + kMaxCommentLength));
+        static_cast<size_t>(std::min<uint64_t>(m_size, kEndRecordSize + kMaxCommentLength));
     std::vector<uint8_t> tail(tailLength);
-    uint64_t tailStart = size_ - tailLength;
+    uint64_t tailStart = m_size - tailLength;
     if (!ReadAt(tailStart, tail.data(), tailLength))
         return ZipErrOpenFile;
     size_t found = SIZE_MAX;
@@ -180,16 +180,16 @@ ZipResult ZipReader::OpenArchive() {
     const uint8_t* e = tail.data() + found;
     uint16_t disk = Get16(e + 4), cdDisk = Get16(e + 6);
     uint16_t here = Get16(e + 8), total = Get16(e + 10);
-    cdSize_ = Get32(e + 12);
-    cdOffset_ = Get32(e + 16);
-    endPos_ = tailStart + found;
-    if (here != total || disk != 0 || cdDisk != 0 || endPos_ < cdOffset_ + cdSize_)
+    m_cdSize = Get32(e + 12);
+    m_cdOffset = Get32(e + 16);
+    m_endPos = tailStart + found;
+    if (here != total || disk != 0 || cdDisk != 0 || m_endPos < m_cdOffset + m_cdSize)
         return ZipErrOpenFile;
-    count_ = total;
-    bytesBefore_ = endPos_ - cdOffset_ - cdSize_;
-    positions_.assign(1, cdOffset_ + bytesBefore_);
-    open_ = true;
-    refused_ = CheckOverlaps();
+    m_count = total;
+    m_bytesBefore = m_endPos - m_cdOffset - m_cdSize;
+    m_positions.assign(1, m_cdOffset + m_bytesBefore);
+    m_open = true;
+    m_refused = CheckOverlaps();
     return ZipOk;
 }
 
@@ -200,17 +200,17 @@ ZipResult ZipReader::CheckOverlaps() {
         uint64_t begin, end;
     };
     std::vector<Span> spans;
-    spans.reserve(static_cast<size_t>(count_) + 1);
-    spans.push_back({cdOffset_ + bytesBefore_, endPos_ + kEndRecordSize});
-    for (int i = 0; i < count_; i++) {
+    spans.reserve(static_cast<size_t>(m_count) + 1);
+    spans.push_back({m_cdOffset + m_bytesBefore, m_endPos + kEndRecordSize});
+    for (int i = 0; i < m_count; i++) {
         Central c;
         if (ReadCentral(i, c) != ZipOk) {
-            if (positions_.size() <= static_cast<size_t>(i))
+            if (m_positions.size() <= static_cast<size_t>(i))
                 break; // the directory ends here
             continue;  // this entry fails on its own when described
         }
         uint8_t lh[kLocalSize];
-        uint64_t local = uint64_t(c.localOffset) + bytesBefore_;
+        uint64_t local = uint64_t(c.localOffset) + m_bytesBefore;
         if (!ReadAt(local, lh, kLocalSize) || Get32(lh) != 0x04034b50)
             continue;
         uint64_t dataEnd = local + kLocalSize + Get16(lh + 26) + Get16(lh + 28) + c.compSize;
@@ -229,23 +229,23 @@ ZipResult ZipReader::CheckOverlaps() {
 
 void ZipReader::SetBaseDir(const std::string& folder) {
     CloseFolder();
-    baseDir_ = folder;
-    if (baseDir_.empty() || (baseDir_.back() != '/' && baseDir_.back() != '\\'))
-        baseDir_ += '/';
+    m_baseDir = folder;
+    if (m_baseDir.empty() || (m_baseDir.back() != '/' && m_baseDir.back() != '\\'))
+        m_baseDir += '/';
 }
 
 ZipResult ZipReader::ReadCentral(int index, Central& c) {
     uint8_t h[kCentralSize];
-    while (positions_.size() <= static_cast<size_t>(index)) {
-        uint64_t pos = positions_.back();
+    while (m_positions.size() <= static_cast<size_t>(index)) {
+        uint64_t pos = m_positions.back();
         if (!ReadAt(pos, h, kCentralSize) || Get32(h) != 0x02014b50)
             return ZipErrCorrupt;
         uint64_t next = pos + kCentralSize + Get16(h + 28) + Get16(h + 30) + Get16(h + 32);
-        if (next > endPos_)
+        if (next > m_endPos)
             return ZipErrCorrupt;
-        positions_.push_back(next);
+        m_positions.push_back(next);
     }
-    uint64_t pos = positions_[static_cast<size_t>(index)];
+    uint64_t pos = m_positions[static_cast<size_t>(index)];
     if (!ReadAt(pos, h, kCentralSize) || Get32(h) != 0x02014b50)
         return ZipErrCorrupt;
     c.versionMadeBy = Get16(h + 4);
@@ -261,7 +261,7 @@ ZipResult ZipReader::ReadCentral(int index, Central& c) {
     c.commentLength = Get16(h + 32);
     c.externalAttr = Get32(h + 38);
     c.localOffset = Get32(h + 42);
-    if (pos + kCentralSize + c.nameLength + c.extraLength + c.commentLength > endPos_)
+    if (pos + kCentralSize + c.nameLength + c.extraLength + c.commentLength > m_endPos)
         return ZipErrCorrupt;
     if (c.nameLength > kMaxNameLength)
         return ZipErrArgs;
@@ -276,7 +276,7 @@ ZipResult ZipReader::Describe(int index) {
     if (ZipResult r = ReadCentral(index, c); r != ZipOk)
         return r;
     uint8_t lh[kLocalSize];
-    uint64_t local = uint64_t(c.localOffset) + bytesBefore_;
+    uint64_t local = uint64_t(c.localOffset) + m_bytesBefore;
     if (!ReadAt(local, lh, kLocalSize) || Get32(lh) != 0x04034b50)
         return ZipErrCorrupt;
     uint16_t localFlags = Get16(lh + 6);
@@ -300,7 +300,7 @@ ZipResult ZipReader::Describe(int index) {
     item->crc = c.crc;
     item->compSize = c.compSize;
     item->uncSize = c.uncSize;
-    if (item->dataOffset + c.compSize > size_)
+    if (item->dataOffset + c.compSize > m_size)
         return ZipErrCorrupt;
     if (c.method == 8 && c.uncSize > uint64_t(c.compSize) * kMaxInflateRatio + 1024)
         return ZipErrCorrupt;
@@ -354,31 +354,31 @@ ZipResult ZipReader::Describe(int index) {
     e.comp_size = c.compSize;
     e.unc_size = c.uncSize;
     e.utf8 = (c.flags & 0x0800) != 0 || LooksLikeUtf8(clean);
-    cached_ = std::move(item);
-    cachedIndex_ = index;
+    m_cached = std::move(item);
+    m_cachedIndex = index;
     return ZipOk;
 }
 
 ZipResult ZipReader::GetItem(int index, ZipEntry* entry) {
-    if (!open_ || !entry || index < -1 || index >= count_)
+    if (!m_open || !entry || index < -1 || index >= m_count)
         return ZipErrArgs;
-    if (currentIndex_ != -1) {
+    if (m_currentIndex != -1) {
         CloseEntry();
-        currentIndex_ = -1;
+        m_currentIndex = -1;
     }
     if (index == -1) {
         *entry = ZipEntry{};
-        entry->index = count_;
+        entry->index = m_count;
         return ZipOk;
     }
-    if (refused_ != ZipOk)
-        return refused_;
-    if (index != cachedIndex_) {
-        cachedIndex_ = -1;
+    if (m_refused != ZipOk)
+        return m_refused;
+    if (index != m_cachedIndex) {
+        m_cachedIndex = -1;
         if (ZipResult r = Describe(index); r != ZipOk)
             return r;
     }
-    *entry = cached_->entry;
+    *entry = m_cached->entry;
     return ZipOk;
 }
 
@@ -387,7 +387,7 @@ ZipResult ZipReader::OpenEntry(int index) {
     ZipEntry scratch;
     if (ZipResult r = GetItem(index, &scratch); r != ZipOk)
         return r;
-    const Item& item = *cached_;
+    const Item& item = *m_cached;
     if (item.flags & 0x0001)
         return ZipErrPassword; // no password can be set
     auto rs = std::make_unique<ReadState>();
@@ -401,16 +401,16 @@ ZipResult ZipReader::OpenEntry(int index) {
             return ZipErrAlloc;
         rs->inflating = true;
     }
-    read_ = std::move(rs);
+    m_read = std::move(rs);
     return ZipOk;
 }
 
 void ZipReader::CloseEntry() {
-    read_.reset();
+    m_read.reset();
 }
 
 ZipResult ZipReader::ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* done) {
-    ReadState& rs = *read_;
+    ReadState& rs = *m_read;
     *got = 0;
     *done = false;
     size_t want = static_cast<size_t>(std::min<uint64_t>(n, rs.uncLeft));
@@ -476,15 +476,15 @@ ZipResult ZipReader::ReadEntry(uint8_t* buffer, size_t n, size_t* got, bool* don
 }
 
 ZipResult ZipReader::CopyEntryToFd(int fd) {
-    if (extractBuffer_.size() < kExtractChunk)
-        extractBuffer_.resize(kExtractChunk);
+    if (m_extractBuffer.size() < kExtractChunk)
+        m_extractBuffer.resize(kExtractChunk);
     for (;;) {
         size_t got = 0;
         bool done = false;
-        ZipResult r = ReadEntry(extractBuffer_.data(), extractBuffer_.size(), &got, &done);
+        ZipResult r = ReadEntry(m_extractBuffer.data(), m_extractBuffer.size(), &got, &done);
         if (r != ZipOk)
             return r;
-        if (got > 0 && !WriteAllFd(fd, extractBuffer_.data(), got))
+        if (got > 0 && !WriteAllFd(fd, m_extractBuffer.data(), got))
             return ZipErrWrite;
         if (done)
             return ZipOk;
@@ -495,7 +495,7 @@ ZipResult ZipReader::RawEntry(int index, ZipRawEntry* raw) {
     ZipEntry entry;
     if (ZipResult r = GetItem(index, &entry); r != ZipOk)
         return r;
-    const Item& item = *cached_;
+    const Item& item = *m_cached;
     if (item.flags & 0x0001)
         return ZipErrPassword;
     raw->method = item.method;
@@ -510,7 +510,7 @@ ZipResult ZipReader::RawEntry(int index, ZipRawEntry* raw) {
 // Inflates one piece of compressed input into the scratch buffer and back out again, keeping
 // only the count and the CRC.
 ZipResult ZipReader::CheckPiece(const uint8_t* data, size_t n) {
-    ReadState& rs = *read_;
+    ReadState& rs = *m_read;
     if (rs.method == 0) {
         rs.crc = ZipCrc32(rs.crc, data, n);
         rs.uncLeft -= n;
@@ -520,13 +520,13 @@ ZipResult ZipReader::CheckPiece(const uint8_t* data, size_t n) {
     z.next_in = const_cast<uint8_t*>(data);
     z.avail_in = static_cast<uInt>(n);
     while (!rs.streamEnded) {
-        z.next_out = extractBuffer_.data();
-        z.avail_out = static_cast<uInt>(extractBuffer_.size());
+        z.next_out = m_extractBuffer.data();
+        z.avail_out = static_cast<uInt>(m_extractBuffer.size());
         int ret = inflate(&z, Z_NO_FLUSH);
-        size_t produced = extractBuffer_.size() - z.avail_out;
+        size_t produced = m_extractBuffer.size() - z.avail_out;
         if (produced > rs.uncLeft)
             return ZipErrSizeMismatch; // more data than the entry declares
-        rs.crc = ZipCrc32(rs.crc, extractBuffer_.data(), produced);
+        rs.crc = ZipCrc32(rs.crc, m_extractBuffer.data(), produced);
         rs.uncLeft -= produced;
         if (ret == Z_STREAM_END)
             rs.streamEnded = true;
@@ -542,14 +542,14 @@ ZipResult ZipReader::CheckPiece(const uint8_t* data, size_t n) {
 
 ZipResult ZipReader::CopyCompressed(int index, const ZipRawSink& sink) {
     CloseEntry();
-    currentIndex_ = -1;
-    if (!open_ || index < 0 || index >= count_)
+    m_currentIndex = -1;
+    if (!m_open || index < 0 || index >= m_count)
         return ZipErrArgs;
     if (ZipResult r = OpenEntry(index); r != ZipOk)
         return r;
-    if (extractBuffer_.size() < kExtractChunk)
-        extractBuffer_.resize(kExtractChunk);
-    ReadState& rs = *read_;
+    if (m_extractBuffer.size() < kExtractChunk)
+        m_extractBuffer.resize(kExtractChunk);
+    ReadState& rs = *m_read;
     ZipResult r = ZipOk;
     while (r == ZipOk && rs.compLeft > 0) {
         size_t take = static_cast<size_t>(std::min<uint64_t>(rs.input.size(), rs.compLeft));
@@ -572,10 +572,10 @@ ZipResult ZipReader::CopyCompressed(int index, const ZipRawSink& sink) {
 }
 
 void ZipReader::CloseFolder() {
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
-    folderFd_ = -1;
-    folderPath_.clear();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
+    m_folderPath.clear();
 }
 
 // The folder `relative` ("/"-separated) below the base folder, created as needed and opened one
@@ -583,17 +583,17 @@ void ZipReader::CloseFolder() {
 // anywhere. The base folder itself is the caller's choice and may be a link. The last folder
 // stays open for the next entry (most entries share theirs).
 ZipResult ZipReader::OpenFolder(const std::string& relative, int* folderFd) {
-    if (folderFd_ >= 0 && relative == folderPath_) {
+    if (m_folderFd >= 0 && relative == m_folderPath) {
         struct stat st {};
-        if (fstat(folderFd_, &st) == 0 && st.st_nlink > 0) {
-            *folderFd = folderFd_;
+        if (fstat(m_folderFd, &st) == 0 && st.st_nlink > 0) {
+            *folderFd = m_folderFd;
             return ZipOk;
         }
     }
     CloseFolder();
-    if (!MakeBaseFolder(baseDir_))
+    if (!MakeBaseFolder(m_baseDir))
         return ZipErrOpenFile;
-    int fd = ::open(baseDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(m_baseDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return ZipErrOpenFile;
     size_t start = 0;
@@ -618,16 +618,16 @@ ZipResult ZipReader::OpenFolder(const std::string& relative, int* folderFd) {
         ::close(fd);
         fd = next;
     }
-    folderFd_ = fd;
-    folderPath_ = relative;
+    m_folderFd = fd;
+    m_folderPath = relative;
     *folderFd = fd;
     return ZipOk;
 }
 
 ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
     CloseEntry();
-    currentIndex_ = -1;
-    if (!open_ || index < 0 || index >= count_)
+    m_currentIndex = -1;
+    if (!m_open || index < 0 || index >= m_count)
         return ZipErrArgs;
     ZipEntry entry;
     if (ZipResult r = GetItem(index, &entry); r != ZipOk)
@@ -654,7 +654,7 @@ ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
     if (r == ZipOk)
         r = CopyEntryToFd(fd);
     CloseEntry();
-    const Item& item = *cached_;
+    const Item& item = *m_cached;
     if (r == ZipOk) {
         struct stat st {};
         if (fstat(fd, &st) == 0) {
@@ -678,8 +678,8 @@ ZipResult ZipReader::UnzipToFile(int index, const std::string& targetPath) {
 
 ZipResult ZipReader::UnzipToHandle(int index, int fd) {
     CloseEntry();
-    currentIndex_ = -1;
-    if (!open_ || index < 0 || index >= count_)
+    m_currentIndex = -1;
+    if (!m_open || index < 0 || index >= m_count)
         return ZipErrArgs;
     ZipResult r = OpenEntry(index);
     if (r == ZipOk)
@@ -689,13 +689,13 @@ ZipResult ZipReader::UnzipToHandle(int index, int fd) {
 }
 
 ZipResult ZipReader::UnzipToMemory(int index, void* buffer, uint32_t length) {
-    if (!open_ || index < 0 || index >= count_ || (!buffer && length != 0))
+    if (!m_open || index < 0 || index >= m_count || (!buffer && length != 0))
         return ZipErrArgs;
-    if (index != currentIndex_ || !read_) {
-        currentIndex_ = -1;
+    if (index != m_currentIndex || !m_read) {
+        m_currentIndex = -1;
         if (ZipResult r = OpenEntry(index); r != ZipOk)
             return r;
-        currentIndex_ = index;
+        m_currentIndex = index;
     }
     auto* out = static_cast<uint8_t*>(buffer);
     size_t filled = 0;
@@ -706,10 +706,10 @@ ZipResult ZipReader::UnzipToMemory(int index, void* buffer, uint32_t length) {
         filled += got;
         if (r != ZipOk) {
             CloseEntry();
-            currentIndex_ = -1;
+            m_currentIndex = -1;
             return r;
         }
-        if (done || read_->uncLeft == 0)
+        if (done || m_read->uncLeft == 0)
             return ZipOk;
         if (filled == length)
             return ZipErrMoreData;
@@ -719,15 +719,15 @@ ZipResult ZipReader::UnzipToMemory(int index, void* buffer, uint32_t length) {
 ZipResult ZipReader::Close() {
     CloseEntry();
     CloseFolder();
-    currentIndex_ = -1;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    mem_ = nullptr;
-    open_ = false;
-    cached_.reset();
-    cachedIndex_ = -1;
-    positions_.clear();
-    refused_ = ZipOk;
+    m_currentIndex = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_mem = nullptr;
+    m_open = false;
+    m_cached.reset();
+    m_cachedIndex = -1;
+    m_positions.clear();
+    m_refused = ZipOk;
     return ZipOk;
 }

@@ -52,23 +52,23 @@ private:
     ZipResult OpenFolder(const std::string& relative, int* folderFd);
     void CloseFolder();
 
-    int fd_ = -1;
-    const uint8_t* mem_ = nullptr;
-    uint64_t size_ = 0;
-    bool open_ = false;
-    int count_ = 0;
-    uint64_t endPos_ = 0;
-    uint64_t cdOffset_ = 0;
-    uint64_t cdSize_ = 0;
-    uint64_t bytesBefore_ = 0;
-    std::vector<uint64_t> positions_; // positions of central headers found so far
-    ZipResult refused_ = ZipOk;       // set when no entry of the archive may be read
-    std::unique_ptr<Item> cached_;
-    int cachedIndex_ = -1;
-    std::unique_ptr<ReadState> read_;
-    int currentIndex_ = -1; // the entry open for memory extraction
-    std::string baseDir_;
-    std::vector<uint8_t> extractBuffer_;
-    int folderFd_ = -1;      // the folder the last file went to, kept open
-    std::string folderPath_; // its path below the base folder
+    int m_fd = -1;
+    const uint8_t* m_mem = nullptr;
+    uint64_t m_size = 0;
+    bool m_open = false;
+    int m_count = 0;
+    uint64_t m_endPos = 0;
+    uint64_t m_cdOffset = 0;
+    uint64_t m_cdSize = 0;
+    uint64_t m_bytesBefore = 0;
+    std::vector<uint64_t> m_positions; // positions of central headers found so far
+    ZipResult m_refused = ZipOk;       // set when no entry of the archive may be read
+    std::unique_ptr<Item> m_cached;
+    int m_cachedIndex = -1;
+    std::unique_ptr<ReadState> m_read;
+    int m_currentIndex = -1; // the entry open for memory extraction
+    std::string m_baseDir;
+    std::vector<uint8_t> m_extractBuffer;
+    int m_folderFd = -1;      // the folder the last file went to, kept open
+    std::string m_folderPath; // its path below the base folder
 };

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/atomic_file.h"
-#include "platform/core/gbk.h"
+#include "app/base/atomic_file.h"
+#include "app/base/gbk.h"
 #include "zip/zip_copy.h"
 #include "zip/zip_names.h"
 
@@ -54,31 +54,31 @@ std::string Utf8Name(const ZipEntry& e) {
 // names, with the old file's mode, synced.
 class ArchiveRewrite {
 public:
-    explicit ArchiveRewrite(const std::string& target) : file_(target) {
-        if (file_.ok())
-            writer_ = ZipCreateHandle(file_.fd());
+    explicit ArchiveRewrite(const std::string& target) : m_file(target) {
+        if (m_file.ok())
+            m_writer = ZipCreateHandle(m_file.fd());
     }
 
     ~ArchiveRewrite() {
-        if (writer_)
-            ZipClose(writer_);
+        if (m_writer)
+            ZipClose(m_writer);
     }
 
-    ZipHandle* writer() const { return writer_; }
+    ZipHandle* writer() const { return m_writer; }
 
     ZipResult Commit() {
-        ZipResult r = ZipClose(writer_);
-        writer_ = nullptr;
+        ZipResult r = ZipClose(m_writer);
+        m_writer = nullptr;
         if (r != ZipOk) {
-            file_.Fail(FormatZipMessage(r));
+            m_file.Fail(FormatZipMessage(r));
             return r;
         }
-        return file_.Commit() ? ZipOk : ZipErrWrite;
+        return m_file.Commit() ? ZipOk : ZipErrWrite;
     }
 
 private:
-    AtomicFile file_;
-    ZipHandle* writer_ = nullptr;
+    AtomicFile m_file;
+    ZipHandle* m_writer = nullptr;
 };
 
 // A name to write and whether it is UTF-8.

@@ -140,87 +140,87 @@ struct ZipWriter::OpenSource {
 ZipWriter::ZipWriter() = default;
 
 ZipWriter::~ZipWriter() {
-    if (mapped_ && memBase_)
-        munmap(memBase_, memSize_);
-    if (closeOutput_ && fd_ >= 0)
-        ::close(fd_);
+    if (m_mapped && m_memBase)
+        munmap(m_memBase, m_memSize);
+    if (m_closeOutput && m_fd >= 0)
+        ::close(m_fd);
 }
 
 ZipResult ZipWriter::Create(const void* target, uint32_t length, int kind) {
-    if (inUse_)
+    if (m_inUse)
         return ZipErrNotInit;
     if (kind == ZipTargetHandle) {
         if (!target)
             return ZipErrArgs;
-        fd_ = *static_cast<const int*>(target);
-        off_t pos = lseek(fd_, 0, SEEK_CUR);
-        canSeek_ = pos >= 0;
-        baseOffset_ = canSeek_ ? static_cast<uint64_t>(pos) : 0;
+        m_fd = *static_cast<const int*>(target);
+        off_t pos = lseek(m_fd, 0, SEEK_CUR);
+        m_canSeek = pos >= 0;
+        m_baseOffset = m_canSeek ? static_cast<uint64_t>(pos) : 0;
     } else if (kind == ZipTargetFile) {
         if (!target)
             return ZipErrArgs;
-        fd_ = ::open(static_cast<const char*>(target), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                     0666);
-        if (fd_ < 0)
+        m_fd = ::open(static_cast<const char*>(target), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                      0666);
+        if (m_fd < 0)
             return ZipErrOpenFile;
-        closeOutput_ = true;
-        canSeek_ = true;
+        m_closeOutput = true;
+        m_canSeek = true;
     } else if (kind == ZipTargetMemory) {
         if (length == 0)
             return ZipErrMemSize;
         if (target) {
-            memBase_ = static_cast<uint8_t*>(const_cast<void*>(target));
+            m_memBase = static_cast<uint8_t*>(const_cast<void*>(target));
         } else {
             void* p =
                 mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
                 return ZipErrAlloc;
-            memBase_ = static_cast<uint8_t*>(p);
-            mapped_ = true;
+            m_memBase = static_cast<uint8_t*>(p);
+            m_mapped = true;
         }
-        memSize_ = length;
-        canSeek_ = true;
+        m_memSize = length;
+        m_canSeek = true;
     } else {
         return ZipErrArgs;
     }
-    inUse_ = true;
-    buffer_.resize(kBufferSize);
+    m_inUse = true;
+    m_buffer.resize(kBufferSize);
     return ZipOk;
 }
 
 bool ZipWriter::Write(const void* data, size_t n) {
-    if (memBase_) {
+    if (m_memBase) {
         // Filling the memory exactly is fine; one byte more is refused whole.
-        if (memPos_ + n > memSize_) {
-            if (lastError_ == ZipOk)
-                lastError_ = ZipErrMemSize;
+        if (m_memPos + n > m_memSize) {
+            if (m_lastError == ZipOk)
+                m_lastError = ZipErrMemSize;
             return false;
         }
-        std::memcpy(memBase_ + memPos_, data, n);
-        memPos_ += n;
+        std::memcpy(m_memBase + m_memPos, data, n);
+        m_memPos += n;
         return true;
     }
-    if (fd_ < 0) {
-        if (lastError_ == ZipOk)
-            lastError_ = ZipErrNotInit;
+    if (m_fd < 0) {
+        if (m_lastError == ZipOk)
+            m_lastError = ZipErrNotInit;
         return false;
     }
-    if (!WriteAllFd(fd_, static_cast<const uint8_t*>(data), n)) {
-        if (lastError_ == ZipOk)
-            lastError_ = ZipErrWrite;
+    if (!WriteAllFd(m_fd, static_cast<const uint8_t*>(data), n)) {
+        if (m_lastError == ZipOk)
+            m_lastError = ZipErrWrite;
         return false;
     }
     return true;
 }
 
 bool ZipWriter::Seek(uint64_t position) {
-    if (memBase_) {
-        if (position > memSize_)
+    if (m_memBase) {
+        if (position > m_memSize)
             return false;
-        memPos_ = position;
+        m_memPos = position;
         return true;
     }
-    return lseek(fd_, static_cast<off_t>(baseOffset_ + position), SEEK_SET) >= 0;
+    return lseek(m_fd, static_cast<off_t>(m_baseOffset + position), SEEK_SET) >= 0;
 }
 
 ZipResult ZipWriter::OpenSourceFor(const ZipSource& source, OpenSource& src) {
@@ -302,7 +302,7 @@ long ZipWriter::ReadSource(OpenSource& src, uint8_t* buffer, size_t n) {
 
 long ZipWriter::ReadCallback(void* context, uint8_t* buffer, size_t n) {
     auto* self = static_cast<ZipWriter*>(context);
-    return self->ReadSource(*self->current_, buffer, n);
+    return self->ReadSource(*self->m_current, buffer, n);
 }
 
 bool ZipWriter::FlushCallback(void* context, const uint8_t* data, size_t n) {
@@ -310,36 +310,36 @@ bool ZipWriter::FlushCallback(void* context, const uint8_t* data, size_t n) {
 }
 
 ZipResult ZipWriter::Deflate(OpenSource& src, ZipHeaderInfo& info) {
-    if (!deflate_)
-        deflate_ = std::make_unique<ZipDeflateState>();
+    if (!m_deflate)
+        m_deflate = std::make_unique<ZipDeflateState>();
     info.flags |= ZipDeflateLevelFlag;
-    current_ = &src;
-    bool ok = deflate_->Compress(&ZipWriter::ReadCallback, &ZipWriter::FlushCallback, this,
-                                 buffer_.data(), buffer_.size());
-    current_ = nullptr;
-    written_ += deflate_->compressedBytes();
-    if (src.tooLarge || deflate_->compressedBytes() > kMax32)
+    m_current = &src;
+    bool ok = m_deflate->Compress(&ZipWriter::ReadCallback, &ZipWriter::FlushCallback, this,
+                                  m_buffer.data(), m_buffer.size());
+    m_current = nullptr;
+    m_written += m_deflate->compressedBytes();
+    if (src.tooLarge || m_deflate->compressedBytes() > kMax32)
         return ZipErrTooLarge;
     if (src.readError)
         return ZipErrRead;
     if (!ok)
-        return lastError_ != ZipOk ? lastError_ : ZipErrWrite;
-    info.compSize = static_cast<uint32_t>(deflate_->compressedBytes());
+        return m_lastError != ZipOk ? m_lastError : ZipErrWrite;
+    info.compSize = static_cast<uint32_t>(m_deflate->compressedBytes());
     return ZipOk;
 }
 
 ZipResult ZipWriter::Store(OpenSource& src, ZipHeaderInfo& info) {
     uint64_t total = 0;
     for (;;) {
-        long got = ReadSource(src, buffer_.data(), buffer_.size());
+        long got = ReadSource(src, m_buffer.data(), m_buffer.size());
         if (got == 0)
             break;
         if (got < 0)
             return src.tooLarge ? ZipErrTooLarge : ZipErrRead;
-        if (!Write(buffer_.data(), static_cast<size_t>(got)))
-            return lastError_;
+        if (!Write(m_buffer.data(), static_cast<size_t>(got)))
+            return m_lastError;
         total += static_cast<uint64_t>(got);
-        written_ += static_cast<uint64_t>(got);
+        m_written += static_cast<uint64_t>(got);
     }
     info.compSize = static_cast<uint32_t>(total);
     return ZipOk;
@@ -356,15 +356,15 @@ bool ZipWriter::WriteLocalHeader(const ZipHeaderInfo& info) {
 }
 
 ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) {
-    if (lastError_ != ZipOk)
+    if (m_lastError != ZipOk)
         return ZipErrFailed;
-    if (ended_)
+    if (m_ended)
         return ZipErrEnded;
     bool folder = source.kind == ZipSource::Folder;
     std::string name = StoredName(entryName, folder);
     if (name.empty())
         return ZipErrArgs;
-    if (headers_.size() >= kMaxEntries || written_ + baseOffset_ >= kMax32)
+    if (m_headers.size() >= kMaxEntries || m_written + m_baseOffset >= kMax32)
         return ZipErrTooLarge;
 
     OpenSource src;
@@ -376,15 +376,15 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
     info.uncSize = src.announcedSize;
     info.compSize = info.method == 0 && src.announcedSize != kUnknownSize ? src.announcedSize : 0;
     info.externalAttr = src.externalAttr;
-    info.localOffset = static_cast<uint32_t>(written_ + baseOffset_);
+    info.localOffset = static_cast<uint32_t>(m_written + m_baseOffset);
     info.name = name;
     SetTimes(info, src.mtime, src.atime, src.ctime);
     const uint16_t firstMethod = info.method;
     const uint32_t firstCompSize = info.compSize;
 
     if (!WriteLocalHeader(info))
-        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
-    written_ += 30 + name.size() + sizeof info.localExtra;
+        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    m_written += 30 + name.size() + sizeof info.localExtra;
 
     ZipResult result = ZipOk;
     if (folder)
@@ -395,19 +395,19 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
         result = Store(src, info);
     if (result != ZipOk)
         return result;
-    if (written_ + baseOffset_ > kMax32)
+    if (m_written + m_baseOffset > kMax32)
         return ZipErrTooLarge;
     info.uncSize = static_cast<uint32_t>(src.bytesRead);
     info.crc = src.crc;
 
-    if (canSeek_) {
+    if (m_canSeek) {
         info.flags &= ~0x0008;
         info.localFlags = info.flags;
-        if (!Seek(info.localOffset - baseOffset_))
+        if (!Seek(info.localOffset - m_baseOffset))
             return ZipErrSeek;
         if (!WriteLocalHeader(info))
             return ZipErrWrite;
-        if (!Seek(written_))
+        if (!Seek(m_written))
             return ZipErrSeek;
     } else {
         if (info.method != firstMethod || (info.method == 0 && info.compSize != firstCompSize))
@@ -419,23 +419,23 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
         Put32(d, info.uncSize);
         if (!Write(d.data(), d.size()))
             return ZipErrWrite;
-        written_ += d.size();
+        m_written += d.size();
         info.flags = info.localFlags;
     }
-    headers_.push_back(std::move(info));
+    m_headers.push_back(std::move(info));
     return ZipOk;
 }
 
 ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const ZipRawEntry& raw,
                             const std::function<ZipResult(const ZipRawSink&)>& copy) {
-    if (lastError_ != ZipOk)
+    if (m_lastError != ZipOk)
         return ZipErrFailed;
-    if (ended_)
+    if (m_ended)
         return ZipErrEnded;
     std::string name = StoredName(entryName, raw.folder);
     if (name.empty() || (raw.method != 0 && raw.method != 8))
         return ZipErrArgs;
-    if (headers_.size() >= kMaxEntries || written_ + baseOffset_ >= kMax32)
+    if (m_headers.size() >= kMaxEntries || m_written + m_baseOffset >= kMax32)
         return ZipErrTooLarge;
 
     // Sizes and CRC are known before the data: no data descriptor, even on a pipe.
@@ -447,13 +447,13 @@ ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const Z
     info.compSize = raw.compSize;
     info.uncSize = raw.uncSize;
     info.externalAttr = raw.folder ? kFolderAttr : kMemoryFileAttr;
-    info.localOffset = static_cast<uint32_t>(written_ + baseOffset_);
+    info.localOffset = static_cast<uint32_t>(m_written + m_baseOffset);
     info.name = name;
     ZipFileTime now = ZipFileTimeNow();
     SetTimes(info, now, now, now);
     if (!WriteLocalHeader(info))
-        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
-    written_ += 30 + name.size() + sizeof info.localExtra;
+        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    m_written += 30 + name.size() + sizeof info.localExtra;
 
     uint64_t copied = 0;
     ZipResult r = copy([this, &copied](const uint8_t* data, size_t n) {
@@ -462,23 +462,23 @@ ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const Z
         copied += n;
         return true;
     });
-    written_ += copied;
-    if (r == ZipErrWrite && lastError_ != ZipOk)
-        return lastError_;
+    m_written += copied;
+    if (r == ZipErrWrite && m_lastError != ZipOk)
+        return m_lastError;
     if (r != ZipOk)
         return r;
     if (copied != raw.compSize)
         return ZipErrSizeMismatch;
-    if (written_ + baseOffset_ > kMax32)
+    if (m_written + m_baseOffset > kMax32)
         return ZipErrTooLarge;
-    headers_.push_back(std::move(info));
+    m_headers.push_back(std::move(info));
     return ZipOk;
 }
 
 ZipResult ZipWriter::WriteCentralDirectory() {
-    uint64_t start = written_;
+    uint64_t start = m_written;
     bool failed = false;
-    for (const ZipHeaderInfo& info : headers_) {
+    for (const ZipHeaderInfo& info : m_headers) {
         if (failed)
             continue;
         std::vector<uint8_t> h;
@@ -495,14 +495,14 @@ ZipResult ZipWriter::WriteCentralDirectory() {
         if (!Write(h.data(), h.size()))
             failed = true;
         else
-            written_ += h.size();
+            m_written += h.size();
     }
-    size_t count = headers_.size();
-    headers_.clear();
+    size_t count = m_headers.size();
+    m_headers.clear();
     if (failed)
-        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
-    uint64_t size = written_ - start;
-    if (start + baseOffset_ > kMax32 || size > kMax32)
+        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    uint64_t size = m_written - start;
+    if (start + m_baseOffset > kMax32 || size > kMax32)
         return ZipErrTooLarge;
     std::vector<uint8_t> e;
     Put32(e, 0x06054b50);
@@ -511,40 +511,40 @@ ZipResult ZipWriter::WriteCentralDirectory() {
     Put16(e, static_cast<uint32_t>(count));
     Put16(e, static_cast<uint32_t>(count));
     Put32(e, static_cast<uint32_t>(size));
-    Put32(e, static_cast<uint32_t>(start + baseOffset_));
+    Put32(e, static_cast<uint32_t>(start + m_baseOffset));
     Put16(e, 0);
     if (!Write(e.data(), e.size()))
-        return lastError_ == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
-    written_ += e.size();
+        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+    m_written += e.size();
     return ZipOk;
 }
 
 ZipResult ZipWriter::GetMemory(void** buffer, uint32_t* length) {
-    if (!memBase_)
+    if (!m_memBase)
         return ZipErrNotMemory;
-    if (!ended_) {
-        endResult_ = WriteCentralDirectory();
-        ended_ = true;
+    if (!m_ended) {
+        m_endResult = WriteCentralDirectory();
+        m_ended = true;
     }
     if (buffer)
-        *buffer = memBase_;
+        *buffer = m_memBase;
     if (length)
-        *length = static_cast<uint32_t>(written_);
-    return endResult_;
+        *length = static_cast<uint32_t>(m_written);
+    return m_endResult;
 }
 
 ZipResult ZipWriter::Close() {
-    if (!ended_) {
-        endResult_ = WriteCentralDirectory();
-        ended_ = true;
+    if (!m_ended) {
+        m_endResult = WriteCentralDirectory();
+        m_ended = true;
     }
-    if (mapped_ && memBase_)
-        munmap(memBase_, memSize_);
-    mapped_ = false;
-    memBase_ = nullptr;
-    if (closeOutput_ && fd_ >= 0 && ::close(fd_) != 0 && endResult_ == ZipOk)
-        endResult_ = ZipErrWrite;
-    fd_ = -1;
-    closeOutput_ = false;
-    return endResult_;
+    if (m_mapped && m_memBase)
+        munmap(m_memBase, m_memSize);
+    m_mapped = false;
+    m_memBase = nullptr;
+    if (m_closeOutput && m_fd >= 0 && ::close(m_fd) != 0 && m_endResult == ZipOk)
+        m_endResult = ZipErrWrite;
+    m_fd = -1;
+    m_closeOutput = false;
+    return m_endResult;
 }

@@ -70,21 +70,21 @@ private:
     static long ReadCallback(void* context, uint8_t* buffer, size_t n);
     static bool FlushCallback(void* context, const uint8_t* data, size_t n);
 
-    int fd_ = -1;
-    bool closeOutput_ = false;
-    bool mapped_ = false;
-    uint64_t baseOffset_ = 0;
-    ZipResult lastError_ = ZipOk;
-    uint64_t written_ = 0;
-    bool canSeek_ = false;
-    uint8_t* memBase_ = nullptr;
-    uint64_t memPos_ = 0;
-    uint64_t memSize_ = 0;
-    bool ended_ = false;
-    ZipResult endResult_ = ZipOk;
-    bool inUse_ = false;
-    std::unique_ptr<ZipDeflateState> deflate_;
-    std::vector<uint8_t> buffer_;
-    std::vector<ZipHeaderInfo> headers_;
-    OpenSource* current_ = nullptr; // the source the encoder reads from
+    int m_fd = -1;
+    bool m_closeOutput = false;
+    bool m_mapped = false;
+    uint64_t m_baseOffset = 0;
+    ZipResult m_lastError = ZipOk;
+    uint64_t m_written = 0;
+    bool m_canSeek = false;
+    uint8_t* m_memBase = nullptr;
+    uint64_t m_memPos = 0;
+    uint64_t m_memSize = 0;
+    bool m_ended = false;
+    ZipResult m_endResult = ZipOk;
+    bool m_inUse = false;
+    std::unique_ptr<ZipDeflateState> m_deflate;
+    std::vector<uint8_t> m_buffer;
+    std::vector<ZipHeaderInfo> m_headers;
+    OpenSource* m_current = nullptr; // the source the encoder reads from
 };

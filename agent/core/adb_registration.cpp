@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "app/core/run_command.h"
 
 namespace {

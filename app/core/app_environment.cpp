@@ -3,8 +3,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "app/core/app_paths.h"
-#include "app/core/file_util.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
 #include "app/core/settings.h"
 #include "app/core/thread_pool.h"
 

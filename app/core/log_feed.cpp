@@ -1,17 +1,17 @@
 #include "app/core/log_feed.h"
 
-LogFeed::LogFeed(size_t maxPendingBytes) : maxPendingBytes_(maxPendingBytes) {}
+LogFeed::LogFeed(size_t maxPendingBytes) : m_maxPendingBytes(maxPendingBytes) {}
 
 bool LogFeed::Add(std::string_view text, bool mayWait) {
-    std::unique_lock<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(m_lock);
     if (mayWait)
-        drained_.wait(hold, [&] { return closing_ || pending_.size() < maxPendingBytes_; });
-    if (closing_)
+        m_drained.wait(hold, [&] { return m_closing || m_pending.size() < m_maxPendingBytes; });
+    if (m_closing)
         return false;
-    pending_.append(text);
-    if (announced_)
+    m_pending.append(text);
+    if (m_announced)
         return false;
-    announced_ = true;
+    m_announced = true;
     return true;
 }
 
@@ -19,21 +19,21 @@ std::string LogFeed::Take(size_t maxBytes, bool* more) {
     std::string taken;
     bool left = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (pending_.size() <= maxBytes) {
-            taken.swap(pending_);
-            announced_ = false;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pending.size() <= maxBytes) {
+            taken.swap(m_pending);
+            m_announced = false;
         } else {
-            size_t end = maxBytes ? pending_.rfind('\n', maxBytes - 1) : std::string::npos;
+            size_t end = maxBytes ? m_pending.rfind('\n', maxBytes - 1) : std::string::npos;
             end = end == std::string::npos ? maxBytes : end + 1;
-            taken.assign(pending_, 0, end);
-            pending_.erase(0, end);
+            taken.assign(m_pending, 0, end);
+            m_pending.erase(0, end);
             left = true;
         }
     }
     if (more)
         *more = left;
-    drained_.notify_all();
+    m_drained.notify_all();
     return taken;
 }
 
@@ -43,10 +43,10 @@ void LogFeed::Clear() {
 
 void LogFeed::SetClosing() {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        closing_ = true;
-        pending_.clear();
-        pending_.shrink_to_fit();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_closing = true;
+        m_pending.clear();
+        m_pending.shrink_to_fit();
     }
-    drained_.notify_all();
+    m_drained.notify_all();
 }

@@ -29,10 +29,10 @@ public:
     void SetClosing();
 
 private:
-    const size_t maxPendingBytes_;
-    std::mutex lock_;
-    std::condition_variable drained_;
-    std::string pending_;
-    bool announced_ = false;
-    bool closing_ = false;
+    const size_t m_maxPendingBytes;
+    std::mutex m_lock;
+    std::condition_variable m_drained;
+    std::string m_pending;
+    bool m_announced = false;
+    bool m_closing = false;
 };

@@ -1,6 +1,6 @@
 #include "app/core/log_text.h"
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

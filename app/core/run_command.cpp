@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 
 extern char** environ;
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "app/core/app_paths.h"
-#include "app/core/file_util.h"
-#include "platform/core/gbk.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 
 namespace {
 

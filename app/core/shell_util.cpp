@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "app/core/run_command.h"
 
 namespace {

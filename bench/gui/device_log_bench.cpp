@@ -7,9 +7,11 @@
 // output pane of a started main frame. The peer is a bare REP socket that acknowledges each
 // message and does nothing else.
 //
-// Counters: lines_per_s; menu_worst_ms, the slowest answer of the File menu to Alt+F while the
-// lines come in (the menu is opened and closed over and over); and for the long-line case the
-// same while 10 MB lines arrive.
+// Counters: lines_per_s; menu_idle_median_ms / menu_idle_worst_ms, the File menu's answer to
+// Alt+F with nothing arriving, and menu_median_ms / menu_worst_ms the same while the lines come in
+// (the menu is opened and closed over and over); loop_late_ms, the longest the event loop was
+// held up; ui_cpu_ms_per_100k_lines, the user-interface thread's processor time for them; and
+// for the long-line case the same while 10 MB lines arrive.
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +20,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 #include <zmq.hpp>
 
@@ -27,7 +32,6 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 
 #include "agent/core/agent.h"
 #include "agent/core/agent_events.h"
@@ -36,6 +40,11 @@
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
 #include "platform/message_box.h"
+
+// Last: Xlib defines macros (None, Status) that the headers above must not see.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -51,14 +60,14 @@ double Ms(Clock::duration d) {
 // The device side: sends `count` messages made by `make`, keeping up to kWindow unanswered.
 class FastSender {
 public:
-    FastSender() : socket_(context_, zmq::socket_type::dealer) {
-        socket_.set(zmq::sockopt::linger, 0);
-        socket_.set(zmq::sockopt::sndhwm, 0);
-        socket_.bind("tcp://127.0.0.1:*");
-        std::string endpoint = socket_.get(zmq::sockopt::last_endpoint);
-        port_ = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+    FastSender() : m_socket(m_context, zmq::socket_type::dealer) {
+        m_socket.set(zmq::sockopt::linger, 0);
+        m_socket.set(zmq::sockopt::sndhwm, 0);
+        m_socket.bind("tcp://127.0.0.1:*");
+        std::string endpoint = m_socket.get(zmq::sockopt::last_endpoint);
+        m_port = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
     }
-    int Port() const { return port_; }
+    int Port() const { return m_port; }
 
     // Sends on this thread until every message is acknowledged; false on a 60 s stall.
     template <typename Make> bool Run(int count, Make make) {
@@ -68,18 +77,18 @@ public:
         while (acked < count) {
             while (sent < count && size_t(sent - acked) < kWindow) {
                 message = make(sent);
-                if (!socket_.send(zmq::const_buffer(nullptr, 0),
-                                  zmq::send_flags::dontwait | zmq::send_flags::sndmore))
+                if (!m_socket.send(zmq::const_buffer(nullptr, 0),
+                                   zmq::send_flags::dontwait | zmq::send_flags::sndmore))
                     break;
-                socket_.send(zmq::buffer(message), zmq::send_flags::none);
+                m_socket.send(zmq::buffer(message), zmq::send_flags::none);
                 ++sent;
             }
-            zmq::pollitem_t item{static_cast<void*>(socket_), 0, ZMQ_POLLIN, 0};
+            zmq::pollitem_t item{static_cast<void*>(m_socket), 0, ZMQ_POLLIN, 0};
             zmq::poll(&item, 1, std::chrono::milliseconds(5));
             zmq::message_t part;
-            while (socket_.recv(part, zmq::recv_flags::dontwait)) {
+            while (m_socket.recv(part, zmq::recv_flags::dontwait)) {
                 while (part.more())
-                    (void)socket_.recv(part, zmq::recv_flags::none);
+                    (void)m_socket.recv(part, zmq::recv_flags::none);
                 ++acked;
                 lastProgress = Clock::now();
             }
@@ -90,9 +99,9 @@ public:
     }
 
 private:
-    zmq::context_t context_{1};
-    zmq::socket_t socket_;
-    int port_ = 0;
+    zmq::context_t m_context{1};
+    zmq::socket_t m_socket;
+    int m_port = 0;
 };
 
 std::vector<uint8_t> OrdinaryLine(int i) {
@@ -119,86 +128,111 @@ class LatenessProbe : public wxTimer {
 public:
     LatenessProbe() {
         Start(10);
-        last_ = Clock::now();
+        m_last = Clock::now();
     }
     void Notify() override {
         auto now = Clock::now();
-        worst_ = std::max(worst_, Ms(now - last_) - 10.0);
-        last_ = now;
+        m_worst = std::max(m_worst, Ms(now - m_last) - 10.0);
+        m_last = now;
     }
     double Worst() {
         Notify();
-        return worst_;
+        return m_worst;
     }
 
 private:
-    Clock::time_point last_;
-    double worst_ = 0;
+    Clock::time_point m_last;
+    double m_worst = 0;
+};
+
+// Key presses as a user's, through the X server's test extension on a connection of our own:
+// wxUIActionSimulator sleeps on the user-interface thread for about 110 ms per key chord, which
+// would be timed as the menu's answer and would hold up the loop being measured.
+class XKeys {
+public:
+    XKeys() : m_display(XOpenDisplay(nullptr)) {}
+    ~XKeys() {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Usable() const { return m_display != nullptr; }
+    // Presses the keys in order and lets them go in reverse order.
+    void Chord(std::initializer_list<KeySym> keys) {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *key), False, CurrentTime);
+        XFlush(m_display);
+    }
+
+private:
+    Display* m_display;
 };
 
 // Opens the frame's File menu with Alt+F, closes it with Esc when it shows, and again, noting
-// the slowest time from the key to the shown menu.
+// the times from the key to the shown menu.
 class MenuProbe {
 public:
-    explicit MenuProbe(wxFrame* frame) : frame_(frame) {
-        frame_->Bind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
-        frame_->Bind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
+    explicit MenuProbe(wxFrame* frame) : m_frame(frame) {
+        m_frame->Bind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
+        m_frame->Bind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
     }
     ~MenuProbe() {
-        frame_->Unbind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
-        frame_->Unbind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
+        m_frame->Unbind(wxEVT_MENU_OPEN, &MenuProbe::OnOpen, this);
+        m_frame->Unbind(wxEVT_MENU_CLOSE, &MenuProbe::OnClose, this);
     }
     void Open() {
-        asked_ = Clock::now();
-        waiting_ = true;
-        wxUIActionSimulator().Char('f', wxMOD_ALT);
+        m_asked = Clock::now();
+        m_waiting = true;
+        m_keys.Chord({XK_Alt_L, XK_f});
     }
     // Called from the loop: opens the menu again a while after it closed.
     void Tick() {
-        if (!waiting_ && !open_ && Clock::now() - closed_ > std::chrono::milliseconds(30))
+        if (!m_waiting && !m_open && Clock::now() - m_closed > std::chrono::milliseconds(30))
             Open();
     }
     double Worst() const {
-        double pending = waiting_ ? Ms(Clock::now() - asked_) : 0;
-        return std::max(worst_, pending);
+        double pending = m_waiting ? Ms(Clock::now() - m_asked) : 0;
+        return std::max(m_worst, pending);
     }
     double Median() {
-        if (times_.empty())
+        if (m_times.empty())
             return 0;
-        std::sort(times_.begin(), times_.end());
-        return times_[times_.size() / 2];
+        std::sort(m_times.begin(), m_times.end());
+        return m_times[m_times.size() / 2];
     }
-    int Opened() const { return opened_; }
+    int Opened() const { return m_opened; }
     void Stop() {
-        if (open_)
-            wxUIActionSimulator().Char(WXK_ESCAPE);
+        if (m_open)
+            m_keys.Chord({XK_Escape});
     }
 
 private:
     void OnOpen(wxMenuEvent& event) {
         event.Skip();
-        if (!waiting_ || open_)
+        if (!m_waiting || m_open)
             return;
-        waiting_ = false;
-        open_ = true;
-        ++opened_;
-        times_.push_back(Ms(Clock::now() - asked_));
-        worst_ = std::max(worst_, times_.back());
-        frame_->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        m_waiting = false;
+        m_open = true;
+        ++m_opened;
+        m_times.push_back(Ms(Clock::now() - m_asked));
+        m_worst = std::max(m_worst, m_times.back());
+        m_frame->CallAfter([this] { m_keys.Chord({XK_Escape}); });
     }
     void OnClose(wxMenuEvent& event) {
         event.Skip();
-        open_ = false;
-        closed_ = Clock::now();
+        m_open = false;
+        m_closed = Clock::now();
     }
 
-    wxFrame* frame_;
-    Clock::time_point asked_, closed_;
-    bool waiting_ = false;
-    bool open_ = false;
-    int opened_ = 0;
-    double worst_ = 0;
-    std::vector<double> times_;
+    wxFrame* m_frame;
+    XKeys m_keys;
+    Clock::time_point m_asked, m_closed;
+    bool m_waiting = false;
+    bool m_open = false;
+    int m_opened = 0;
+    double m_worst = 0;
+    std::vector<double> m_times;
 };
 
 std::string TempFolder() {
@@ -209,15 +243,15 @@ std::string TempFolder() {
 // The device link's listener for the bench: what the script manager does with a log line.
 class ToFrame : public CDevCallBack {
 public:
-    explicit ToFrame(CMainFrame* frame) : frame_(frame) {}
+    explicit ToFrame(CMainFrame* frame) : m_frame(frame) {}
     void Log(int line, const char* file, const char* text) override {
-        frame_->OnScriptLog(line, file, text, nullptr);
+        m_frame->OnScriptLog(line, file, text, nullptr);
     }
     void OnScriptEnd() override {}
     void OnDisconnect() override {}
 
 private:
-    CMainFrame* frame_;
+    CMainFrame* m_frame;
 };
 
 // A started main frame connected to the sender through the device link.
@@ -227,19 +261,19 @@ public:
         CvemtApp* app = GetApp();
         if (!app || !app->InitInstance())
             return;
-        frame_ = app->GetMainFrame();
-        RunLoopUntil([&] { return frame_->IsShownOnScreen(); }, 5000);
-        frame_->Raise();
+        m_frame = app->GetMainFrame();
+        RunLoopUntil([&] { return m_frame->IsShownOnScreen(); }, 5000);
+        m_frame->Raise();
         RunLoopUntil([] { return false; }, 200);
-        toFrame_ = std::make_unique<ToFrame>(frame_);
-        GetDevClient()->SetListener(toFrame_.get());
+        m_toFrame = std::make_unique<ToFrame>(m_frame);
+        GetDevClient()->SetListener(m_toFrame.get());
         AgentOptions options;
         options.cmdPort = 0;
         options.eventPort = 0;
-        agent_ = std::make_unique<Agent>(options);
+        m_agent = std::make_unique<Agent>(options);
         std::string error;
-        if (!agent_->Start(&error))
-            frame_ = nullptr;
+        if (!m_agent->Start(&error))
+            m_frame = nullptr;
     }
     ~Ide() {
         GetDevClient()->Disconnect();
@@ -251,13 +285,13 @@ public:
         RunLoopUntil([&] { return app->GetMainFrame() == nullptr; }, 5000);
         app->ExitInstance();
     }
-    CMainFrame* Frame() const { return frame_; }
+    CMainFrame* Frame() const { return m_frame; }
 
     // The agent answers the link's check on its command port; the events come from `sender`.
     bool Connect(const FastSender& sender) {
         std::atomic<int> connected{-1};
         std::thread worker([&] {
-            connected = GetDevClient()->Connect("127.0.0.1", agent_->CommandPort(), sender.Port());
+            connected = GetDevClient()->Connect("127.0.0.1", m_agent->CommandPort(), sender.Port());
         });
         RunLoopUntil([&] { return connected.load() != -1; }, 20000);
         worker.join();
@@ -266,22 +300,30 @@ public:
 
     // Lines shown or dropped by the pane since its last clear.
     uint64_t LinesArrived() {
-        CLogView* log = frame_->GetOutputWnd()->GetLogView();
+        CLogView* log = m_frame->GetOutputWnd()->GetLogView();
         uint64_t dropped = log->DroppedLines();
         return dropped + uint64_t(log->GetLineCount() - 1 - (dropped ? 1 : 0));
     }
 
 private:
-    CMainFrame* frame_ = nullptr;
-    std::unique_ptr<ToFrame> toFrame_;
-    std::unique_ptr<Agent> agent_;
+    CMainFrame* m_frame = nullptr;
+    std::unique_ptr<ToFrame> m_toFrame;
+    std::unique_ptr<Agent> m_agent;
 };
+
+// Processor time of the calling thread: on the user-interface thread, what the flood costs it
+// (writing, painting, input), which a busy machine does not inflate as it does elapsed time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // Sends `count` messages into the IDE and runs its loop until the pane holds them all, probing
 // the menu meanwhile. Seconds, or a negative value on failure.
 template <typename Make>
 double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, MenuProbe* probe,
-                   double* late) {
+                   double* late, double* uiCpuMs) {
     CLogView* log = ide.Frame()->GetOutputWnd()->GetLogView();
     log->Clear();
     FastSender sender;
@@ -289,6 +331,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return -1;
     std::atomic<int> result{-1};
     auto start = Clock::now();
+    double cpuStart = ThreadCpuMs();
     LatenessProbe lateness;
     std::thread device([&] { result = sender.Run(count, make) ? 1 : 0; });
     uint64_t expected = uint64_t(count) * linesPerMessage;
@@ -298,6 +341,7 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
         return result.load() != -1 && (result.load() == 0 || ide.LinesArrived() >= expected);
     });
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *uiCpuMs += ThreadCpuMs() - cpuStart;
     *late = std::max(*late, lateness.Worst());
     device.join();
     if (probe)
@@ -355,9 +399,9 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.counters["menu_idle_median_ms"] = idle.Median();
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLines, 1, OrdinaryLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -365,6 +409,8 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_100k_lines"] =
+        uiCpuMs * 1e5 / (double(kLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();
@@ -408,9 +454,9 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         return;
     }
     MenuProbe probe(ide.Frame());
-    double late = 0;
+    double late = 0, uiCpuMs = 0;
     for (auto _ : state) {
-        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late);
+        double seconds = SendIntoIde(ide, kLongLines, 1, LongLine, &probe, &late, &uiCpuMs);
         if (seconds < 0) {
             state.SkipWithError("lines missing");
             return;
@@ -418,6 +464,8 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
         state.SetIterationTime(seconds);
         state.counters["lines_per_s"] = kLongLines / seconds;
     }
+    state.counters["ui_cpu_ms_per_line"] =
+        uiCpuMs * 1.0 / (double(kLongLines) * state.iterations());
     state.counters["loop_late_ms"] = late;
     state.counters["menu_worst_ms"] = probe.Worst();
     state.counters["menu_median_ms"] = probe.Median();

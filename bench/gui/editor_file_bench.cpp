@@ -16,9 +16,9 @@
 #include <wx/init.h>
 #include <wx/stc/stc.h>
 
+#include "app/base/gbk.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/scintilla_view.h"
-#include "platform/core/gbk.h"
 
 namespace {
 

@@ -40,9 +40,9 @@
 
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
+#include "app/base/gbk.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
-#include "platform/core/gbk.h"
 #include "platform/message_box.h"
 
 extern char** environ;

@@ -26,10 +26,10 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/core/output_log.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
+#include "app/base/output_log.h"
 #include "platform/message_box.h"
 
 namespace {

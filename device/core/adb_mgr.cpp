@@ -3,9 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/core/app_paths.h"
-#include "app/core/output_log.h"
 #include "app/core/run_command.h"
+#include "app/base/app_paths.h"
+#include "app/base/output_log.h"
 #include "device/core/adb_output.h"
 
 namespace {
@@ -27,11 +27,6 @@ std::string DefaultAdbPath() {
 }
 
 } // namespace
-
-AdbMgr* AdbMgr::Instance() {
-    static AdbMgr* instance = new AdbMgr(AdbOptions());
-    return instance;
-}
 
 AdbMgr::AdbMgr(AdbOptions options)
     : m_adbPath(options.adbPath.empty() ? DefaultAdbPath() : options.adbPath),

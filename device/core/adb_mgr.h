@@ -31,10 +31,9 @@ struct AdbRun {
 
 class AdbMgr {
 public:
-    // The process-wide driver, created on first use with its watcher; never destroyed.
-    static AdbMgr* Instance();
-
+    // The program's driver is part of its DeviceServices.
     explicit AdbMgr(AdbOptions options);
+    // Ends the watcher and joins it; an adb run under way is waited for (it has its time limit).
     ~AdbMgr();
     AdbMgr(const AdbMgr&) = delete;
     AdbMgr& operator=(const AdbMgr&) = delete;

@@ -35,15 +35,47 @@ bool WriteWholeFile(const char* path, const uint8_t* bytes, int length) {
 }
 } // namespace
 
-DevClient* DevClient::Instance() {
-    static DevClient* client = new DevClient;
-    return client;
+DevClient::DevClient()
+    : m_events(std::make_unique<EventQueue>([this](const DeviceEvent& e) { Deliver(e); })) {}
+
+DevClient::~DevClient() {
+    m_listener.store(nullptr);
+    Close();
+    m_events.reset();
 }
 
-DevClient::DevClient() : m_events(new EventQueue([this](const DeviceEvent& e) { Deliver(e); })) {}
+void DevClient::Close() {
+    // A connect gives up at once once the sockets are shut down; one that has not made its
+    // sockets yet sees the closing mark and makes none.
+    {
+        std::lock_guard<std::mutex> hold(m_endpointLock);
+        m_closing = true;
+    }
+    Disconnect();
+    m_workers.JoinAll();
+}
+
+bool DevClient::StartWorker(std::function<void()> work) {
+    return m_workers.Start(std::move(work));
+}
+
+int DevClient::StartConnect(const std::string& host, std::function<void(int connected)> done,
+                            int cmdPort, int eventPort) {
+    bool started = StartWorker([this, host, done = std::move(done), cmdPort, eventPort] {
+        int result = Connect(host.c_str(), cmdPort, eventPort);
+        if (done)
+            done(result);
+    });
+    return started ? 0 : -1;
+}
 
 void DevClient::SetListener(CDevCallBack* listener) {
     m_listener.store(listener);
+}
+
+bool DevClient::ClearListener(CDevCallBack* listener) {
+    CDevCallBack* expected = listener;
+    return m_listener.compare_exchange_strong(expected, nullptr);
 }
 
 int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
@@ -57,6 +89,8 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
         unsigned generation;
         {
             std::lock_guard<std::mutex> hold(m_endpointLock);
+            if (m_closing)
+                return 0; // the client is going: no new sockets
             generation = m_abortCount;
         }
         m_connectingThread = std::this_thread::get_id();

@@ -1,16 +1,20 @@
 #pragma once
 
-// The process-wide client of the device's command channel: a request socket for the commands the
-// IDE sends, and a reply socket on which the device reports log lines and the script's end.
+// The client of the device's command channel: a request socket for the commands the IDE sends,
+// and a reply socket on which the device reports log lines and the script's end. The program's
+// one is part of its DeviceServices.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "device/core/event_queue.h"
+#include "device/core/worker_threads.h"
 
 constexpr int DEV_CMD_PORT = 10081;
 constexpr int DEV_EVENT_PORT = 10082;
@@ -48,18 +52,33 @@ class CZMQCallBack;
 
 class DevClient {
 public:
-    static DevClient* Instance();
+    DevClient();
+    // Closes, then joins the event delivery thread.
+    ~DevClient();
 
     // Connects the command socket to host:cmdPort, checks it, then connects the event socket to
     // host:eventPort. 1 when connected, else 0. Blocks for up to the send time-out; call it from
     // a worker thread.
     int Connect(const char* host, int cmdPort = DEV_CMD_PORT, int eventPort = DEV_EVENT_PORT);
+    // Connect on a worker of this client, for the user-interface thread; done(result) is called
+    // on that worker (post it on). 0 when the worker started, -1 when it could not.
+    int StartConnect(const std::string& host, std::function<void(int connected)> done,
+                     int cmdPort = DEV_CMD_PORT, int eventPort = DEV_EVENT_PORT);
+    // Runs work on a worker of this client (the device search's connect steps); Close joins it.
+    // False when it could not start or the client is closed.
+    bool StartWorker(std::function<void()> work);
+    // Cuts the link and every request or connect in flight short, joins the workers and refuses
+    // new ones. The destructor closes; the owner may close earlier, while what the workers use
+    // still lives.
+    void Close();
     // Tears both sockets down; a request in flight fails at once and is not reported as a lost
     // device. Safe from the user-interface thread.
     void Disconnect();
     bool IsConnected() const { return m_connected.load() != 0; }
 
     void SetListener(CDevCallBack* listener);
+    // Clears the listener if it is this one; true when it was.
+    bool ClearListener(CDevCallBack* listener);
 
     // One exchange: the command byte then the payload. The reply as header (length word in host
     // order) and payload, or null. An exchange that fails while the link is up drops the
@@ -92,9 +111,6 @@ public:
     DevClient& operator=(const DevClient&) = delete;
 
 private:
-    DevClient();
-    ~DevClient() = delete;
-
     int FirstFieldInt(std::vector<uint8_t>& request);
     std::unique_ptr<uint8_t[]> SendPayload(int command, const char* text, const char* filePath,
                                            int* replyLength);
@@ -114,11 +130,13 @@ private:
     CZMQGet* m_command = nullptr;
     CZMQCallBack* m_event = nullptr;
     unsigned m_abortCount = 0;          // under m_endpointLock; bumped by every Disconnect
+    bool m_closing = false;             // under m_endpointLock; set by the destructor
     std::thread::id m_connectingThread; // under m_connectionLock
     bool m_lostDuringConnect = false;   // under m_connectionLock
-    EventQueue* m_events;
+    std::unique_ptr<EventQueue> m_events;
+    WorkerThreads m_workers; // declared last: joined first
 };
 
-inline DevClient* GetDevClient() {
-    return DevClient::Instance();
-}
+// The client of the program's DeviceServices, for the windows that talk to the device; null
+// while no DeviceServices lives.
+DevClient* GetDevClient();

@@ -1,10 +1,5 @@
 #include "device/core/dev_finder.h"
 
-DevFinder* DevFinder::Instance() {
-    static DevFinder* instance = new DevFinder(std::unique_ptr<SsdpConfig>(SsdpNewConfig()));
-    return instance;
-}
-
 DevFinder::DevFinder(std::unique_ptr<SsdpConfig> config) : m_config(std::move(config)) {
     if (m_config) {
         m_config->found = [this](const char* ip, const char* data) {
@@ -49,10 +44,6 @@ void DevFinder::StopAndCollect(std::vector<DevInfo>* list) {
 bool DevFinder::IsRunning() {
     std::lock_guard<std::mutex> guard(m_stateLock);
     return m_engine != nullptr;
-}
-
-void DevFinder::OnDeviceFound(const char* ip, const char* data) {
-    Instance()->AddDevice(ip ? ip : "", data ? data : "");
 }
 
 void DevFinder::AddDevice(const std::string& ip, const std::string& name) {

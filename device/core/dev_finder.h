@@ -21,12 +21,11 @@ struct DevInfo {
 
 class DevFinder {
 public:
-    // The process-wide finder, created on first use and never destroyed.
-    static DevFinder* Instance();
-
+    // The program's finder is part of its DeviceServices.
     // A finder whose engine uses this config (tests pass their own port or mode); the finder
     // sets the config's found-callback to itself.
     explicit DevFinder(std::unique_ptr<SsdpConfig> config);
+    // Stops a discovery under way and joins its thread.
     ~DevFinder();
     DevFinder(const DevFinder&) = delete;
     DevFinder& operator=(const DevFinder&) = delete;
@@ -38,8 +37,6 @@ public:
     void StopAndCollect(std::vector<DevInfo>* list);
     bool IsRunning();
 
-    // The found-callback of the process-wide finder's engine.
-    static void OnDeviceFound(const char* ip, const char* data);
     // A device heard again replaces its name.
     void AddDevice(const std::string& ip, const std::string& name);
 

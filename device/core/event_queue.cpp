@@ -1,10 +1,10 @@
 #include "device/core/event_queue.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
-#include "device/core/thread_start.h"
 
 namespace {
 size_t EventBytes(const DeviceEvent& e) {
@@ -39,17 +39,31 @@ bool ParseDeviceMessage(const uint8_t* message, int length, DeviceEvent* event) 
 EventQueue::EventQueue(Deliver deliver, size_t maxEvents, size_t maxBytes)
     : m_deliver(std::move(deliver)), m_maxEvents(maxEvents), m_maxBytes(maxBytes) {}
 
+EventQueue::~EventQueue() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 bool EventQueue::Push(DeviceEvent event, const std::atomic<bool>& cancel) {
     std::unique_lock<std::mutex> hold(m_lock);
+    if (m_stopping)
+        return false;
     if (!m_started) {
-        std::thread::id id;
-        if (StartThread(&id, DeliveryThreadProc, this) != 0)
+        try {
+            m_thread = std::thread(&EventQueue::DeliveryLoop, this);
+        } catch (const std::system_error&) {
             return false;
+        }
         m_started = true;
     }
     // A tear-down sets cancel without touching this queue, so look at it now and then.
     while (!m_events.empty() && (m_events.size() >= m_maxEvents || m_bytes >= m_maxBytes)) {
-        if (cancel.load())
+        if (cancel.load() || m_stopping)
             return false;
         m_changed.wait_for(hold, std::chrono::milliseconds(20));
     }
@@ -66,15 +80,18 @@ void EventQueue::Drain() {
     m_changed.wait(hold, [&] { return m_delivered >= target; });
 }
 
-int EventQueue::DeliveryThreadProc(void* self) {
-    static_cast<EventQueue*>(self)->DeliveryLoop();
-    return 0;
-}
-
 void EventQueue::DeliveryLoop() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-        m_changed.wait(hold, [&] { return !m_events.empty(); });
+        m_changed.wait(hold, [&] { return !m_events.empty() || m_stopping; });
+        if (m_stopping) {
+            // Dropped events count as delivered, so that nobody drains for ever.
+            m_delivered = m_pushed;
+            m_events.clear();
+            m_bytes = 0;
+            m_changed.notify_all();
+            return;
+        }
         DeviceEvent event = std::move(m_events.front());
         m_events.pop_front();
         m_bytes -= EventBytes(event);

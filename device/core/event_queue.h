@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct DeviceEvent {
     int kind = 0;
@@ -29,18 +30,21 @@ class EventQueue {
 public:
     using Deliver = std::function<void(const DeviceEvent&)>;
 
-    // The delivery thread starts on the first push and lives as long as the process.
+    // The delivery thread starts on the first push and is joined by the destructor, which drops
+    // what was not delivered yet (it waits for a delivery under way).
     explicit EventQueue(Deliver deliver, size_t maxEvents = 16384, size_t maxBytes = 16 << 20);
+    ~EventQueue();
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
 
     // Waits while the queue is full, unless cancel becomes true (the event is then dropped and
     // false returned).
     bool Push(DeviceEvent event, const std::atomic<bool>& cancel);
 
-    // Waits until every event queued so far has been delivered.
+    // Waits until every event queued so far has been delivered (or dropped by the destructor).
     void Drain();
 
 private:
-    static int DeliveryThreadProc(void* self);
     void DeliveryLoop();
 
     Deliver m_deliver;
@@ -53,4 +57,6 @@ private:
     unsigned long long m_pushed = 0;
     unsigned long long m_delivered = 0;
     bool m_started = false;
+    bool m_stopping = false;
+    std::thread m_thread;
 };

@@ -2,17 +2,26 @@
 
 #include <filesystem>
 
-#include "app/core/output_log.h"
-#include "device/core/thread_start.h"
+#include "app/base/output_log.h"
 #include "project/core/packer.h"
 
-ScriptMgr* ScriptMgr::Instance() {
-    static ScriptMgr* manager = new ScriptMgr;
-    return manager;
+ScriptMgr::ScriptMgr(DevClient& client)
+    : m_pack(PackProject), m_preview(BuildUiPreviewZip), m_client(client) {
+    m_client.SetListener(this);
 }
 
-ScriptMgr::ScriptMgr() : m_pack(PackProject), m_preview(BuildUiPreviewZip) {
-    DevClient::Instance()->SetListener(this);
+ScriptMgr::~ScriptMgr() {
+    m_listener.store(nullptr);
+    m_workers.JoinAll();
+    // The client's delivery thread may be inside one of our callbacks: take the listener back
+    // and wait for what was queued, which now reaches nobody.
+    if (m_client.ClearListener(this))
+        m_client.DrainEvents();
+}
+
+void ScriptMgr::ForgetListener(IScriptEvent* listener) {
+    IScriptEvent* expected = listener;
+    m_listener.compare_exchange_strong(expected, nullptr);
 }
 
 void ScriptMgr::SetPackFunctions(PackFunction pack, PreviewFunction preview) {
@@ -29,25 +38,10 @@ int ScriptMgr::RunScript(IScriptEvent* listener, const char* projectFile) {
         std::lock_guard<std::mutex> hold(m_pathLock);
         m_projectPath = projectFile ? projectFile : "";
     }
-    if (StartThread(&m_thread, RunThreadProc, this) != 0) {
+    if (!m_workers.Start([this] { RunWorker(); })) {
         m_listener.store(nullptr);
         m_running.store(0);
     }
-    return 0;
-}
-
-int ScriptMgr::RunThreadProc(void* self) {
-    static_cast<ScriptMgr*>(self)->RunWorker();
-    return 0;
-}
-
-int ScriptMgr::StopThreadProc(void* self) {
-    static_cast<ScriptMgr*>(self)->Stop();
-    return 0;
-}
-
-int ScriptMgr::PreviewThreadProc(void* self) {
-    static_cast<ScriptMgr*>(self)->PreviewWorker();
     return 0;
 }
 
@@ -70,17 +64,17 @@ void ScriptMgr::RunWorker() {
     PrintToLog("开始发送到客户端并运行,请稍等...");
     // Paths are UTF-8 already, which is what the device expects.
     std::string name = std::filesystem::path(packed).filename().string();
-    if (DevClient::Instance()->SendFile(DEV_CMD_RUN_SCRIPT, name.c_str(), packed.c_str()) == 0)
+    if (m_client.SendFile(DEV_CMD_RUN_SCRIPT, name.c_str(), packed.c_str()) == 0)
         SetRunning(0);
 }
 
 void ScriptMgr::Stop() {
-    if (DevClient::Instance()->StopScript() != 0)
+    if (m_client.StopScript() != 0)
         SetRunning(0);
 }
 
 int ScriptMgr::StartStop() {
-    return StartThread(&m_thread, StopThreadProc, this);
+    return m_workers.Start([this] { Stop(); }) ? 0 : -1;
 }
 
 int ScriptMgr::PreviewUi(const char* layoutFile, const char* resourcePackage) {
@@ -92,7 +86,7 @@ int ScriptMgr::PreviewUi(const char* layoutFile, const char* resourcePackage) {
     m_previewIdle = 0;
     m_uiPath = layoutFile;
     m_resPath = resourcePackage ? resourcePackage : "";
-    if (StartThread(&m_thread, PreviewThreadProc, this) != 0)
+    if (!m_workers.Start([this] { PreviewWorker(); }))
         m_previewIdle = 1;
     return 0;
 }
@@ -108,7 +102,7 @@ void ScriptMgr::PreviewWorker() {
     std::string archive;
     m_preview.load()(g_pPackLock, layout.c_str(), resources.c_str(), &archive);
     if (!archive.empty())
-        DevClient::Instance()->SendFile(DEV_CMD_PREVIEW_UI, "ui", archive.c_str());
+        m_client.SendFile(DEV_CMD_PREVIEW_UI, "ui", archive.c_str());
     std::lock_guard<std::mutex> hold(m_previewLock);
     m_previewIdle = 1;
 }

@@ -1,20 +1,25 @@
 #pragma once
 
 // Runs the open project on the connected device, stops it, and previews a UI layout there.
-// Reports compile errors, the device's log lines and a lost device to an IScriptEvent.
+// Reports compile errors, the device's log lines and a lost device to an IScriptEvent. It is the
+// listener of its client; the program's one is part of its DeviceServices.
 
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "app/core/script_event.h"
+#include "app/base/ilog.h"
+#include "app/base/script_event.h"
 #include "device/core/dev_client.h"
-#include "project/core/ilog.h"
+#include "device/core/worker_threads.h"
 
 class ScriptMgr : public CDevCallBack, public ILog {
 public:
-    static ScriptMgr* Instance();
+    // Becomes the client's listener.
+    explicit ScriptMgr(DevClient& client);
+    // Stops listening and joins the workers. Cut the client's link first (DevClient::Disconnect)
+    // so that a worker waiting on the device returns at once.
+    ~ScriptMgr();
 
     // User-interface thread. Marks a run and starts the run worker; nothing while one runs.
     int RunScript(IScriptEvent* listener, const char* projectFile);
@@ -26,6 +31,8 @@ public:
     int PreviewUi(const char* layoutFile, const char* resourcePackage);
 
     bool IsRunning() const { return m_running.load() != 0; }
+    // The listener of the runs goes (the main window closes): nothing more is reported to it.
+    void ForgetListener(IScriptEvent* listener);
     bool IsPreviewIdle() const;
     std::string GetScriptPath() const;
 
@@ -45,12 +52,6 @@ public:
     ScriptMgr& operator=(const ScriptMgr&) = delete;
 
 private:
-    ScriptMgr();
-    ~ScriptMgr() = delete;
-
-    static int RunThreadProc(void* self);
-    static int StopThreadProc(void* self);
-    static int PreviewThreadProc(void* self);
     void RunWorker();
     void PreviewWorker();
     void SetRunning(int value);
@@ -64,11 +65,11 @@ private:
     std::atomic<int> m_running{0};
     int m_previewIdle = 1;
     std::atomic<IScriptEvent*> m_listener{nullptr};
-    std::thread::id m_thread;
     std::atomic<PackFunction> m_pack;
     std::atomic<PreviewFunction> m_preview;
+    DevClient& m_client;
+    WorkerThreads m_workers; // declared last: joined first
 };
 
-inline ScriptMgr* GetScriptMgr() {
-    return ScriptMgr::Instance();
-}
+// The script manager of the program's DeviceServices; null while no DeviceServices lives.
+ScriptMgr* GetScriptMgr();

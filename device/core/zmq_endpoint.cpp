@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <zmq.hpp>
 
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
-#include "device/core/thread_start.h"
 
 namespace {
 constexpr int kSendTimeoutMs = 15000;
@@ -50,10 +50,10 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
 void CZMQGet::StartServing() {
     if (mode != kReplyMode || !m_socket)
         return;
-    m_servedFuture = m_served.get_future();
-    if (StartThread(&m_thread, ServeThreadProc, this) == 0) {
-        m_serving = true;
+    try {
+        m_thread = std::thread(&CZMQGet::ServeLoop, this);
         ok = true;
+    } catch (const std::system_error&) {
     }
 }
 
@@ -65,10 +65,8 @@ CZMQGet::~CZMQGet() {
 
 void CZMQGet::StopServing() {
     ShutDown();
-    if (m_serving) {
-        m_servedFuture.wait();
-        m_serving = false;
-    }
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CZMQGet::ShutDown() {
@@ -110,15 +108,6 @@ std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, 
 uint8_t* CZMQGet::OnMessage(const char*, const uint8_t*, int, int* replyLength) {
     *replyLength = 0;
     return nullptr;
-}
-
-int CZMQGet::ServeThreadProc(void* endpoint) {
-    auto* self = static_cast<CZMQGet*>(endpoint);
-    // The promise leaves the endpoint first: the endpoint may go as soon as it is fulfilled.
-    std::promise<void> served = std::move(self->m_served);
-    self->ServeLoop();
-    served.set_value();
-    return 0;
 }
 
 void CZMQGet::ServeLoop() {

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,8 +39,6 @@ public:
     virtual uint8_t* OnMessage(const char* peer, const uint8_t* message, int length,
                                int* replyLength);
 
-    static int ServeThreadProc(void* endpoint);
-
     bool ok = false;
     int mode;
     int port;
@@ -60,10 +57,7 @@ private:
     std::unique_ptr<zmq::socket_t> m_socket;
     std::mutex m_lock;
     std::atomic<bool> m_shutDown{false};
-    std::thread::id m_thread;
-    bool m_serving = false;
-    std::promise<void> m_served;
-    std::future<void> m_servedFuture;
+    std::thread m_thread; // the serving thread, joined by StopServing
 };
 
 // The event endpoint: hands each device message to its owner.

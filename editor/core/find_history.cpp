@@ -7,9 +7,9 @@
 
 #include <tinyxml2.h>
 
-#include "app/core/file_util.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 #include "app/core/settings.h"
-#include "platform/core/gbk.h"
 
 namespace {
 

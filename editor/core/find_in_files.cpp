@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/core/file_util.h"
-#include "app/core/output_log.h"
-#include "app/core/path_parts.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
+#include "app/base/output_log.h"
+#include "app/base/path_parts.h"
 #include "editor/core/script_encoding.h"
-#include "platform/core/gbk.h"
 
 namespace {
 

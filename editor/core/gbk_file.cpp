@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/atomic_file.h"
-#include "platform/core/gbk.h"
+#include "app/base/atomic_file.h"
+#include "app/base/gbk.h"
 
 namespace {
 

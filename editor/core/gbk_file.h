@@ -2,7 +2,7 @@
 
 // Editor documents on disk: GBK files read into UTF-8 text and written back, piece by piece, so
 // that a large file never sits in memory in both encodings at once. The conversion is lossless
-// (bytes that are not GBK survive a round trip, platform/core/gbk.h).
+// (bytes that are not GBK survive a round trip, base/gbk.h).
 
 #include <functional>
 #include <string>
@@ -15,7 +15,7 @@
 bool ReadGbkFileAsUtf8(const std::string& path, const std::function<void(std::string_view)>& sink,
                        std::string* error);
 
-// Writes the UTF-8 text as GBK through the one atomic writer (app/core/atomic_file.h): links
+// Writes the UTF-8 text as GBK through the one atomic writer (base/atomic_file.h): links
 // written through, permissions kept, synced. False with a message in *error, the old file
 // untouched and no temporary file left, when anything fails.
 bool WriteUtf8AsGbkFile(const std::string& path, std::string_view utf8, std::string* error);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "app/core/text_util.h"
+#include "app/base/gbk.h"
+#include "app/base/text_util.h"
 #include "editor/core/symbol.h"
-#include "platform/core/gbk.h"
 
 bool ReferenceKeyLess(const std::string& a, const std::string& b) {
     return Utf8ToGbk(a) < Utf8ToGbk(b);

@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

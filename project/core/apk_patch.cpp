@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
-#include "app/core/file_util.h"
-#include "app/core/text_util.h"
+#include "app/base/file_util.h"
+#include "app/base/text_util.h"
 
 namespace {
 

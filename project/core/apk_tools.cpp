@@ -1,7 +1,7 @@
 #include "project/core/apk_tools.h"
 
-#include "app/core/app_paths.h"
-#include "app/core/file_util.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
 #include "app/core/run_command.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "zip/zip_routines.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "project/core/new_item.h"
 
-#include "app/core/app_paths.h"
-#include "app/core/file_util.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
 #include "app/core/settings.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"

@@ -1,9 +1,9 @@
 #include "project/core/packer.h"
 
-#include "app/core/app_paths.h"
-#include "app/core/file_util.h"
-#include "app/core/output_log.h"
-#include "app/core/text_util.h"
+#include "app/base/app_paths.h"
+#include "app/base/file_util.h"
+#include "app/base/output_log.h"
+#include "app/base/text_util.h"
 #include "editor/core/script_encoding.h"
 #include "project/core/chunk_source.h"
 #include "project/core/luac.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "project/core/ilog.h"
+#include "app/base/ilog.h"
 
 struct ZipHandle;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/base/ilog.h"
 #include "editor/core/symbol.h"
-#include "project/core/ilog.h"
 
 // One row of the function list; texts UTF-8.
 struct PluginFunctionRow {

@@ -1,8 +1,8 @@
 #include "project/core/project_create.h"
 
-#include "app/core/file_util.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
 #include "editor/core/symbol_library.h"
-#include "platform/core/gbk.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"
 

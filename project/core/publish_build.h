@@ -14,9 +14,9 @@
 #include <atomic>
 #include <string>
 
+#include "app/base/ilog.h"
 #include "project/core/apk_icon.h"
 #include "project/core/apk_tools.h"
-#include "project/core/ilog.h"
 
 class IScriptEvent;
 

@@ -1,7 +1,7 @@
 #include "project/core/ui_convert.h"
 
-#include "app/core/file_util.h"
-#include "app/core/output_log.h"
+#include "app/base/file_util.h"
+#include "app/base/output_log.h"
 #include "editor/core/script_encoding.h"
 
 #include <tinyxml2.h>

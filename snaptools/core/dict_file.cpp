@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "app/core/file_util.h"
-#include "app/core/text_util.h"
-#include "platform/core/gbk.h"
+#include "app/base/file_util.h"
+#include "app/base/gbk.h"
+#include "app/base/text_util.h"
 
 namespace {
 

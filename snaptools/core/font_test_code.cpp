@@ -8,8 +8,8 @@
 #include <locale.h>
 #include <vector>
 
-#include "app/core/file_util.h"
-#include "app/core/text_util.h"
+#include "app/base/file_util.h"
+#include "app/base/text_util.h"
 
 const char* const kFindTextMissingMessage = "请输入要查找的文字";
 const char* const kDefaultFontTestColorField = "\"FFFFFF\"";

@@ -310,8 +310,10 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
         host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
     EXPECT_NE(device.CommandPort(), 0);
 
-    DevClient* client = GetDevClient();
-    ScriptMgr* manager = GetScriptMgr();
+    DevClient ownedClient;
+    ScriptMgr ownedManager(ownedClient);
+    DevClient* client = &ownedClient;
+    ScriptMgr* manager = &ownedManager;
     client->SetListener(manager);
     ASSERT_EQ(client->Connect("127.0.0.1", cmdPort, eventPort), 1);
     EXPECT_EQ(client->CheckConnection(), 1);

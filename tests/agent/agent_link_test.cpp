@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "agent/core/agent.h"
+#include "app/base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
 #include "device/core/script_mgr.h"
-#include "platform/core/gbk.h"
 #include "project/core/packer.h"
 #include "tests/agent/qb_builder.h"
 #include "tests/device/core/dev_listener.h"
@@ -83,8 +83,10 @@ protected:
 
     testing_support::TempDir m_dir;
     std::unique_ptr<Agent> m_agent;
-    DevClient* m_client = GetDevClient();
-    ScriptMgr* m_manager = GetScriptMgr();
+    DevClient m_ownedClient;
+    ScriptMgr m_ownedManager{m_ownedClient};
+    DevClient* m_client = &m_ownedClient;
+    ScriptMgr* m_manager = &m_ownedManager;
     RecordingScriptEvents m_events;
 };
 

@@ -52,7 +52,8 @@ TEST(AgentProgram, ServesOnTheGivenAddressAndLogsWhatItReceives) {
     ASSERT_NE(cmdPort, 0);
 
     RecordingListener listener;
-    DevClient* client = GetDevClient();
+    DevClient ownedClient;
+    DevClient* client = &ownedClient;
     client->SetListener(&listener);
     EXPECT_EQ(client->Connect("127.0.0.1", cmdPort, eventPort), 1);
     EXPECT_EQ(client->CheckConnection(), 7);

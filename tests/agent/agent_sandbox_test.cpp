@@ -82,8 +82,10 @@ protected:
 
     testing_support::TempDir m_dir;
     std::unique_ptr<Agent> m_agent;
-    DevClient* m_client = GetDevClient();
-    ScriptMgr* m_manager = GetScriptMgr();
+    DevClient m_ownedClient;
+    ScriptMgr m_ownedManager{m_ownedClient};
+    DevClient* m_client = &m_ownedClient;
+    ScriptMgr* m_manager = &m_ownedManager;
     RecordingScriptEvents m_events;
 };
 

@@ -44,10 +44,10 @@ TEST_F(ShellTest, CommandStatesFollowConnectedAndRunningFlags) {
         {false, true, false, false, true, false},
     };
     for (const StateCase& c : cases) {
-        DeviceStateOverride state;
-        state.connected = c.connected;
-        state.running = c.running;
-        SetDeviceStateOverride(&state);
+        auto state = std::make_unique<FixedDeviceState>();
+        state->connected = c.connected;
+        state->running = c.running;
+        m_app->SetDeviceState(std::move(state));
         m_frame->UpdateCommandStates();
         SCOPED_TRACE(testing::Message() << "connected " << c.connected << " running " << c.running);
         EXPECT_EQ(m_frame->IsCommandEnabled(ID_RUN_SCRIPT), c.run);
@@ -58,9 +58,9 @@ TEST_F(ShellTest, CommandStatesFollowConnectedAndRunningFlags) {
         EXPECT_EQ(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_STOP_SCRIPT)), c.stop);
     }
     // The idle pass alone picks up a change.
-    DeviceStateOverride connected;
-    connected.connected = true;
-    SetDeviceStateOverride(&connected);
+    auto connected = std::make_unique<FixedDeviceState>();
+    connected->connected = true;
+    m_app->SetDeviceState(std::move(connected));
     EXPECT_TRUE(
         PumpUntil([&] { return m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_RUN_SCRIPT)); }));
     // Save all and publish need an active document.

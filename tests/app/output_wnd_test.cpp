@@ -8,13 +8,13 @@
 #include <wx/uiaction.h>
 
 #include "app/core/log_text.h"
-#include "app/core/output_log.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
+#include "app/base/gbk.h"
+#include "app/base/output_log.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
 
@@ -204,6 +204,10 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 120000));
     worker.join();
+    // The event loop writes every line by itself: the log's note line and final empty line
+    // come on top of the lines kept.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return log->DroppedLines() + log->GetLineCount() - 2 == uint64_t(kSent); }, 30000));
     std::vector<std::string> lines = Lines(LogText());
     ASSERT_GE(lines.size(), 2u);
     ASSERT_LE(lines.size(), static_cast<size_t>(kMaxLogLines) + 1);
@@ -253,6 +257,40 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
     lines = Lines(LogText());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Body(lines[0]), "fresh");
+}
+
+TEST_F(ShellTest, LinesInBurstsAtTheBoundAreAllWrittenWithoutAsking) {
+    // Bursts small enough to be taken whole, each soon after the last, while the log is at its
+    // bound: each batch drops older lines, and the next burst is announced meanwhile.
+    ClearOutputLog(); // the welcome line
+    constexpr int kBurst = 500, kSent = kMaxLogLines + 400 * kBurst;
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kSent; ++i) {
+            m_frame->OnScriptLog(0, "脚本/main.lua", std::to_string(i).c_str(), nullptr);
+            if (i % kBurst == kBurst - 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    // Nothing asks for the text here: the event loop alone must write every line (the log's
+    // note line and final empty line come on top of the lines kept).
+    bool allWritten = PumpUntil(
+        [&] {
+            return done.load() && log->DroppedLines() + log->GetLineCount() - 2 == uint64_t(kSent);
+        },
+        60000);
+    // A stalled log holds the sender too, as it waits while too much is pending.
+    while (!done.load()) {
+        log->Flush();
+        shell_test::Pump(10);
+    }
+    worker.join();
+    ASSERT_TRUE(allWritten) << log->DroppedLines() << " dropped, " << log->GetLineCount()
+                            << " lines";
+    std::vector<std::string> lines = Lines(LogText());
+    EXPECT_EQ(Body(lines.back()), std::to_string(kSent - 1));
 }
 
 TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard) {

@@ -23,6 +23,7 @@
 #include "app/vemt_app.h"
 #include "platform/message_box.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/fixed_device_state.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
@@ -65,7 +66,8 @@ protected:
     }
 
     void TearDown() override {
-        SetDeviceStateOverride(nullptr);
+        if (m_app)
+            m_app->SetDeviceState(nullptr);
         if (m_app && m_app->GetMainFrame()) {
             m_dialogs.ClearAnswers();
             m_app->GetMainFrame()->Close(true);

@@ -20,10 +20,10 @@
 
 #include "app/browser_host.h"
 #include "app/core/shell_util.h"
-#include "app/core/update_check.h"
+#include "app/update/update_check.h"
 #include "app/update_dlg.h"
 #include "platform/window_message.h"
-#include "tests/app/core/update_test_support.h"
+#include "tests/app/update/update_test_support.h"
 
 namespace {
 

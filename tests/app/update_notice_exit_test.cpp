@@ -9,13 +9,13 @@
 #include <wx/docview.h>
 #include <wx/webview.h>
 
-#include "app/core/update_check.h"
 #include "app/open_document.h"
+#include "app/update/update_check.h"
 #include "app/update_dlg.h"
 #include "editor/vemt_view.h"
 #include "platform/ui_helpers.h"
-#include "tests/app/core/update_test_support.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/update/update_test_support.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
 

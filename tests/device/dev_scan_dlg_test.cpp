@@ -14,10 +14,12 @@
 #include <wx/uiaction.h>
 
 #include "device/core/adb_mgr.h"
+#include "device/core/device_services.h"
+#include "device/core/worker_threads.h"
 #include "device/dev_scan_dlg.h"
-#include "platform/message_box.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
+#include "tests/support/recording_dialogs.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ struct FakeSources {
     // While set, connect waits until released.
     bool holdConnect = false;
     std::condition_variable released;
+    WorkerThreads workers; // last: the connect worker goes before what it uses
 
     void Record(const std::string& call) {
         std::lock_guard<std::mutex> guard(lock);
@@ -96,6 +99,9 @@ struct FakeSources {
             connected = false;
         };
         b.agentPackageFile = [] { return std::string("/prog/apk/script.apk"); };
+        b.startWorker = [this](std::function<void()> work) {
+            return workers.Start(std::move(work));
+        };
         return b;
     }
 };
@@ -103,11 +109,7 @@ struct FakeSources {
 class DevScanDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMessageBoxHook([this](const std::string& text, long) {
-            m_boxes.push_back(text);
-            return wxOK;
-        });
-        m_dialog = new CDevScanDlg(nullptr, m_sources.Backend());
+        m_dialog = new CDevScanDlg(nullptr, m_sources.Backend(), m_dialogs);
         m_dialog->Show();
     }
     void TearDown() override {
@@ -115,7 +117,6 @@ protected:
         WaitFor([this] { return !m_dialog->IsConnecting(); });
         m_dialog->Destroy();
         Pump();
-        SetMessageBoxHook(nullptr);
     }
 
     static void Pump() {
@@ -167,7 +168,7 @@ protected:
 
     FakeSources m_sources;
     CDevScanDlg* m_dialog = nullptr;
-    std::vector<std::string> m_boxes;
+    RecordingDialogs m_dialogs;
 };
 
 TEST_F(DevScanDlgTest, OpensWithOnlyStartEnabled) {
@@ -234,7 +235,7 @@ TEST_F(DevScanDlgTest, StoppingWithNothingFoundKeepsTheList) {
 TEST_F(DevScanDlgTest, ConnectNeedsASelection) {
     ListDevices();
     m_dialog->OnBnClickedConnect();
-    EXPECT_EQ(std::vector<std::string>{"请先选中一个设备"}, m_boxes);
+    EXPECT_EQ(std::vector<std::string>{"请先选中一个设备"}, m_dialogs.Boxes());
     EXPECT_TRUE(m_sources.Calls().empty());
     EXPECT_FALSE(m_dialog->IsConnecting());
 }
@@ -249,7 +250,7 @@ TEST_F(DevScanDlgTest, NetworkDeviceSkipsEveryAdbStep) {
     EXPECT_EQ(std::vector<std::string>{"connect 192.0.2.9"}, m_sources.Calls());
     EXPECT_FALSE(Enabled(IDC_CONNECT));
     EXPECT_EQ("设备搜索", Title());
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_dialogs.Boxes().empty());
 
     m_dialog->OnBnClickedDisconnect();
     EXPECT_TRUE(Enabled(IDC_CONNECT));
@@ -277,7 +278,7 @@ TEST_F(DevScanDlgTest, FailuresShowTheirMessages) {
     m_dialog->OnBnClickedConnect();
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_CONNECT); }));
     EXPECT_EQ(std::vector<std::string>{"forward S1 10081 10081"}, m_sources.Calls());
-    EXPECT_EQ(std::vector<std::string>{"连接设备失败，请检查usb线连接是否正常"}, m_boxes);
+    EXPECT_EQ(std::vector<std::string>{"连接设备失败，请检查usb线连接是否正常"}, m_dialogs.Boxes());
     EXPECT_FALSE(Enabled(IDC_DISCONNECT));
 
     m_sources.calls.clear();
@@ -285,8 +286,8 @@ TEST_F(DevScanDlgTest, FailuresShowTheirMessages) {
     m_sources.installed = 1; // installed already: no installation
     m_sources.connectResult = 0;
     m_dialog->OnBnClickedConnect();
-    ASSERT_TRUE(WaitFor([this] { return m_boxes.size() == 2; }));
-    EXPECT_EQ("连接设备失败，请检查网络是否正常和防火墙是否关闭并重试", m_boxes[1]);
+    ASSERT_TRUE(WaitFor([this] { return m_dialogs.Boxes().size() == 2; }));
+    EXPECT_EQ("连接设备失败，请检查网络是否正常和防火墙是否关闭并重试", m_dialogs.Boxes()[1]);
     EXPECT_EQ((std::vector<std::string>{
                   "forward S1 10081 10081", "forward S1 10082 10082", "installed? S1 vud.uz.evivev",
                   "start S1 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
@@ -313,7 +314,7 @@ TEST_F(DevScanDlgTest, ClosingIsRefusedWhileConnecting) {
     m_dialog->ProcessWindowEvent(esc);
     EXPECT_EQ((std::vector<std::string>{"正在请求连接设备,请稍等", "正在请求连接设备,请稍等",
                                         "正在请求连接设备,请稍等"}),
-              m_boxes);
+              m_dialogs.Boxes());
     EXPECT_TRUE(m_dialog->IsShown());
 
     m_sources.Release();
@@ -364,11 +365,7 @@ void ClickButton(wxWindow* button) {
 
 // The dialog run modally as its openers run it, driven by clicks, keys and the close box.
 TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
-    std::vector<std::string> boxes;
-    SetMessageBoxHook([&](const std::string& text, long) {
-        boxes.push_back(text);
-        return wxOK;
-    });
+    RecordingDialogs dialogs;
     auto escape = [] { wxUIActionSimulator().Char(WXK_ESCAPE); };
     using testing_support::ClickCloseBox;
     using testing_support::ModalScript;
@@ -383,7 +380,7 @@ TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         FakeSources sources;
-        CDevScanDlg dialog(nullptr, sources.Backend());
+        CDevScanDlg dialog(nullptr, sources.Backend(), dialogs);
         ModalScript script;
         // Clicking "开始搜索" disables the button that held the focus.
         script.ThenFocused(&dialog, dialog.DeviceList())
@@ -398,14 +395,14 @@ TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
         EXPECT_FALSE(dialog.IsSearching());
         std::vector<std::string> calls = sources.Calls();
         EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "finder.collect"));
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(dialogs.Boxes().empty());
     }
 
     // While the connect worker runs both are refused with a message.
     FakeSources sources;
     sources.network = {{"192.0.2.7", "phone-a", ""}};
     sources.holdConnect = true;
-    CDevScanDlg dialog(nullptr, sources.Backend());
+    CDevScanDlg dialog(nullptr, sources.Backend(), dialogs);
     auto button = [&](int id) { return wxWindow::FindWindowById(id, &dialog); };
     const std::string wait = "正在请求连接设备,请稍等";
     ModalScript script;
@@ -428,13 +425,13 @@ TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
         .Then(
             "connecting", [&] { return dialog.IsConnecting(); }, escape)
         .Then(
-            "Esc refused", [&] { return boxes.size() == 1; },
+            "Esc refused", [&] { return dialogs.Boxes().size() == 1; },
             [&] {
                 EXPECT_TRUE(dialog.IsShown());
                 EXPECT_TRUE(ClickCloseBox(&dialog));
             })
         .Then(
-            "close box refused", [&] { return boxes.size() == 2; },
+            "close box refused", [&] { return dialogs.Boxes().size() == 2; },
             [&] {
                 EXPECT_TRUE(dialog.IsShown());
                 sources.Release();
@@ -444,19 +441,19 @@ TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
     script.Start(30000);
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_TRUE(script.Finished()) << script.StuckAt();
-    EXPECT_EQ((std::vector<std::string>{wait, wait}), boxes);
+    EXPECT_EQ((std::vector<std::string>{wait, wait}), dialogs.Boxes());
     sources.Release(); // a worker still held must end before its sources go
     while (dialog.IsConnecting())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    SetMessageBoxHook(nullptr);
 }
 
-// The default sources: the process-wide adb driver and finder, and the channel client.
+// The default sources: the program's adb driver and finder, and the channel client.
 TEST(DevScanDlgBackendTest, DefaultBackendIsComplete) {
+    DeviceServices services;
     DevScanBackend b = DefaultDevScanBackend();
     EXPECT_TRUE(b.startAdbScan && b.collectAdb && b.startDiscovery && b.collectDiscovery &&
                 b.forward && b.isPackageInstalled && b.install && b.startActivity && b.connect &&
-                b.isConnected && b.disconnect && b.agentPackageFile);
+                b.isConnected && b.disconnect && b.agentPackageFile && b.startWorker);
 }
 
 } // namespace

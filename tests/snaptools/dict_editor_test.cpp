@@ -5,7 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "app/core/settings.h"
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "snap_fixture.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/dict_binar_ctrl.h"

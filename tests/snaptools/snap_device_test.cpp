@@ -7,7 +7,7 @@
 
 #include <wx/button.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "device/dev_scan_dlg.h"
 #include "snap_fixture.h"

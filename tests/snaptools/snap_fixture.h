@@ -17,7 +17,8 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
+#include "device/core/device_services.h"
 #include "platform/message_box.h"
 #include "platform/ui_font.h"
 #include "snaptools/color_pick_ctrl.h"
@@ -118,6 +119,10 @@ inline uint32_t GridColor(int x, int y) {
 
 class SnapTest : public ::testing::Test {
 protected:
+    // The device services the program would have made; the snap windows reach the device
+    // through them. Destroyed after everything else of the test.
+    DeviceServices m_devices;
+
     static testing_support::TempDir& AppDir() {
         static testing_support::TempDir dir;
         return dir;

@@ -120,7 +120,8 @@ TEST(Crc32, MatchesZlibAtEveryLengthAndAlignmentAndInPieces) {
     std::string data = RandomBytes(4096 + 64, 30);
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     for (size_t offset = 0; offset < 16; offset++) {
-        for (size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 33u, 100u, 4096u}) {
+        for (size_t length : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 33u, 63u, 64u, 65u, 79u, 80u, 100u,
+                              127u, 128u, 129u, 1000u, 4096u}) {
             uLong expected = crc32(0, bytes + offset, static_cast<uInt>(length));
             EXPECT_EQ(ZipCrc32(0, bytes + offset, length), expected) << offset << "+" << length;
         }

@@ -75,7 +75,7 @@ protected:
         UnzipClose(h);
     }
 
-    TempDir dir;
+    TempDir m_dir;
 };
 
 int Shell(const std::string& command) {
@@ -85,7 +85,7 @@ int Shell(const std::string& command) {
 } // namespace
 
 TEST_F(ZipReaderTest, InfoZipArchiveExtractsByteExactWithTimes) {
-    fs::path src = dir / "src";
+    fs::path src = m_dir / "src";
     WriteFileBytes(src / "a.txt", TextCorpus(100000));
     WriteFileBytes(src / "sub" / "b.bin", RandomBytes(70000, 1));
     WriteFileBytes(src / "sub" / "empty", "");
@@ -95,17 +95,17 @@ TEST_F(ZipReaderTest, InfoZipArchiveExtractsByteExactWithTimes) {
     SetFileTime(src / "sub" / "b.bin", 1500000000);
     ASSERT_EQ(Shell("cd " + src.string() + " && zip -r -q ../iz.zip ."), 0);
 
-    ExtractAll((dir / "iz.zip").string(), dir / "out");
+    ExtractAll((m_dir / "iz.zip").string(), m_dir / "out");
     for (const char* name : {"a.txt", "sub/b.bin", "sub/empty", "ro.txt"}) {
-        EXPECT_EQ(ReadFileBytes(dir / "out" / name), ReadFileBytes(src / name)) << name;
-        EXPECT_EQ(MTime(dir / "out" / name), MTime(src / name)) << name;
+        EXPECT_EQ(ReadFileBytes(m_dir / "out" / name), ReadFileBytes(src / name)) << name;
+        EXPECT_EQ(MTime(m_dir / "out" / name), MTime(src / name)) << name;
     }
-    EXPECT_TRUE(fs::is_directory(dir / "out" / "sub"));
+    EXPECT_TRUE(fs::is_directory(m_dir / "out" / "sub"));
     struct stat st {};
-    stat((dir / "out" / "ro.txt").c_str(), &st);
+    stat((m_dir / "out" / "ro.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0222, 0u);
 
-    ZipHandle* h = UnzipOpen((dir / "iz.zip").string());
+    ZipHandle* h = UnzipOpen((m_dir / "iz.zip").string());
     ZipEntry e;
     ASSERT_EQ(UnzipGetItem(h, -1, &e), ZipOk);
     bool sawDir = false, sawReadOnly = false;
@@ -126,7 +126,7 @@ TEST_F(ZipReaderTest, InfoZipArchiveExtractsByteExactWithTimes) {
 }
 
 TEST_F(ZipReaderTest, PythonArchiveWithLongCommentExtractsWithDosTimes) {
-    fs::path src = dir / "src";
+    fs::path src = m_dir / "src";
     WriteFileBytes(src / "deflated.txt", TextCorpus(50000));
     WriteFileBytes(src / "stored.bin", RandomBytes(5000, 2));
     SetFileTime(src / "deflated.txt", 1600000000);
@@ -139,26 +139,26 @@ TEST_F(ZipReaderTest, PythonArchiveWithLongCommentExtractsWithDosTimes) {
         "z.writestr('folder/','')\n"
         "z.comment=b'c'*2000\n"
         "z.close()\n";
-    WriteFileBytes(dir / "make.py", script);
-    ASSERT_EQ(Shell("python3 " + (dir / "make.py").string() + " " + dir.str()), 0);
-    ExtractAll((dir / "py.zip").string(), dir / "out");
-    EXPECT_EQ(ReadFileBytes(dir / "out" / "d" / "deflated.txt"),
+    WriteFileBytes(m_dir / "make.py", script);
+    ASSERT_EQ(Shell("python3 " + (m_dir / "make.py").string() + " " + m_dir.str()), 0);
+    ExtractAll((m_dir / "py.zip").string(), m_dir / "out");
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "d" / "deflated.txt"),
               ReadFileBytes(src / "deflated.txt"));
-    EXPECT_EQ(ReadFileBytes(dir / "out" / "stored.bin"), ReadFileBytes(src / "stored.bin"));
-    EXPECT_EQ(MTime(dir / "out" / "d" / "deflated.txt"), 1600000000);
-    EXPECT_EQ(MTime(dir / "out" / "stored.bin"), 1600000002);
-    EXPECT_TRUE(fs::is_directory(dir / "out" / "folder"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "stored.bin"), ReadFileBytes(src / "stored.bin"));
+    EXPECT_EQ(MTime(m_dir / "out" / "d" / "deflated.txt"), 1600000000);
+    EXPECT_EQ(MTime(m_dir / "out" / "stored.bin"), 1600000002);
+    EXPECT_TRUE(fs::is_directory(m_dir / "out" / "folder"));
 }
 
 TEST_F(ZipReaderTest, OurArchivesRoundTripThroughFiles) {
     std::string text = TextCorpus(300000);
     std::string zip = Archive({{"a/text.lua", text}, {"b.gz", "stored"}, {"empty.txt", ""}});
-    WriteFileBytes(dir / "o.zip", zip);
-    ExtractAll((dir / "o.zip").string(), dir / "out");
-    EXPECT_TRUE(ReadFileBytes(dir / "out" / "a" / "text.lua") == text);
-    EXPECT_EQ(ReadFileBytes(dir / "out" / "b.gz"), "stored");
-    EXPECT_TRUE(fs::exists(dir / "out" / "empty.txt"));
-    EXPECT_EQ(fs::file_size(dir / "out" / "empty.txt"), 0u);
+    WriteFileBytes(m_dir / "o.zip", zip);
+    ExtractAll((m_dir / "o.zip").string(), m_dir / "out");
+    EXPECT_TRUE(ReadFileBytes(m_dir / "out" / "a" / "text.lua") == text);
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "b.gz"), "stored");
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "empty.txt"));
+    EXPECT_EQ(fs::file_size(m_dir / "out" / "empty.txt"), 0u);
 }
 
 TEST_F(ZipReaderTest, DescribingCountsAndIndexes) {
@@ -227,10 +227,10 @@ TEST_F(ZipReaderTest, NamesAreCleanedFromTheFront) {
 
 TEST_F(ZipReaderTest, ExtractionNeverLeavesTheBaseFolder) {
     std::string zip = Archive({{"a/../../b.txt", "evil"}});
-    WriteFileBytes(dir / "e.zip", zip);
-    fs::create_directories(dir / "base");
-    ZipHandle* h = UnzipOpen((dir / "e.zip").string());
-    UnzipSetBaseDir(h, (dir / "base").string());
+    WriteFileBytes(m_dir / "e.zip", zip);
+    fs::create_directories(m_dir / "base");
+    ZipHandle* h = UnzipOpen((m_dir / "e.zip").string());
+    UnzipSetBaseDir(h, (m_dir / "base").string());
     ZipEntry e;
     ASSERT_EQ(UnzipGetItem(h, 0, &e), ZipOk);
     EXPECT_EQ(UnzipItem(h, 0, std::string(e.name)), ZipErrUnsafePath);
@@ -240,9 +240,9 @@ TEST_F(ZipReaderTest, ExtractionNeverLeavesTheBaseFolder) {
     EXPECT_EQ(UnzipItem(h, 0, std::string("")), ZipErrArgs);
     EXPECT_EQ(UnzipItem(h, 0, std::string("in\\side.txt")), ZipOk);
     UnzipClose(h);
-    EXPECT_FALSE(fs::exists(dir / "b.txt"));
-    EXPECT_FALSE(fs::exists(dir / "x"));
-    EXPECT_EQ(ReadFileBytes(dir / "base" / "in" / "side.txt"), "evil");
+    EXPECT_FALSE(fs::exists(m_dir / "b.txt"));
+    EXPECT_FALSE(fs::exists(m_dir / "x"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "base" / "in" / "side.txt"), "evil");
 }
 
 TEST_F(ZipReaderTest, HeaderDisagreementIsCorrupt) {
@@ -294,12 +294,12 @@ TEST_F(ZipReaderTest, DamagedDataFailsTheEntryAndRemovesTheFile) {
     for (Case& c : cases) {
         std::string zip = Archive({{c.name, text}});
         c.damage(zip);
-        WriteFileBytes(dir / "d.zip", zip);
-        ZipHandle* h = UnzipOpen((dir / "d.zip").string());
+        WriteFileBytes(m_dir / "d.zip", zip);
+        ZipHandle* h = UnzipOpen((m_dir / "d.zip").string());
         ASSERT_NE(h, nullptr) << c.what;
-        UnzipSetBaseDir(h, (dir / "out").string());
+        UnzipSetBaseDir(h, (m_dir / "out").string());
         EXPECT_EQ(UnzipItem(h, 0, std::string("f")), c.expected) << c.what;
-        EXPECT_FALSE(fs::exists(dir / "out" / "f")) << c.what;
+        EXPECT_FALSE(fs::exists(m_dir / "out" / "f")) << c.what;
         std::string mem(text.size() + 10, '\0');
         EXPECT_EQ(UnzipItem(h, 0, mem.data(), static_cast<uint32_t>(mem.size())), c.expected)
             << c.what;
@@ -321,8 +321,8 @@ TEST_F(ZipReaderTest, RefusesWhatIsNotAnArchive) {
     bad.push_back(twoDisks);
     for (const std::string& b : bad)
         EXPECT_EQ(UnzipOpenBuffer(b.data(), b.size()), nullptr) << b.size();
-    EXPECT_EQ(UnzipOpen((dir / "missing.zip").string()), nullptr);
-    EXPECT_EQ(UnzipOpen(dir.str()), nullptr);
+    EXPECT_EQ(UnzipOpen((m_dir / "missing.zip").string()), nullptr);
+    EXPECT_EQ(UnzipOpen(m_dir.str()), nullptr);
 
     // A prefix before the archive (a self-extractor stub) is skipped.
     std::string prefixed = std::string(1000, 's') + good;

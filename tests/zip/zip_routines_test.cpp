@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "tests/support/test_support.h"
 #include "tests/zip/zip_test_util.h"
 #include "zip/zip.h"
@@ -64,8 +64,8 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
     }
 
-    TempDir dir;
-    const std::string gbkName = Utf8ToGbk("脚本/主程序.lua");
+    TempDir m_dir;
+    const std::string m_gbkName = Utf8ToGbk("脚本/主程序.lua");
 };
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -74,51 +74,52 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
     EXPECT_EQ(ZipPath("   ", "x"), 0);
-    EXPECT_EQ(ZipPath((dir / "no" / "such" / "a.zip").string(), "x"), 0);
-    EXPECT_EQ(ZipPath(" " + (dir / "empty.zip").string() + "\t", ""), 1);
-    EXPECT_EQ(fs::file_size(dir / "empty.zip"), 22u);
-    EXPECT_EQ(ZipPath((dir / "res.zip").string(), "资源"), 1);
-    EXPECT_EQ(Names(dir / "res.zip"), std::vector<std::string>{Utf8ToGbk("资源") + "/"});
-    EXPECT_EQ(FilesIn(dir.path()), 2u); // no temporary files left
+    EXPECT_EQ(ZipPath((m_dir / "no" / "such" / "a.zip").string(), "x"), 0);
+    EXPECT_EQ(ZipPath(" " + (m_dir / "empty.zip").string() + "\t", ""), 1);
+    EXPECT_EQ(fs::file_size(m_dir / "empty.zip"), 22u);
+    EXPECT_EQ(ZipPath((m_dir / "res.zip").string(), "资源"), 1);
+    EXPECT_EQ(Names(m_dir / "res.zip"), std::vector<std::string>{Utf8ToGbk("资源") + "/"});
+    EXPECT_EQ(FilesIn(m_dir.path()), 2u); // no temporary files left
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
     MakeArchive(
-        dir / "a.zip",
-        {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}, {gbkName, "GBK"}});
-    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "some").string(), "a.txt||sub/b.txt|"), 1);
-    EXPECT_EQ(ReadFileBytes(dir / "some" / "a.txt"), "A");
-    EXPECT_EQ(ReadFileBytes(dir / "some" / "sub" / "b.txt"), "B");
-    EXPECT_FALSE(fs::exists(dir / "some" / "c.txt"));
+        m_dir / "a.zip",
+        {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}, {m_gbkName, "GBK"}});
+    EXPECT_EQ(UnzipAll((m_dir / "a.zip").string(), (m_dir / "some").string(), "a.txt||sub/b.txt|"),
+              1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "some" / "a.txt"), "A");
+    EXPECT_EQ(ReadFileBytes(m_dir / "some" / "sub" / "b.txt"), "B");
+    EXPECT_FALSE(fs::exists(m_dir / "some" / "c.txt"));
 
-    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "case").string(), "A.TXT"), 1);
-    EXPECT_FALSE(fs::exists(dir / "case" / "a.txt"));
+    EXPECT_EQ(UnzipAll((m_dir / "a.zip").string(), (m_dir / "case").string(), "A.TXT"), 1);
+    EXPECT_FALSE(fs::exists(m_dir / "case" / "a.txt"));
 
-    EXPECT_EQ(UnzipAll((dir / "a.zip").string(), (dir / "all").string(), ""), 1);
-    EXPECT_EQ(ReadFileBytes(dir / "all" / "c.txt"), "C");
-    EXPECT_EQ(ReadFileBytes(dir / "all" / "脚本" / "主程序.lua"), "GBK");
+    EXPECT_EQ(UnzipAll((m_dir / "a.zip").string(), (m_dir / "all").string(), ""), 1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "all" / "c.txt"), "C");
+    EXPECT_EQ(ReadFileBytes(m_dir / "all" / "脚本" / "主程序.lua"), "GBK");
 
-    EXPECT_EQ(UnzipAll((dir / "missing.zip").string(), (dir / "x").string(), ""), 0);
+    EXPECT_EQ(UnzipAll((m_dir / "missing.zip").string(), (m_dir / "x").string(), ""), 0);
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllStopsAtTheFirstFailingEntry) {
-    MakeArchive(dir / "bad.zip",
+    MakeArchive(m_dir / "bad.zip",
                 {{"first.txt", "1"}, {"a/../../escape.txt", "2"}, {"last.txt", "3"}});
-    EXPECT_EQ(UnzipAll((dir / "bad.zip").string(), (dir / "out").string(), ""), 0);
-    EXPECT_TRUE(fs::exists(dir / "out" / "first.txt"));
-    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
-    EXPECT_FALSE(fs::exists(dir / "out" / "last.txt"));
+    EXPECT_EQ(UnzipAll((m_dir / "bad.zip").string(), (m_dir / "out").string(), ""), 0);
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "first.txt"));
+    EXPECT_FALSE(fs::exists(m_dir / "escape.txt"));
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "last.txt"));
 }
 
 TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
-    WriteFileBytes(dir / "new.lua", "new content");
-    fs::path zip = dir / "pkg.zip";
-    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.lua").string(), "脚本/主程序.lua"),
+    WriteFileBytes(m_dir / "new.lua", "new content");
+    fs::path zip = m_dir / "pkg.zip";
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "脚本/主程序.lua"),
               ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{gbkName, "new content"}}));
+    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "new content"}}));
 
     MakeArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
-    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.lua").string(), "main.lua"), ZipOk);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "main.lua"), ZipOk);
     EXPECT_EQ(
         Contents(zip),
         (Pairs{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
@@ -127,11 +128,11 @@ TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"empty", "dir/", "main.lua"}));
 
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), "", "😀.txt"), ZipErrArgs); // not in GBK
-    EXPECT_EQ(FilesIn(dir.path()), 2u);
+    EXPECT_EQ(FilesIn(m_dir.path()), 2u);
 }
 
 TEST_F(ZipRoutinesTest, FailedRewriteLeavesTheArchiveAsItWas) {
-    fs::path zip = dir / "pkg.zip";
+    fs::path zip = m_dir / "pkg.zip";
     MakeArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
     std::string bytes = ReadFileBytes(zip);
     std::string damaged = bytes;
@@ -139,14 +140,14 @@ TEST_F(ZipRoutinesTest, FailedRewriteLeavesTheArchiveAsItWas) {
     WriteFileBytes(zip, damaged);
     EXPECT_NE(ZipDeleteItems(zip.string(), {"b.txt"}), ZipOk);
     EXPECT_EQ(ReadFileBytes(zip), damaged);
-    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "missing").string(), "m"), ZipErrOpenFile);
-    EXPECT_EQ(FilesIn(dir.path()), 1u);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "missing").string(), "m"), ZipErrOpenFile);
+    EXPECT_EQ(FilesIn(m_dir.path()), 1u);
 }
 
 TEST_F(ZipRoutinesTest, DeleteItemsIgnoresCaseButNotDoubleByteCharacters) {
     // GBK 0x81 0x41 and 0x81 0x61 are different characters whose second bytes are "A" and "a".
     std::string upper = "\x81\x41.txt", lower = "\x81\x61.txt";
-    fs::path zip = dir / "pkg.zip";
+    fs::path zip = m_dir / "pkg.zip";
     MakeArchive(zip,
                 {{"One.txt", "1"}, {upper, "U"}, {"two.TXT", "2"}, {lower, "L"}, {"three", "3"}});
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"one.TXT", "TWO.txt", GbkToUtf8(upper)}), ZipOk);
@@ -154,37 +155,38 @@ TEST_F(ZipRoutinesTest, DeleteItemsIgnoresCaseButNotDoubleByteCharacters) {
 }
 
 TEST_F(ZipRoutinesTest, ConvertNamesToUtf8DropsFoldersAndRenamesFiles) {
-    fs::path src = dir / "src.zip";
+    fs::path src = m_dir / "src.zip";
     std::string big = RandomBytes(3000, 4); // stays the same size when re-deflated
     std::string longName = Utf8ToGbk(std::string(60, 'x') + "汉字汉字汉字汉字汉字汉字汉字汉字.bin");
-    MakeArchive(src, {{Utf8ToGbk("目录/"), ""}, {"empty", ""}, {gbkName, "lua"}, {longName, big}});
-    EXPECT_EQ(ZipConvertNamesToUtf8(src.string(), (dir / "out.zip").string()), 1);
-    EXPECT_EQ(Contents(dir / "out.zip"),
+    MakeArchive(src,
+                {{Utf8ToGbk("目录/"), ""}, {"empty", ""}, {m_gbkName, "lua"}, {longName, big}});
+    EXPECT_EQ(ZipConvertNamesToUtf8(src.string(), (m_dir / "out.zip").string()), 1);
+    EXPECT_EQ(Contents(m_dir / "out.zip"),
               (Pairs{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
-    EXPECT_EQ(ZipConvertNamesToUtf8((dir / "none.zip").string(), (dir / "x.zip").string()), 0);
-    EXPECT_FALSE(fs::exists(dir / "x.zip"));
+    EXPECT_EQ(ZipConvertNamesToUtf8((m_dir / "none.zip").string(), (m_dir / "x.zip").string()), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "x.zip"));
 }
 
 TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
-    fs::path zip = dir / "py.zip";
+    fs::path zip = m_dir / "py.zip";
     ASSERT_EQ(
         std::system(("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
                      "z.writestr('资源/图.txt','pic'); z.writestr('keep.txt','k'); z.close()\" " +
                      zip.string())
                         .c_str()),
         0);
-    EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), "资源/图.txt"), 1);
-    EXPECT_EQ(ReadFileBytes(dir / "out" / "资源" / "图.txt"), "pic");
+    EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "资源/图.txt"), 1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "资源" / "图.txt"), "pic");
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"keep.TXT"}), ZipOk);
     // The rewritten package keeps its names in GBK, like every resource package.
     EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("资源/图.txt"), "pic"}}));
 }
 
 TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
-    fs::path zip = dir / "pkg.zip";
+    fs::path zip = m_dir / "pkg.zip";
     // Info-ZIP on Linux writes UTF-8 names without the flag, as our writer does with these bytes.
-    MakeArchive(zip,
-                {{"资源/图.txt", "pic"}, {gbkName, "gbk"}, {"res/a.png", "A"}, {"res/b.png", "B"}});
+    MakeArchive(
+        zip, {{"资源/图.txt", "pic"}, {m_gbkName, "gbk"}, {"res/a.png", "A"}, {"res/b.png", "B"}});
     ZipHandle* h = UnzipOpen(zip.string());
     ASSERT_NE(h, nullptr);
     ZipEntry e;
@@ -195,19 +197,19 @@ TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
     }
     UnzipClose(h);
     EXPECT_EQ(utf8, (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), "资源/图.txt"), 1);
-    EXPECT_EQ(ReadFileBytes(dir / "out" / "资源" / "图.txt"), "pic");
+    EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "资源/图.txt"), 1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "资源" / "图.txt"), "pic");
 
-    WriteFileBytes(dir / "new.png", "new");
-    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (dir / "new.png").string(), "res\\A.png"), ZipOk);
+    WriteFileBytes(m_dir / "new.png", "new");
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.png").string(), "res\\A.png"), ZipOk);
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"RES\\B.png", "资源\\图.TXT"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{gbkName, "gbk"}, {"res/A.png", "new"}}));
+    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "gbk"}, {"res/A.png", "new"}}));
 }
 
 TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
-    fs::path src = dir / "src.zip";
-    MakeArchive(src, {{gbkName, "lua"}, {"plain.txt", "p"}});
-    fs::path out = dir / "out.zip";
+    fs::path src = m_dir / "src.zip";
+    MakeArchive(src, {{m_gbkName, "lua"}, {"plain.txt", "p"}});
+    fs::path out = m_dir / "out.zip";
     ASSERT_EQ(ZipConvertNamesToUtf8(src.string(), out.string()), 1);
     std::string bytes = ReadFileBytes(out);
     size_t cd = Get32(bytes, bytes.size() - 22 + 16);
@@ -217,7 +219,7 @@ TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
         flagged.push_back((Get16(bytes, at + 8) & 0x0800) != 0);
     EXPECT_EQ(flagged, (std::vector<bool>{true, false}));
     // Another tool lists the names as written.
-    std::string listing = (dir / "names.txt").string();
+    std::string listing = (m_dir / "names.txt").string();
     ASSERT_EQ(std::system(("python3 -c \"import zipfile,sys; "
                            "open(sys.argv[2],'w',encoding='utf-8').write('|'.join("
                            "zipfile.ZipFile(sys.argv[1]).namelist()))\" " +
@@ -228,7 +230,7 @@ TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
 }
 
 TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
-    fs::path zip = dir / "pkg.zip";
+    fs::path zip = m_dir / "pkg.zip";
     // "\x81\x7F" is no GBK character; "😀" has no GBK form.
     MakeArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
     ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);

@@ -39,7 +39,7 @@ protected:
         return bytes;
     }
 
-    TempDir dir;
+    TempDir m_dir;
 };
 
 // Fields of the first local header and the first central header of an archive.
@@ -78,9 +78,9 @@ int Shell(const std::string& command) {
 
 TEST_F(ZipWriterTest, FileEntryHeadersFollowTheLayout) {
     std::string content = TextCorpus(5000);
-    WriteFileBytes(dir / "a.txt", content);
+    WriteFileBytes(m_dir / "a.txt", content);
     std::string zip = MemoryArchive([&](ZipHandle* h) {
-        EXPECT_EQ(ZipAddFile(h, "dir\\sub\\a.txt", (dir / "a.txt").string()), ZipOk);
+        EXPECT_EQ(ZipAddFile(h, "dir\\sub\\a.txt", (m_dir / "a.txt").string()), ZipOk);
     });
     ASSERT_EQ(zip.substr(0, 4), std::string("PK\x03\x04", 4));
     Headers e = FirstEntry(zip);
@@ -99,7 +99,7 @@ TEST_F(ZipWriterTest, FileEntryHeadersFollowTheLayout) {
     size_t extra = 30 + e.name.size();
     EXPECT_EQ(zip.substr(extra, 5), std::string("UT\x0d\x00\x07", 5));
     struct stat st {};
-    stat((dir / "a.txt").c_str(), &st);
+    stat((m_dir / "a.txt").c_str(), &st);
     EXPECT_EQ(Get32(zip, extra + 5), static_cast<uint32_t>(st.st_mtim.tv_sec));
     EXPECT_EQ(zip.substr(extra + 17, e.comp), Deflate(content));
     // End record: one entry, central directory right after the data.
@@ -143,11 +143,11 @@ TEST_F(ZipWriterTest, DirectoryEntryGetsSlashAndFolderAttributes) {
 
 TEST_F(ZipWriterTest, DosTimeIsLocalAndUtTimesAreUtc) {
     // 2024-05-06 10:20:31 at UTC+8 is 02:20:31 UTC.
-    WriteFileBytes(dir / "t.txt", "x");
+    WriteFileBytes(m_dir / "t.txt", "x");
     timespec times[2] = {{1714962031, 0}, {1714962031, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "t.txt").c_str(), times, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_dir / "t.txt").c_str(), times, 0), 0);
     std::string zip =
-        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "t.txt", (dir / "t.txt").string()); });
+        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "t.txt", (m_dir / "t.txt").string()); });
     Headers e = FirstEntry(zip);
     EXPECT_EQ(e.dos & 0xFFFF, 10u << 11 | 20u << 5 | 15u);
     EXPECT_EQ(e.dos >> 16, (2024u - 1980) << 9 | 5u << 5 | 6u);
@@ -160,10 +160,10 @@ TEST_F(ZipWriterTest, DosDatesAreClampedToTheFormatsYears) {
 }
 
 TEST_F(ZipWriterTest, ReadOnlyFileHasNoWriteBit) {
-    WriteFileBytes(dir / "ro.txt", "read only");
-    chmod((dir / "ro.txt").c_str(), 0444);
+    WriteFileBytes(m_dir / "ro.txt", "read only");
+    chmod((m_dir / "ro.txt").c_str(), 0444);
     std::string zip =
-        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "ro.txt", (dir / "ro.txt").string()); });
+        MemoryArchive([&](ZipHandle* h) { ZipAddFile(h, "ro.txt", (m_dir / "ro.txt").string()); });
     EXPECT_EQ(FirstEntry(zip).external >> 16, 0x8100u);
     EXPECT_EQ(FirstEntry(zip).external & 0xFF, 0x21u);
 }
@@ -199,7 +199,7 @@ TEST_F(ZipWriterTest, MemoryArchiveThatFitsExactlyIsAccepted) {
 TEST_F(ZipWriterTest, MisuseGivesTheCallerCodes) {
     EXPECT_EQ(ZipCreateBuffer(nullptr, 0), nullptr);
     EXPECT_EQ(ZipCreate(nullptr, 10, 9), nullptr);
-    EXPECT_EQ(ZipCreateFile((dir / "missing" / "x.zip").string()), nullptr);
+    EXPECT_EQ(ZipCreateFile((m_dir / "missing" / "x.zip").string()), nullptr);
     EXPECT_EQ(ZipAddFile(nullptr, "a", "b"), ZipErrArgs);
     EXPECT_EQ(ZipAddBuffer(nullptr, "a", "b", 1), ZipErrArgs);
 
@@ -214,11 +214,11 @@ TEST_F(ZipWriterTest, MisuseGivesTheCallerCodes) {
     EXPECT_EQ(UnzipGetItem(writer, 0, &e), ZipErrMode);
     EXPECT_EQ(ZipAddBuffer(writer, "", "x", 1), ZipErrArgs);
     EXPECT_EQ(ZipAddBuffer(writer, "a", nullptr, 1), ZipErrArgs);
-    EXPECT_EQ(ZipAddFile(writer, "a", (dir / "none").string()), ZipErrOpenFile);
+    EXPECT_EQ(ZipAddFile(writer, "a", (m_dir / "none").string()), ZipErrOpenFile);
     EXPECT_EQ(ZipCloseHandle(writer), ZipOk);
     EXPECT_EQ(ZipCloseHandle(reader), ZipOk);
 
-    ZipHandle* file = ZipCreateFile((dir / "f.zip").string());
+    ZipHandle* file = ZipCreateFile((m_dir / "f.zip").string());
     EXPECT_EQ(ZipGetMemory(file, nullptr, nullptr), ZipErrNotMemory);
     EXPECT_EQ(ZipClose(file), ZipOk);
 }
@@ -255,11 +255,11 @@ TEST_F(ZipWriterTest, EntryCountAndFileSizeBeyondTheFormatAreRefused) {
     ZipClose(h);
 
     // A sparse file of 4 GiB is refused before anything is written.
-    int fd = open((dir / "big").c_str(), O_WRONLY | O_CREAT, 0644);
+    int fd = open((m_dir / "big").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_EQ(ftruncate(fd, 0x100000000LL), 0);
     close(fd);
     h = ZipCreateBuffer(nullptr, 1 << 16);
-    EXPECT_EQ(ZipAddFile(h, "big", (dir / "big").string()), ZipErrTooLarge);
+    EXPECT_EQ(ZipAddFile(h, "big", (m_dir / "big").string()), ZipErrTooLarge);
     EXPECT_EQ(ZipAddBuffer(h, "small", "x", 1), ZipOk);
     EXPECT_EQ(ZipClose(h), ZipOk);
 }
@@ -303,16 +303,16 @@ TEST_F(ZipWriterTest, UnseekableTargetGetsDataDescriptors) {
 }
 
 TEST_F(ZipWriterTest, ArchivesPassUnzipAndPythonChecks) {
-    WriteFileBytes(dir / "src" / "text.lua", TextCorpus(200000));
-    WriteFileBytes(dir / "src" / "random.bin", RandomBytes(300000, 9));
-    WriteFileBytes(dir / "src" / "empty", "");
-    std::string zipPath = (dir / "out.zip").string();
+    WriteFileBytes(m_dir / "src" / "text.lua", TextCorpus(200000));
+    WriteFileBytes(m_dir / "src" / "random.bin", RandomBytes(300000, 9));
+    WriteFileBytes(m_dir / "src" / "empty", "");
+    std::string zipPath = (m_dir / "out.zip").string();
     ZipHandle* h = ZipCreateFile(zipPath);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(ZipAddDirectory(h, "res"), ZipOk);
-    EXPECT_EQ(ZipAddFile(h, "res\\text.lua", (dir / "src" / "text.lua").string()), ZipOk);
-    EXPECT_EQ(ZipAddFile(h, "random.bin", (dir / "src" / "random.bin").string()), ZipOk);
-    EXPECT_EQ(ZipAddFile(h, "empty", (dir / "src" / "empty").string()), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "res\\text.lua", (m_dir / "src" / "text.lua").string()), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "random.bin", (m_dir / "src" / "random.bin").string()), ZipOk);
+    EXPECT_EQ(ZipAddFile(h, "empty", (m_dir / "src" / "empty").string()), ZipOk);
     EXPECT_EQ(ZipAddBuffer(h, "inner.zip", "PK not really", 13), ZipOk);
     std::string zeros(1 << 20, '\0');
     EXPECT_EQ(ZipAddBuffer(h, "zeros", zeros.data(), static_cast<uint32_t>(zeros.size())), ZipOk);
@@ -323,15 +323,15 @@ TEST_F(ZipWriterTest, ArchivesPassUnzipAndPythonChecks) {
                     "sys.exit(0 if z.testzip() is None and len(z.namelist())==6 else 1)\" " +
                     zipPath),
               0);
-    EXPECT_EQ(Shell("cd " + dir.str() +
+    EXPECT_EQ(Shell("cd " + m_dir.str() +
                     " && mkdir x && cd x && unzip -q ../out.zip && cmp "
                     "res/text.lua ../src/text.lua && cmp random.bin ../src/random.bin"),
               0);
 }
 
 TEST_F(ZipWriterTest, HandleSourcesAreReadFromTheirPosition) {
-    WriteFileBytes(dir / "src.txt", "skip-this|keep this part");
-    int fd = open((dir / "src.txt").c_str(), O_RDONLY);
+    WriteFileBytes(m_dir / "src.txt", "skip-this|keep this part");
+    int fd = open((m_dir / "src.txt").c_str(), O_RDONLY);
     ASSERT_EQ(lseek(fd, 10, SEEK_SET), 10);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -347,15 +347,15 @@ TEST_F(ZipWriterTest, HandleSourcesAreReadFromTheirPosition) {
     EXPECT_EQ(e.unc, 14u);
     EXPECT_EQ(e.external >> 16, 0x8180u);
 
-    WriteFileBytes(dir / "a.zip", zip);
-    ZipHandle* r = UnzipOpen((dir / "a.zip").string());
+    WriteFileBytes(m_dir / "a.zip", zip);
+    ZipHandle* r = UnzipOpen((m_dir / "a.zip").string());
     ASSERT_NE(r, nullptr);
-    int out = open((dir / "out.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open((m_dir / "out.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_EQ(UnzipItemToHandle(r, 0, out), ZipOk);
     EXPECT_EQ(UnzipItemToHandle(r, 1, out), ZipOk);
     close(out);
     UnzipClose(r);
-    EXPECT_EQ(ReadFileBytes(dir / "out.bin"), "keep this partfrom a pipe");
+    EXPECT_EQ(ReadFileBytes(m_dir / "out.bin"), "keep this partfrom a pipe");
 
     // A stored entry of unknown size cannot go to a target that cannot seek.
     int src[2], dst[2];

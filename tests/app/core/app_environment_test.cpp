@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/core/app_paths.h"
 #include "app/core/settings.h"
 #include "app/core/thread_pool.h"
+#include "app/base/app_paths.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

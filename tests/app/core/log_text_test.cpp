@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "tests/support/test_support.h"
 
 namespace {

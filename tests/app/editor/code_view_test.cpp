@@ -5,12 +5,12 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include "app/base/gbk.h"
 #include "editor/editor_commands.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
 #include "platform/command_ids.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
@@ -333,9 +333,9 @@ TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
         child->Activate();
     Pump(50);
     ASSERT_EQ(GetActiveView(), inside);
-    DeviceStateOverride state;
-    state.connected = true;
-    SetDeviceStateOverride(&state);
+    auto state = std::make_unique<FixedDeviceState>();
+    state->connected = true;
+    GetApp()->SetDeviceState(std::move(state));
     wxCommandEvent run(wxEVT_MENU, WxId(ID_RUN_SCRIPT));
     m_frame->GetEventHandler()->ProcessEvent(run);
     // Only the documents of the script's project were saved before the run.

@@ -13,7 +13,7 @@
 #include "platform/scroll_bars.h"
 #include "tip_pixels.h"
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"

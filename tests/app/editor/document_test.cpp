@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/base/gbk.h"
 #include "editor/scintilla_messages.h"
 #include "editor/vemt_doc.h"
 #include "editor_fixture.h"
 #include "platform/command_ids.h"
-#include "platform/core/gbk.h"
 #include "platform/ui_helpers.h"
 
 using editor_test::EditorTest;

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "app/base/gbk.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/core/symbol_library.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
-#include "platform/core/gbk.h"
 
 using editor_test::EditorTest;
 using editor_test::PumpUntil;

@@ -263,9 +263,9 @@ TEST_F(UiToolBoxWndTest, AScriptViewOrNoViewTakesNothing) {
 TEST_F(UiToolBoxWndTest, PreviewButtonIsEnabledExactlyWhileConnected) {
     wxButton* button = m_pane->GetPreviewButton();
     for (bool connected : {false, true, false}) {
-        DeviceStateOverride state;
-        state.connected = connected;
-        SetDeviceStateOverride(&state);
+        auto state = std::make_unique<FixedDeviceState>();
+        state->connected = connected;
+        GetApp()->SetDeviceState(std::move(state));
         button->UpdateWindowUI();
         EXPECT_EQ(button->IsEnabled(), connected);
     }

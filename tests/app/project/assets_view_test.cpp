@@ -11,7 +11,7 @@
 #include <wx/panel.h>
 
 #include "app/open_document.h"
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
 #include "project/assets_toolbar.h"

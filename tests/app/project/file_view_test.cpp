@@ -7,8 +7,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "app/core/app_paths.h"
 #include "app/main_frame.h"
+#include "app/base/app_paths.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"

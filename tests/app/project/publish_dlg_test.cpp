@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 #include "app/core/run_command.h"
 #include "app/core/shell_util.h"
 #include "app/open_document.h"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "device/core/connect_worker.h"
 #include "device/core/frame.h"
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/fake_device.h"
@@ -41,8 +40,9 @@ protected:
         return m_client->Connect("127.0.0.1", device.CommandPort(), device.EventPort()) == 1;
     }
 
-    DevClient* m_client = GetDevClient();
     RecordingListener m_listener;
+    DevClient m_ownedClient;
+    DevClient* m_client = &m_ownedClient;
     testing_support::TempDir m_dir;
 };
 
@@ -275,7 +275,7 @@ TEST_F(DevClientTest, ReconnectReplacesTheOldLink) {
 TEST_F(DevClientTest, ConnectOnAWorkerReportsItsResult) {
     FakeDevice device(Accepting());
     std::promise<int> result;
-    ASSERT_EQ(StartConnect(
+    ASSERT_EQ(m_client->StartConnect(
                   "127.0.0.1", [&](int connected) { result.set_value(connected); },
                   device.CommandPort(), device.EventPort()),
               0);
@@ -288,7 +288,7 @@ TEST_F(DevClientTest, ConnectOnAWorkerReportsItsResult) {
 TEST_F(DevClientTest, DisconnectCutsAConnectShortWhileItsCheckIsUnanswered) {
     FakeDevice device([](const Bytes&) { return std::nullopt; });
     std::promise<int> result;
-    ASSERT_EQ(StartConnect(
+    ASSERT_EQ(m_client->StartConnect(
                   "127.0.0.1", [&](int connected) { result.set_value(connected); },
                   device.CommandPort(), device.EventPort()),
               0);

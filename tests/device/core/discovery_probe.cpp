@@ -83,7 +83,8 @@ void Sleep(int ms) {
 }
 
 int Search(int ms) {
-    DevFinder* finder = DevFinder::Instance();
+    DevFinder owned{std::unique_ptr<SsdpConfig>(SsdpNewConfig())};
+    DevFinder* finder = &owned;
     finder->Start();
     Sleep(ms);
     std::vector<DevInfo> found;

@@ -46,7 +46,7 @@ class ScriptMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_manager->SetPackFunctions(FakePack, FakePreview);
-        GetDevClient()->SetListener(m_manager);
+        m_client->SetListener(m_manager);
         m_manager->OnScriptEnd(); // a failed test before must not leave a run marked
         testing_support::WriteFileBytes(m_dir / "demo.qb", "QB-BYTES");
         std::lock_guard<std::mutex> hold(g_packMutex);
@@ -55,14 +55,13 @@ protected:
         g_packCalls = 0;
     }
     void TearDown() override {
-        GetDevClient()->Disconnect();
-        GetDevClient()->DrainEvents();
+        m_client->Disconnect();
+        m_client->DrainEvents();
         EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
         EXPECT_TRUE(Eventually([&] { return m_manager->IsPreviewIdle(); }));
     }
     void Connect(FakeDevice& device) {
-        ASSERT_EQ(GetDevClient()->Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
-                  1);
+        ASSERT_EQ(m_client->Connect("127.0.0.1", device.CommandPort(), device.EventPort()), 1);
     }
     static std::optional<Bytes> Answer(const Bytes& request, int run, int stop) {
         switch (request[0]) {
@@ -81,7 +80,10 @@ protected:
         return n;
     }
 
-    ScriptMgr* m_manager = GetScriptMgr();
+    DevClient m_ownedClient;
+    ScriptMgr m_ownedManager{m_ownedClient};
+    DevClient* m_client = &m_ownedClient;
+    ScriptMgr* m_manager = &m_ownedManager;
     RecordingScriptEvents m_events;
     testing_support::TempDir m_dir;
 };
@@ -164,7 +166,7 @@ TEST_F(ScriptMgrTest, LostDeviceClearsTheMarkAndIsReportedOnce) {
     m_manager->Stop();
     m_manager->Stop();
     EXPECT_FALSE(m_manager->IsRunning());
-    EXPECT_FALSE(GetDevClient()->IsConnected());
+    EXPECT_FALSE(m_client->IsConnected());
     EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 1);
 }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/base/gbk.h"
 #include "editor/core/gbk_file.h"
-#include "platform/core/gbk.h"
 #include "tests/support/test_support.h"
 
 using testing_support::ReadFileBytes;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "project/core/project_create.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"

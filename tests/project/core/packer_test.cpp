@@ -1,8 +1,8 @@
 #include "project/core/packer.h"
 
-#include "app/core/app_paths.h"
-#include "app/core/output_log.h"
-#include "platform/core/gbk.h"
+#include "app/base/app_paths.h"
+#include "app/base/gbk.h"
+#include "app/base/output_log.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"

@@ -1,6 +1,6 @@
 #include "project/core/plugin_file.h"
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST(PluginFileTest, ParsesFunctionDescriptions) {
 
 TEST(PluginFileTest, DescriptionsThatDoNotParseAddNothing) {
     for (const std::string& desc : {std::string(kPluginEmptyDescription), std::string("<symbol"),
-                                   std::string("<symbol><category type=\"plugin\"/></symbol>")}) {
+                                    std::string("<symbol><category type=\"plugin\"/></symbol>")}) {
         PluginFile p;
         ASSERT_TRUE(p.LoadPluginBytes(FormatPluginFile(desc, "c")));
         std::map<std::string, Symbol> symbols;

@@ -1,7 +1,7 @@
 #include "project/core/project_create.h"
 
+#include "app/base/gbk.h"
 #include "editor/core/symbol_library.h"
-#include "platform/core/gbk.h"
 #include "project/core/project_file.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"

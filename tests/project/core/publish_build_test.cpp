@@ -1,8 +1,8 @@
 #include "project/core/publish_build.h"
 
-#include "app/core/output_log.h"
 #include "app/core/run_command.h"
-#include "app/core/script_event.h"
+#include "app/base/output_log.h"
+#include "app/base/script_event.h"
 #include "project/core/apk_tools.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"

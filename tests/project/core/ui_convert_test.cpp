@@ -1,7 +1,7 @@
 #include "project/core/ui_convert.h"
 
-#include "app/core/output_log.h"
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
+#include "app/base/output_log.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/core/atomic_file.h"
+#include "app/base/atomic_file.h"
 
 #include <cerrno>
 #include <climits>

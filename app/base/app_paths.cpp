@@ -1,4 +1,4 @@
-#include "app/core/app_paths.h"
+#include "app/base/app_paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/file_util.h"
+#include "app/base/file_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/core/file_util.h"
+#include "app/base/file_util.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/atomic_file.h"
-#include "app/core/path_parts.h"
-#include "app/core/text_util.h"
+#include "app/base/atomic_file.h"
+#include "app/base/path_parts.h"
+#include "app/base/text_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/core/file_util.h"
+#include "app/base/file_util.h"
 
 #include <csignal>
 #include <filesystem>

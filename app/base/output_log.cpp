@@ -1,4 +1,4 @@
-#include "app/core/output_log.h"
+#include "app/base/output_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,8 +31,8 @@ std::string FormatV(const char* format, va_list args) {
 } // namespace
 
 void SetOutputSink(OutputSink sink) {
-    auto next = (sink.record || sink.clear) ? std::make_shared<const OutputSink>(std::move(sink))
-                                            : nullptr;
+    auto next =
+        (sink.record || sink.clear) ? std::make_shared<const OutputSink>(std::move(sink)) : nullptr;
     std::lock_guard<std::mutex> guard(g_sinkLock);
     g_sink = std::move(next);
 }

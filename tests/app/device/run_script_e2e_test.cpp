@@ -17,14 +17,14 @@
 
 #include <wx/docview.h>
 
-#include "app/core/app_paths.h"
 #include "app/core/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
+#include "app/base/app_paths.h"
+#include "app/base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "platform/command_ids.h"
-#include "platform/core/gbk.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
@@ -52,11 +52,13 @@ protected:
     }
 
     void TearDown() override {
-        GetDevClient()->Disconnect();
+        // A test that ended the program has no device services left.
+        if (DevClient* client = GetDevClient())
+            client->Disconnect();
         StopAgent(SIGTERM);
         // A run cut short by a failed check must not block the next test's run.
-        if (GetScriptMgr()->IsRunning())
-            GetScriptMgr()->OnScriptEnd();
+        if (ScriptMgr* manager = GetScriptMgr(); manager && manager->IsRunning())
+            manager->OnScriptEnd();
         ShellTest::TearDown();
     }
 
@@ -229,6 +231,26 @@ TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {
     EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The program ends while a device is connected and a script runs on it: every device thread is
+// stopped and joined at once (the device's time-outs are 10 s and more).
+TEST_F(RunScriptE2E, ExitWhileAScriptRunsEndsPromptly) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('looping')\n"
+                                                  "while true do sleep(10) end\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(IsScriptRunning());
+
+    m_frame->Close(true);
+    ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }, kWaitMs));
+    auto start = std::chrono::steady_clock::now();
+    m_app->ExitInstance();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(GetDevClient(), nullptr);
+    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_TRUE(Boxes().empty()); // an exit is no lost device
 }
 
 TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {

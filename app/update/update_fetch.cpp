@@ -1,6 +1,6 @@
 // Fetching the update page.
 
-#include "app/core/update_fetch.h"
+#include "app/update/update_fetch.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -9,9 +9,9 @@
 
 #include <curl/curl.h>
 
-#include "app/core/text_util.h"
-#include "app/core/update_notice.h"
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
+#include "app/base/text_util.h"
+#include "app/update/update_notice.h"
 
 namespace {
 

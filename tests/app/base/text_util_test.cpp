@@ -1,4 +1,4 @@
-#include "app/core/text_util.h"
+#include "app/base/text_util.h"
 
 #include <gtest/gtest.h>
 

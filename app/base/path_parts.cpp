@@ -1,4 +1,4 @@
-#include "app/core/path_parts.h"
+#include "app/base/path_parts.h"
 
 #include <sys/stat.h>
 

@@ -37,7 +37,7 @@ bool CanDeleteFolder(const std::string& folder);
 std::string ReadTextFile(const std::string& path);
 // The whole file; false (bytes untouched) for a missing, unreadable or empty file.
 bool ReadWholeFile(const std::string& path, std::string* bytes);
-// Writes the file atomically (app/core/atomic_file.h: through links, mode kept, synced); a failed
+// Writes the file atomically (base/atomic_file.h: through links, mode kept, synced); a failed
 // write leaves the old file as it was. False when any byte could not be written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 bool WriteTextFile(const std::string& path, const std::string& text);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/update_notice.h"
-#include "tests/app/core/update_test_support.h"
+#include "app/update/update_notice.h"
+#include "tests/app/update/update_test_support.h"
 
 namespace {
 

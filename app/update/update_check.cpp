@@ -1,12 +1,12 @@
 // The update check's worker.
 
-#include "app/core/update_check.h"
+#include "app/update/update_check.h"
 
 #include <cstdlib>
 #include <thread>
 
-#include "app/core/update_fetch.h"
-#include "app/core/update_notice.h"
+#include "app/update/update_fetch.h"
+#include "app/update/update_notice.h"
 
 namespace {
 

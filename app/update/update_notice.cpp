@@ -1,6 +1,6 @@
 // Reading the signed update notice.
 
-#include "app/core/update_notice.h"
+#include "app/update/update_notice.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "app/core/text_util.h"
+#include "app/base/text_util.h"
 
 #include <cstdint>
 
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 std::string AnsiToUtf8(const std::string& ansi) {
     return GbkToUtf8(ansi);

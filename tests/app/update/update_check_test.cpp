@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/update_check.h"
-#include "app/core/update_fetch.h"
-#include "app/core/update_notice.h"
-#include "tests/app/core/tls_test_server.h"
-#include "tests/app/core/update_test_support.h"
+#include "app/update/update_check.h"
+#include "app/update/update_fetch.h"
+#include "app/update/update_notice.h"
+#include "tests/app/update/tls_test_server.h"
+#include "tests/app/update/update_test_support.h"
 
 namespace {
 

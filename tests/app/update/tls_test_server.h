@@ -10,7 +10,7 @@
 
 #include <openssl/ssl.h>
 
-#include "tests/app/core/update_test_support.h"
+#include "tests/app/update/update_test_support.h"
 
 namespace update_test {
 

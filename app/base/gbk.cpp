@@ -1,4 +1,4 @@
-#include "platform/core/gbk.h"
+#include "app/base/gbk.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,24 @@
+#pragma once
+
+// The device as the shell's commands see it: the flags that command states follow and the calls
+// of the frame's device commands. The program's DeviceServices is one; tests of the windows hand
+// the application another with fixed flags.
+
+#include <string>
+
+class IScriptEvent;
+
+class IDeviceState {
+public:
+    virtual ~IDeviceState() = default;
+
+    virtual bool IsDeviceConnected() const = 0;
+    virtual bool IsScriptRunning() const = 0;
+    // The project file of the last run; empty before the first run.
+    virtual std::string LastRunProject() const = 0;
+
+    // 1 when a run was started.
+    virtual int StartScriptRun(IScriptEvent* listener, const std::string& projectFile) = 0;
+    virtual void StartScriptStop() = 0;
+    virtual void DisconnectDevice() = 0;
+};

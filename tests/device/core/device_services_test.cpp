@@ -1,0 +1,211 @@
+#include "device/core/device_services.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "tests/device/core/adb_fake.h"
+#include "tests/device/core/fake_device.h"
+#include "tests/device/core/script_events.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The device's time-outs are 15 s (send) and 10 s (receive): a tear-down that waited for the
+// device would take that long. A prompt one takes milliseconds.
+constexpr auto kPrompt = std::chrono::seconds(5);
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+std::chrono::milliseconds TimeToDestroy(std::unique_ptr<DeviceServices>& services) {
+    auto start = std::chrono::steady_clock::now();
+    services.reset();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+// Answers the connection check and nothing else: every later request waits for its time-out.
+FakeDevice::Handler CheckOnly() {
+    return [](const Bytes& request) -> std::optional<Bytes> {
+        if (request == Bytes{0})
+            return IntReply(1);
+        return std::nullopt;
+    };
+}
+
+std::mutex g_packLock;
+std::string g_packed;
+
+int PackToFile(ILog*, std::mutex*, const char*, int, std::string* out) {
+    std::lock_guard<std::mutex> hold(g_packLock);
+    *out = g_packed;
+    return 1;
+}
+
+AdbOptions IdleAdb(const FakeAdb& adb, const testing_support::TempDir& proc) {
+    AdbOptions options;
+    options.adbPath = adb.Path();
+    options.procRoot = proc.str();
+    options.passPauseMs = 50;
+    return options;
+}
+
+// Each way the services can be busy, started on services connected (or connecting) to a device
+// that leaves every request unanswered; the services must then go at once, leaving no thread.
+TEST(DeviceServicesTest, DestroyingTheServicesWhileBusyReturnsPromptlyAndLeavesNoThread) {
+    testing_support::TempDir dir;
+    testing_support::WriteFileBytes(dir / "demo.qb", "QB-BYTES");
+    {
+        std::lock_guard<std::mutex> hold(g_packLock);
+        g_packed = (dir / "demo.qb").string();
+    }
+    FakeAdb adb;
+    adb.Install();
+    testing_support::TempDir proc;
+    RecordingScriptEvents events;
+
+    struct Case {
+        const char* name;
+        bool connect; // connected first
+        // Makes the services busy; returns what to wait for before destroying them.
+        std::function<std::function<bool()>(DeviceServices&, FakeDevice&)> busy;
+    };
+    const Case cases[] = {
+        {"connected and idle", true,
+         [](DeviceServices&, FakeDevice&) { return [] { return true; }; }},
+        {"a stop waiting for its answer", true,
+         [](DeviceServices& s, FakeDevice& device) {
+             s.Scripts().StartStop();
+             return [&device] { return device.Requests().size() >= 2; };
+         }},
+        {"a script run waiting for its answer", true,
+         [&events](DeviceServices& s, FakeDevice& device) {
+             s.Scripts().RunScript(&events, "demo.kdproj");
+             return [&device] { return device.Requests().size() >= 2; };
+         }},
+        {"a connect waiting for the check", false,
+         [](DeviceServices& s, FakeDevice& device) {
+             device.SetHandler([](const Bytes&) { return std::nullopt; });
+             s.Client().StartConnect("127.0.0.1", nullptr, device.CommandPort(),
+                                     device.EventPort());
+             return [&device] { return !device.Requests().empty(); };
+         }},
+        {"a device search's connect worker", false,
+         [](DeviceServices& s, FakeDevice& device) {
+             device.SetHandler([](const Bytes&) { return std::nullopt; });
+             DevClient* client = &s.Client();
+             int cmdPort = device.CommandPort();
+             int eventPort = device.EventPort();
+             s.Client().StartWorker([client, cmdPort, eventPort] {
+                 client->Connect("127.0.0.1", cmdPort, eventPort);
+             });
+             return [&device] { return !device.Requests().empty(); };
+         }},
+        {"an adb scan", false,
+         [](DeviceServices& s, FakeDevice&) {
+             s.Adb().StartScan();
+             return [] { return true; };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice device(CheckOnly());
+        size_t before = ThreadCount();
+        auto services = std::make_unique<DeviceServices>(IdleAdb(adb, proc));
+        services->Scripts().SetPackFunctions(PackToFile, nullptr);
+        if (c.connect) {
+            ASSERT_EQ(
+                services->Client().Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
+                1);
+        }
+        std::function<bool()> ready = c.busy(*services, device);
+        ASSERT_TRUE(Eventually(ready));
+        EXPECT_LT(TimeToDestroy(services), kPrompt);
+        EXPECT_EQ(ThreadCount(), before);
+    }
+    EXPECT_EQ(events.Read([](auto& e) { return e.lost; }), 0); // a tear-down is no lost device
+}
+
+// While a search runs, the finder's engine and the adb watcher are busy; in a network namespace
+// of its own (loopback only) so that its multicast reaches no real network.
+TEST(DeviceServicesTest, DestroyingTheServicesDuringADeviceSearchReturnsPromptly) {
+    FakeAdb adb;
+    adb.Install();
+    testing_support::TempDir proc;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (unshare(CLONE_NEWNET) != 0)
+            _exit(77);
+        size_t before = ThreadCount();
+        auto services = std::make_unique<DeviceServices>(IdleAdb(adb, proc));
+        services->Adb().StartScan();
+        services->Finder().Start();
+        bool running = services->Finder().IsRunning();
+        usleep(300 * 1000);
+        auto took = TimeToDestroy(services);
+        std::string result = std::string(running ? "running" : "idle") + " " +
+                             std::to_string(took.count()) + " " +
+                             std::to_string(ThreadCount() - before);
+        (void)!write(out[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no network namespace of our own here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string state;
+    long long tookMs = -1;
+    long long leftThreads = -1;
+    std::istringstream(result) >> state >> tookMs >> leftThreads;
+    EXPECT_EQ(state, "running");
+    EXPECT_GE(tookMs, 0);
+    EXPECT_LT(tookMs, std::chrono::duration_cast<std::chrono::milliseconds>(kPrompt).count());
+    EXPECT_EQ(leftThreads, 0);
+}
+
+// The services the program made are the ones the windows reach; none before or after.
+TEST(DeviceServicesTest, TheWindowsReachTheLivingServices) {
+    EXPECT_EQ(DeviceServices::Current(), nullptr);
+    EXPECT_EQ(GetDevClient(), nullptr);
+    {
+        FakeAdb adb;
+        testing_support::TempDir proc;
+        DeviceServices services(IdleAdb(adb, proc));
+        EXPECT_EQ(DeviceServices::Current(), &services);
+        EXPECT_EQ(GetDevClient(), &services.Client());
+        EXPECT_EQ(GetScriptMgr(), &services.Scripts());
+        EXPECT_FALSE(services.IsDeviceConnected());
+        EXPECT_FALSE(services.IsScriptRunning());
+    }
+    EXPECT_EQ(DeviceServices::Current(), nullptr);
+    EXPECT_EQ(GetScriptMgr(), nullptr);
+}
+
+} // namespace
