@@ -248,7 +248,7 @@ void CvemtApp::ResetLayout() {
 }
 
 void CvemtApp::OnAppAbout() {
-    CAboutDlg dialog(m_mainFrame);
+    CAboutDlg dialog(m_mainFrame, Dialogs());
     Dialogs().ShowModal(dialog);
 }
 

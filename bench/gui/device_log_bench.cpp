@@ -40,6 +40,7 @@
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
 #include "platform/message_box.h"
+#include "tests/support/recording_dialogs.h"
 
 // Last: Xlib defines macros (None, Status) that the headers above must not see.
 #include <X11/Xlib.h>
@@ -47,6 +48,14 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// The program's message boxes and dialogs, answered without a person.
+// As before, a yes/no question is not answered yes.
+RecordingDialogs& QuietDialogs() {
+    static RecordingDialogs dialogs;
+    dialogs.SetYesNoDefault(wxNO);
+    return dialogs;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 400000;
@@ -259,6 +268,8 @@ class Ide {
 public:
     Ide() {
         CvemtApp* app = GetApp();
+        if (app)
+            app->SetDialogs(&QuietDialogs()); // every box answered at once
         if (!app || !app->InitInstance())
             return;
         m_frame = app->GetMainFrame();

@@ -54,7 +54,7 @@ TEST_F(ShellTest, StretchedPictureFillsTheInsideOfItsFrame) {
 }
 
 TEST_F(ShellTest, AboutBoxCopiesTheGroupNumberOnDoubleClick) {
-    CAboutDlg about(m_frame);
+    CAboutDlg about(m_frame, m_dialogs);
     EXPECT_EQ(about.GetTitle().utf8_string(), "关于");
     EXPECT_TRUE(about.GetPicture()->GetImageSize().x > 0);
     about.OnGroupDoubleClick();
