@@ -16,7 +16,7 @@ public:
     static const char* FeedbackGroupNumber();
     wxStaticText* GetGroupLink() const { return m_groupLink; }
     CPictureEx* GetPicture() const { return m_picture; }
-    // The double click on control 1030.
+    // The double click on the feedback group's line: copies the group number.
     void OnGroupDoubleClick();
 
 private:

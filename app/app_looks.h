@@ -1,6 +1,7 @@
 #pragma once
 
-// The application looks (commands 210-218): docking art, toolbar art and tab art per look.
+// The application looks (the ID_VIEW_APPLOOK_* commands): docking art, toolbar art and tab art
+// per look.
 
 class wxAuiManager;
 class wxAuiNotebook;

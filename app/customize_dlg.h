@@ -1,7 +1,8 @@
 #pragma once
 
-// The customise dialog (command 126): show or hide toolbars, create, rename and delete user
-// toolbars, reset the standard toolbar, and add or remove commands, chosen by menu group.
+// The customise dialog ("自定义...", ID_VIEW_CUSTOMIZE): show or hide toolbars, create, rename and
+// delete user toolbars, reset the standard toolbar, and add or remove commands, chosen by menu
+// group.
 
 #include <vector>
 

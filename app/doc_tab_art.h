@@ -10,12 +10,12 @@
 class wxMenu;
 
 // The drop-down: one check item per page (the active one checked), a separator, then
-// "窗口(&W)..." (command 131). Item i of the pages has id kDocumentListFirstId + i.
+// "窗口(&W)..." (ID_WINDOW_MANAGER). Item i of the pages has id kDocumentListFirstId + i.
 constexpr int kDocumentListFirstId = 7000;
 std::unique_ptr<wxMenu> CreateDocumentListMenu(const wxAuiNotebookPageArray& pages, int active);
 
 // Shows the drop-down under the tab control and returns the chosen page, or -1. Choosing the
-// windows dialog queues command 131 to the main window.
+// windows dialog queues ID_WINDOW_MANAGER to the main window.
 int ShowDocumentList(wxWindow* tabs, const wxAuiNotebookPageArray& pages, int active);
 
 // Simple (flat) or generic (rounded, gradient) tab art with the document list.

@@ -8,9 +8,9 @@ class IShell;
 class wxDocManager;
 
 struct DocTemplates {
-    CShellDocTemplate* script = nullptr; // ".lua"
-    CShellDocTemplate* ui = nullptr;     // ".ui"
-    CShellDocTemplate* assets = nullptr; // ".rc"
+    CShellDocTemplate* script = nullptr; // scripts, ".lua"
+    CShellDocTemplate* ui = nullptr;     // layouts, ".ui"
+    CShellDocTemplate* assets = nullptr; // resource packages, ".rc"
 
     // The shell handed to the documents and views made from now on (null once it is gone).
     void SetShell(IShell* shell) const;

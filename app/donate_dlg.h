@@ -11,7 +11,7 @@ public:
     explicit CDlgDoNate(wxWindow* parent);
 
     wxTextCtrl* GetText() const { return m_text; }
-    // Pictures 1028, 1029, 1031, 1032 in that order.
+    // The large pictures (left, right), then the small ones above them (left, right).
     CPictureEx* GetPicture(int index) const { return m_pictures[index]; }
 
 private:

@@ -38,6 +38,9 @@ FramePlacement::FramePlacement(wxTopLevelWindow* frame) : m_frame(frame) {
     // The resize to the maximised size may come before the window says it is maximised; the
     // rectangle it left then is the normal one.
     frame->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+        // The window manager may resize before it says the window is maximised, so no resize
+        // need follow this.
+        m_wasMaximized = true;
         if (m_normal == m_frame->GetRect())
             m_normal = m_previous;
         event.Skip();

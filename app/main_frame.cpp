@@ -114,8 +114,8 @@ bool CMainFrame::CreateDockingWindows() {
     m_wndOutput = new COutputWnd(this, &Dialogs());
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
-    auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);
-    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs, *this);
+    auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
+    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs, *this); // the UI palette
     m_wndToolHelp = toolHelp;
     m_wndUIToolBox = uiToolBox;
     m_rightTabs->AddPage(m_wndToolHelp, T("常用命令"), false);
@@ -234,7 +234,7 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
-    // UM_GEN_PLUGIN from the explorer's "generate plug-in" item.
+    // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
     m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
@@ -289,7 +289,7 @@ void CMainFrame::OnShowTools(wxCommandEvent& event) {
         return;
     if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
         m_pToolsWnd = new CToolsWnd(this, *this);
-    // UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
+    // EVT_UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
     auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
     init->SetClientData(event.GetClientData());
     wxQueueEvent(m_pToolsWnd, init);
@@ -455,7 +455,7 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    OpenSnapshotFrame(this);
+    OpenSnapshotFrame(*this, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {

@@ -62,13 +62,14 @@ public:
     void OnDeviceLost() override;
 
     // Private messages (user-interface thread; workers reach them through the message target).
-    void OnLogRecord(const OutputRecord& record); // UM_LOG_RECORD
-    void OnClearLog();                            // UM_CLEAR_LOG
-    void OnDeviceLostMessage();                   // UM_DEVICE_LOST
-    void OnShowTools(wxCommandEvent& event);      // UM_SHOW_TOOLS: the find dialog, made once
-    void OnCloseTools(wxCommandEvent& event);     // UM_CLOSE_TOOLS: the find dialog is gone
+    void OnLogRecord(const OutputRecord& record);
+    void OnClearLog();
+    void OnDeviceLostMessage();
+    void OnShowTools(wxCommandEvent& event);  // EVT_UM_SHOW_TOOLS: the find dialog, made once
+    void OnCloseTools(wxCommandEvent& event); // EVT_UM_CLOSE_TOOLS: the find dialog is gone
     CToolsWnd* GetToolsWnd() const { return m_pToolsWnd; }
-    // UM_GEN_PLUGIN: saves and checks the script, then opens the plug-in generator for it.
+    // The explorer's "generate plug-in": saves and checks the script, then opens the plug-in
+    // generator for it.
     void OnGenPlugin(const std::string& path);
 
     const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return m_target; }
@@ -136,6 +137,7 @@ private:
     wxAuiManager m_mgr;
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
+    // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
     CFileView* m_wndFileView = nullptr; // the project explorer
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;

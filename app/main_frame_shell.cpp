@@ -13,8 +13,8 @@
 #include "project/file_view.h"
 
 void CMainFrame::AppendOutput(const std::string& text, int colour) {
-    if (m_wndOutput && m_wndOutput->GetLogView())
-        m_wndOutput->GetLogView()->AppendText(text, colour);
+    if (m_wndOutput)
+        m_wndOutput->AddLog(0, "", text.c_str(), std::string(), 1, colour);
 }
 
 void CMainFrame::ShowFunctionHelp(const std::string& description, const std::string& example) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The frame's toolbars: the standard toolbar and up to ten user toolbars (ids 59432-59441),
-// each a list of commands (0 is a separator) with the customise button at its end. Changes are
-// kept in the profile under "/Workspace/Toolbars", which the restored initial layout drops.
+// The frame's toolbars: the standard toolbar and up to ten user toolbars (ids from
+// ID_VIEW_USER_TOOLBAR_FIRST), each a list of commands (0 is a separator) with the customise
+// button at its end. Changes are kept in the profile under "/Workspace/Toolbars", which the
+// restored initial layout drops.
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ class wxMenuBar;
 constexpr int kStandardToolbarId = 128;
 
 struct ToolbarDef {
-    int id = 0;                // 128 or 59432-59441
+    int id = 0;                // kStandardToolbarId or a user toolbar's id
     std::string name;          // the pane's caption
     std::vector<int> commands; // Windows command ids, 0 for a separator
 };
@@ -67,7 +68,7 @@ public:
     bool IsShown(int id) const;
 
     // Menu of toolbars and panes: a check item per toolbar (its Windows id; the standard toolbar
-    // kPaneToggleToolbar) and pane, then "自定义..." (126).
+    // kPaneToggleToolbar) and pane, then "自定义..." (ID_VIEW_CUSTOMIZE).
     std::unique_ptr<wxMenu> CreatePaneMenu() const;
     // Brings the "工具栏和停靠窗口(&T)" sub-menu of the menu bar up to date.
     void RefreshViewMenu(wxMenuBar* menus) const;

@@ -33,8 +33,8 @@ private:
     wxString m_html;
 };
 
-// UM_SHOW_UPDATE: shows the notice modally over parent. True when the program must quit
-// afterwards (update non-zero).
+// The update check's notice, on the user-interface thread: shows it modally over parent. True when
+// the program must quit afterwards (update non-zero).
 bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update);
 
 // What the main frame hands to StartUpdateCheck: the worker's notice is sent to the frame's

@@ -1,7 +1,7 @@
 #pragma once
 
-// The windows dialog (command 131): the open documents in a list; several may be selected and
-// activated, saved or closed together.
+// The windows dialog ("窗口(&W)...", ID_WINDOW_MANAGER): the open documents in a list; several may
+// be selected and activated, saved or closed together.
 
 #include <vector>
 

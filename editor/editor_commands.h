@@ -4,7 +4,7 @@
 
 #include <wx/event.h>
 
-// Windows command ids of the code view's commands (context menu 119).
+// Windows command ids of the code view's commands (its context menu).
 constexpr int ID_EDIT_GOTO_LINE = 32834;
 constexpr int ID_EDIT_FIND_REPLACE = 32835;
 constexpr int ID_EDIT_COMMENT = 32849;
@@ -15,6 +15,6 @@ constexpr int ID_EDIT_FORMAT = 32856;
 // editor's own above wx's reserved range.
 int EditorWxId(int windowsId);
 
-// UM_SHOW_TOOLS: the code view asks the main frame for the find dialog. Posted to the main
+// The code view asks the main frame for the find dialog. Posted to the main
 // window; the event's client data is the requesting view (a CvemtView*).
 wxDECLARE_EVENT(EVT_UM_SHOW_TOOLS, wxCommandEvent);

@@ -42,7 +42,7 @@ public:
     // Refilters by the search text, names or tips (what the search button does), on the
     // user-interface thread.
     void SearchTree();
-    // Command 2000: disables the search text and the button and searches on a worker; both
+    // The search button: disables the search text and the button and searches on a worker; both
     // come back enabled when the tree shows the result.
     void OnSearch();
     bool IsSearching() const { return m_searching; }

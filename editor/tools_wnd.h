@@ -6,9 +6,9 @@
 // on a worker that writes one output-pane line per hit. The texts used are kept in two history
 // lists stored in the settings file.
 //
-// The main frame creates it on the first UM_SHOW_TOOLS and sends it UM_FIND_INIT with the view
-// that asked; closing it by its close box destroys it, writes the histories and posts
-// UM_CLOSE_TOOLS to the frame. Esc only hides it.
+// The main frame creates it on the first EVT_UM_SHOW_TOOLS and sends it EVT_UM_FIND_INIT with
+// the view that asked; closing it by its close box destroys it, writes the histories and posts
+// EVT_UM_CLOSE_TOOLS to the frame. Esc only hides it.
 
 #include <memory>
 #include <string>
@@ -24,9 +24,9 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 
-// UM_FIND_INIT: the main frame to the dialog; client data the requesting CvemtView or null.
+// The main frame to the dialog; client data the requesting CvemtView or null.
 wxDECLARE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
-// UM_CLOSE_TOOLS: the dialog to its parent once destroyed; event object the dialog.
+// The dialog to its parent once destroyed; event object the dialog.
 wxDECLARE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
 
 // Control ids of the dialog (its Windows ids, which wx accepts as they are).
@@ -50,10 +50,10 @@ public:
     CToolsWnd(wxWindow* parent, IShell& shell);
     ~CToolsWnd() override;
 
-    // Writes the histories, destroys the window and posts UM_CLOSE_TOOLS to the parent.
+    // Writes the histories, destroys the window and posts EVT_UM_CLOSE_TOOLS to the parent.
     bool Destroy() override;
 
-    // UM_FIND_INIT: histories from the settings file; the view's selection as the find text.
+    // EVT_UM_FIND_INIT: histories from the settings file; the view's selection as the find text.
     void InitFromView(CvemtView* view);
     // Find previous / next, replace, replace all in the active code view.
     void FindInDocument(int kind, int needsReplacement);
@@ -62,7 +62,7 @@ public:
     // History rule: selects the entry equal to text, or inserts text at the top.
     void FindComboItem(wxComboBox* combo, const std::string& text);
 
-    // UM_FIND_DONE.
+    // A find-all run has ended (on the user-interface thread).
     void OnFindDone();
 
     // The histories as the lists show them, newest first.

@@ -21,7 +21,7 @@ constexpr int IDC_UI_PREVIEW = 3000;
 // The pane's id in the main frame.
 constexpr int kUiToolBoxPaneId = 151;
 
-// UM_INSERT_SNIPPET: hands the text to the view, which inserts it at the caret of a layout and
+// Hands the text to the view, which inserts it at the caret of a layout and
 // ignores it in a Lua script. The one way the palette reaches a code view.
 void SendInsertSnippet(wxView* view, const std::string& text);
 
@@ -31,7 +31,7 @@ public:
     CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id = kUiToolBoxPaneId);
     ~CUIToolBoxWnd() override;
 
-    // Command 3000: saves the active document and, when it is a layout of an open project,
+    // The preview button: saves the active document and, when it is a layout of an open project,
     // previews it on the device with the project's resource package.
     void PreviewUi();
     // The preview command's state: enabled exactly while a device is connected.

@@ -52,7 +52,7 @@ public:
     void OnComment();
     void OnUncomment();
     void OnFormatText();
-    // UM_INSERT_SNIPPET: in a layout view, the text at the caret with its following lines
+    // From the UI palette: in a layout view, the text at the caret with its following lines
     // indented like the caret's line; the caret stays before it. Nothing in a Lua view.
     void InsertSnippet(const std::string& text);
 
@@ -62,7 +62,7 @@ public:
     // Reads the plug-in functions of the project holding the document (Lua views).
     void LoadPluginSymbols();
 
-    // Context menu 119.
+    // The code view's context menu: cut, copy, paste, then the view's own commands.
     std::unique_ptr<wxMenu> CreateContextMenu() const;
     // Whether a command of the view is enabled now (Windows id).
     bool IsCommandEnabled(int windowsId);

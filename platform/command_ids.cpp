@@ -15,7 +15,6 @@ constexpr IdPair kIds[] = {
     {ID_FILE_OPEN, wxID_OPEN},
     {ID_FILE_CLOSE, wxID_CLOSE},
     {ID_FILE_SAVE, wxID_SAVE},
-    {ID_FILE_PRINT_SETUP, wxID_PRINT_SETUP},
     {ID_FILE_PRINT, wxID_PRINT},
     {ID_FILE_PAGE_SETUP, wxID_PAGE_SETUP},
     {ID_EDIT_CLEAR, wxID_CLEAR},

@@ -1,15 +1,15 @@
 #pragma once
 
-// Command ids and private message numbers of the Windows design, kept under their own names.
-// wx asserts on ids above 32767, so every command id reaches wx through WxId(); the Windows
-// numbers stay where they are stored or compared.
+// Command ids of the Windows design, kept under their own names. wx asserts on ids above 32767,
+// so every command id reaches wx through WxId(); the Windows numbers stay where they are stored
+// or compared (the toolbar customisation works in them). Private messages are typed calls
+// (platform/window_message.h), not numbers.
 
 // Commands of the class library's own range.
 constexpr int ID_FILE_NEW = 57600;
 constexpr int ID_FILE_OPEN = 57601;
 constexpr int ID_FILE_CLOSE = 57602;
 constexpr int ID_FILE_SAVE = 57603;
-constexpr int ID_FILE_PRINT_SETUP = 57606;
 constexpr int ID_FILE_PRINT = 57607;
 constexpr int ID_FILE_PAGE_SETUP = 57609;
 constexpr int ID_EDIT_CLEAR = 57632;
@@ -61,20 +61,6 @@ constexpr int ID_FORMAT_CODE = 32850;
 constexpr int ID_DONATE = 32854;
 constexpr int ID_CLOSE_OTHERS = 32865;
 constexpr int ID_OPEN_CONTAINING_FOLDER = 32866;
-
-// Private window messages (WM_USER + 0x100 on).
-constexpr int UM_OUTPUT_ERROR = 0x500;
-constexpr int UM_FIND_INIT = 0x500;
-constexpr int UM_OUTPUT_LOG = 0x501;
-constexpr int UM_FIND_DONE = 0x501;
-constexpr int UM_DEVICE_LOST = 0x515;
-constexpr int UM_INSERT_SNIPPET = 0x516;
-constexpr int UM_SHOW_UPDATE = 0x517;
-constexpr int UM_SHOW_TOOLS = 0x519;
-constexpr int UM_CLOSE_TOOLS = 0x520;
-constexpr int UM_GEN_PLUGIN = 0x521;
-constexpr int UM_LOG_RECORD = 0x522;
-constexpr int UM_CLEAR_LOG = 0x523;
 
 // The wx id of a Windows command id (standard wx ids for the class library's commands, so that
 // wx's own controls and stock items handle them). Ids without an entry map to themselves when

@@ -18,7 +18,7 @@ constexpr int ID_RES_SMALL_ICONS = 262;
 constexpr int ID_RES_DETAILS = 263;
 constexpr int ID_RES_EXTRACT_ALL = 264;
 
-// The context menu's items (menu 351); they run the same operations as the buttons.
+// The resource list's context menu and its items; they run the same operations as the buttons.
 constexpr int IDR_RES_MENU = 351;
 constexpr int ID_RES_MENU_ADD_FILES = 32826;
 constexpr int ID_RES_MENU_DELETE_FILES = 32818;

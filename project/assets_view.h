@@ -51,7 +51,7 @@ public:
     void OnExtractFiles();
     void OnExtractAll();
 
-    // The context menu (menu 351) for a right click at a point in screen coordinates on the
+    // The resource list's context menu for a right click at a point in screen coordinates on the
     // list; null elsewhere (the default handling applies).
     std::unique_ptr<wxMenu> PrepareContextMenu(const wxPoint& screenPoint);
 

@@ -24,7 +24,8 @@ wxString T(const std::string& utf8) {
 
 constexpr int kTreeId = 4;
 
-// The explorer's item commands in the order of menu 198; their wx ids follow from the index.
+// The explorer's item commands in the order of its item context menu; their wx ids follow from the
+// index.
 constexpr int kItemCommands[] = {
     kCmdOpenItem,   kCmdNewItem,    kCmdAddExistingItem,      kCmdDeleteItem,
     kCmdRemoveItem, kCmdRenameItem, kCmdOpenContainingFolder, kCmdGeneratePlugin};

@@ -1,6 +1,6 @@
 #pragma once
 
-// The new-file dialog (327) and the new-project dialog (326).
+// The new-file dialog and the new-project dialog.
 
 #include <string>
 

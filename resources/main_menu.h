@@ -1,7 +1,7 @@
 #pragma once
 
-// Menus of the main frame as code: menu 128 (the menu bar), the tab menu (menu 375) and the
-// main accelerator table (128).
+// Menus of the main frame as code: the menu bar, the document tabs' context menu and the main
+// accelerator table.
 
 class wxMenuBar;
 class wxMenu;

@@ -6,8 +6,6 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
-#include "snaptools/snap_messages.h"
-
 namespace {
 
 constexpr int kEditorId = 0xFFE0 - 0x8000; // wx ids stay below 32768
@@ -97,10 +95,11 @@ void CColorPickCtrl::InitRows() {
 }
 
 void CColorPickCtrl::Announce() {
-    wxWindow* parent = GetParent();
-    auto* target = dynamic_cast<CSnapMessageTarget*>(parent);
-    if (target)
-        parent->CallAfter([target] { target->WindowProc(UM_PICK_LIST_CHANGED, 0, 0); });
+    // Queued: the handler runs after the edit that changed the list has finished.
+    CallAfter([this] {
+        if (m_onChange)
+            m_onChange();
+    });
 }
 
 void CColorPickCtrl::SetPoint(int row, int x, int y, uint32_t colour) {

@@ -3,7 +3,9 @@
 // The pick list: 20 numbered rows of position, colour swatch, colour and offset, drawn by the
 // control itself. A click in the number column checks or unchecks a row; the order of checking
 // is the order of the points handed on. Colour and offset cells are edited in place. Every change
-// that matters to the generated text is announced to the parent (UM_PICK_LIST_CHANGED, posted).
+// that matters to the generated text is announced (queued) to the change handler.
+
+#include <functional>
 
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -36,6 +38,9 @@ private:
 class CColorPickCtrl : public wxWindow {
 public:
     CColorPickCtrl(wxWindow* parent, int id);
+
+    // Called (queued, on the user-interface thread) after every announced change.
+    void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
 
     // The columns and the 20 rows, all unchecked. Called once after the window exists.
     void InitRows();
@@ -79,6 +84,7 @@ private:
     void DrawRow(wxDC& dc, int row);
 
     PickListModel m_model;
+    std::function<void()> m_onChange;
     CListEdit* m_editor = nullptr;
     int m_editRow = -1;
     int m_editColumn = -1;

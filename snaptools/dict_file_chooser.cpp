@@ -1,27 +1,21 @@
 #include "snaptools/dict_file_chooser.h"
 
-#include <wx/filedlg.h>
+#include <vector>
+
+#include "platform/dialogs.h"
 
 namespace {
 
-DictFileChooser& ChooserSlot() {
-    static DictFileChooser chooser;
-    return chooser;
-}
+const char* const kDictFilter = "字库文件 (*.txt)|*.txt";
 
 } // namespace
 
-void SetDictFileChooser(DictFileChooser chooser) {
-    ChooserSlot() = std::move(chooser);
-}
-
-std::string ChooseDictFile(wxWindow* parent, bool save) {
-    if (ChooserSlot())
-        return ChooserSlot()(parent, save);
-    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
-    wxFileDialog dialog(parent, wxEmptyString, wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8("字库文件 (*.txt)|*.txt"), style);
-    if (dialog.ShowModal() != wxID_OK)
+std::string ChooseDictFile(IDialogs& dialogs, wxWindow* parent, bool save) {
+    std::string path;
+    if (save)
+        return dialogs.ChooseSaveFile(parent, "", kDictFilter, "", &path) ? path : std::string();
+    std::vector<std::string> paths;
+    if (!dialogs.ChooseOpenFiles(parent, "", kDictFilter, false, &paths) || paths.empty())
         return std::string();
-    return dialog.GetPath().utf8_string();
+    return paths.front();
 }

@@ -12,7 +12,8 @@
 #include "app/base/app_paths.h"
 #include "app/base/path_parts.h"
 #include "app/core/settings.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "snaptools/dict_binar_ctrl.h"
 #include "snaptools/dict_file_chooser.h"
 #include "snaptools/dict_row_col_dlg.h"
@@ -49,9 +50,10 @@ int GapOf(unsigned spacing) {
 
 } // namespace
 
-CFontDlg::CFontDlg(wxWindow* parent) : CSnapDictPage(parent, wxID_ANY) {
+CFontDlg::CFontDlg(wxWindow* parent, IShell& shell, CSnapFrameView& view)
+    : wxPanel(parent, wxID_ANY), m_shell(shell), m_view(view) {
     BuildControls();
-    m_fontTest = new CFontTest(this);
+    m_fontTest = new CFontTest(this, shell, view);
     m_clip = new CSnapCipWnd;
     if (!m_clip->Create(this)) {
         m_clip->Destroy();
@@ -159,12 +161,9 @@ void CFontDlg::SetColorPoints(const PickPointList& points) {
     m_binar->Binarize(text);
 }
 
-intptr_t CFontDlg::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
-    if (message == UM_CLIP_BITMAP && wParam) {
-        if (m_binar->SetPicture(*reinterpret_cast<const BgrImage*>(wParam)))
-            m_pictureLoaded = true;
-    }
-    return 0;
+void CFontDlg::OnClipBitmap(BgrImage* clip) {
+    if (clip && m_binar->SetPicture(*clip))
+        m_pictureLoaded = true;
 }
 
 DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
@@ -203,7 +202,7 @@ void CFontDlg::ReportLoadFailure(const DictLoadResult& result) {
         break;
     }
     text.replace(text.find("%s"), 2, path);
-    ShowMessageBox(text, wxOK | wxICON_EXCLAMATION, this);
+    m_shell.Dialogs().MessageBox(text, wxOK | wxICON_EXCLAMATION, this);
 }
 
 bool CFontDlg::SaveDict(const std::string& path) {
@@ -213,12 +212,12 @@ bool CFontDlg::SaveDict(const std::string& path) {
 bool CFontDlg::WriteCurrentDict() {
     const std::string path = DictPath();
     if (!m_damagedPath.empty() && NativePath(path) == m_damagedPath) {
-        ShowMessageBox(kDictKeptDamaged, wxOK | wxICON_EXCLAMATION, this);
+        m_shell.Dialogs().MessageBox(kDictKeptDamaged, wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
     if (SaveDict(path))
         return true;
-    ShowMessageBox(kSaveFailed, wxOK | wxICON_EXCLAMATION, this);
+    m_shell.Dialogs().MessageBox(kSaveFailed, wxOK | wxICON_EXCLAMATION, this);
     return false;
 }
 
@@ -261,8 +260,8 @@ void CFontDlg::OnOneGlyph() {
 void CFontDlg::OnManyGlyphs() {
     if (!m_pictureLoaded)
         return;
-    CRowColDlgSet dialog(this);
-    if (dialog.ShowModal() != wxID_OK)
+    CRowColDlgSet dialog(this, m_shell.Dialogs());
+    if (m_shell.Dialogs().ShowModal(dialog) != wxID_OK)
         return;
     std::vector<GlyphCode> codes;
     if (m_binar->ExtractGlyphs(&codes, GapOf(dialog.rowSpacing), GapOf(dialog.colSpacing)) > 0)
@@ -271,21 +270,21 @@ void CFontDlg::OnManyGlyphs() {
 
 void CFontDlg::OnAddText() {
     if (m_list->IsEmpty()) {
-        ShowMessageBox(kMakeDictFirst, wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox(kMakeDictFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
     const int selected = m_list->GetSelection();
     if (selected == wxNOT_FOUND) {
-        ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
     const std::string text = m_text->GetValue().utf8_string();
     switch (CheckGlyphText(text)) {
     case GlyphTextCheck::kForbiddenChar:
-        ShowMessageBox(kForbiddenChars, wxOK | wxICON_EXCLAMATION, this);
+        m_shell.Dialogs().MessageBox(kForbiddenChars, wxOK | wxICON_EXCLAMATION, this);
         return;
     case GlyphTextCheck::kBadText:
-        ShowMessageBox(kBadText, wxOK | wxICON_EXCLAMATION, this);
+        m_shell.Dialogs().MessageBox(kBadText, wxOK | wxICON_EXCLAMATION, this);
         return;
     case GlyphTextCheck::kOk:
         break;
@@ -304,7 +303,7 @@ void CFontDlg::OnAddText() {
 void CFontDlg::OnDelete() {
     const int selected = m_list->GetSelection();
     if (selected == wxNOT_FOUND) {
-        ShowMessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox(kSelectLineFirst, wxOK | wxICON_INFORMATION, this);
         return;
     }
     GlyphCode code;
@@ -317,7 +316,7 @@ void CFontDlg::OnDelete() {
 }
 
 void CFontDlg::OnOpen() {
-    const std::string path = ChooseDictFile(this, false);
+    const std::string path = ChooseDictFile(m_shell.Dialogs(), this, false);
     if (path.empty())
         return;
     SetConfigValue(kDictPathKey, path);
@@ -332,7 +331,7 @@ void CFontDlg::OnReload() {
 }
 
 void CFontDlg::OnSaveAs() {
-    std::string path = ChooseDictFile(this, true);
+    std::string path = ChooseDictFile(m_shell.Dialogs(), this, true);
     if (path.empty())
         return;
     if (!wxFileName(U8(path)).HasExt())
@@ -341,7 +340,7 @@ void CFontDlg::OnSaveAs() {
     // Writing over the damaged file by the author's own choice makes it a sound one again.
     if (saved && NativePath(path) == m_damagedPath)
         m_damagedPath.clear();
-    ShowMessageBox(saved ? kSaved : kSaveFailed, wxOK | wxICON_INFORMATION, this);
+    m_shell.Dialogs().MessageBox(saved ? kSaved : kSaveFailed, wxOK | wxICON_INFORMATION, this);
 }
 
 void CFontDlg::OnTest() {
@@ -350,11 +349,6 @@ void CFontDlg::OnTest() {
 
 void CFontDlg::OnListDoubleClick() {
     const std::string line = SelectedLine();
-    CSnapFrameView* view = GetSnapFrameView();
-    if (!line.empty() && view)
-        view->ShowGlyph(line);
-}
-
-void InstallFontDlgPage() {
-    SetSnapDictPageFactory([](wxWindow* parent) -> CSnapDictPage* { return new CFontDlg(parent); });
+    if (!line.empty())
+        m_view.ShowGlyph(line);
 }

@@ -9,21 +9,23 @@
 #include <vector>
 
 #include <wx/listbox.h>
+#include <wx/panel.h>
 
 #include "snaptools/core/dict_file.h"
 #include "snaptools/core/pick_point.h"
-#include "snaptools/snap_messages.h"
-#include "snaptools/snap_tool_bar.h"
+#include "snaptools/snap_sinks.h"
 
 class wxTextCtrl;
 class CBinarCtrl;
 class CFontTest;
 class CSnapCipWnd;
+class CSnapFrameView;
+class IShell;
 
-class CFontDlg : public CSnapDictPage, public CSnapMessageTarget {
+class CFontDlg : public wxPanel, public IClipOwner {
 public:
     enum {
-        IDD = IDD_FONT_DLG,
+        IDD = 369,
         IDC_PATH = 1001,
         IDC_COLOR = 1002,
         IDC_OPEN = 1015,
@@ -40,14 +42,15 @@ public:
         IDC_BINAR = 1044,
     };
 
-    explicit CFontDlg(wxWindow* parent);
+    // view: the snapshot frame's tabs, where a listed glyph is shown.
+    CFontDlg(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CFontDlg() override;
 
     // The pick list's checked points: the colour text "%06X[-%06X]|..." binarises the picture and
     // shows in quotes.
-    void SetColorPoints(const PickPointList& points) override;
-    // UM_CLIP_BITMAP from the page's own clip window.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void SetColorPoints(const PickPointList& points);
+    // From the page's own clip window: the clipped picture to binarise.
+    void OnClipBitmap(BgrImage* clip) override;
 
     // Reads the dictionary and lists it; a file that does not load empties both, is reported
     // (report) and is not written to afterwards.
@@ -90,6 +93,8 @@ private:
     bool WriteCurrentDict();
     void ReportLoadFailure(const DictLoadResult& result);
 
+    IShell& m_shell;
+    CSnapFrameView& m_view;
     CBinarCtrl* m_binar = nullptr;
     wxListBox* m_list = nullptr;
     wxTextCtrl* m_text = nullptr;
@@ -101,7 +106,3 @@ private:
     bool m_pictureLoaded = false;
     std::string m_damagedPath; // a dictionary file that did not load: never written by changes
 };
-
-// Makes the tool pane create CFontDlg as its dictionary page. Call before the snapshot frame is
-// first opened.
-void InstallFontDlgPage();

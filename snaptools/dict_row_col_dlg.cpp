@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 
 namespace {
@@ -35,9 +35,10 @@ bool ReadUnsigned(const wxString& field, unsigned* value) {
 
 } // namespace
 
-CRowColDlgSet::CRowColDlgSet(wxWindow* parent)
+CRowColDlgSet::CRowColDlgSet(wxWindow* parent, IDialogs& dialogs)
     : wxDialog(parent, wxID_ANY, U8("设置行间距"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+               wxDEFAULT_DIALOG_STYLE),
+      m_dialogs(dialogs) {
     wxTextValidator digits(wxFILTER_DIGITS);
     m_rowField = new wxTextCtrl(this, IDC_ROW_SPACING, "1", wxDefaultPosition,
                                 ConvertDialogToPixels(wxSize(40, 12)), 0, digits);
@@ -66,7 +67,7 @@ bool CRowColDlgSet::ReadFields() {
     unsigned row = 0, col = 0;
     if (!ReadUnsigned(m_rowField->GetValue(), &row) ||
         !ReadUnsigned(m_colField->GetValue(), &col)) {
-        ShowMessageBox(kNeedPositiveInteger, wxOK | wxICON_EXCLAMATION, this);
+        m_dialogs.MessageBox(kNeedPositiveInteger, wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
     rowSpacing = row;

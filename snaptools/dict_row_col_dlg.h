@@ -4,13 +4,14 @@
 
 #include <wx/dialog.h>
 
+class IDialogs;
 class wxTextCtrl;
 
 class CRowColDlgSet : public wxDialog {
 public:
     enum { IDD = 370, IDC_ROW_SPACING = 1001, IDC_COL_SPACING = 1002 };
 
-    explicit CRowColDlgSet(wxWindow* parent);
+    CRowColDlgSet(wxWindow* parent, IDialogs& dialogs);
 
     // OK: reads both fields; an empty or unreadable one gives "请输入一个正整数。" and the
     // dialog stays open (false).
@@ -24,6 +25,7 @@ public:
     unsigned colSpacing = 1;
 
 private:
+    IDialogs& m_dialogs;
     wxTextCtrl* m_rowField = nullptr;
     wxTextCtrl* m_colField = nullptr;
 };

@@ -1,10 +1,9 @@
 #include "snaptools/font_test_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -14,8 +13,8 @@
 #include "app/base/gbk.h"
 #include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
-#include "device/dev_scan_dlg.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "snaptools/code_dlg.h"
@@ -45,9 +44,10 @@ std::string ShowableText(const char* reply) {
 
 } // namespace
 
-CFontTest::CFontTest(wxWindow* parent)
+CFontTest::CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view)
     : wxDialog(parent, wxID_ANY, U8("字库测试"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+               wxDEFAULT_DIALOG_STYLE),
+      m_shell(shell), m_view(view) {
     m_target = MessageTarget::Create(this);
     BuildControls();
     SetDialogIcons(this);
@@ -83,7 +83,10 @@ CFontTest::CFontTest(wxWindow* parent)
 }
 
 CFontTest::~CFontTest() {
+    // Closing first: a worker waiting to hand its answer over gives up at once.
     m_target->SetClosing(true);
+    for (Worker& worker : m_workers)
+        worker.thread.join();
     if (m_clip)
         m_clip->Destroy();
 }
@@ -153,8 +156,12 @@ void CFontTest::Show(const std::string& dictPath, const std::string& colorText) 
     Field(IDC_COLOR)->ChangeValue(
         U8(colorText.empty() ? kDefaultFontTestColorField : colorText.c_str()));
     Field(IDC_PATH)->ChangeValue(U8(dictPath.c_str()));
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (main && main != this) {
+    // The main window is the outermost parent (the editor page lives in the snapshot frame,
+    // whose parent is the main window).
+    wxWindow* main = GetParent();
+    while (main && main->GetParent())
+        main = main->GetParent();
+    if (main) {
         const wxRect area = main->GetScreenRect();
         const wxSize size = GetSize();
         Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
@@ -176,8 +183,7 @@ void CFontTest::EnableTestButtons(bool enable) {
 
 void CFontTest::StartFind(int mode) {
     if (!GetDevClient()->IsConnected()) {
-        CDevScanDlg dialog(this);
-        dialog.ShowModal();
+        m_shell.SearchDevice(this);
         return;
     }
     EnableTestButtons(false);
@@ -185,7 +191,23 @@ void CFontTest::StartFind(int mode) {
     if (!ReadFindParams(mode, &request))
         return;
     m_testRunning = true;
-    std::thread(FontTestThreadProc, m_target, this, std::move(request)).detach();
+    ReapWorkers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([target = m_target, this, request = std::move(request), done]() mutable {
+        FontTestThreadProc(target, this, std::move(request));
+        *done = true;
+    });
+    m_workers.push_back({std::move(thread), std::move(done)});
+}
+
+void CFontTest::ReapWorkers() {
+    auto ended = std::remove_if(m_workers.begin(), m_workers.end(), [](Worker& worker) {
+        if (!*worker.done)
+            return false;
+        worker.thread.join();
+        return true;
+    });
+    m_workers.erase(ended, m_workers.end());
 }
 
 bool CFontTest::ReadFindParams(int mode, FontTestRequest* request) {
@@ -197,7 +219,7 @@ bool CFontTest::ReadFindParams(int mode, FontTestRequest* request) {
     fields.dictPath = PathParts(Field(IDC_PATH)->GetValue().utf8_string()).Native();
     if (ReadFontTestRequest(mode, fields, request))
         return true;
-    ShowMessageBox(kFindTextMissingMessage, wxOK | wxICON_EXCLAMATION, this);
+    m_shell.Dialogs().MessageBox(kFindTextMissingMessage, wxOK | wxICON_EXCLAMATION, this);
     // A test already under way keeps its buttons disabled until its answer arrives.
     EnableTestButtons(!m_testRunning);
     return false;
@@ -209,23 +231,23 @@ void CFontTest::GenerateCode(int mode) {
         return;
     CCodeDlg dialog(this);
     dialog.SetCode(BuildFontTestCode(request));
-    dialog.ShowModal();
+    m_shell.Dialogs().ShowModal(dialog);
 }
 
 void CFontTest::OnChooseDict() {
-    std::string path = ChooseDictFile(this, false);
+    std::string path = ChooseDictFile(m_shell.Dialogs(), this, false);
     if (!path.empty())
         Field(IDC_PATH)->ChangeValue(U8(path.c_str()));
 }
 
 void CFontTest::OnChooseRange() {
-    if (!StartShotRangeClip(m_clip))
-        ShowMessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
+    if (!m_view.StartShotRangeClip(m_clip))
+        m_shell.Dialogs().MessageBox(kRangeNeedsShot, wxOK | wxICON_INFORMATION, this);
 }
 
-void CFontTest::SetRangeFromScreen(const void* rectAddress) {
+void CFontTest::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
+    if (!m_view.ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     char text[64];
     std::snprintf(text, sizeof text, "%d,%d,%d,%d", topLeft.x, topLeft.y, bottomRight.x,
@@ -243,14 +265,6 @@ void CFontTest::ShowResult(int mode, const FontTestResult& result) {
     }
     m_testRunning = false;
     EnableTestButtons(true);
-}
-
-intptr_t CFontTest::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message == UM_FONT_TEST_RESULT && lParam)
-        ShowResult(static_cast<int>(wParam), *reinterpret_cast<const FontTestResult*>(lParam));
-    else if (message == UM_CLIP_RANGE && wParam)
-        SetRangeFromScreen(reinterpret_cast<const void*>(wParam));
-    return 0;
 }
 
 void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
@@ -277,8 +291,5 @@ void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog
         }
     }
     const int mode = request.mode;
-    SendToWindow(target, [dialog, mode, &result] {
-        dialog->WindowProc(UM_FONT_TEST_RESULT, static_cast<uintptr_t>(mode),
-                           reinterpret_cast<intptr_t>(&result));
-    });
+    SendToWindow(target, [dialog, mode, &result] { dialog->ShowResult(mode, result); });
 }

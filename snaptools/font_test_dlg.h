@@ -5,21 +5,26 @@
 // also sends a text and shows where the device found it. The matching Lua code (setDict, useDict,
 // then ocr or findStr) is shown in the code box. The device requests run on a worker.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <wx/dialog.h>
 
 #include "snaptools/core/font_test_code.h"
-#include "snaptools/snap_messages.h"
+#include "snaptools/snap_sinks.h"
 
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
+class CSnapFrameView;
+class IShell;
 class MessageTarget;
 
-// What the worker hands back with UM_FONT_TEST_RESULT; lives on the worker's stack.
+// What the worker hands back to the dialog; lives on the worker's stack.
 struct FontTestResult {
     bool valid = false; // an answer came
     int32_t x = -1;
@@ -28,7 +33,7 @@ struct FontTestResult {
     std::string text; // the recognised text (UTF-8)
 };
 
-class CFontTest : public wxDialog, public CSnapMessageTarget {
+class CFontTest : public wxDialog, public IClipOwner {
 public:
     enum {
         IDD = 371,
@@ -48,7 +53,8 @@ public:
         IDC_RANGE = 1048,
     };
 
-    explicit CFontTest(wxWindow* parent);
+    // view: the snapshot frame's tabs, whose active screenshot the range is chosen on.
+    CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CFontTest() override;
 
     using wxDialog::Show;
@@ -57,8 +63,8 @@ public:
     // and shows the dialog centred on the main window.
     void Show(const std::string& dictPath, const std::string& colorText);
 
-    // 1017 (find text) and 1018 (recognition): without a connected device the device search
-    // dialog opens and nothing starts.
+    // "文字查找" and "OCR查找" (kFontTestFindStr, kFontTestOcr): without a connected device the
+    // device search dialog opens and nothing starts.
     void StartFind(int mode);
     // The request from the fields; in find mode without a text the message box and false.
     bool ReadFindParams(int mode, FontTestRequest* request);
@@ -68,8 +74,10 @@ public:
     void OnChooseRange();
     void OnClose();
 
-    // UM_FONT_TEST_RESULT from the worker, UM_CLIP_RANGE from the dialog's clip window.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // The worker's answer to a test of `mode`: shows it and enables the test buttons again.
+    void ShowResult(int mode, const FontTestResult& result);
+    // From the dialog's clip window: the range field in the active screenshot's coordinates.
+    void OnClipRange(const TrackRect& rect) override;
 
     bool IsTestRunning() const { return m_testRunning; }
     wxTextCtrl* Field(int id) const;
@@ -79,11 +87,20 @@ public:
 private:
     void BuildControls();
     void EnableTestButtons(bool enable);
-    void ShowResult(int mode, const FontTestResult& result);
-    void SetRangeFromScreen(const void* rect);
+    // Joins the workers that have handed their answer over.
+    void ReapWorkers();
 
+    // A device request under way; `done` is set as its thread ends.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    IShell& m_shell;
+    CSnapFrameView& m_view;
     std::shared_ptr<MessageTarget> m_target;
     CSnapCipWnd* m_clip = nullptr;
+    std::vector<Worker> m_workers; // joined when done, and all at the end
     bool m_testRunning = false;
 };
 

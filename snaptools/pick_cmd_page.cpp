@@ -7,11 +7,10 @@
 #include <wx/textctrl.h>
 
 #include "app/base/text_util.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/color_pick_ctrl.h"
 #include "snaptools/core/color_search_code.h"
-#include "snaptools/snap_messages.h"
 
 namespace {
 
@@ -21,7 +20,8 @@ wxString U8(const char* text) {
 
 } // namespace
 
-CPickCmdPage::CPickCmdPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+CPickCmdPage::CPickCmdPage(wxWindow* parent, IDialogs& dialogs)
+    : wxPanel(parent, wxID_ANY), m_dialogs(dialogs) {
     auto* rangeButton = new wxButton(this, IDC_PICK_RANGE_BUTTON, U8("选取范围"));
     m_range = new wxTextCtrl(this, IDC_PICK_RANGE, "0,0,0,0", wxDefaultPosition, wxDefaultSize,
                              wxTE_READONLY);
@@ -85,7 +85,10 @@ void CPickCmdPage::BuildColorText() {
 }
 
 void CPickCmdPage::OnChooseRange() {
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    CallAfter([this] {
+        if (m_rangeRequest)
+            m_rangeRequest();
+    });
 }
 
 void CPickCmdPage::OnUnifyOffsets() {
@@ -102,12 +105,12 @@ void CPickCmdPage::OnCopyCommand() {
                              m_colorText->GetValue().utf8_string(), m_direction->GetSelection(),
                              m_similarity->GetValue().utf8_string(), &code);
     if (status == ColorCodeStatus::kBadSimilarity) {
-        ShowMessageBox(kSimilarityMessage, wxOK, this);
+        m_dialogs.MessageBox(kSimilarityMessage, wxOK, this);
         return;
     }
     if (status != ColorCodeStatus::kOk)
         return;
     CCodeDlg dialog(this);
     dialog.SetCode(code);
-    dialog.ShowModal();
+    m_dialogs.ShowModal(dialog);
 }

@@ -4,6 +4,8 @@
 // findColor, cmpColorEx or findMultiColor, holds the search range, similarity and direction,
 // unifies the offsets and shows the complete snippet in the code box.
 
+#include <functional>
+
 #include <wx/panel.h>
 
 #include "snaptools/core/pick_point.h"
@@ -13,6 +15,7 @@ class wxChoice;
 class wxTextCtrl;
 class CColorEdit;
 class CColorPickCtrl;
+class IDialogs;
 
 constexpr int IDD_PICK_CMD_PAGE = 340;
 constexpr int IDC_PICK_RANGE_BUTTON = 1014;
@@ -27,9 +30,11 @@ constexpr int IDC_PICK_UNIFY = 1022;
 
 class CPickCmdPage : public wxPanel {
 public:
-    explicit CPickCmdPage(wxWindow* parent);
+    CPickCmdPage(wxWindow* parent, IDialogs& dialogs);
 
     void SetPickList(CColorPickCtrl* list) { m_pickList = list; }
+    // What "选取范围" asks for (the pane's range selection); run queued, after the click.
+    void SetRangeRequest(std::function<void()> request) { m_rangeRequest = std::move(request); }
     void SetPoints(const PickPointList& points);
     void SetRange(int left, int top, int right, int bottom);
     void BuildColorText();
@@ -45,8 +50,10 @@ public:
     CColorEdit* OffsetText() const { return m_offset; }
 
 private:
+    IDialogs& m_dialogs;
     PickPointList m_points;
     CColorPickCtrl* m_pickList = nullptr;
+    std::function<void()> m_rangeRequest;
     wxTextCtrl* m_range = nullptr;
     wxTextCtrl* m_similarity = nullptr;
     wxChoice* m_function = nullptr;

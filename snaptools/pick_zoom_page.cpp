@@ -138,23 +138,18 @@ void CPickZoomPage::ShowReadout(int x, int y, uint32_t colour) {
     set(IDC_ZOOM_BLUE, wxString::Format("%d", (colour >> 16) & 0xFF));
 }
 
-intptr_t CPickZoomPage::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message != UM_PICK_MOUSE_POS || !wParam || !lParam)
-        return 0;
-    const auto* picture = reinterpret_cast<const BgrImage*>(wParam);
-    const auto* point = reinterpret_cast<const int32_t*>(lParam);
+void CPickZoomPage::ShowPointer(const BgrImage& picture, int x, int y) {
     uint32_t centre = 0;
     bool inside = false;
-    if (!m_lens.Draw(point[0], point[1], *picture, &centre, &inside))
-        return 0;
+    if (!m_lens.Draw(x, y, picture, &centre, &inside))
+        return;
     if (inside) {
-        ShowReadout(point[0], point[1], centre);
+        ShowReadout(x, y, centre);
     } else {
         // Beyond the picture there is no colour to read: the position shows, the colour
         // readouts are emptied rather than left showing another pixel's values.
-        ShowReadout(point[0], point[1], 0);
+        ShowReadout(x, y, 0);
         for (int id : {IDC_ZOOM_BGR, IDC_ZOOM_RED, IDC_ZOOM_GREEN, IDC_ZOOM_BLUE})
             FindWindow(id)->SetLabel(wxEmptyString);
     }
-    return 0;
 }

@@ -10,7 +10,6 @@
 #include <wx/panel.h>
 
 #include "snaptools/core/bgr_pixels.h"
-#include "snaptools/snap_messages.h"
 
 class wxStaticText;
 
@@ -45,12 +44,13 @@ private:
     bool m_ready = false;
 };
 
-class CPickZoomPage : public wxPanel, public CSnapMessageTarget {
+class CPickZoomPage : public wxPanel {
 public:
     explicit CPickZoomPage(wxWindow* parent);
 
     void ShowReadout(int x, int y, uint32_t colour);
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // The pointer is over image point (x, y) of the picture: the lens and readouts follow it.
+    void ShowPointer(const BgrImage& picture, int x, int y);
     const CZoomLens& Lens() const { return m_lens; }
     wxWindow* LensWindow() const { return m_lensWindow; }
     // The text of a readout control.

@@ -63,7 +63,7 @@ CSnapCipWnd::CSnapCipWnd() = default;
 
 CSnapCipWnd::~CSnapCipWnd() = default;
 
-bool CSnapCipWnd::Create(CSnapMessageTarget* owner) {
+bool CSnapCipWnd::Create(IClipOwner* owner) {
     m_owner = owner;
     if (!wxFrame::Create(nullptr, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(100, 100),
                          wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW))
@@ -194,16 +194,16 @@ void CSnapCipWnd::OnDoubleClick() {
     m_tracker.m_rect = rect;
     if (m_mode == kClipRange) {
         if (m_owner)
-            m_owner->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+            m_owner->OnClipRange(rect);
     } else if (m_owner) {
         // A selection without width or height gives no picture at all.
         BgrImage clip;
         wxRect area = wxRect(rect.left, rect.top, rect.Width(), rect.Height())
                           .Intersect(wxRect(m_frozen.GetSize()));
         if (area.width > 0 && area.height > 0 && WxImageToPixels(m_frozen.GetSubImage(area), &clip))
-            m_owner->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&clip), 0);
+            m_owner->OnClipBitmap(&clip);
         else
-            m_owner->WindowProc(UM_CLIP_BITMAP, 0, 0);
+            m_owner->OnClipBitmap(nullptr);
     }
     Finish();
 }

@@ -4,8 +4,8 @@
 // covers the screen with it, dims everything outside the selection and lets the author pull out,
 // move and resize a rectangle, with an information box showing the colour under the pointer, the
 // selection's size and a two-times enlargement. A double click ends: in capture mode the chosen
-// part of the frozen copy goes to the owner (UM_CLIP_BITMAP), in range mode the rectangle
-// (UM_CLIP_RANGE). The right button cancels.
+// part of the frozen copy goes to the owner (IClipOwner::OnClipBitmap), in range mode the
+// rectangle (IClipOwner::OnClipRange). The right button cancels.
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
@@ -13,7 +13,7 @@
 
 class wxMemoryDC;
 
-#include "snaptools/snap_messages.h"
+#include "snaptools/snap_sinks.h"
 #include "snaptools/x_rect_tracker.h"
 
 enum ClipMode {
@@ -27,7 +27,7 @@ public:
     ~CSnapCipWnd() override;
 
     // Makes the (hidden) window; owner receives the results.
-    bool Create(CSnapMessageTarget* owner);
+    bool Create(IClipOwner* owner);
     // confine: a rectangle with a positive size keeps the pointer inside it until the end.
     void Start(const TrackRect& confine, int mode);
 
@@ -67,7 +67,7 @@ private:
     void DrawInfoBox(wxMemoryDC& dc);
 
     int m_mode = kClipCapture;
-    CSnapMessageTarget* m_owner = nullptr;
+    IClipOwner* m_owner = nullptr;
     wxSize m_screen;
     wxImage m_frozen;
     wxBitmap m_frozenBitmap;

@@ -2,15 +2,13 @@
 
 #include <wx/sizer.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "snaptools/core/glyph_code.h"
 #include "snaptools/snap_clip_wnd.h"
 #include "snaptools/snap_picture.h"
 #include "snaptools/snap_view.h"
 
 namespace {
-
-CSnapFrameView* g_snapFrameView = nullptr;
 
 std::string ShotCaption(int number) {
     return "截图:" + std::to_string(number);
@@ -19,21 +17,8 @@ const char* const kGlyphCaption = "文字";
 
 } // namespace
 
-CSnapFrameView* GetSnapFrameView() {
-    return g_snapFrameView;
-}
-
-namespace {
-
-CSnapView* ActiveShot() {
-    CSnapFrameView* view = GetSnapFrameView();
-    return view ? view->ActiveSnapView() : nullptr;
-}
-
-} // namespace
-
-bool StartShotRangeClip(CSnapCipWnd* clip) {
-    CSnapView* shot = ActiveShot();
+bool CSnapFrameView::StartShotRangeClip(CSnapCipWnd* clip) const {
+    CSnapView* shot = ActiveSnapView();
     if (!shot)
         return false;
     if (!clip)
@@ -44,8 +29,9 @@ bool StartShotRangeClip(CSnapCipWnd* clip) {
     return true;
 }
 
-bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight) {
-    CSnapView* shot = ActiveShot();
+bool CSnapFrameView::ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft,
+                                         wxPoint* bottomRight) const {
+    CSnapView* shot = ActiveSnapView();
     if (!shot)
         return false;
     *topLeft = shot->CalcUnscrolledPosition(shot->ScreenToClient({rect.left, rect.top}));
@@ -57,33 +43,27 @@ CMFCTapCtrlEx::CMFCTapCtrlEx(wxWindow* parent)
     : wxAuiNotebook(parent, 1, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_CLOSE_ON_ACTIVE_TAB) {}
 
-intptr_t CMFCTapCtrlEx::WindowProc(unsigned message, uintptr_t wParam, intptr_t) {
-    if (message != UM_CLOSE_SNAP_TAB)
-        return 0;
-    // The sender's own tab goes (an inactive view that is closed must not take the active tab
-    // with it and leave its own tab without a window).
-    auto* view = reinterpret_cast<wxWindow*>(wParam);
+void CMFCTapCtrlEx::RemoveView(wxWindow* view) {
+    // The closed view's own tab goes (an inactive view that is closed must not take the active
+    // tab with it and leave its own tab without a window).
     int index = view ? GetPageIndex(view) : GetSelection();
     if (index != wxNOT_FOUND)
         DeletePage(index);
-    return 0;
 }
 
-CSnapFrameView::CSnapFrameView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+CSnapFrameView::CSnapFrameView(wxWindow* parent, IDialogs& dialogs)
+    : wxPanel(parent, wxID_ANY), m_dialogs(dialogs) {
     m_tabs = new CMFCTapCtrlEx(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
-    g_snapFrameView = this;
 }
 
-CSnapFrameView::~CSnapFrameView() {
-    if (g_snapFrameView == this)
-        g_snapFrameView = nullptr;
-}
+CSnapFrameView::~CSnapFrameView() = default;
 
 int CSnapFrameView::AddView(const std::string& caption, CSnapPictureView* view) {
     view->SetTitle(caption);
+    view->SetPickSink(m_sink);
     if (!view->CreateView(m_tabs)) {
         delete view;
         return -1;
@@ -104,7 +84,7 @@ int CSnapFrameView::AddImageFile(const std::string& path) {
     BgrImage picture;
     std::string why;
     if (!LoadPictureFile(path, &picture, &why)) {
-        ShowMessageBox(why, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(why, wxOK | wxICON_WARNING, this);
         return -1;
     }
     auto* view = new CSnapView;

@@ -9,24 +9,28 @@
 #include <wx/panel.h>
 
 #include "snaptools/core/bgr_pixels.h"
-#include "snaptools/snap_messages.h"
-
 class CSnapCipWnd;
+class IDialogs;
 class CSnapPictureView;
 class CSnapView;
+class ISnapPickSink;
 struct TrackRect;
 
-// The tab strip. A view that is closed asks it (UM_CLOSE_SNAP_TAB) to remove the view's tab.
-class CMFCTapCtrlEx : public wxAuiNotebook, public CSnapMessageTarget {
+// The tab strip. A view that is closed asks it to remove the view's tab.
+class CMFCTapCtrlEx : public wxAuiNotebook {
 public:
     explicit CMFCTapCtrlEx(wxWindow* parent);
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // Removes the tab of `view` (the active tab when view is null), which destroys the view.
+    void RemoveView(wxWindow* view);
 };
 
 class CSnapFrameView : public wxPanel {
 public:
-    explicit CSnapFrameView(wxWindow* parent);
+    CSnapFrameView(wxWindow* parent, IDialogs& dialogs);
     ~CSnapFrameView() override;
+
+    // Where the views' pointer moves and picks go (the tool pane); views made later get it.
+    void SetPickSink(ISnapPickSink* sink) { m_sink = sink; }
 
     // A new screenshot tab "截图:N" from an image file; -1 (no tab) when it does not load.
     int AddImageFile(const std::string& path);
@@ -38,6 +42,13 @@ public:
     // The view of the active tab, or null without tabs.
     CSnapPictureView* ActiveView() const;
     CSnapView* ActiveSnapView() const;
+
+    // Starts a range selection kept on the active screenshot (when there is a clip window);
+    // false without an active screenshot.
+    bool StartShotRangeClip(CSnapCipWnd* clip) const;
+    // A selected screen rectangle in the active screenshot's picture coordinates; false without
+    // an active screenshot.
+    bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight) const;
     CMFCTapCtrlEx* Tabs() const { return m_tabs; }
     int TabCounter() const { return m_tabCounter; }
 
@@ -45,16 +56,8 @@ private:
     // Makes the view's window and inserts its tab; the index of the last tab, or -1.
     int AddView(const std::string& caption, CSnapPictureView* view);
 
+    IDialogs& m_dialogs;
     CMFCTapCtrlEx* m_tabs = nullptr;
+    ISnapPickSink* m_sink = nullptr;
     int m_tabCounter = 0; // counts every tab ever added
 };
-
-// The snapshot frame's view while it exists, else null.
-CSnapFrameView* GetSnapFrameView();
-
-// Starts a range selection kept on the active screenshot (when there is a clip window); false
-// without an active screenshot.
-bool StartShotRangeClip(CSnapCipWnd* clip);
-// A selected screen rectangle in the active screenshot's picture coordinates; false without an
-// active screenshot.
-bool ShotRangeFromScreen(const TrackRect& rect, wxPoint* topLeft, wxPoint* bottomRight);

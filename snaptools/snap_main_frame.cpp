@@ -2,7 +2,7 @@
 
 #include <wx/display.h>
 
-#include "snaptools/dict_font_dlg.h"
+#include "platform/shell.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_tool_bar.h"
 
@@ -16,33 +16,22 @@ CSnapMainFrame* GetSnapMainFrame() {
     return g_snapMainFrame;
 }
 
-intptr_t SendSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    return g_snapMainFrame ? g_snapMainFrame->WindowProc(message, wParam, lParam) : 0;
-}
-
-void PostSnapFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (CSnapMainFrame* frame = g_snapMainFrame)
-        frame->CallAfter(
-            [frame, message, wParam, lParam] { frame->WindowProc(message, wParam, lParam); });
-}
-
-CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent) {
-    if (!g_snapMainFrame) {
-        InstallFontDlgPage(); // the pane's dictionary page is the dictionary editor
-        new CSnapMainFrame(parent);
-    }
+CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent) {
+    if (!g_snapMainFrame)
+        new CSnapMainFrame(shell, parent);
     g_snapMainFrame->ShowCentered();
     return g_snapMainFrame;
 }
 
-CSnapMainFrame::CSnapMainFrame(wxWindow* parent)
+CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
     : wxFrame(parent, IDR_SNAP_FRAME, wxString::FromUTF8("抓图工具"), wxDefaultPosition,
               wxSize(kSnapFrameWidth, kSnapFrameHeight),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
     g_snapMainFrame = this;
     m_manager.SetManagedWindow(this);
-    m_view = new CSnapFrameView(this);
-    m_toolBar = new CSnapToolBar(this);
+    m_view = new CSnapFrameView(this, shell.Dialogs());
+    m_toolBar = new CSnapToolBar(this, shell, *m_view);
+    m_view->SetPickSink(m_toolBar);
     const int paneWidth = m_toolBar->PageSize().x;
     m_manager.AddPane(m_view, wxAuiPaneInfo().CenterPane().Name("view"));
     m_manager.AddPane(m_toolBar, wxAuiPaneInfo()
@@ -79,12 +68,6 @@ void CSnapMainFrame::ShowCentered() {
     Move(work.x + (work.width - size.x) / 2, work.y + (work.height - size.y) / 2);
     Show();
     Raise();
-}
-
-intptr_t CSnapMainFrame::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (message >= kWmUser && m_toolBar)
-        m_toolBar->WindowProc(message, wParam, lParam);
-    return 0;
 }
 
 void CSnapMainFrame::OnCloseWindow(wxCloseEvent& event) {

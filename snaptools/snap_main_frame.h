@@ -7,24 +7,21 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
-#include "snaptools/snap_messages.h"
-
 class CSnapFrameView;
+class IShell;
 class CSnapToolBar;
 
 constexpr int IDR_SNAP_FRAME = 104;
 constexpr int kSnapFrameWidth = 920;
 constexpr int kSnapFrameHeight = 710;
 
-class CSnapMainFrame : public wxFrame, public CSnapMessageTarget {
+class CSnapMainFrame : public wxFrame {
 public:
-    explicit CSnapMainFrame(wxWindow* parent);
+    CSnapMainFrame(IShell& shell, wxWindow* parent);
     ~CSnapMainFrame() override;
 
     // Restores a minimised frame; otherwise centres it in the work area, raises and shows it.
     void ShowCentered();
-    // Every message from WM_USER up goes to the pane first.
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
     CSnapFrameView* View() const { return m_view; }
     CSnapToolBar* ToolBar() const { return m_toolBar; }
@@ -37,7 +34,8 @@ private:
     CSnapToolBar* m_toolBar = nullptr;
 };
 
-// The main frame's snapshot command: shows the snapshot frame, making it on first use.
-CSnapMainFrame* OpenSnapshotFrame(wxWindow* parent);
+// The main frame's snapshot command: shows the snapshot frame, making it on first use with the
+// shell its windows use (the shell must outlive the frame).
+CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent);
 // The snapshot frame while it exists, else null.
 CSnapMainFrame* GetSnapMainFrame();

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
@@ -13,11 +12,12 @@
 #include "app/base/app_paths.h"
 #include "app/base/path_parts.h"
 #include "device/core/dev_client.h"
-#include "device/dev_scan_dlg.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/ui_font.h"
 #include "platform/window_message.h"
 #include "snaptools/color_pick_ctrl.h"
+#include "snaptools/dict_font_dlg.h"
 #include "snaptools/pick_cmd_page.h"
 #include "snaptools/pick_zoom_page.h"
 #include "snaptools/snap_clip_wnd.h"
@@ -35,33 +35,17 @@ const char* const kSnapFileName = "snap.png";
 const char* const kFileFilter = "PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
 const char* const kRangeNeedsShot = "请先截图,然后再划范围";
 const char* const kSnapFailed = "截图失败，请重试";
+const char* const kSaveDone = "保存成功";
+const char* const kSaveFailed = "保存失败";
 const wxColour kPaneBackground(0xE5, 0xE5, 0xE5);
 constexpr int kButtonHeight = 25;
 constexpr int kListHeight = 260;
 
-SnapDictPageFactory& DictPageFactory() {
-    static SnapDictPageFactory factory;
-    return factory;
-}
-
-CSnapToolBar::FileChooser& FileChooserSlot() {
-    static CSnapToolBar::FileChooser chooser;
-    return chooser;
-}
-
 } // namespace
 
-void SetSnapDictPageFactory(SnapDictPageFactory factory) {
-    DictPageFactory() = std::move(factory);
-}
-
-void CSnapToolBar::SetFileChooser(FileChooser chooser) {
-    FileChooserSlot() = std::move(chooser);
-}
-
-CSnapToolBar::CSnapToolBar(wxWindow* parent)
-    : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100),
-              wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
+CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view)
+    : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      m_shell(shell), m_view(view) {
     SetBackgroundColour(kPaneBackground);
     m_target = MessageTarget::Create(this);
     AddButton(ID_SNAP_DEVICE, "截图");
@@ -72,7 +56,9 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
     CreatePages();
     m_pickList = new CColorPickCtrl(this, IDC_PICK_LIST);
     m_pickList->InitRows();
+    m_pickList->SetChangeHandler([this] { RebuildPoints(); });
     m_cmdPage->SetPickList(m_pickList);
+    m_cmdPage->SetRangeRequest([this] { OnClipRangeRequest(); });
     SetSize(PageSize().x, GetSize().y);
     LayoutButtons();
     LayoutPane();
@@ -104,7 +90,10 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent)
 }
 
 CSnapToolBar::~CSnapToolBar() {
+    // Closing first: the worker's pending calls to the pane are dropped, so it ends at once.
     m_target->SetClosing(true);
+    if (m_fetch.joinable())
+        m_fetch.join();
     if (m_clip)
         m_clip->Destroy();
 }
@@ -121,12 +110,9 @@ void CSnapToolBar::CreatePages() {
     m_pages = new wxNotebook(this, IDC_PAGE_TABS);
     if (g_fontUI.IsOk())
         m_pages->SetFont(g_fontUI);
-    m_cmdPage = new CPickCmdPage(m_pages);
+    m_cmdPage = new CPickCmdPage(m_pages, m_shell.Dialogs());
     m_zoomPage = new CPickZoomPage(m_pages);
-    if (DictPageFactory())
-        m_dictPage = DictPageFactory()(m_pages);
-    if (!m_dictPage)
-        m_dictPage = new CSnapDictPage(m_pages);
+    m_dictPage = new CFontDlg(m_pages, m_shell, m_view);
     m_pages->AddPage(m_cmdPage, U8("命令面板"), true);
     m_pages->AddPage(m_zoomPage, U8("放大镜"));
     m_pages->AddPage(m_dictPage, U8("制作字库"));
@@ -178,41 +164,17 @@ void CSnapToolBar::LayoutPane() {
     }
 }
 
-intptr_t CSnapToolBar::WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    switch (message) {
-    case UM_PICK_LIST_CHANGED:
-        RebuildPoints();
-        break;
-    case UM_PICK_PIXEL:
-        if (wParam) {
-            const auto* record = reinterpret_cast<const int32_t*>(wParam);
-            m_pickList->SetPoint(record[2], record[0], record[1], static_cast<uint32_t>(lParam));
-        }
-        break;
-    case UM_PICK_MOUSE_POS:
-        m_zoomPage->WindowProc(message, wParam, lParam);
-        break;
-    case UM_CLIP_BITMAP:
-        if (wParam && GetSnapFrameView())
-            GetSnapFrameView()->AddBitmap(std::move(*reinterpret_cast<BgrImage*>(wParam)));
-        break;
-    case UM_CLIP_RANGE:
-        if (wParam == 0 && lParam == 1)
-            OnClipRangeRequest();
-        else if (wParam)
-            OnClipRangeResult(reinterpret_cast<const void*>(wParam));
-        break;
-    case UM_SNAP_FILE:
-        if (wParam)
-            OnSnapFile(reinterpret_cast<const char*>(wParam));
-        break;
-    case UM_SNAP_FETCHED:
-        OnSnapFetched(wParam != 0, reinterpret_cast<wxWindow*>(lParam));
-        break;
-    default:
-        break;
-    }
-    return 0;
+void CSnapToolBar::OnPickMousePos(const BgrImage& picture, int x, int y) {
+    m_zoomPage->ShowPointer(picture, x, y);
+}
+
+void CSnapToolBar::OnPickPixel(int row, int x, int y, uint32_t colour) {
+    m_pickList->SetPoint(row, x, y, colour);
+}
+
+void CSnapToolBar::OnClipBitmap(BgrImage* clip) {
+    if (clip)
+        m_view.AddBitmap(std::move(*clip));
 }
 
 void CSnapToolBar::RebuildPoints() {
@@ -222,59 +184,63 @@ void CSnapToolBar::RebuildPoints() {
 }
 
 void CSnapToolBar::OnClipRangeRequest() {
-    if (!StartShotRangeClip(m_clip))
-        ShowMessageBox(kRangeNeedsShot, wxOK, this);
+    if (!m_view.StartShotRangeClip(m_clip))
+        m_shell.Dialogs().MessageBox(kRangeNeedsShot, wxOK, this);
 }
 
-void CSnapToolBar::OnClipRangeResult(const void* rectAddress) {
+void CSnapToolBar::OnClipRange(const TrackRect& rect) {
     wxPoint topLeft, bottomRight;
-    if (!ShotRangeFromScreen(*static_cast<const TrackRect*>(rectAddress), &topLeft, &bottomRight))
+    if (!m_view.ShotRangeFromScreen(rect, &topLeft, &bottomRight))
         return;
     m_cmdPage->SetRange(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
-void CSnapToolBar::OnSnapFile(const char* path) {
+void CSnapToolBar::OnSnapFile(const std::string& path) {
     std::string file = PathParts(path).Native();
-    if (CSnapFrameView* view = GetSnapFrameView())
-        view->AddImageFile(file);
+    m_view.AddImageFile(file);
     std::remove(file.c_str());
 }
 
 void CSnapToolBar::OnSnapFetched(bool success, wxWindow* waiting) {
     std::string file = (PathParts(GetSnapshotPath()) + PathParts(kSnapFileName)).Native();
     BgrImage probe;
-    if (success && LoadPictureFile(file, &probe) && GetSnapFrameView())
-        GetSnapFrameView()->AddImageFile(file);
+    if (success && LoadPictureFile(file, &probe))
+        m_view.AddImageFile(file);
     else
-        ShowMessageBox(kSnapFailed, wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox(kSnapFailed, wxOK | wxICON_INFORMATION, this);
     if (waiting)
         waiting->Close();
 }
 
 void CSnapToolBar::OnDeviceSnap() {
+    if (!IsCommandEnabled(ID_SNAP_DEVICE))
+        return; // a fetch is under way
     if (GetDevClient()->IsConnected()) {
+        // The last fetch has handed its answer on; its worker is ending.
+        if (m_fetch.joinable())
+            m_fetch.join();
         m_enabled[ID_SNAP_DEVICE] = 0;
-        std::thread(SnapFetchThreadProc, m_target, this).detach();
+        m_fetch = std::thread(SnapFetchThreadProc, m_target, this);
         return;
     }
-    CDevScanDlg dialog(this);
-    dialog.ShowModal();
+    m_shell.SearchDevice(this);
 }
 
 std::string CSnapToolBar::ChooseFile(bool save) {
-    if (FileChooserSlot())
-        return FileChooserSlot()(this, save);
-    long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, kFileFilter, style);
-    if (dialog.ShowModal() != wxID_OK)
+    IDialogs& dialogs = m_shell.Dialogs();
+    std::string path;
+    if (save)
+        return dialogs.ChooseSaveFile(this, "", kFileFilter, "", &path) ? path : std::string();
+    std::vector<std::string> paths;
+    if (!dialogs.ChooseOpenFiles(this, "", kFileFilter, false, &paths) || paths.empty())
         return std::string();
-    return dialog.GetPath().utf8_string();
+    return paths.front();
 }
 
 void CSnapToolBar::OnLoadImage() {
     std::string path = ChooseFile(false);
-    if (!path.empty() && GetSnapFrameView())
-        GetSnapFrameView()->AddImageFile(path);
+    if (!path.empty())
+        m_view.AddImageFile(path);
 }
 
 void CSnapToolBar::OnClip() {
@@ -283,8 +249,7 @@ void CSnapToolBar::OnClip() {
 }
 
 void CSnapToolBar::OnSaveSnap() {
-    CSnapFrameView* view = GetSnapFrameView();
-    CSnapView* shot = view ? view->ActiveSnapView() : nullptr;
+    CSnapView* shot = m_view.ActiveSnapView();
     if (!shot)
         return;
     std::string path = ChooseFile(true);
@@ -292,7 +257,8 @@ void CSnapToolBar::OnSaveSnap() {
         return;
     if (!wxFileName(wxString::FromUTF8(path)).HasExt())
         path += ".png";
-    shot->SaveImage(path);
+    const bool saved = shot->SaveImage(path);
+    m_shell.Dialogs().MessageBox(saved ? kSaveDone : kSaveFailed, wxOK, this);
 }
 
 void CSnapToolBar::OnClearPicks() {
@@ -308,9 +274,7 @@ void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pa
     std::filesystem::remove(path, error);
     GetDevClient()->CaptureScreen(path.c_str());
     if (std::filesystem::is_regular_file(path, error)) {
-        SendToWindow(target, [pane, &path] {
-            pane->WindowProc(UM_SNAP_FILE, reinterpret_cast<uintptr_t>(path.c_str()), 0);
-        });
+        SendToWindow(target, [pane, &path] { pane->OnSnapFile(path); });
     }
     PostToWindow(target, [pane] { pane->SetCommandEnabled(ID_SNAP_DEVICE, 1); });
 }

@@ -2,27 +2,29 @@
 
 // The tool pane "取色面板" of the snapshot frame: five command buttons, the pick list and the
 // pages (command page, magnifier, dictionary editor). It is the hub of the screen tools: the
-// views, the pick list, the clip window and the screenshot worker reach each other through its
-// messages (the frame relays every private message to it).
+// picture views report pointer moves and picks to it, its clip window hands it the results, the
+// pick list and the command page call it back, and the screenshot worker hands it the file.
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/panel.h>
 
-#include "snaptools/core/pick_point.h"
-#include "snaptools/snap_messages.h"
+#include "snaptools/snap_sinks.h"
 
 class wxButton;
 class wxNotebook;
 class MessageTarget;
 class CColorPickCtrl;
+class CFontDlg;
 class CPickCmdPage;
 class CPickZoomPage;
 class CSnapCipWnd;
+class CSnapFrameView;
+class IShell;
 
 // Commands of the pane's buttons.
 constexpr int ID_SNAP_DEVICE = 256;
@@ -32,24 +34,28 @@ constexpr int ID_SNAP_SAVE = 259;
 constexpr int ID_SNAP_CLEAR_PICKS = 261;
 constexpr int IDC_PICK_LIST = 101;
 constexpr int IDC_PAGE_TABS = 12289;
-constexpr int IDD_FONT_DLG = 369;
 
-// The dictionary editor's page: the pane creates it through the registered factory and hands it
-// the pick list's points after every change.
-class CSnapDictPage : public wxPanel {
+class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
 public:
-    using wxPanel::wxPanel;
-    virtual void SetColorPoints(const PickPointList& points) { (void)points; }
-};
-using SnapDictPageFactory = std::function<CSnapDictPage*(wxWindow* parent)>;
-void SetSnapDictPageFactory(SnapDictPageFactory factory);
-
-class CSnapToolBar : public wxPanel, public CSnapMessageTarget {
-public:
-    explicit CSnapToolBar(wxWindow* parent);
+    // view: the picture tabs beside the pane, where screenshots, loads and clips open.
+    CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view);
     ~CSnapToolBar() override;
 
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    // From the picture views: the magnifier follows the pointer; a pick fills its row.
+    void OnPickMousePos(const BgrImage& picture, int x, int y) override;
+    void OnPickPixel(int row, int x, int y, uint32_t colour) override;
+    // From the pane's clip window: a capture opens as a tab; a range goes to the command page
+    // in the active screenshot's picture coordinates.
+    void OnClipBitmap(BgrImage* clip) override;
+    void OnClipRange(const TrackRect& rect) override;
+    // The command page's "选取范围": a range selection over the active screenshot, or a message
+    // box without one.
+    void OnClipRangeRequest();
+    // A fetched device screenshot: opens it as a tab and deletes the file.
+    void OnSnapFile(const std::string& path);
+    // The end of a fetch that left its picture at "snap.png": opens it or reports the failure,
+    // then closes the waiting window.
+    void OnSnapFetched(bool success, wxWindow* waiting);
 
     void OnDeviceSnap();
     void OnLoadImage();
@@ -68,25 +74,19 @@ public:
     CColorPickCtrl* PickList() const { return m_pickList; }
     CPickCmdPage* CmdPage() const { return m_cmdPage; }
     CPickZoomPage* ZoomPage() const { return m_zoomPage; }
-    CSnapDictPage* DictPage() const { return m_dictPage; }
+    CFontDlg* DictPage() const { return m_dictPage; }
     wxNotebook* Pages() const { return m_pages; }
     CSnapCipWnd* ClipWindow() const { return m_clip; }
     const std::vector<wxButton*>& Buttons() const { return m_buttons; }
-
-    // Test seam: picks the file to load (save false) or save to (save true); "" cancels.
-    using FileChooser = std::function<std::string(wxWindow* parent, bool save)>;
-    static void SetFileChooser(FileChooser chooser);
 
 private:
     void AddButton(int id, const char* caption);
     void CreatePages();
     void RebuildPoints();
-    void OnClipRangeRequest();
-    void OnClipRangeResult(const void* rect);
-    void OnSnapFile(const char* path);
-    void OnSnapFetched(bool success, wxWindow* waiting);
     std::string ChooseFile(bool save);
 
+    IShell& m_shell;
+    CSnapFrameView& m_view;
     std::map<int, int> m_enabled;
     std::vector<wxButton*> m_buttons;
     CColorPickCtrl* m_pickList = nullptr;
@@ -94,9 +94,10 @@ private:
     wxNotebook* m_pages = nullptr;
     CPickCmdPage* m_cmdPage = nullptr;
     CPickZoomPage* m_zoomPage = nullptr;
-    CSnapDictPage* m_dictPage = nullptr;
+    CFontDlg* m_dictPage = nullptr;
     CSnapCipWnd* m_clip = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    std::thread m_fetch; // the device-screenshot worker, joined before the next and at the end
     bool m_fittingFrame = false;
 };
 

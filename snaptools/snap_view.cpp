@@ -4,22 +4,15 @@
 #include <wx/utils.h>
 
 #include "image/save_bitmap.h"
-#include "platform/message_box.h"
-#include "snaptools/snap_messages.h"
+#include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_picture.h"
+#include "snaptools/snap_sinks.h"
 
 namespace {
 
 constexpr int kPickMenuFirstId = wxID_HIGHEST + 700;
-const char* const kSaveDone = "保存成功";
-const char* const kSaveFailed = "保存失败";
 const wxColour kGlyphBackground(0x55, 0x55, 0x55);
 constexpr int kWheelStep = 40;
-
-CSnapPictureView::MenuHook& MenuHookSlot() {
-    static CSnapPictureView::MenuHook hook;
-    return hook;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -27,10 +20,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 } // namespace
-
-void CSnapPictureView::SetMenuHook(MenuHook hook) {
-    MenuHookSlot() = std::move(hook);
-}
 
 CSnapPictureView::~CSnapPictureView() = default;
 
@@ -117,9 +106,8 @@ void CSnapPictureView::OnMotion(wxMouseEvent& event) {
         m_dragStart = point;
     } else {
         wxPoint image = CalcUnscrolledPosition(point);
-        int32_t pos[2] = {image.x, image.y};
-        SendSnapFrameMessage(UM_PICK_MOUSE_POS, reinterpret_cast<uintptr_t>(&m_picture),
-                             reinterpret_cast<intptr_t>(pos));
+        if (m_sink)
+            m_sink->OnPickMousePos(m_picture, image.x, image.y);
     }
     event.Skip();
 }
@@ -127,8 +115,8 @@ void CSnapPictureView::OnMotion(wxMouseEvent& event) {
 void CSnapPictureView::OnRightDown(wxMouseEvent& event) {
     m_pickPoint = event.GetPosition();
     SetFocus();
-    if (MenuHookSlot()) {
-        int row = MenuHookSlot()(this, m_pickPoint);
+    if (m_menuChooser) {
+        int row = m_menuChooser(this, m_pickPoint);
         if (row >= 0)
             PickPixel(row);
         return;
@@ -143,9 +131,8 @@ void CSnapPictureView::OnMenu(wxCommandEvent& event) {
 void CSnapPictureView::PickPixel(int row) {
     wxPoint image = CalcUnscrolledPosition(m_pickPoint);
     uint32_t colour = PictureColorAt(m_picture, image.x, image.y);
-    int32_t record[3] = {image.x, image.y, row};
-    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record),
-                         static_cast<intptr_t>(colour));
+    if (m_sink)
+        m_sink->OnPickPixel(row, image.x, image.y, colour);
 }
 
 void CSnapPictureView::OnKeyDown(wxKeyEvent& event) {
@@ -193,9 +180,8 @@ void CSnapPictureView::OnWheel(wxMouseEvent& event) {
 
 void CSnapPictureView::OnCloseWindow(wxCloseEvent&) {
     // The tab control removes this view's tab, which destroys the view.
-    wxWindow* parent = GetParent();
-    if (auto* target = dynamic_cast<CSnapMessageTarget*>(parent))
-        target->WindowProc(UM_CLOSE_SNAP_TAB, reinterpret_cast<uintptr_t>(this), 0);
+    if (auto* tabs = dynamic_cast<CMFCTapCtrlEx*>(GetParent()))
+        tabs->RemoveView(this);
     else
         Destroy();
 }
@@ -214,7 +200,5 @@ bool CSnapView::SaveImage(const std::string& path) {
     bitmap.bmBitsPixel = static_cast<uint16_t>(m_picture.bytesPerPixel * 8);
     bitmap.bmBits = m_picture.bits.data();
     const int format = EndsWith(path, ".png") ? 1 : 0;
-    bool ok = m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
-    ShowMessageBox(ok ? kSaveDone : kSaveFailed, wxOK, this);
-    return ok;
+    return m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
 }

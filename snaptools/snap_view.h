@@ -14,6 +14,8 @@
 
 #include "snaptools/core/bgr_pixels.h"
 
+class ISnapPickSink;
+
 constexpr int kPickMenuItems = 20;
 
 class CSnapPictureView : public wxScrolledCanvas {
@@ -33,9 +35,13 @@ public:
     void PickPixel(int row);
     void SetPickPoint(const wxPoint& client) { m_pickPoint = client; }
 
-    // Test seam: chooses the menu item (row, or -1 for none) in place of the popup menu.
-    using MenuHook = std::function<int(CSnapPictureView* view, const wxPoint& client)>;
-    static void SetMenuHook(MenuHook hook);
+    // Where pointer moves and picks go (the tool pane); none: they go nowhere.
+    void SetPickSink(ISnapPickSink* sink) { m_sink = sink; }
+
+    // Chooses the pick menu's item (row, or -1 for none) in place of the popup menu; tests
+    // answer the menu through it.
+    using MenuChooser = std::function<int(CSnapPictureView* view, const wxPoint& client)>;
+    void SetMenuChooser(MenuChooser chooser) { m_menuChooser = std::move(chooser); }
 
 protected:
     CSnapPictureView() = default;
@@ -62,6 +68,8 @@ private:
     virtual void PaintPicture(wxDC& dc) = 0;
 
     wxMenu m_menu;
+    MenuChooser m_menuChooser;
+    ISnapPickSink* m_sink = nullptr;
     wxPoint m_dragStart;
     wxPoint m_pickPoint;
     std::string m_title;
@@ -72,7 +80,7 @@ class CSnapView : public CSnapPictureView {
 public:
     CSnapView() = default;
     void SetImagePath(const std::string& path) { m_imagePath = path; }
-    // Writes PNG when the path ends with ".png" exactly, else BMP, and says whether it worked.
+    // Writes PNG when the path ends with ".png" exactly, else BMP; false when it failed.
     bool SaveImage(const std::string& path);
 
 protected:

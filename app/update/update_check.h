@@ -1,8 +1,8 @@
 #pragma once
 
 // The update check: once per start a worker fetches the update page, reads the signed notice and,
-// when it announces a newer version, hands its HTML to the user-interface thread (UM_SHOW_UPDATE).
-// While the page cannot be read it asks again every 5 s.
+// when it announces a newer version, hands its HTML to the user-interface thread
+// (ShowUpdateNotice). While the page cannot be read it asks again every 5 s.
 
 #include <chrono>
 #include <condition_variable>

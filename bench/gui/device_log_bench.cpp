@@ -39,7 +39,6 @@
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
-#include "platform/message_box.h"
 #include "tests/support/recording_dialogs.h"
 
 // Last: Xlib defines macros (None, Status) that the headers above must not see.
@@ -515,7 +514,6 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
     setenv("QUOBIN_UPDATE_URL", "off", 1);
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

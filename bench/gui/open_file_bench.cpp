@@ -43,7 +43,6 @@
 #include "app/vemt_app.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
-#include "platform/message_box.h"
 #include "tests/support/recording_dialogs.h"
 
 extern char** environ;
@@ -512,7 +511,6 @@ void PrepareFolder() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     PrepareFolder();
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

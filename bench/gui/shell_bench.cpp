@@ -30,7 +30,6 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "platform/message_box.h"
 #include "tests/support/recording_dialogs.h"
 
 namespace {
@@ -244,7 +243,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string folder = TempFolder();
     PrepareEnvironment(folder);
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

@@ -66,9 +66,7 @@ void BM_MagnifierLens(benchmark::State& state) {
     BgrImage picture = Picture(1080, 1920);
     int step = 0;
     for (auto _ : state) {
-        int32_t point[2] = {100 + step % 500, 200};
-        page->WindowProc(UM_PICK_MOUSE_POS, reinterpret_cast<uintptr_t>(&picture),
-                         reinterpret_cast<intptr_t>(point));
+        page->ShowPointer(picture, 100 + step % 500, 200);
         ++step;
     }
     frame->Destroy();

@@ -2,7 +2,7 @@
 
 // The pick list's rows without the window: 20 numbered rows of position, colour and offset, the
 // rows' check states and the order in which they were checked. The list window draws and edits
-// these; every operation that returns true must be announced (UM_PICK_LIST_CHANGED).
+// these; every operation that returns true must be announced to the list's change handler.
 
 #include <cstdint>
 #include <string>

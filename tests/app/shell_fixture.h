@@ -21,7 +21,6 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "platform/message_box.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/fixed_device_state.h"
 #include "tests/support/recording_dialogs.h"
@@ -45,10 +44,6 @@ protected:
         setenv("XDG_RUNTIME_DIR", (m_temp / "runtime").c_str(), 1);
         // Every box is recorded and answered here; a yes/no box is answered "no" unless told.
         m_dialogs.SetYesNoDefault(wxNO);
-        // Windows not yet given the program's dialogs still show their boxes the old way.
-        SetMessageBoxHook([this](const std::string& text, long style) {
-            return m_dialogs.MessageBox(text, style, nullptr);
-        });
         BeforeStart();
         m_app = GetApp();
         ASSERT_NE(m_app, nullptr);
@@ -78,7 +73,6 @@ protected:
         Pump(20);
         if (m_app)
             m_app->SetDialogs(nullptr);
-        SetMessageBoxHook(nullptr);
     }
 
     // Before start-up: tests that need a stored profile write it here.

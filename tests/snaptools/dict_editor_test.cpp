@@ -9,7 +9,6 @@
 #include "snap_fixture.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/dict_binar_ctrl.h"
-#include "snaptools/dict_file_chooser.h"
 #include "snaptools/dict_font_dlg.h"
 #include "snaptools/dict_row_col_dlg.h"
 #include "snaptools/font_test_dlg.h"
@@ -52,7 +51,7 @@ protected:
     void TearDown() override {
         if (m_host)
             m_host->Destroy();
-        SetDictFileChooser(nullptr);
+        SetFileChooser(nullptr);
         SetConfigValue("dictpath", "");
         SnapTest::TearDown();
     }
@@ -61,7 +60,7 @@ protected:
         if (m_host)
             m_host->Destroy();
         m_host = new wxFrame(nullptr, wxID_ANY, "dict");
-        m_page = new CFontDlg(m_host);
+        m_page = new CFontDlg(m_host, m_shell, *m_view);
         m_host->SetClientSize(m_page->GetSize());
         m_host->Show();
         Pump();
@@ -70,7 +69,7 @@ protected:
     void Clip(const std::string& path = GlyphsPath()) {
         BgrImage picture;
         ASSERT_TRUE(LoadPictureFile(path, &picture));
-        m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+        m_page->OnClipBitmap(&picture);
     }
     void SetColors(std::vector<std::pair<uint32_t, uint32_t>> colors) {
         PickPointList points;
@@ -114,7 +113,7 @@ TEST_F(DictTest, LoadsTheRememberedDictionaryIntoTheSortedList) {
     EXPECT_EQ(m_page->Dict().size(), 3u);
     EXPECT_TRUE(m_page->ColorField()->GetValue().empty());
     EXPECT_FALSE(m_page->FontTest()->IsShown());
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(DictTest, WithoutAUsableRememberedPathDictTxtInTheDictFolderIsUsed) {
@@ -129,7 +128,7 @@ TEST_F(DictTest, WithoutAUsableRememberedPathDictTxtInTheDictFolderIsUsed) {
         EXPECT_TRUE(std::filesystem::is_directory(GetAppPath() + "dict")) << remembered;
         EXPECT_TRUE(m_page->ListLines().empty());
     }
-    EXPECT_TRUE(m_boxes.empty()); // a missing file is an empty dictionary, not an error
+    EXPECT_TRUE(Boxes().empty()); // a missing file is an empty dictionary, not an error
 }
 
 TEST_F(DictTest, CutsGlyphsByColourAndWritesDefinedTextsAtomically) {
@@ -153,7 +152,7 @@ TEST_F(DictTest, CutsGlyphsByColourAndWritesDefinedTextsAtomically) {
     EXPECT_EQ(m_page->ListLines(), (Lines{"A$" + kCode33, "中文$" + kCodeBlock}));
     EXPECT_EQ(ReadFileBytes(m_dictFile), Utf8ToGbk("中$0f$1$0.0.4$2\r\n13$1$0.0.3$5\r\nA$" +
                                                    kCode33 + "\r\n中文$" + kCodeBlock + "\r\n"));
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
     // Nothing of the temporary file is left beside the dictionary.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
 }
@@ -205,7 +204,7 @@ TEST_F(DictTest, OnlyThePartOfThePictureTheControlShowsIsCut) {
     red(shown.x - 1, shown.y - 1);
     red(shown.x + 5, 2); // right of the control
     red(2, shown.y + 5); // below it
-    m_page->WindowProc(UM_CLIP_BITMAP, reinterpret_cast<uintptr_t>(&picture), 0);
+    m_page->OnClipBitmap(&picture);
     SetColors({{0x0000FF, 0}});
     m_page->OnOneGlyph();
     Lines lines = m_page->ListLines();
@@ -217,14 +216,14 @@ TEST_F(DictTest, OnlyThePartOfThePictureTheControlShowsIsCut) {
 }
 
 TEST_F(DictTest, SpacingDialogRefusesFieldsThatAreNoNumber) {
-    CRowColDlgSet dialog(nullptr);
+    CRowColDlgSet dialog(nullptr, m_shell.dialogs);
     EXPECT_EQ(dialog.RowField()->GetValue(), "1");
     EXPECT_EQ(dialog.ColField()->GetValue(), "1");
     for (const char* bad : {"", "x", "-1", "99999999999"}) {
         dialog.RowField()->ChangeValue(bad);
         EXPECT_FALSE(dialog.ReadFields()) << bad;
     }
-    EXPECT_EQ(m_boxes, Lines(4, "请输入一个正整数。"));
+    EXPECT_EQ(Boxes(), Lines(4, "请输入一个正整数。"));
     dialog.RowField()->ChangeValue("3");
     dialog.ColField()->ChangeValue(" 7 ");
     EXPECT_TRUE(dialog.ReadFields());
@@ -247,28 +246,28 @@ TEST_F(DictTest, GlyphTextsAreCheckedBeforeAnythingChanges) {
         {"一二三四五六七八九x", ""},                      // 19 bytes in GBK
     };
     for (const Case& c : cases) {
-        m_boxes.clear();
+        m_shell.dialogs.ClearBoxes();
         Define("13$1$0.0.3$5", c.text);
         if (c.box.empty()) {
-            EXPECT_TRUE(m_boxes.empty()) << c.text;
+            EXPECT_TRUE(Boxes().empty()) << c.text;
             EXPECT_EQ(m_page->Dict().at("13$1$0.0.3$5"), c.text);
             // Put the line back for the next case.
             Select(c.text + "$13$1$0.0.3$5");
             m_page->List()->SetString(m_page->List()->GetSelection(), "13$1$0.0.3$5");
         } else {
-            EXPECT_EQ(m_boxes, Lines{c.box}) << c.text;
+            EXPECT_EQ(Boxes(), Lines{c.box}) << c.text;
         }
     }
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     m_page->List()->SetSelection(wxNOT_FOUND);
     m_page->TextField()->ChangeValue("A");
     m_page->OnAddText();
     m_page->OnDelete();
-    EXPECT_EQ(m_boxes, (Lines{"请先在列表选择一条文字描述", "请先在列表选择一条文字描述"}));
-    m_boxes.clear();
+    EXPECT_EQ(Boxes(), (Lines{"请先在列表选择一条文字描述", "请先在列表选择一条文字描述"}));
+    m_shell.dialogs.ClearBoxes();
     m_page->List()->Clear();
     m_page->OnAddText();
-    EXPECT_EQ(m_boxes, Lines{"请先制作字库"});
+    EXPECT_EQ(Boxes(), Lines{"请先制作字库"});
 }
 
 TEST_F(DictTest, RedefiningReplacesTheTextInPlaceAndDeletingRemovesTheLine) {
@@ -280,71 +279,71 @@ TEST_F(DictTest, RedefiningReplacesTheTextInPlaceAndDeletingRemovesTheLine) {
     m_page->OnDelete();
     EXPECT_EQ(m_page->ListLines(), (Lines{"B$" + kCode33, "中$0f$1$0.0.4$2"}));
     EXPECT_EQ(ReadFileBytes(m_dictFile), Utf8ToGbk("中$0f$1$0.0.4$2\r\nB$" + kCode33 + "\r\n"));
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(DictTest, ADamagedDictionaryIsReportedAndNeverWrittenOver) {
     WriteFileBytes(m_dictFile, BadBytes());
     MakePage(); // the report waits until the page is up
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_NE(m_boxes[0].find("第2行"), std::string::npos) << m_boxes[0];
-    EXPECT_NE(m_boxes[0].find(m_dictFile), std::string::npos);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("第2行"), std::string::npos) << Boxes()[0];
+    EXPECT_NE(Boxes()[0].find(m_dictFile), std::string::npos);
     EXPECT_TRUE(m_page->ListLines().empty());
 
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     Clip();
     SetColors({{0x0000FF, 0}});
     CutMany("1", "1");
     Define(kCodeBlock, "X");
-    EXPECT_EQ(m_boxes, Lines{"字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存"});
+    EXPECT_EQ(Boxes(), Lines{"字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存"});
     EXPECT_EQ(m_page->ListLines(), (Lines{kCode33, "X$" + kCodeBlock}));
     Select(kCode33);
     m_page->OnDelete();
     EXPECT_EQ(ReadFileBytes(m_dictFile), BadBytes());
 
     // The work can still be kept under another name.
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     const std::string other = (m_dir / "kept").string();
-    SetDictFileChooser([&](wxWindow*, bool save) { return save ? other : m_dictFile; });
+    SetFileChooser([&](wxWindow*, bool save) { return save ? other : m_dictFile; });
     m_page->OnSaveAs();
-    EXPECT_EQ(m_boxes, Lines{"保存成功"});
+    EXPECT_EQ(Boxes(), Lines{"保存成功"});
     EXPECT_EQ(ReadFileBytes(other + ".txt"), "X$" + kCodeBlock + "\r\n");
 
     // Opening or reading it again reports it again at once.
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     m_page->OnOpen();
     m_page->OnReload();
-    ASSERT_EQ(m_boxes.size(), 2u);
+    ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(ReadFileBytes(m_dictFile), BadBytes());
 }
 
 TEST_F(DictTest, SaveAsKeepsTheCurrentPathAndAWriteFailureIsReported) {
     MakePage();
     const std::string copy = (m_dir / "copy.txt").string();
-    SetDictFileChooser([&](wxWindow*, bool save) { return save ? copy : std::string(); });
+    SetFileChooser([&](wxWindow*, bool save) { return save ? copy : std::string(); });
     m_page->OnSaveAs();
     EXPECT_EQ(ReadFileBytes(copy), SampleBytes());
     Define("13$1$0.0.3$5", "N");
     EXPECT_EQ(ReadFileBytes(copy), SampleBytes()); // later changes go to the path field's file
     EXPECT_NE(ReadFileBytes(m_dictFile), SampleBytes());
     EXPECT_EQ(m_page->DictPath(), m_dictFile);
-    EXPECT_EQ(m_boxes, Lines{"保存成功"});
+    EXPECT_EQ(Boxes(), Lines{"保存成功"});
 
-    m_boxes.clear();
-    SetDictFileChooser([&](wxWindow*, bool) { return (m_dir / "no" / "such.txt").string(); });
+    m_shell.dialogs.ClearBoxes();
+    SetFileChooser([&](wxWindow*, bool) { return (m_dir / "no" / "such.txt").string(); });
     m_page->OnSaveAs();
-    EXPECT_EQ(m_boxes, Lines{"保存失败"});
+    EXPECT_EQ(Boxes(), Lines{"保存失败"});
 
     // A dictionary in a folder that does not exist: the definition stays listed, the failure
     // is reported.
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     m_page->OnOpen();
     EXPECT_TRUE(m_page->ListLines().empty());
     Clip();
     SetColors({{0x0000FF, 0}});
     m_page->OnOneGlyph();
     Define(m_page->ListLines().at(0), "Z");
-    EXPECT_EQ(m_boxes, Lines{"保存失败"});
+    EXPECT_EQ(Boxes(), Lines{"保存失败"});
     EXPECT_EQ(m_page->Dict().size(), 1u);
 }
 
@@ -352,7 +351,7 @@ TEST_F(DictTest, OpenRemembersThePathAndReadingAgainFollowsTheFile) {
     MakePage();
     const std::string other = (m_dir / "other.txt").string();
     WriteFileBytes(other, "Q$" + kCode33 + "\n");
-    SetDictFileChooser([&](wxWindow*, bool save) { return save ? std::string() : other; });
+    SetFileChooser([&](wxWindow*, bool save) { return save ? std::string() : other; });
     m_page->OnOpen();
     std::string remembered;
     ASSERT_TRUE(GetConfigValue("dictpath", &remembered));
@@ -366,7 +365,7 @@ TEST_F(DictTest, OpenRemembersThePathAndReadingAgainFollowsTheFile) {
     std::filesystem::remove(other);
     m_page->OnReload(); // a file that is gone is not read
     EXPECT_EQ(m_page->ListLines(), Lines{"R$" + kCode33});
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(DictTest, DoubleClickShowsTheGlyphInTheSnapshotFrame) {

@@ -6,11 +6,9 @@
 
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
-#include "device/dev_scan_dlg.h"
 #include "snap_fixture.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/core/font_test_code.h"
-#include "snaptools/dict_file_chooser.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/snap_clip_wnd.h"
 
@@ -30,7 +28,7 @@ protected:
         m_dictFile = (m_dir / "dict.txt").string();
         WriteFileBytes(m_dictFile,
                        ReadFileBytes(FixturePath("snaptools/fixtures/dict_sample.txt")));
-        m_dialog = new CFontTest(nullptr);
+        m_dialog = new CFontTest(nullptr, m_shell, *m_view);
         m_dialog->Show(m_dictFile, "");
         Pump();
     }
@@ -39,7 +37,7 @@ protected:
             GetDevClient()->Disconnect();
         m_dialog->Destroy();
         m_agent.reset();
-        SetDictFileChooser(nullptr);
+        SetFileChooser(nullptr);
         SnapTest::TearDown();
     }
 
@@ -121,7 +119,7 @@ TEST_F(FontTestTest, ShowFillsTheFieldsAndClosingOnlyHides) {
     EXPECT_EQ(Get(CFontTest::IDC_PATH), "other.txt");
     EXPECT_EQ(Get(CFontTest::IDC_FIND_TEXT), "keep");
 
-    SetDictFileChooser([](wxWindow*, bool save) { return save ? "" : "/tmp/chosen.txt"; });
+    SetFileChooser([](wxWindow*, bool save) { return save ? "" : "/tmp/chosen.txt"; });
     m_dialog->OnChooseDict();
     EXPECT_EQ(Get(CFontTest::IDC_PATH), "/tmp/chosen.txt");
 }
@@ -131,18 +129,14 @@ TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
     StartAgent();
     Set(CFontTest::IDC_FIND_TEXT, "abc");
     for (int mode : {kFontTestFindStr, kFontTestOcr}) {
-        bool titled = false;
-        {
-            // A connection made while the search dialog is open does not start the test either.
-            ModalAnswer<CDevScanDlg> answer([&](CDevScanDlg* search) {
-                titled = search->GetTitle().utf8_string() == "设备搜索";
-                Connect(m_agent->CommandPort(), m_agent->EventPort());
-                search->EndModal(wxID_CANCEL);
-            });
-            m_dialog->StartFind(mode);
-            EXPECT_TRUE(answer.Done());
-        }
-        EXPECT_TRUE(titled);
+        m_shell.searches = 0;
+        // A connection made while the device search is open does not start the test either.
+        m_shell.searchHook = [&](wxWindow*) {
+            Connect(m_agent->CommandPort(), m_agent->EventPort());
+            return true;
+        };
+        m_dialog->StartFind(mode);
+        EXPECT_EQ(m_shell.searches, 1);
         EXPECT_FALSE(m_dialog->IsTestRunning());
         EXPECT_TRUE(TestButtonsEnabled());
         Pump();
@@ -185,7 +179,7 @@ TEST_F(FontTestTest, DeviceAnswersAreShownAndTheRequestsCarryTheFields) {
     ocrs = Received(DEV_CMD_OCR);
     ASSERT_EQ(ocrs.size(), 2u);
     EXPECT_TRUE(Holds(ocrs[1], "0,0,0,0,FFFFFF,0.000000")) << ocrs[1];
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(FontTestTest, UnansweredTestsShowTheUnansweredValues) {
@@ -210,11 +204,11 @@ TEST_F(FontTestTest, FindingNeedsATextToFind) {
     StartAgent();
     Connect(m_agent->CommandPort(), m_agent->EventPort());
     m_dialog->StartFind(kFontTestFindStr);
-    EXPECT_EQ(m_boxes, Lines{"请输入要查找的文字"});
+    EXPECT_EQ(Boxes(), Lines{"请输入要查找的文字"});
     EXPECT_FALSE(m_dialog->IsTestRunning());
     EXPECT_TRUE(TestButtonsEnabled());
     EXPECT_EQ(GeneratedCode(kFontTestFindStr), ""); // no code box either
-    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_TRUE(Received(DEV_CMD_FIND_STR).empty());
 }
 
@@ -251,12 +245,12 @@ TEST_F(FontTestTest, GeneratedCodeIsTheCoresByteForByte) {
         EXPECT_EQ(code.find(m_dir.str()), std::string::npos);
         EXPECT_EQ(code.rfind("setDict(0,\"dict.txt\")", 0), 0u) << code;
     }
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(FontTestTest, RangeIsChosenOnTheActiveScreenshot) {
     m_dialog->OnChooseRange();
-    EXPECT_EQ(m_boxes, Lines{"请先截图,然后再划范围"});
+    EXPECT_EQ(Boxes(), Lines{"请先截图,然后再划范围"});
     EXPECT_FALSE(m_dialog->ClipWindow()->IsShown());
 
     ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
@@ -268,9 +262,9 @@ TEST_F(FontTestTest, RangeIsChosenOnTheActiveScreenshot) {
     ASSERT_NE(shot, nullptr);
     const wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 5, origin.y + 6, origin.x + 20, origin.y + 30};
-    m_dialog->WindowProc(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    m_dialog->OnClipRange(rect);
     EXPECT_EQ(Get(CFontTest::IDC_RANGE), "5,6,20,30");
-    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 } // namespace

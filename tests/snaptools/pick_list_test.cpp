@@ -163,12 +163,12 @@ TEST_F(PickListTest, CopyCommandShowsTheSnippetAndCopiesIt) {
     // A similarity with a comma is refused with the message.
     Page()->SimilarityText()->ChangeValue("0,9");
     Page()->OnCopyCommand();
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"相似度只能是0到1.0之间的小数"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"相似度只能是0到1.0之间的小数"});
     Page()->SimilarityText()->ChangeValue("0.9");
 }
 
 TEST_F(PickListTest, CopyDoesNothingWithoutCheckedPoints) {
     Page()->SetPoints({});
     Page()->OnCopyCommand(); // no dialog shows: the call returns at once
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }

@@ -90,7 +90,7 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
         {"small.png", SmallPng(), ""},
     };
     std::string chosen;
-    CSnapToolBar::SetFileChooser([&](wxWindow*, bool) { return chosen; });
+    SetFileChooser([&](wxWindow*, bool) { return chosen; });
     wxWindow* load = wxWindow::FindWindowById(ID_SNAP_LOAD, m_pane);
     ASSERT_NE(load, nullptr);
     m_frame->Raise();
@@ -98,7 +98,7 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
         SCOPED_TRACE(c.name);
         chosen = (dir / c.name).string();
         testing_support::WriteFileBytes(chosen, c.bytes);
-        m_boxes.clear();
+        m_shell.dialogs.ClearBoxes();
         const size_t tabs = m_view->Tabs()->GetPageCount();
 
         wxUIActionSimulator sim;
@@ -106,13 +106,13 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
         sim.MouseMove(at);
         sim.MouseClick();
         ASSERT_TRUE(
-            WaitFor([&] { return !m_boxes.empty() || m_view->Tabs()->GetPageCount() > tabs; }));
+            WaitFor([&] { return !Boxes().empty() || m_view->Tabs()->GetPageCount() > tabs; }));
         if (c.box.empty()) {
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(Boxes().empty());
             EXPECT_EQ(m_view->Tabs()->GetPageCount(), tabs + 1);
             EXPECT_EQ(Page(0)->Picture().width, 12);
         } else {
-            EXPECT_EQ(m_boxes, std::vector<std::string>{c.box + chosen});
+            EXPECT_EQ(Boxes(), std::vector<std::string>{c.box + chosen});
             EXPECT_EQ(m_view->Tabs()->GetPageCount(), tabs);
         }
     }

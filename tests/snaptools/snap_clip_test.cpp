@@ -10,17 +10,18 @@ using namespace snap_test;
 namespace {
 
 // Records what the clip window hands its owner.
-struct RecordingOwner : CSnapMessageTarget {
-    std::vector<unsigned> messages;
+struct RecordingOwner : IClipOwner {
+    std::vector<std::string> results; // "range" or "bitmap", in order
     TrackRect range;
     BgrImage clip;
-    intptr_t WindowProc(unsigned message, uintptr_t wParam, intptr_t) override {
-        messages.push_back(message);
-        if (message == UM_CLIP_RANGE && wParam)
-            range = *reinterpret_cast<const TrackRect*>(wParam);
-        if (message == UM_CLIP_BITMAP && wParam)
-            clip = std::move(*reinterpret_cast<BgrImage*>(wParam));
-        return 0;
+    void OnClipRange(const TrackRect& rect) override {
+        results.push_back("range");
+        range = rect;
+    }
+    void OnClipBitmap(BgrImage* picture) override {
+        results.push_back("bitmap");
+        if (picture)
+            clip = std::move(*picture);
     }
 };
 
@@ -136,7 +137,7 @@ TEST_F(ClipTest, FirstPressSelectsTheWholeScreenAndADoubleClickHandsItOver) {
     EXPECT_EQ(m_clip->Selection(), (TrackRect{0, 0, Screen().x, Screen().y}));
     m_clip->OnDoubleClick();
     EXPECT_FALSE(m_clip->IsShown());
-    ASSERT_EQ(m_owner.messages, std::vector<unsigned>{UM_CLIP_RANGE});
+    ASSERT_EQ(m_owner.results, std::vector<std::string>{"range"});
     EXPECT_EQ(m_owner.range, (TrackRect{0, 0, Screen().x, Screen().y}));
 }
 
@@ -166,7 +167,7 @@ TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
     m_clip->Compose();
     EXPECT_EQ(m_clip->InfoBox(), wxRect(at.x, at.y - 92, 72, 72));
     m_clip->OnDoubleClick();
-    ASSERT_EQ(m_owner.messages, std::vector<unsigned>{UM_CLIP_BITMAP});
+    ASSERT_EQ(m_owner.results, std::vector<std::string>{"bitmap"});
     ASSERT_EQ(m_owner.clip.width, 40);
     ASSERT_EQ(m_owner.clip.height, 30);
     // The pixels are the picture's, undimmed.
@@ -183,7 +184,7 @@ TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {
     m_clip->OnDoubleClick();
     EXPECT_EQ(m_owner.range, (TrackRect{100, 100, 300, 300}));
 
-    m_owner.messages.clear();
+    m_owner.results.clear();
     m_clip->Start(TrackRect(), kClipCapture);
     m_clip->OnPress({10, 10});
     m_clip->OnMove({50, 50}, true);
@@ -192,7 +193,7 @@ TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {
     m_clip->OnRelease({50, 50});
     m_clip->OnCancel();
     EXPECT_FALSE(m_clip->IsShown());
-    EXPECT_TRUE(m_owner.messages.empty());
+    EXPECT_TRUE(m_owner.results.empty());
     // The next start begins without a selection.
     m_clip->Start(TrackRect(), kClipCapture);
     EXPECT_TRUE(m_clip->Selection().IsNull());

@@ -9,7 +9,6 @@
 
 #include "app/base/app_paths.h"
 #include "device/core/dev_client.h"
-#include "device/dev_scan_dlg.h"
 #include "snap_fixture.h"
 
 extern char** environ;
@@ -18,16 +17,8 @@ using namespace snap_test;
 
 TEST_F(SnapTest, ScreenshotWithoutADeviceOpensTheDeviceSearch) {
     ASSERT_FALSE(GetDevClient()->IsConnected());
-    bool titled = false;
-    {
-        ModalAnswer<CDevScanDlg> answer([&titled](CDevScanDlg* dialog) {
-            titled = dialog->GetTitle().utf8_string() == "设备搜索";
-            dialog->EndModal(wxID_CANCEL);
-        });
-        m_pane->OnDeviceSnap();
-        EXPECT_TRUE(answer.Done());
-    }
-    EXPECT_TRUE(titled);
+    m_pane->OnDeviceSnap();
+    EXPECT_EQ(m_shell.searches, 1); // the shell's device search, over the pane
     EXPECT_TRUE(m_pane->IsCommandEnabled(ID_SNAP_DEVICE));
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
 }
@@ -89,7 +80,7 @@ TEST_F(AgentTest, ScreenshotOpensTheDevicePictureAndDeletesTheFile) {
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(PictureColorAt(picture, 10, 20), GridColor(10, 20));
     EXPECT_FALSE(std::filesystem::exists(SnapFile()));
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
@@ -100,6 +91,6 @@ TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
     m_pane->OnDeviceSnap();
     ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 #endif

@@ -19,7 +19,6 @@
 
 #include "app/base/app_paths.h"
 #include "device/core/device_services.h"
-#include "platform/message_box.h"
 #include "platform/ui_font.h"
 #include "snaptools/color_pick_ctrl.h"
 #include "snaptools/snap_frame_view.h"
@@ -27,6 +26,7 @@
 #include "snaptools/snap_picture.h"
 #include "snaptools/snap_tool_bar.h"
 #include "snaptools/snap_view.h"
+#include "tests/support/fake_shell.h"
 #include "tests/support/test_support.h"
 
 namespace snap_test {
@@ -128,6 +128,12 @@ protected:
         return dir;
     }
 
+    // One shell for the program's one snapshot frame; emptied before each test.
+    static FakeShell& Shell() {
+        static FakeShell shell;
+        return shell;
+    }
+
     void SetUp() override {
         static bool once = [] {
             InitAppPaths(AppDir().str());
@@ -135,11 +141,8 @@ protected:
             return true;
         }();
         (void)once;
-        SetMessageBoxHook([this](const std::string& text, long) {
-            m_boxes.push_back(text);
-            return wxOK;
-        });
-        m_frame = OpenSnapshotFrame(nullptr);
+        ResetShell();
+        m_frame = OpenSnapshotFrame(m_shell, nullptr);
         m_view = m_frame->View();
         m_pane = m_frame->ToolBar();
         while (m_view->Tabs()->GetPageCount() > 0)
@@ -149,10 +152,37 @@ protected:
         Pump();
     }
     void TearDown() override {
-        CSnapPictureView::SetMenuHook(nullptr);
-        CSnapToolBar::SetFileChooser(nullptr);
         Pump();
-        SetMessageBoxHook(nullptr);
+        ResetShell();
+    }
+
+    void ResetShell() {
+        m_shell.dialogs.ClearBoxes();
+        SetFileChooser(nullptr);
+        m_shell.dialogs.SetModalHook(nullptr);
+        m_shell.searches = 0;
+        m_shell.searchHook = nullptr;
+    }
+    // The message boxes shown so far, in order.
+    std::vector<std::string> Boxes() const { return m_shell.dialogs.Boxes(); }
+    // Answers the file choosers: the path to load (save false) or save to (save true); ""
+    // cancels. Null: the real choosers.
+    void SetFileChooser(std::function<std::string(wxWindow*, bool save)> chooser) {
+        if (!chooser) {
+            m_shell.dialogs.SetOpenChooser(nullptr);
+            m_shell.dialogs.SetSaveChooser(nullptr);
+            return;
+        }
+        m_shell.dialogs.SetOpenChooser(
+            [chooser](const std::string&, std::vector<std::string>* paths) {
+                std::string path = chooser(nullptr, false);
+                paths->assign(path.empty() ? 0 : 1, path);
+                return !path.empty();
+            });
+        m_shell.dialogs.SetSaveChooser([chooser](const std::string&, std::string* path) {
+            *path = chooser(nullptr, true);
+            return !path->empty();
+        });
     }
 
     CSnapPictureView* Page(size_t i) const {
@@ -163,10 +193,10 @@ protected:
         return m_pane->PickList()->Model().CellText(row, column);
     }
 
+    FakeShell& m_shell = Shell();
     CSnapMainFrame* m_frame = nullptr;
     CSnapFrameView* m_view = nullptr;
     CSnapToolBar* m_pane = nullptr;
-    std::vector<std::string> m_boxes;
 };
 
 } // namespace snap_test

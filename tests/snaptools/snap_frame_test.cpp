@@ -78,7 +78,7 @@ TEST_F(SnapTest, NewTabsTakeTheActivePlaceAndCaptionsCountEveryTab) {
     EXPECT_EQ(m_view->AddImageFile("/nonexistent/x.png"), -1);
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 3u);
     EXPECT_EQ(m_view->TabCounter(), n + 4);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
 }
 
 TEST_F(SnapTest, ClosingAViewRemovesItsOwnTab) {
@@ -102,7 +102,7 @@ TEST_F(SnapTest, ClosingHidesTheFrameAndReopeningKeepsTabsAndPicks) {
     Pump();
     EXPECT_FALSE(m_frame->IsShown());
     EXPECT_EQ(GetSnapMainFrame(), m_frame);
-    EXPECT_EQ(OpenSnapshotFrame(nullptr), m_frame);
+    EXPECT_EQ(OpenSnapshotFrame(m_shell, nullptr), m_frame);
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Cell(4, kPickColumnColor), "123456");
@@ -112,29 +112,25 @@ TEST_F(SnapTest, ClosingHidesTheFrameAndReopeningKeepsTabsAndPicks) {
     EXPECT_EQ(at.x, work.x + (work.width - m_frame->GetSize().x) / 2);
 }
 
-TEST_F(SnapTest, FrameRelaysPrivateMessagesToThePane) {
-    int32_t record[3] = {7, 9, 3};
-    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(record), 0xABCDEF);
+TEST_F(SnapTest, PanePutsAPickedPixelIntoItsRowOnly) {
+    m_pane->OnPickPixel(3, 7, 9, 0xABCDEF);
     EXPECT_EQ(Cell(3, kPickColumnPosition), "7,9");
     EXPECT_EQ(Cell(3, kPickColumnColor), "ABCDEF");
     EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, 0xABCDEFu);
     // Rows outside the list are ignored.
-    int32_t outside[3] = {1, 1, 20};
-    SendSnapFrameMessage(UM_PICK_PIXEL, reinterpret_cast<uintptr_t>(outside), 0x111111);
+    m_pane->OnPickPixel(20, 1, 1, 0x111111);
     for (int row = 0; row < kPickRowCount; ++row)
         EXPECT_NE(Cell(row, kPickColumnColor), "111111");
-    // Messages below WM_USER are not the pane's.
-    SendSnapFrameMessage(0x3FF, reinterpret_cast<uintptr_t>(record), 0);
 }
 
 TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
     testing_support::TempDir dir;
-    CSnapToolBar::SetFileChooser([](wxWindow*, bool save) {
+    SetFileChooser([](wxWindow*, bool save) {
         EXPECT_TRUE(save);
         return std::string();
     });
     m_pane->OnSaveSnap(); // no tab: nothing happens
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 
     m_view->AddBitmap(PatternPicture(9, 7));
     struct Case {
@@ -145,39 +141,38 @@ TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
     for (const Case& c : {Case{"shot", "shot.png", "\x89PNG"}, Case{"a.bmp", "a.bmp", "BM"},
                           Case{"b.PNG", "b.PNG", "BM"}, Case{"c.png", "c.png", "\x89PNG"}}) {
         std::string path = (dir / c.name).string();
-        CSnapToolBar::SetFileChooser([path](wxWindow*, bool) { return path; });
+        SetFileChooser([path](wxWindow*, bool) { return path; });
         m_pane->OnSaveSnap();
         std::string bytes = testing_support::ReadFileBytes(dir / c.written);
         EXPECT_EQ(bytes.substr(0, c.magic.size()), c.magic) << c.name;
     }
-    EXPECT_EQ(m_boxes, std::vector<std::string>(4, "保存成功"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>(4, "保存成功"));
     // The saved picture loads back with its pixels.
     BgrImage back;
     ASSERT_TRUE(LoadPictureFile((dir / "shot.png").string(), &back));
     EXPECT_EQ(back.width, 9);
     EXPECT_EQ(PictureColorAt(back, 8, 6), PatternColor(8, 6));
 
-    m_boxes.clear();
-    CSnapToolBar::SetFileChooser(
-        [](wxWindow*, bool) { return std::string("/nonexistent/d/x.png"); });
+    m_shell.dialogs.ClearBoxes();
+    SetFileChooser([](wxWindow*, bool) { return std::string("/nonexistent/d/x.png"); });
     m_pane->OnSaveSnap();
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"保存失败"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"保存失败"});
     // The glyph tab is no screenshot: nothing is saved.
-    m_boxes.clear();
+    m_shell.dialogs.ClearBoxes();
     m_view->ShowGlyph("33$1$0.0.4$3");
     m_pane->OnSaveSnap();
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SnapTest, LoadOpensTheChosenPicture) {
-    CSnapToolBar::SetFileChooser([](wxWindow*, bool save) {
+    SetFileChooser([](wxWindow*, bool save) {
         EXPECT_FALSE(save);
         return GridPath();
     });
     m_pane->OnLoadImage();
     ASSERT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Page(0)->Picture().width, 64);
-    CSnapToolBar::SetFileChooser([](wxWindow*, bool) { return std::string(); });
+    SetFileChooser([](wxWindow*, bool) { return std::string(); });
     m_pane->OnLoadImage();
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
 }
@@ -185,17 +180,17 @@ TEST_F(SnapTest, LoadOpensTheChosenPicture) {
 TEST_F(SnapTest, RangeNeedsAScreenshotTab) {
     m_pane->CmdPage()->OnChooseRange(); // "选取范围" asks the frame, which relays to the pane
     Pump();
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"请先截图,然后再划范围"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"请先截图,然后再划范围"});
     m_view->ShowGlyph("33$1$0.0.4$3");
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    m_pane->CmdPage()->OnChooseRange();
     Pump();
-    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(Boxes().size(), 2u);
 
     // With a screenshot tab active the range selection starts over it.
     m_view->AddBitmap(PatternPicture(50, 50));
-    PostSnapFrameMessage(UM_CLIP_RANGE, 0, 1);
+    m_pane->CmdPage()->OnChooseRange();
     Pump();
-    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(Boxes().size(), 2u);
     CSnapCipWnd* clip = m_pane->ClipWindow();
     EXPECT_TRUE(clip->IsShown());
     EXPECT_EQ(clip->Mode(), kClipRange);
@@ -209,12 +204,12 @@ TEST_F(SnapTest, ChosenRangeGoesToTheCommandPageInImageCoordinates) {
     shot->Scroll(100, 50);
     wxPoint origin = shot->ClientToScreen(wxPoint(0, 0));
     TrackRect rect{origin.x + 10, origin.y + 20, origin.x + 110, origin.y + 70};
-    SendSnapFrameMessage(UM_CLIP_RANGE, reinterpret_cast<uintptr_t>(&rect), 0);
+    m_pane->OnClipRange(rect);
     EXPECT_EQ(m_pane->CmdPage()->RangeText()->GetValue().utf8_string(), "110,70,210,120");
 }
 
-TEST_F(SnapTest, FetchedMessageOpensSnapPngOrReportsTheFailure) {
-    SendSnapFrameMessage(UM_SNAP_FETCHED, 0, 0);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"截图失败，请重试"});
+TEST_F(SnapTest, FailedFetchReportsTheFailure) {
+    m_pane->OnSnapFetched(false, nullptr);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"截图失败，请重试"});
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
 }

@@ -22,7 +22,7 @@ TEST_F(SnapTest, MenuPickPutsTheClickedFixturePixelIntoTheChosenRow) {
     ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
     CSnapPictureView* shot = Page(0);
     wxPoint clicked;
-    CSnapPictureView::SetMenuHook([&clicked](CSnapPictureView*, const wxPoint& at) {
+    shot->SetMenuChooser([&clicked](CSnapPictureView*, const wxPoint& at) {
         clicked = at;
         return 3;
     });
@@ -43,7 +43,7 @@ TEST_F(SnapTest, PickAddsTheScrollPosition) {
     m_view->AddBitmap(PatternPicture(2000, 1500));
     CSnapPictureView* shot = Page(0);
     shot->Scroll(100, 50);
-    CSnapPictureView::SetMenuHook([](CSnapPictureView*, const wxPoint&) { return 3; });
+    shot->SetMenuChooser([](CSnapPictureView*, const wxPoint&) { return 3; });
     Mouse(shot, wxEVT_RIGHT_DOWN, wxPoint(10, 10));
     EXPECT_EQ(Cell(3, kPickColumnPosition), "110,60");
     EXPECT_EQ(m_pane->PickList()->Model().Row(3).color, PatternColor(110, 60));

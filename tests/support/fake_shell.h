@@ -3,6 +3,7 @@
 // An IShell for window tests of one subsystem, with no main frame: it records what the windows
 // ask of the shell and answers with what the test set.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ public:
     wxAuiMDIParentFrame* DocumentFrame() override { return documentFrame; }
     bool IsDeviceConnected() const override { return connected; }
     bool IsScriptRunning() const override { return running; }
-    bool SearchDevice(wxWindow*) override {
+    bool SearchDevice(wxWindow* parent) override {
         ++searches;
-        return connected;
+        return searchHook ? searchHook(parent) : connected;
     }
     void ShowHelp() override { ++helpShown; }
     bool UsesHighColourIcons() const override { return true; }
@@ -58,6 +59,7 @@ public:
     bool connected = false;
     bool running = false;
     int searches = 0;
+    std::function<bool(wxWindow* parent)> searchHook; // runs in place of the search dialog
     int helpShown = 0;
     std::map<void*, PopupHook> popups;
 };

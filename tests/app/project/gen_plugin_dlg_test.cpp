@@ -1,5 +1,5 @@
 // The plug-in generator in the running program: the function list, the function-information
-// box, generation and its errors, and the main frame's UM_GEN_PLUGIN.
+// box, generation and its errors, and the main frame's "generate plug-in" handler.
 
 #include "project/gen_plugin_dlg.h"
 
