@@ -769,6 +769,8 @@ struct ZipDeflateState::Impl {
         const uint16_t scanRank = chainCount[Hash3(scan)];
         const uint64_t scanStart = Load64(scan);
         uint32_t from = cur + levelBase;
+        if (scanStart == (scanStart & 0xFF) * 0x0101010101010101ull)
+            return RunMatch(from, chain, limit, best, bestStart);
         for (;;) {
             // Into the longer chain the best length allows, at its first candidate not newer
             // than `from`.
@@ -811,6 +813,112 @@ struct ZipDeflateState::Impl {
                 at = links[at & kWMask];
             }
             from = at - 1;
+        }
+    }
+
+    // How many bytes from p on equal the byte repeated in `word`, at most `cap`.
+    static unsigned RunFrom(const uint8_t* p, uint64_t word, unsigned cap) {
+        unsigned n = 0;
+        while (n < cap) {
+            const uint64_t diff = Load64(p + n) ^ word;
+            if (diff != 0) {
+                n += static_cast<unsigned>(__builtin_ctzll(diff)) >> 3;
+                break;
+            }
+            n += 8;
+        }
+        return std::min(n, cap);
+    }
+
+    // The first position, not below `lo`, of the run of `word`'s byte that holds position p.
+    static unsigned RunStart(const uint8_t* win, unsigned p, uint64_t word, unsigned lo) {
+        while (p >= lo + 8) {
+            const uint64_t diff = Load64(win + p - 8) ^ word;
+            if (diff != 0)
+                return p - (static_cast<unsigned>(__builtin_clzll(diff)) >> 3);
+            p -= 8;
+        }
+        while (p > lo && win[p - 1] == static_cast<uint8_t>(word))
+            p--;
+        return p;
+    }
+
+    // LevelMatch for a scan that starts with a run of one byte (r of them). Inside an older run
+    // of that byte the chain holds its positions one after the other, newest first, and a
+    // candidate with c bytes of the run left matches min(c, r) bytes, or more when c == r. So
+    // the walk through such a run ends with the candidate whose c is r (or with the run's first
+    // position when none is): the one step looks at that candidate alone and goes on below the
+    // run, with the result the walk one candidate at a time would give.
+    unsigned RunMatch(uint32_t from, unsigned chain, unsigned limit, unsigned best,
+                      unsigned* bestStart) {
+        const uint8_t* const win = window.data();
+        const uint8_t* const scan = win + strstart;
+        const uint16_t* const ranks = rank.data();
+        const uint32_t bound = limit + levelBase;
+        const uint16_t scanRank = chainCount[Hash3(scan)];
+        const uint64_t word = Load64(scan);
+        const unsigned r = RunFrom(scan, word, kMaxMatch);
+        auto spent = [&](unsigned pos) {
+            return static_cast<uint16_t>(scanRank - ranks[pos & kWMask]) > chain;
+        };
+        for (;;) {
+            const int level = LevelFor(best);
+            const uint32_t* const links = LevelLinks(level);
+            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            while (at > from)
+                at = links[at & kWMask];
+            for (;;) {
+                if (at <= bound)
+                    return best;
+                const unsigned p = at - levelBase;
+                if (Load64(win + p) != word) { // shares less than 8 bytes: cannot beat best
+                    at = links[at & kWMask];
+                    continue;
+                }
+                if (spent(p))
+                    return best;
+                const unsigned c = RunFrom(win + p, word, r + 1);
+                unsigned last = p; // the oldest position this step has dealt with
+                if (c < kLevelLength[level]) {
+                    // In this chain by a hash collision: the run behind it is not.
+                    const unsigned len = MatchLength(scan, win + p);
+                    if (len > best) {
+                        best = len;
+                        *bestStart = p;
+                        if (len >= kNiceLength)
+                            return best;
+                    }
+                } else {
+                    const unsigned s = RunStart(win, p, word, limit + 1);
+                    const unsigned reach = c + (p - s);
+                    const unsigned q = c >= r ? p : reach >= r ? p - (r - c) : s;
+                    const unsigned qc = c + (p - q);
+                    const unsigned len = qc == r ? MatchLength(scan, win + q) : std::min(qc, r);
+                    if (len > best) {
+                        if (spent(q)) {
+                            // The walk stops inside the run: each candidate up to there has
+                            // one byte more than the one before.
+                            for (unsigned x = p; !spent(x); x--) {
+                                if (c + (p - x) > best) {
+                                    best = c + (p - x);
+                                    *bestStart = x;
+                                }
+                            }
+                            return best;
+                        }
+                        best = len;
+                        *bestStart = q;
+                        if (len >= kNiceLength)
+                            return best;
+                    }
+                    last = s;
+                }
+                if (LevelFor(best) != level) {
+                    from = last - 1 + levelBase;
+                    break;
+                }
+                at = links[last & kWMask];
+            }
         }
     }
 
