@@ -215,6 +215,9 @@ struct ZipDeflateState::Impl {
     std::vector<uint8_t> window = std::vector<uint8_t>(2 * kWSize + kWindowPad);
     std::vector<uint16_t> head = std::vector<uint16_t>(kHashSize);
     std::vector<uint16_t> prev = std::vector<uint16_t>(kWSize);
+    // The link after the next one (prev of prev, as it was at insertion): the walk loads it
+    // alongside the next, so following the chain waits for memory once per two candidates.
+    std::vector<uint16_t> prev2 = std::vector<uint16_t>(kWSize);
     unsigned insH = 0;
     unsigned strstart = 0;
     long blockStart = 0;
@@ -230,6 +233,7 @@ struct ZipDeflateState::Impl {
     std::vector<uint16_t> chainCount = std::vector<uint16_t>(kHashSize);
     std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
     std::vector<uint32_t> levelPrev = std::vector<uint32_t>(kLevels * kWSize);
+    std::vector<uint32_t> levelPrev2 = std::vector<uint32_t>(kLevels * kWSize); // as prev2
     unsigned levelNext = 0; // the next window position to enter the longer chains
     uint32_t levelBase = 0; // what the longer chains add to a window position
 
@@ -618,6 +622,7 @@ struct ZipDeflateState::Impl {
     }
 
     uint32_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
+    uint32_t* LevelLinks2(int level) { return levelPrev2.data() + level * kWSize; }
 
     // Enters the positions before `end` into the longer chains. Lagging behind the 3-byte chain
     // is what makes their keys safe: by now the 16 bytes after each of them are in the window.
@@ -632,6 +637,7 @@ struct ZipDeflateState::Impl {
                 uint32_t& h =
                     levelHead[level * kLevelHashSize + LevelHash(base + levelNext, level)];
                 LevelLinks(level)[at & kWMask] = h;
+                LevelLinks2(level)[at & kWMask] = LevelLinks(level)[h & kWMask];
                 h = at;
             }
         }
@@ -645,6 +651,8 @@ struct ZipDeflateState::Impl {
         for (auto& h : head)
             h = static_cast<uint16_t>(h > kWSize ? h - kWSize : 0);
         for (auto& p : prev)
+            p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
+        for (auto& p : prev2)
             p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
         // The longer chains hold positions counted from the start of the input, so sliding only
         // moves their origin (and, once in 2 GiB, rebuilds them from the window).
@@ -732,6 +740,7 @@ struct ZipDeflateState::Impl {
         unsigned bestStart = matchStart;
         const uint16_t scanStart = Load16(scan);
         uint16_t scanEnd = Load16(scan + best - 1);
+        unsigned next = prev[cur & kWMask];
         for (unsigned walked = 0;; walked++) {
             if (walked >= kShortChain && best + 1 >= kLevelLength[0]) {
                 best = LevelMatch(cur, chain, limit, best, &bestStart);
@@ -748,7 +757,9 @@ struct ZipDeflateState::Impl {
                     scanEnd = Load16(scan + best - 1);
                 }
             }
-            cur = prev[cur & kWMask];
+            const unsigned after = prev2[cur & kWMask];
+            cur = next;
+            next = after;
             if (cur <= limit || --left == 0)
                 break;
         }
@@ -776,6 +787,7 @@ struct ZipDeflateState::Impl {
             // than `from`.
             const int level = LevelFor(best);
             const uint32_t* const links = LevelLinks(level);
+            const uint32_t* const links2 = LevelLinks2(level);
             uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
             while (at > from)
                 at = links[at & kWMask];
@@ -788,6 +800,7 @@ struct ZipDeflateState::Impl {
                 const uint32_t scanTail = Load32(scan + tail);
                 const uint8_t* match = nullptr;
                 bool spent = false;
+                uint32_t next = links[at & kWMask];
                 for (;;) {
                     if (at <= bound)
                         return best;
@@ -797,7 +810,9 @@ struct ZipDeflateState::Impl {
                     const bool agrees = Load32(match + tail) == scanTail;
                     if (same & (spent | agrees))
                         break;
-                    at = links[at & kWMask];
+                    const uint32_t after = links2[at & kWMask];
+                    at = next;
+                    next = after;
                 }
                 if (spent)
                     return best;
@@ -973,6 +988,7 @@ struct ZipDeflateState::Impl {
         uint8_t* const win = window.data();
         uint16_t* const hd = head.data();
         uint16_t* const links = prev.data();
+        uint16_t* const links2 = prev2.data();
         uint8_t* const lb = lbuf.data();
         uint16_t* const db = dbuf.data();
         uint32_t* const lfreq = ltree.freq;
@@ -993,6 +1009,7 @@ struct ZipDeflateState::Impl {
             h = ((h << kHashShift) ^ win[at + kMinMatch - 1]) & kHashMask;
             const unsigned headPos = hd[h];
             links[at & kWMask] = static_cast<uint16_t>(headPos);
+            links2[at & kWMask] = links[headPos & kWMask];
             hd[h] = static_cast<uint16_t>(at);
             // The next position's head is one byte away: start its load now.
             __builtin_prefetch(&hd[((h << kHashShift) ^ win[at + kMinMatch]) & kHashMask]);
