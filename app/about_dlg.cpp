@@ -5,8 +5,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/picture_ex.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
 
 namespace {
@@ -21,7 +21,8 @@ const char* CAboutDlg::FeedbackGroupNumber() {
     return "730516942";
 }
 
-CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, 100, T("关于")) {
+CAboutDlg::CAboutDlg(wxWindow* parent, IDialogs& dialogs)
+    : wxDialog(parent, 100, T("关于")), m_dialogs(dialogs) {
     SetDialogIcons(this);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     wxImage icon = LoadPngResource(128);
@@ -58,5 +59,5 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, 100, T("关于")) {
 
 void CAboutDlg::OnGroupDoubleClick() {
     CopyTextToClipboard(this, FeedbackGroupNumber());
-    ShowMessageBox("复制完成", wxOK | wxICON_INFORMATION, this);
+    m_dialogs.MessageBox("复制完成", wxOK | wxICON_INFORMATION, this);
 }

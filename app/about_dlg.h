@@ -3,13 +3,15 @@
 #include <wx/dialog.h>
 
 class CPictureEx;
+class IDialogs;
 class wxStaticText;
 
 // The about box: version, program name and the feedback group's picture; a double click on
 // the group's text copies its number.
 class CAboutDlg : public wxDialog {
 public:
-    explicit CAboutDlg(wxWindow* parent);
+    // `dialogs` shows the box of the double click.
+    CAboutDlg(wxWindow* parent, IDialogs& dialogs);
 
     static const char* FeedbackGroupNumber();
     wxStaticText* GetGroupLink() const { return m_groupLink; }
@@ -18,6 +20,7 @@ public:
     void OnGroupDoubleClick();
 
 private:
+    IDialogs& m_dialogs;
     CPictureEx* m_picture = nullptr;
     wxStaticText* m_groupLink = nullptr;
 };

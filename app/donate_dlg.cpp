@@ -3,7 +3,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
-#include "app/picture_ex.h"
+#include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "app/toolbar_set.h"
 #include "app/window_list_dlg.h"
 #include "platform/command_ids.h"
+#include "platform/dialogs.h"
 #include "resources/main_menu.h"
 
 void CMainFrame::BindFrameExtras() {
@@ -55,12 +56,12 @@ void CMainFrame::OnToolbarMotion(wxMouseEvent& event) {
 
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
     CWindowListDlg dialog(this, GetDocumentManager());
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
 }
 
 void CMainFrame::OnViewCustomize(wxCommandEvent&) {
     CCustomizeDlg dialog(this, *m_toolbars, GetMenuBar());
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
     m_toolbars->RefreshViewMenu(GetMenuBar());
     UpdateCommandStates();
 }

@@ -19,11 +19,9 @@
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
-#include "app/snapshot_shell.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
-#include "device/dev_scan_dlg.h"
 #include "editor/editor_commands.h"
 #include "editor/tool_help_wnd.h"
 #include "editor/tools_wnd.h"
@@ -31,7 +29,7 @@
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/core/luac.h"
@@ -112,15 +110,12 @@ void CMainFrame::CreateBars() {
 }
 
 bool CMainFrame::CreateDockingWindows() {
-    m_wndFileView = new CFileView(this, ID_VIEW_FILEVIEW);
-    m_wndOutput = new COutputWnd(this);
-    m_wndFileView->SetOutputWnd(m_wndOutput);
+    m_wndFileView = new CFileView(this, *this, ID_VIEW_FILEVIEW);
+    m_wndOutput = new COutputWnd(this, &Dialogs());
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
-    auto* toolHelp = new CToolHelpWnd(m_rightTabs);   // the function reference
-    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs); // the UI palette
-    toolHelp->SetOutputWnd(m_wndOutput);
-    uiToolBox->SetFileView(m_wndFileView);
+    auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
+    auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs, *this); // the UI palette
     m_wndToolHelp = toolHelp;
     m_wndUIToolBox = uiToolBox;
     m_rightTabs->AddPage(m_wndToolHelp, T("常用命令"), false);
@@ -232,16 +227,16 @@ void CMainFrame::BindCommands() {
     };
     enable(ID_SAVE_ALL, [this] { return HasActiveView(); });
     enable(ID_PUBLISH_SCRIPT, [this] { return HasActiveView(); });
-    enable(ID_RUN_SCRIPT, [] { return IsDeviceConnected() && !IsScriptRunning(); });
-    enable(ID_STOP_SCRIPT, [] { return IsDeviceConnected() && IsScriptRunning(); });
-    enable(ID_CONNECT_DEVICE, [] { return !IsDeviceConnected(); });
-    enable(ID_DISCONNECT_DEVICE, [] { return IsDeviceConnected(); });
+    enable(ID_RUN_SCRIPT, [this] { return IsDeviceConnected() && !IsScriptRunning(); });
+    enable(ID_STOP_SCRIPT, [this] { return IsDeviceConnected() && IsScriptRunning(); });
+    enable(ID_CONNECT_DEVICE, [this] { return !IsDeviceConnected(); });
+    enable(ID_DISCONNECT_DEVICE, [this] { return IsDeviceConnected(); });
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
     // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
-    CFileView::SetGeneratePluginHandler([this, weak](const std::string& path) {
+    m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
@@ -268,7 +263,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     // Workers waiting on the frame are let go before anything is torn down.
     m_target->SetClosing();
     SetOutputSink(OutputSink());
-    CFileView::SetGeneratePluginHandler(nullptr);
+    m_wndFileView->SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
     if (!app || !app->IsRestartPending()) {
         m_placement.Save(wxConfigBase::Get());
@@ -286,14 +281,14 @@ void CMainFrame::OnDeviceLost() {
 }
 
 void CMainFrame::OnDeviceLostMessage() {
-    ShowMessageBox("设备断开连接，请重新连接", wxOK, this);
+    Dialogs().MessageBox("设备断开连接，请重新连接", wxOK, this);
 }
 
 void CMainFrame::OnShowTools(wxCommandEvent& event) {
     if (m_closing)
         return;
     if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
-        m_pToolsWnd = new CToolsWnd(this);
+        m_pToolsWnd = new CToolsWnd(this, *this);
     // EVT_UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
     auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
     init->SetClientData(event.GetClientData());
@@ -316,10 +311,10 @@ void CMainFrame::OnGenPlugin(const std::string& path) {
     int line = 0;
     std::string error;
     if (CheckLuaSyntax(path, &line, &error)) {
-        CGenPluginDlg dialog(this);
+        CGenPluginDlg dialog(this, Dialogs());
         dialog.SetListener(this);
         dialog.SetScriptPath(path);
-        dialog.ShowModal();
+        Dialogs().ShowModal(dialog);
         return;
     }
     // An error that names no line (an unreadable file) still says what went wrong.
@@ -344,7 +339,7 @@ void CMainFrame::OnClearLog() {
 }
 
 bool CMainFrame::HasActiveView() const {
-    return GetActiveView() != nullptr;
+    return ActiveView() != nullptr;
 }
 
 void CMainFrame::SaveProjectDocuments(const std::string& folder) {
@@ -421,9 +416,9 @@ void CMainFrame::OnSaveAll(wxCommandEvent&) {
 }
 
 void CMainFrame::OnRunScript(wxCommandEvent&) {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     if (!view || !view->GetDocument()) {
-        ShowMessageBox("请先打开要运行项目中的任意一个文件", wxOK | wxICON_INFORMATION, this);
+        Dialogs().MessageBox("请先打开要运行项目中的任意一个文件", wxOK | wxICON_INFORMATION, this);
         return;
     }
     std::string project =
@@ -438,21 +433,20 @@ void CMainFrame::OnStopScript(wxCommandEvent&) {
 }
 
 void CMainFrame::OnPublishScript(wxCommandEvent&) {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     if (!view || !view->GetDocument())
         return;
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1));
-    CPublishDlg dialog(this);
+    CPublishDlg dialog(this, Dialogs());
     dialog.SetListener(this);
     dialog.SetProjectFile(project);
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
 }
 
 void CMainFrame::OnConnectDevice(wxCommandEvent&) {
-    CDevScanDlg dialog(this);
-    dialog.ShowModal();
+    SearchDevice(this);
 }
 
 void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
@@ -461,9 +455,7 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    if (!m_snapShell)
-        m_snapShell = std::make_unique<CSnapshotShell>(*this);
-    OpenSnapshotFrame(*m_snapShell, this);
+    OpenSnapshotFrame(*this, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {
@@ -473,19 +465,11 @@ void CMainFrame::OnResetLayout(wxCommandEvent&) {
 
 void CMainFrame::OnDonate(wxCommandEvent&) {
     CDlgDoNate dialog(this);
-    dialog.ShowModal();
+    Dialogs().ShowModal(dialog);
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {
-    if (FindHelpFile().empty()) {
-        std::string text = kNoHelpFile;
-        for (const std::string& place : HelpFileCandidates())
-            text += "\n" + place;
-        ShowMessageBox(text, wxOK | wxICON_INFORMATION, this);
-        return;
-    }
-    if (!OpenHelpFile())
-        ShowMessageBox(kHelpNotOpened + FindHelpFile(), wxOK | wxICON_WARNING, this);
+    ShowHelp();
 }
 
 void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
@@ -644,7 +628,7 @@ void CMainFrame::BringToFront() {
 }
 
 void CMainFrame::UpdateFrameTitle() {
-    wxView* view = GetActiveView();
+    wxView* view = ActiveView();
     wxString title = "Quobin";
     if (view && view->GetDocument())
         title = view->GetDocument()->GetUserReadableName() + " - " + title;

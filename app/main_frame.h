@@ -18,9 +18,9 @@
 #include "app/base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "platform/shell.h"
 
 class CFileView;
-class CSnapshotShell;
 class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
@@ -31,10 +31,27 @@ struct OutputRecord;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
-class CMainFrame : public CMainFrameBase, public IScriptEvent {
+class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
     explicit CMainFrame(wxDocManager* manager);
     ~CMainFrame() override;
+
+    // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
+    void AppendOutput(const std::string& text, int colour) override;
+    void ShowFunctionHelp(const std::string& description, const std::string& example) override;
+    int OpenDocumentAtLine(const std::string& path, int line, int kind) override;
+    std::string FindProjectForFile(const std::string& path) const override;
+    wxView* ActiveView() const override;
+    std::string ActiveDocumentPath() const override;
+    wxAuiMDIParentFrame* DocumentFrame() override { return this; }
+    bool IsDeviceConnected() const override;
+    bool IsScriptRunning() const override;
+    bool SearchDevice(wxWindow* parent) override;
+    void ShowHelp() override;
+    bool UsesHighColourIcons() const override;
+    void RegisterPopup(void* popup, PopupHook hook) override;
+    void UnregisterPopup(void* popup) override;
+    IDialogs& Dialogs() override;
 
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();
@@ -121,7 +138,6 @@ private:
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
-    std::unique_ptr<CSnapshotShell> m_snapShell;
     CFileView* m_wndFileView = nullptr; // the project explorer
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;

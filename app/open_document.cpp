@@ -6,27 +6,16 @@
 #include <wx/docview.h>
 #include <wx/filename.h>
 
-#include "app/child_frame.h"
 #include "app/vemt_app.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "platform/doc_child_frame.h"
 
 namespace {
 
 wxDocTemplate* TemplateOfKind(int kind) {
     CvemtApp* app = GetApp();
-    if (!app)
-        return nullptr;
-    switch (kind) {
-    case kDocScript:
-        return app->GetTemplates().script;
-    case kDocAssets:
-        return app->GetTemplates().assets;
-    case kDocLayout:
-        return app->GetTemplates().ui;
-    default:
-        return nullptr;
-    }
+    return app ? app->GetTemplates().OfKind(kind) : nullptr;
 }
 
 wxString NormalPath(const std::string& path) {

@@ -2,11 +2,7 @@
 
 #include <string>
 
-// Document kinds of OpenDocumentAtLine.
-constexpr int kDocScript = 1;
-constexpr int kDocAssets = 2;
-constexpr int kDocLayout = 3;
-constexpr int kDocNone = 4;
+#include "platform/shell.h" // the document kinds
 
 // Brings the open document of `path` forward, or opens it with the template of `kind`; when
 // line > 0, moves the caret of its code views to that line (counted from 1). 0 for kind 4 and

@@ -223,12 +223,12 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent)
+COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
     : wxPanel(parent, ID_VIEW_OUTPUTWND), m_feed(std::make_shared<LogFeed>()) {
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     m_log = new CLogView(m_tabs, m_feed);
-    m_wndFunPanel = new CFunPanel;
+    m_wndFunPanel = new CFunPanel(dialogs);
     m_wndFunPanel->CreatePanel(m_tabs, wxRect());
     m_tabs->AddPage(m_log, wxString::FromUTF8("调试"), true);
     m_tabs->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);

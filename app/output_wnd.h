@@ -15,6 +15,7 @@
 class MessageTarget;
 class wxAuiNotebook;
 class CFunPanel;
+class IDialogs;
 
 class LogFeed;
 
@@ -64,7 +65,8 @@ private:
 
 class COutputWnd : public wxPanel {
 public:
-    explicit COutputWnd(wxWindow* parent);
+    // `dialogs` shows the boxes of the function-description page.
+    explicit COutputWnd(wxWindow* parent, IDialogs* dialogs = nullptr);
     ~COutputWnd() override;
 
     // Any thread: one line to the log. The line is made on the calling thread and queued for

@@ -20,7 +20,7 @@
 #include "device/core/device_services.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_font.h"
 #include "platform/web_view_life.h"
 #include "platform/window_message.h"
@@ -71,6 +71,10 @@ void InitProfile() {
 
 CvemtApp::CvemtApp() {
     SetAppName("vemt");
+}
+
+IDialogs& CvemtApp::Dialogs() const {
+    return m_dialogs ? *m_dialogs : SystemDialogs();
 }
 
 CvemtApp::~CvemtApp() {
@@ -138,7 +142,9 @@ bool CvemtApp::InitInstance() {
     m_templates = RegisterDocTemplates(m_docManager);
 
     m_mainFrame = new CMainFrame(m_docManager);
+    m_templates.SetShell(m_mainFrame);
     if (!m_mainFrame->Init()) {
+        m_templates.SetShell(nullptr);
         m_mainFrame->Destroy();
         m_mainFrame = nullptr;
         return false;
@@ -174,6 +180,8 @@ void CvemtApp::OnMainFrameDestroyed() {
     // A run's log must not reach the window that went.
     if (m_devices)
         m_devices->Scripts().ForgetListener(m_mainFrame);
+    // Closing the frame cleared the document manager, templates included.
+    m_templates = DocTemplates();
     m_mainFrame = nullptr;
 }
 
@@ -225,14 +233,14 @@ bool CvemtApp::RestartProgram() {
     if (!path.empty())
         started = m_spawn ? m_spawn(path, m_args) : SpawnDetached(path, m_args);
     if (!started)
-        ShowMessageBox("无法重新启动程序：" + (path.empty() ? std::string("quobin") : path),
-                       wxOK | wxICON_ERROR);
+        Dialogs().MessageBox("无法重新启动程序：" + (path.empty() ? std::string("quobin") : path),
+                             wxOK | wxICON_ERROR);
     return started;
 }
 
 void CvemtApp::ResetLayout() {
-    if (ShowMessageBox("重置窗口布局会重新启动软件，确定重置吗?", wxYES_NO | wxICON_QUESTION) !=
-        wxYES)
+    if (Dialogs().MessageBox("重置窗口布局会重新启动软件，确定重置吗?",
+                             wxYES_NO | wxICON_QUESTION) != wxYES)
         return;
     m_restartFlag = 1;
     if (m_mainFrame)
@@ -240,8 +248,8 @@ void CvemtApp::ResetLayout() {
 }
 
 void CvemtApp::OnAppAbout() {
-    CAboutDlg dialog(m_mainFrame);
-    dialog.ShowModal();
+    CAboutDlg dialog(m_mainFrame, Dialogs());
+    Dialogs().ShowModal(dialog);
 }
 
 void CvemtApp::RegisterPopup(void* popup, HookCallback callback) {

@@ -17,6 +17,7 @@
 
 class CMainFrame;
 class DeviceServices;
+class IDialogs;
 class IDeviceState;
 class SingleInstance;
 class wxDocManager;
@@ -69,6 +70,10 @@ public:
     int m_nAppLook = 214;
     int m_bHiColorIcons = 1;
 
+    // The message boxes and dialogs of every window (the system's unless another was set).
+    IDialogs& Dialogs() const;
+    void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
+
     // Test seams.
     void SetSpawnFunction(SpawnFunction spawn) { m_spawn = std::move(spawn); }
     // The command line the program was started with (argv[1...]).
@@ -92,6 +97,7 @@ private:
     int m_restartFlag = 0;
     int m_startExitStatus = -1;
     SpawnFunction m_spawn;
+    IDialogs* m_dialogs = nullptr;
     std::vector<std::string> m_args;
     bool m_exited = false;
 

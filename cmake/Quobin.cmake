@@ -20,13 +20,16 @@ function(quobin_core_library name dir)
   target_link_libraries(quobin_headless INTERFACE ${name})
 endfunction()
 
-# quobin_gui_sources(DIR): every .cpp in DIR joins the window library.
-function(quobin_gui_sources dir)
+# quobin_gui_library(NAME DIR [LIBS ...]): the window library of a subsystem, every .cpp in DIR.
+# LIBS are what its windows use: their own core, quobin_platform_gui (which carries the shell's
+# interface header) and other headless libraries; never another subsystem's windows or the shell.
+function(quobin_gui_library name dir)
   if(NOT QUOBIN_GUI)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-  if(sources)
-    target_sources(quobin_gui PRIVATE ${sources})
-  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} Quobin::wx PRIVATE Quobin::gtk)
 endfunction()

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 
-#include "app/vemt_app.h"
 #include "editor/completion_messages.h"
 #include "editor/core/code_text.h"
 #include "editor/core/completion_list.h"
@@ -17,6 +16,7 @@
 #include "editor/hover_tip_label.h"
 #include "editor/scintilla_ctrl.h"
 #include "platform/scroll_bars.h"
+#include "platform/shell.h"
 #include "platform/ui_font.h"
 
 namespace {
@@ -137,14 +137,14 @@ void CListBoxCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
 
 // --- popup ------------------------------------------------------------------------------------
 
-CListBoxEx::CListBoxEx() {
-    if (CvemtApp* app = GetApp())
-        app->RegisterPopup(this, &CListBoxEx::HookCallback);
+CListBoxEx::CListBoxEx(IShell* shell) : m_shell(shell) {
+    if (m_shell)
+        m_shell->RegisterPopup(this, &CListBoxEx::HookCallback);
 }
 
 CListBoxEx::~CListBoxEx() {
-    if (CvemtApp* app = GetApp())
-        app->UnregisterPopup(this);
+    if (m_shell)
+        m_shell->UnregisterPopup(this);
     if (wxTheApp)
         wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CListBoxEx::OnActivateApp, this);
     HideDescriptionTip();
@@ -181,7 +181,7 @@ bool CListBoxEx::Create(wxWindow* owner) {
 }
 
 void CListBoxEx::MakeImageList() {
-    const bool highColour = GetApp() && GetApp()->m_bHiColorIcons;
+    const bool highColour = m_shell && m_shell->UsesHighColourIcons();
     m_imageList.Create(kIconSize, kIconSize, true, kIconCount);
     m_imageList.Add(MakeIconStrip(highColour), kMaskColour);
 }

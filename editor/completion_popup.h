@@ -58,13 +58,16 @@ private:
     wxImageList* m_pImageList = nullptr;
 };
 
+class IShell;
+
 class CListBoxEx : public wxPopupWindow {
 public:
     // The width of the border drawn round the list.
     static constexpr int kBorder = 1;
 
-    // Registers the popup with the application's hook registry.
-    CListBoxEx();
+    // Registers the popup with the shell's event hooks; the shell also picks the icon colours.
+    // Without a shell the popup watches no events of other windows.
+    explicit CListBoxEx(IShell* shell = nullptr);
     // Hides the popup and its tip and unregisters it.
     ~CListBoxEx() override;
 
@@ -116,6 +119,7 @@ private:
     wxImageList m_imageList;
     CTooltipEx* m_itemTip = nullptr;
     wxWindow* m_pEditor = nullptr; // not owned
+    IShell* m_shell = nullptr;
     CListBoxCtrl* m_list = nullptr;
     int m_bPointerInside = 0;
     int m_bSwallowEnter = 0;

@@ -5,11 +5,11 @@
 #include <wx/sizer.h>
 
 #include "editor/core/reference_page.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 
-CFunPanel::CFunPanel() = default;
+CFunPanel::CFunPanel(IDialogs* dialogs) : m_dialogs(dialogs) {}
 
 CFunPanel::~CFunPanel() = default;
 
@@ -153,5 +153,6 @@ void CFunPanel::OnScriptMessage(wxWebViewEvent& event) {
 
 void CFunPanel::CopyExample() {
     SetClipboardText(m_example);
-    ShowMessageBox("复制成功!", wxOK | wxICON_INFORMATION, this);
+    if (m_dialogs)
+        m_dialogs->MessageBox("复制成功!", wxOK | wxICON_INFORMATION, this);
 }

@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 
 class wxWebView;
+class IDialogs;
 class wxWebViewEvent;
 
 // The page's child id in the output pane's tabs.
@@ -19,7 +20,8 @@ constexpr int IDC_FUN_PANEL = 3;
 
 class CFunPanel : public wxPanel {
 public:
-    CFunPanel();
+    // `dialogs` shows the box of the copy button; without it the copy is silent.
+    explicit CFunPanel(IDialogs* dialogs = nullptr);
     ~CFunPanel() override;
 
     // Makes the panel a child of the parent (id 3). Its browser is made, and the page loaded,
@@ -49,6 +51,7 @@ public:
     wxWebView* GetBrowser();
 
 private:
+    IDialogs* m_dialogs = nullptr;
     void OnLoaded(wxWebViewEvent& event);
     // Marks the page ready when it is the one with the elements, and writes what is pending.
     void CheckPageLoaded();

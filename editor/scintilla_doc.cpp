@@ -6,7 +6,8 @@
 
 #include "editor/scintilla_ctrl.h"
 #include "editor/scintilla_view.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 
 CScintillaView* CScintillaDoc::GetEditorView() const {
     for (wxView* view : GetViewsVector())
@@ -73,7 +74,7 @@ bool CScintillaDoc::OnSaveModified() {
     if (!IsModified())
         return true;
     std::string text = "是否保存对 " + GetUserReadableName().utf8_string() + " 的更改?";
-    switch (ShowMessageBox(text, wxYES_NO | wxCANCEL | wxICON_QUESTION)) {
+    switch (Dialogs().MessageBox(text, wxYES_NO | wxCANCEL | wxICON_QUESTION)) {
     case wxYES:
         return Save();
     case wxNO:
@@ -88,7 +89,8 @@ bool CScintillaDoc::DoOpenDocument(const wxString& file) {
     CScintillaView* view = GetEditorView();
     std::string error;
     if (!view || !view->LoadDocumentFile(file.utf8_string(), &error)) {
-        ShowMessageBox("无法打开文件 " + file.utf8_string() + "\n" + error, wxOK | wxICON_ERROR);
+        Dialogs().MessageBox("无法打开文件 " + file.utf8_string() + "\n" + error,
+                             wxOK | wxICON_ERROR);
         return false;
     }
     return true;
@@ -99,7 +101,8 @@ bool CScintillaDoc::DoSaveDocument(const wxString& file) {
     std::string error;
     wxBusyCursor wait;
     if (!view || !view->SaveDocumentFile(file.utf8_string(), &error)) {
-        ShowMessageBox("无法保存文件 " + file.utf8_string() + "\n" + error, wxOK | wxICON_ERROR);
+        Dialogs().MessageBox("无法保存文件 " + file.utf8_string() + "\n" + error,
+                             wxOK | wxICON_ERROR);
         return false;
     }
     return true;

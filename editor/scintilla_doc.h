@@ -5,9 +5,12 @@
 
 #include <wx/docview.h>
 
+#include "platform/shell_doc_template.h"
+
 class CScintillaView;
 
-class CScintillaDoc : public wxDocument {
+// The shell it works with comes from its template (see ShellClient).
+class CScintillaDoc : public wxDocument, public ShellClient {
 public:
     // The first of the document's views that is a CScintillaView, or null.
     virtual CScintillaView* GetEditorView() const;

@@ -9,11 +9,12 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
-#include "app/child_frame.h"
 #include "editor/core/code_text.h"
 #include "editor/core/gbk_file.h"
 #include "editor/scintilla_ctrl.h"
 #include "platform/command_ids.h"
+#include "platform/doc_child_frame.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 
 namespace {
@@ -32,7 +33,7 @@ CScintillaView::~CScintillaView() {
 }
 
 bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
-    wxAuiMDIParentFrame* parent = GetDocumentParentFrame();
+    wxAuiMDIParentFrame* parent = Shell() ? Shell()->DocumentFrame() : nullptr;
     if (!parent)
         return false;
     // Adding the tab would paint the whole main window at each of its steps; frozen, it is

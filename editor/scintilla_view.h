@@ -13,11 +13,13 @@
 #include "editor/code_print.h"
 #include "editor/core/script_encoding.h"
 #include "editor/scintilla_ctrl.h"
+#include "platform/shell_doc_template.h"
 
 class wxStyledTextEvent;
 class wxUpdateUIEvent;
 
-class CScintillaView : public wxView {
+// The shell it works with comes from its template (see ShellClient).
+class CScintillaView : public wxView, public ShellClient {
 public:
     CScintillaView();
     ~CScintillaView() override;
@@ -102,8 +104,8 @@ protected:
     bool m_bFirstSearch = true;    // search from the start; set again when a search fails
     bool m_bHonourReadOnly = true; // loading makes the control read-only for read-only files
     ScriptEncoding m_encoding = ScriptEncoding::kGbk; // of the file last loaded
-    std::vector<int> m_aPageStart; // filled while a job paginates
-    PrintMargins m_rMargin;        // page-setup margins
+    std::vector<int> m_aPageStart;                    // filled while a job paginates
+    PrintMargins m_rMargin;                           // page-setup margins
     bool m_bUsingMetric = LocaleIsMetric();
     bool m_bPersistMarginSettings = true; // margins kept in the profile section "PageSetup"
 

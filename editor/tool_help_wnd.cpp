@@ -10,12 +10,12 @@
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
 
-#include "app/output_wnd.h"
 #include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
+#include "platform/shell.h"
 #include "platform/ui_font.h"
+#include "platform/view_tree.h"
 #include "platform/window_message.h"
-#include "project/file_view.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ struct FunctionItemData : wxTreeItemData {
 
 } // namespace
 
-CToolHelpWnd::CToolHelpWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
+CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
+    : wxPanel(parent, id), m_shell(shell) {
     m_target = MessageTarget::Create(this);
     // Multi-line, as the pane has always had it: Enter goes into the search text.
     m_wndEdit = new wxTextCtrl(this, IDC_HELP_SEARCH_EDIT, wxString(), wxDefaultPosition,
@@ -250,9 +251,9 @@ const ReferenceFunction* CToolHelpWnd::FunctionOf(const wxTreeItemId& item) cons
 
 void CToolHelpWnd::ShowFunctionOf(const wxTreeItemId& item) {
     const ReferenceFunction* function = FunctionOf(item);
-    if (!function || function->demo.empty() || !m_pOutputWnd)
+    if (!function || function->demo.empty())
         return;
-    m_pOutputWnd->ShowFunctionHelp(function->tip, function->demo);
+    m_shell.ShowFunctionHelp(function->tip, function->demo);
 }
 
 void CToolHelpWnd::OnTreeActivated(wxTreeEvent& event) {

@@ -15,7 +15,7 @@
 #include "editor/core/reference_catalog.h"
 
 class CHoverTip;
-class COutputWnd;
+class IShell;
 class CViewTree;
 class MessageTarget;
 class wxButton;
@@ -33,11 +33,9 @@ constexpr int kToolHelpPaneId = 152;
 
 class CToolHelpWnd : public wxPanel {
 public:
-    explicit CToolHelpWnd(wxWindow* parent, int id = kToolHelpPaneId);
+    // The shell's output pane shows a function's help.
+    CToolHelpWnd(wxWindow* parent, IShell& shell, int id = kToolHelpPaneId);
     ~CToolHelpWnd() override;
-
-    // Set by the main frame once the output pane exists.
-    void SetOutputWnd(COutputWnd* output) { m_pOutputWnd = output; }
 
     // Refilters by the search text, names only (what typing does).
     void FilterTree();
@@ -88,7 +86,7 @@ private:
     wxTextCtrl* m_wndEdit = nullptr;
     wxButton* m_wndButton = nullptr;
     CViewTree* m_wndTree = nullptr;
-    COutputWnd* m_pOutputWnd = nullptr;
+    IShell& m_shell;
     ReferenceCatalog m_catalog;
     // One record per function of the catalogue's sorted order.
     std::vector<std::unique_ptr<FunctionItem>> m_items;

@@ -16,15 +16,14 @@
 #include "app/base/app_paths.h"
 #include "app/base/file_util.h"
 #include "app/base/output_log.h"
-#include "app/main_frame.h"
 #include "editor/find_in_view.h"
 #include "editor/find_scope.h"
 #include "editor/scintilla_view.h"
 #include "editor/vemt_view.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
-#include "project/file_view.h"
 
 wxDEFINE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
 wxDEFINE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
@@ -58,23 +57,12 @@ CvemtView* LiveView(void* candidate) {
     return nullptr;
 }
 
-CFileView* FileViewOf(wxWindow* parent) {
-    auto* frame = dynamic_cast<CMainFrame*>(parent);
-    if (!frame && wxTheApp)
-        frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
-    return frame ? frame->GetFileView() : nullptr;
-}
-
-std::string ProjectFileFor(wxWindow* parent, const std::string& path) {
-    CFileView* files = FileViewOf(parent);
-    return files && !path.empty() ? files->FindProjectForFile(path) : std::string();
-}
-
 } // namespace
 
-CToolsWnd::CToolsWnd(wxWindow* parent)
+CToolsWnd::CToolsWnd(wxWindow* parent, IShell& shell)
     : wxDialog(parent, wxID_ANY, T(" 查找和替换"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_shell(shell) {
     SetDialogIcons(this);
     CreateControls();
     BindEvents();
@@ -236,7 +224,7 @@ void CToolsWnd::InitFromView(CvemtView* view) {
     std::string path = view && view->GetDocument()
                            ? view->GetDocument()->GetFilename().utf8_string()
                            : std::string();
-    if (!view || !view->GetCtrl() || ProjectFileFor(GetParent(), path).empty()) {
+    if (!view || !view->GetCtrl() || ProjectFileFor(path).empty()) {
         CentreOnParent();
         return;
     }
@@ -266,7 +254,7 @@ void CToolsWnd::OnActivate(wxActivateEvent& event) {
 // --- find and replace in the active view ------------------------------------------------------
 
 void CToolsWnd::FindInDocument(int kind, int needsReplacement) {
-    auto* view = dynamic_cast<CScintillaView*>(GetActiveView());
+    auto* view = dynamic_cast<CScintillaView*>(m_shell.ActiveView());
     if (!view || !view->GetCtrl())
         return;
     std::string find = TextOf(m_cbFind);
@@ -276,7 +264,7 @@ void CToolsWnd::FindInDocument(int kind, int needsReplacement) {
         FindComboItem(m_cbFind, find);
     } else {
         if (needsReplacement && (find.empty() || replacement.empty())) {
-            ShowMessageBox("查找或要替换的字符串不能为空", wxOK, this);
+            m_shell.Dialogs().MessageBox("查找或要替换的字符串不能为空", wxOK, this);
             return;
         }
         FindComboItem(m_cbReplace, replacement);
@@ -309,7 +297,7 @@ void CToolsWnd::FindInDocument(int kind, int needsReplacement) {
 void CToolsWnd::OnFindAll() {
     std::string text = TextOf(m_cbFind);
     if (text.empty()) {
-        ShowMessageBox("要查找的字符串不能为空", wxOK | wxICON_INFORMATION, this);
+        m_shell.Dialogs().MessageBox("要查找的字符串不能为空", wxOK | wxICON_INFORMATION, this);
         return;
     }
     FindComboItem(m_cbFind, text);
@@ -318,11 +306,11 @@ void CToolsWnd::OnFindAll() {
     model.matchCase = m_chkMatchCase->GetValue() ? 1 : 0;
     model.wholeWord = m_chkWholeWord->GetValue() ? 1 : 0;
 
-    wxView* view = GetActiveView();
+    wxView* view = m_shell.ActiveView();
     wxDocument* doc = view ? view->GetDocument() : nullptr;
     if (!doc)
         return;
-    std::string projectFile = ProjectFileFor(GetParent(), doc->GetFilename().utf8_string());
+    std::string projectFile = ProjectFileFor(doc->GetFilename().utf8_string());
     if (projectFile.empty())
         return;
     model.projectFolder = GetFolderOfPath(projectFile);
@@ -388,4 +376,8 @@ bool CToolsWnd::Destroy() {
         wxQueueEvent(parent, closed);
     }
     return destroyed;
+}
+
+std::string CToolsWnd::ProjectFileFor(const std::string& path) const {
+    return path.empty() ? std::string() : m_shell.FindProjectForFile(path);
 }

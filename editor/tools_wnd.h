@@ -18,6 +18,7 @@
 #include "editor/core/find_history.h"
 
 class CvemtView;
+class IShell;
 class MessageTarget;
 class wxButton;
 class wxCheckBox;
@@ -45,7 +46,8 @@ public:
     // The kinds of FindInDocument.
     enum FindKind { kFindPrevious = 1, kFindNext = 2, kReplace = 3, kReplaceAll = 4 };
 
-    explicit CToolsWnd(wxWindow* parent);
+    // The shell finds the project of a file and shows the message boxes.
+    CToolsWnd(wxWindow* parent, IShell& shell);
     ~CToolsWnd() override;
 
     // Writes the histories, destroys the window and posts EVT_UM_CLOSE_TOOLS to the parent.
@@ -84,6 +86,8 @@ private:
     void OnActivate(wxActivateEvent& event);
     void FocusFindNext();
     void FillList(wxComboBox* combo, const std::vector<std::string>& entries);
+    // The project file of the open project holding path; empty when none does.
+    std::string ProjectFileFor(const std::string& path) const;
 
     wxComboBox* m_cbFind = nullptr;
     wxComboBox* m_cbReplace = nullptr;
@@ -96,6 +100,7 @@ private:
     wxButton* m_btnReplaceAll = nullptr;
     wxButton* m_btnFindAll = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    IShell& m_shell;
     bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
     bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated
     bool m_bHistorySaved = false;  // written on Destroy; the destructor need not write again

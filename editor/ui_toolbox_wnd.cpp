@@ -6,18 +6,17 @@
 #include <wx/button.h>
 #include <wx/docview.h>
 
-#include "app/device_state.h"
 #include "device/core/script_mgr.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/ui_font.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
-#include "project/file_view.h"
 
 namespace {
 
@@ -60,7 +59,8 @@ void SendInsertSnippet(wxView* view, const std::string& text) {
         codeView->InsertSnippet(text);
 }
 
-CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, int id) : wxPanel(parent, id) {
+CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
+    : wxPanel(parent, id), m_shell(shell) {
     SetBackgroundColour(*wxWHITE);
     m_wndToolBox = new CToolBoxCtrl;
     m_wndToolBox->Create(0, wxRect(), this, IDC_UI_TOOLBOX);
@@ -128,12 +128,12 @@ void CUIToolBoxWnd::OnToolBoxClick(wxCommandEvent& event) {
     auto snippet = m_snippets.find(element);
     if (snippet == m_snippets.end() || snippet->second.empty())
         return;
-    if (wxView* view = GetActiveView())
+    if (wxView* view = m_shell.ActiveView())
         SendInsertSnippet(view, snippet->second);
 }
 
-bool CUIToolBoxWnd::IsPreviewEnabled() {
-    return IsDeviceConnected();
+bool CUIToolBoxWnd::IsPreviewEnabled() const {
+    return m_shell.IsDeviceConnected();
 }
 
 void CUIToolBoxWnd::OnUpdatePreview(wxUpdateUIEvent& event) {
@@ -141,22 +141,20 @@ void CUIToolBoxWnd::OnUpdatePreview(wxUpdateUIEvent& event) {
 }
 
 void CUIToolBoxWnd::PreviewUi() {
-    wxView* view = GetActiveView();
+    wxView* view = m_shell.ActiveView();
     if (!view || !view->GetDocument()) {
-        ShowMessageBox(kOpenUiFirst);
+        m_shell.Dialogs().MessageBox(kOpenUiFirst);
         return;
     }
     wxDocument* doc = view->GetDocument();
     SaveDocument(doc);
     if (!dynamic_cast<CUIDoc*>(doc)) {
-        ShowMessageBox(kOpenUiFirst);
+        m_shell.Dialogs().MessageBox(kOpenUiFirst);
         return;
     }
     std::string layout = doc->GetFilename().utf8_string();
-    if (!m_pFileView)
-        return;
     std::string resources;
-    if (!FindPreviewResources(m_pFileView->FindProjectForFile(layout), &resources))
+    if (!FindPreviewResources(m_shell.FindProjectForFile(layout), &resources))
         return;
     GetScriptMgr()->PreviewUi(layout.c_str(), resources.c_str());
 }

@@ -9,7 +9,7 @@
 
 #include <wx/panel.h>
 
-class CFileView;
+class IShell;
 class CToolBoxCtrl;
 class wxButton;
 class wxUpdateUIEvent;
@@ -27,18 +27,15 @@ void SendInsertSnippet(wxView* view, const std::string& text);
 
 class CUIToolBoxWnd : public wxPanel {
 public:
-    explicit CUIToolBoxWnd(wxWindow* parent, int id = kUiToolBoxPaneId);
+    // The shell gives the device state, the project of a layout and the message boxes.
+    CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id = kUiToolBoxPaneId);
     ~CUIToolBoxWnd() override;
-
-    // Set by the main frame once the project explorer exists; the preview finds the layout's
-    // project through it.
-    void SetFileView(CFileView* fileView) { m_pFileView = fileView; }
 
     // The preview button: saves the active document and, when it is a layout of an open project,
     // previews it on the device with the project's resource package.
     void PreviewUi();
     // The preview command's state: enabled exactly while a device is connected.
-    static bool IsPreviewEnabled();
+    bool IsPreviewEnabled() const;
 
     void AdjustLayout();
 
@@ -54,5 +51,5 @@ private:
     CToolBoxCtrl* m_wndToolBox = nullptr;
     wxButton* m_btnPreview = nullptr;
     std::map<std::string, std::string> m_snippets;
-    CFileView* m_pFileView = nullptr;
+    IShell& m_shell;
 };

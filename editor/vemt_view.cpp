@@ -5,7 +5,6 @@
 #include <wx/stc/stc.h>
 
 #include "app/base/output_log.h"
-#include "app/main_frame.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/completion_messages.h"
 #include "editor/completion_popup.h"
@@ -21,7 +20,8 @@
 #include "editor/plugin_symbols.h"
 #include "editor/vemt_doc.h"
 #include "platform/command_ids.h"
-#include "project/file_view.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CvemtView, wxView);
 
@@ -105,11 +105,9 @@ void CvemtView::OnInitialUpdate() {
 }
 
 void CvemtView::LoadPluginSymbols() {
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    if (!frame || !frame->GetFileView() || !GetDocument() || !m_pEdit)
+    if (!Shell() || !GetDocument() || !m_pEdit)
         return;
-    std::string project =
-        frame->GetFileView()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
+    std::string project = Shell()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
     std::string keywords = LoadProjectPluginSymbols(project, &m_pluginSymbols);
     if (!keywords.empty())
         m_pEdit->Send(SCI_SETKEYWORDS, 2, keywords);
@@ -211,14 +209,15 @@ void CvemtView::OnGotoLine() {
         return;
     CJumpDlg dialog(m_pEdit);
     dialog.m_nLine = -1;
-    if (dialog.ShowModal() != wxID_OK)
+    if (Dialogs().ShowModal(dialog) != wxID_OK)
         return;
     if (dialog.m_nLine >= 1)
         m_pEdit->Send(SCI_GOTOLINE, dialog.m_nLine - 1);
 }
 
 void CvemtView::OnFindReplace() {
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    // The frame holding the document's tab opens the dialog.
+    wxWindow* main = GetFrame() ? wxGetTopLevelParent(GetFrame()) : nullptr;
     if (!main)
         return;
     auto* event = new wxCommandEvent(EVT_UM_SHOW_TOOLS);
@@ -335,7 +334,7 @@ void CvemtView::CreateCompletion() {
     m_pEdit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
     m_pEdit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
     m_pEdit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
-    auto* popup = new CListBoxEx;
+    auto* popup = new CListBoxEx(Shell());
     popup->SetEditor(m_pEdit);
     if (!popup->Create(m_pEdit)) {
         delete popup;

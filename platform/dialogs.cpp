@@ -1,21 +1,42 @@
 #include "platform/dialogs.h"
 
-#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-
-#include "platform/message_box.h"
+#include <wx/msgdlg.h>
+#include <wx/stockitem.h>
 
 namespace {
 
-wxString U8(const std::string& text) {
-    return wxString::FromUTF8(text.c_str());
+wxString T(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+// The "||" that ends a Windows filter ("text (*.x)|*.x||") would be an empty pair to wx.
+wxString Filter(std::string filter) {
+    while (!filter.empty() && filter.back() == '|')
+        filter.pop_back();
+    return T(filter);
 }
 
 class CSystemDialogs : public IDialogs {
 public:
     int MessageBox(const std::string& text, long style, wxWindow* parent) override {
-        return ShowMessageBox(text, style, parent);
+        wxMessageDialog dialog(parent, T(text), "Quobin", style);
+        // GTK would label its own buttons in the desktop's language; these come from the class
+        // library's catalogue, so they are Chinese like the rest of the program.
+        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO),
+                                    wxGetStockLabel(wxID_CANCEL));
+        dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
+        switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        case wxID_OK:
+            return wxOK;
+        default:
+            return wxCANCEL;
+        }
     }
 
     int ShowModal(wxDialog& dialog) override { return dialog.ShowModal(); }
@@ -23,20 +44,22 @@ public:
     bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
                          bool multiple, std::vector<std::string>* paths) override {
         long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0);
-        wxFileDialog dialog(parent, U8(title), wxEmptyString, wxEmptyString, U8(filter), style);
+        wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : T(title),
+                            wxEmptyString, wxEmptyString, Filter(filter), style);
+        paths->clear();
         if (dialog.ShowModal() != wxID_OK)
             return false;
         wxArrayString chosen;
         dialog.GetPaths(chosen);
-        paths->clear();
         for (const wxString& path : chosen)
             paths->push_back(path.utf8_string());
-        return !paths->empty();
+        return true;
     }
 
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
                         const std::string& defaultName, std::string* path) override {
-        wxFileDialog dialog(parent, U8(title), wxEmptyString, U8(defaultName), U8(filter),
+        wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : T(title),
+                            wxEmptyString, T(defaultName), Filter(filter),
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() != wxID_OK)
             return false;
@@ -45,7 +68,7 @@ public:
     }
 
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
-        wxDirDialog dialog(parent, U8(title), U8(*path), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        wxDirDialog dialog(parent, T(title), wxEmptyString, wxDD_DEFAULT_STYLE);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         *path = dialog.GetPath().utf8_string();

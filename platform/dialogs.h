@@ -25,7 +25,8 @@ public:
     // Shows a dialog of ours modally and returns its end code (wxID_OK, wxID_CANCEL...).
     virtual int ShowModal(wxDialog& dialog) = 0;
 
-    // The system's file choosers. `filter` is a wx wildcard ("脚本文件 (*.lua)|*.lua").
+    // The system's file choosers. `filter` is a wx wildcard ("脚本文件 (*.lua)|*.lua"); the "||"
+    // that ends the program's Windows-style filters may stay.
     // False when the user cancelled.
     virtual bool ChooseOpenFiles(wxWindow* parent, const std::string& title,
                                  const std::string& filter, bool multiple,
@@ -33,8 +34,7 @@ public:
     virtual bool ChooseSaveFile(wxWindow* parent, const std::string& title,
                                 const std::string& filter, const std::string& defaultName,
                                 std::string* path) = 0;
-    virtual bool ChooseFolder(wxWindow* parent, const std::string& title,
-                              std::string* path) = 0;
+    virtual bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) = 0;
 };
 
 // The dialogs a person sees.

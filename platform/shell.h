@@ -8,7 +8,9 @@
 #include <string>
 
 class IDialogs;
+class wxAuiMDIParentFrame;
 class wxEvent;
+class wxView;
 class wxWindow;
 
 // Document kinds of IShell::OpenDocumentAtLine.
@@ -31,8 +33,12 @@ public:
     virtual int OpenDocumentAtLine(const std::string& path, int line, int kind) = 0;
     // The project file of the open project holding `path`; empty when none does.
     virtual std::string FindProjectForFile(const std::string& path) const = 0;
+    // The view of the active document tab; null with none.
+    virtual wxView* ActiveView() const = 0;
     // The file of the active document; empty with no document.
     virtual std::string ActiveDocumentPath() const = 0;
+    // The frame whose tabs hold the documents: a view opens its tab there. Null without one.
+    virtual wxAuiMDIParentFrame* DocumentFrame() = 0;
 
     // Device.
     virtual bool IsDeviceConnected() const = 0;

@@ -55,17 +55,6 @@ std::string GetClipboardText() {
     return data.GetText().utf8_string();
 }
 
-bool PickFolder(std::string* folder) {
-    folder->clear();
-    wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxDirDialog dialog(owner, wxString::FromUTF8("选择要保存的文件夹"), wxEmptyString,
-                       wxDD_DEFAULT_STYLE);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    *folder = dialog.GetPath().utf8_string();
-    return true;
-}
-
 void EnableKeepingFocus(wxWindow* control, bool enable) {
     const bool hadFocus = !enable && wxWindow::FindFocus() == control;
     control->Enable(enable);

@@ -18,10 +18,6 @@ bool CopyTextToClipboard(wxWindow* owner, const std::string& text);
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();
 
-// The folder picker titled "选择要保存的文件夹". True with the chosen folder; false with an empty
-// folder when cancelled.
-bool PickFolder(std::string* folder);
-
 // The program icon as the window's big and small icon.
 void SetDialogIcons(wxTopLevelWindow* window);
 

@@ -3,7 +3,7 @@
 // The resource-package document (".rc") and its frame. The document never reads or writes the
 // package: its view changes the archive on disk at once.
 
-#include "app/child_frame.h"
+#include "platform/doc_child_frame.h"
 
 class CAssetsDoc : public wxDocument {
 public:

@@ -10,11 +10,6 @@
 
 namespace {
 
-CSHGetFileInfo::IconHook& Hook() {
-    static CSHGetFileInfo::IconHook hook;
-    return hook;
-}
-
 // The desktop's icon for a MIME type: its own ("image-png"), else its group's
 // ("image-x-generic").
 wxBitmap ThemeIcon(const wxString& mimeType, int pixels) {
@@ -44,16 +39,10 @@ wxBitmap IconForExtension(const std::string& extension, int pixels) {
 } // namespace
 
 wxBitmap CSHGetFileInfo::GetFileIcon(const std::string& path, bool small) {
-    if (Hook())
-        return Hook()(path, small);
     int pixels = small ? 24 : 48;
     std::string key = ResIconKey(path);
     wxBitmap icon = IconForExtension(key.empty() ? key : key.substr(1), pixels);
     if (icon.IsOk() && (icon.GetWidth() != pixels || icon.GetHeight() != pixels))
         icon = wxBitmap(icon.ConvertToImage().Scale(pixels, pixels, wxIMAGE_QUALITY_HIGH));
     return icon;
-}
-
-void CSHGetFileInfo::SetIconHookForTesting(IconHook hook) {
-    Hook() = std::move(hook);
 }

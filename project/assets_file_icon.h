@@ -12,8 +12,7 @@ public:
     // The icon of the file type of `path` (only its extension counts; the file need not exist),
     // 24 pixels square when `small`, else 48. An invalid bitmap when there is none.
     static wxBitmap GetFileIcon(const std::string& path, bool small);
-
-    // Test seam: while set, GetFileIcon asks the hook instead of the desktop's icon theme.
-    using IconHook = std::function<wxBitmap(const std::string& path, bool small)>;
-    static void SetIconHookForTesting(IconHook hook);
 };
+
+// Where a resource-package view takes its file-type icons from (GetFileIcon's arguments).
+using FileIconSource = std::function<wxBitmap(const std::string& path, bool small)>;

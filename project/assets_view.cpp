@@ -10,7 +10,9 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/doc_child_frame.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
@@ -29,11 +31,6 @@ constexpr int kSmallIconSize = 24;
 constexpr char kAddFilesFilter[] =
     "All Files (*.*)|*|PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
 
-CAssetsView::Dialogs& TestDialogs() {
-    static CAssetsView::Dialogs dialogs;
-    return dialogs;
-}
-
 struct MenuItemSpec {
     int id;
     const char* label;
@@ -44,10 +41,6 @@ constexpr MenuItemSpec kMenuItems[] = {
     {ID_RES_MENU_DELETE_ALL, "删除所有"},  {ID_RES_MENU_EXTRACT_FILES, "释放文件"},
     {ID_RES_MENU_EXTRACT_ALL, "释放所有"},
 };
-
-void Message(const std::string& text, long style = wxOK | wxICON_INFORMATION) {
-    ShowMessageBox(text, style);
-}
 
 // The length of a file that opens for reading; false otherwise.
 bool FileLength(const std::string& path, uint64_t* size) {
@@ -61,21 +54,6 @@ bool FileLength(const std::string& path, uint64_t* size) {
     return ok;
 }
 
-bool AskFilesToAdd(wxWindow* parent, std::vector<std::string>* files) {
-    if (TestDialogs().openFiles)
-        return TestDialogs().openFiles(files);
-    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8(kAddFilesFilter),
-                        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    wxArrayString paths;
-    dialog.GetPaths(paths);
-    for (const wxString& path : paths)
-        files->push_back(path.utf8_string());
-    return true;
-}
-
 } // namespace
 
 CAssetsView::CAssetsView()
@@ -84,8 +62,8 @@ CAssetsView::CAssetsView()
 
 CAssetsView::~CAssetsView() = default;
 
-void CAssetsView::SetDialogsForTesting(Dialogs dialogs) {
-    TestDialogs() = std::move(dialogs);
+void CAssetsView::Message(const std::string& text, long style) const {
+    Dialogs().MessageBox(text, style);
 }
 
 std::string CAssetsView::GetPackagePath() const {
@@ -95,7 +73,7 @@ std::string CAssetsView::GetPackagePath() const {
 // ---- Creation and layout -------------------------------------------------------------------
 
 bool CAssetsView::OnCreate(wxDocument* doc, long) {
-    wxAuiMDIParentFrame* parent = GetDocumentParentFrame();
+    wxAuiMDIParentFrame* parent = Shell() ? Shell()->DocumentFrame() : nullptr;
     if (!parent)
         return false;
     auto* frame = new CAssetsFrameWnd(doc, this, parent);
@@ -232,7 +210,8 @@ int CAssetsView::IconIndex(const std::string& name, int mode) {
     if (cached != cache.end())
         return cached->second;
     int pixels = small ? kSmallIconSize : kLargeIconSize;
-    wxBitmap icon = CSHGetFileInfo::GetFileIcon(name, small);
+    wxBitmap icon =
+        m_iconSource ? m_iconSource(name, small) : CSHGetFileInfo::GetFileIcon(name, small);
     if (icon.IsOk() && icon.GetWidth() == pixels && icon.GetHeight() == pixels) {
         int index = images.Add(icon);
         if (index >= 0) {
@@ -264,7 +243,7 @@ bool CAssetsView::AddItem(const std::string& nameOrPath, uint64_t size, bool fro
     int existing = -1;
     if (fromDisk && m_names.count(ResNameKey(name))) {
         std::string question = "文件" + name + "已经存在列表中，是否覆盖原有文件?";
-        if (ShowMessageBox(question, wxYES_NO | wxICON_QUESTION) != wxYES)
+        if (Dialogs().MessageBox(question, wxYES_NO | wxICON_QUESTION) != wxYES)
             return false;
         existing = FindItem(name);
     }
@@ -335,7 +314,7 @@ void CAssetsView::OnCommand(wxCommandEvent& event) {
 
 void CAssetsView::OnAddFiles() {
     std::vector<std::string> files;
-    if (!AskFilesToAdd(m_window, &files))
+    if (!Dialogs().ChooseOpenFiles(m_window, "", kAddFilesFilter, true, &files))
         return;
     for (const std::string& path : files) {
         uint64_t size = 0;
@@ -370,9 +349,8 @@ void CAssetsView::OnDeleteAll() {
 }
 
 bool CAssetsView::AskFolder(std::string* folder) const {
-    if (TestDialogs().pickFolder)
-        return TestDialogs().pickFolder(folder);
-    return PickFolder(folder);
+    folder->clear();
+    return Dialogs().ChooseFolder(m_window, "选择要保存的文件夹", folder);
 }
 
 void CAssetsView::OnExtractFiles() {
@@ -417,4 +395,11 @@ void CAssetsView::OnContextMenu(wxContextMenuEvent& event) {
         return;
     }
     m_list->PopupMenu(menu.get(), m_list->ScreenToClient(event.GetPosition()));
+}
+
+wxView* CAssetsDocTemplate::DoCreateView() {
+    wxView* view = CShellDocTemplate::DoCreateView();
+    if (auto* assets = dynamic_cast<CAssetsView*>(view))
+        assets->SetIconSource(m_iconSource);
+    return view;
 }

@@ -13,12 +13,16 @@
 #include <wx/docview.h>
 #include <wx/imaglist.h>
 
+#include "platform/shell_doc_template.h"
+#include "project/assets_file_icon.h"
+
 class CResToolBar;
 class wxListCtrl;
 class wxMenu;
 class wxPanel;
 
-class CAssetsView : public wxView {
+// The shell it works with comes from its template (see ShellClient).
+class CAssetsView : public wxView, public ShellClient {
 public:
     // View modes.
     static constexpr int kLargeIcons = 1;
@@ -59,14 +63,11 @@ public:
     // The shown names in list order.
     std::vector<std::string> GetShownNames() const;
 
-    // Dialog seams: tests answer in place of the user. Each returns false for a cancel.
-    struct Dialogs {
-        std::function<bool(std::vector<std::string>* files)> openFiles;
-        std::function<bool(std::string* folder)> pickFolder;
-    };
-    static void SetDialogsForTesting(Dialogs dialogs);
+    // The file-type icons; the desktop's (CSHGetFileInfo) unless set.
+    void SetIconSource(FileIconSource source) { m_iconSource = std::move(source); }
 
 private:
+    void Message(const std::string& text, long style = wxOK | wxICON_INFORMATION) const;
     void CreateControls(wxWindow* parent);
     void OnCommand(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -93,6 +94,21 @@ private:
     std::map<std::string, std::string> m_names;
     int m_mode = kLargeIcons;
     bool m_initialised = false;
+    FileIconSource m_iconSource;
 
     wxDECLARE_DYNAMIC_CLASS(CAssetsView);
+};
+
+// The template of resource packages: each view it makes takes its icons from the source the
+// template was given (the desktop's unless set).
+class CAssetsDocTemplate : public CShellDocTemplate {
+public:
+    using CShellDocTemplate::CShellDocTemplate;
+    void SetIconSource(FileIconSource source) { m_iconSource = std::move(source); }
+
+protected:
+    wxView* DoCreateView() override;
+
+private:
+    FileIconSource m_iconSource;
 };

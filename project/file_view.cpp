@@ -10,11 +10,9 @@
 #include "app/base/app_paths.h"
 #include "app/base/path_parts.h"
 #include "app/core/shell_util.h"
-#include "app/open_document.h"
-#include "app/output_wnd.h"
-#include "app/vemt_app.h"
 #include "platform/command_ids.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "project/core/project_create.h"
 #include "project/new_item_dlgs.h"
 
@@ -38,57 +36,35 @@ struct NodeData : wxTreeItemData {
     ProjectNode* node;
 };
 
-CFileView::Dialogs& TestDialogs() {
-    static CFileView::Dialogs dialogs;
-    return dialogs;
-}
-
-std::function<void(const std::string&)>& GeneratePluginHandler() {
-    static std::function<void(const std::string&)> handler;
-    return handler;
-}
-
-// "text (*.x)|*.x||" of the Windows filters as wx wants it.
-wxString WxFilter(const std::string& filter) {
-    std::string f = filter;
-    while (!f.empty() && f.back() == '|')
-        f.pop_back();
-    return T(f);
-}
-
-wxDocTemplate* TemplateOfKind(int kind) {
-    CvemtApp* app = GetApp();
-    if (!app)
-        return nullptr;
+// The extension of the document template of a project group's files.
+const char* ExtensionOfKind(int kind) {
     switch (kind) {
     case kScriptGroup:
-        return app->GetTemplates().script;
+        return "lua";
     case kResourceGroup:
-        return app->GetTemplates().assets;
+        return "rc";
     case kUiGroup:
-        return app->GetTemplates().ui;
+        return "ui";
     default:
         return nullptr;
     }
 }
 
+// Whether the document was opened by the template of the group `kind` (any group for 0).
 bool IsProjectKind(wxDocument* doc, int kind) {
     wxDocTemplate* tmpl = doc->GetDocumentTemplate();
-    if (kind != 0)
-        return tmpl && tmpl == TemplateOfKind(kind);
+    if (!tmpl)
+        return false;
     for (int k = kScriptGroup; k <= kUiGroup; ++k)
-        if (tmpl && tmpl == TemplateOfKind(k))
+        if ((kind == 0 || kind == k) && tmpl->GetDefaultExtension() == ExtensionOfKind(k))
             return true;
     return false;
 }
 
 } // namespace
 
-CViewTree::CViewTree(wxWindow* parent, int id, long style)
-    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style) {}
-
-CFileView::CFileView(wxWindow* parent, int id)
-    : wxPanel(parent, id), m_model(GetAppPath() + "hisproj.xml") {
+CFileView::CFileView(wxWindow* parent, IShell& shell, int id)
+    : wxPanel(parent, id), m_shell(shell), m_model(GetAppPath() + "hisproj.xml") {
     m_wndFileView = new CViewTree(this, kTreeId,
                                   wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
                                       wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
@@ -99,8 +75,9 @@ CFileView::CFileView(wxWindow* parent, int id)
     SetSizer(sizer);
     m_model.SetListener(this);
     m_model.SetDocumentHost(this);
-    m_model.SetMessageSink(
-        [this](const std::string& text) { ShowMessageBox(text, wxOK | wxICON_INFORMATION, this); });
+    m_model.SetMessageSink([this](const std::string& text) {
+        Dialogs().MessageBox(text, wxOK | wxICON_INFORMATION, this);
+    });
     BindEvents();
     LoadRecentProjects();
 }
@@ -117,12 +94,12 @@ int CFileView::CommandWxId(int windowsId) {
     return WxId(windowsId);
 }
 
-void CFileView::SetDialogsForTesting(Dialogs dialogs) {
-    TestDialogs() = std::move(dialogs);
+void CFileView::SetGeneratePluginHandler(std::function<void(const std::string&)> handler) {
+    m_generatePlugin = std::move(handler);
 }
 
-void CFileView::SetGeneratePluginHandler(std::function<void(const std::string&)> handler) {
-    GeneratePluginHandler() = std::move(handler);
+IDialogs& CFileView::Dialogs() {
+    return m_shell.Dialogs();
 }
 
 void CFileView::BuildImageList() {
@@ -286,39 +263,26 @@ OpenProjectResult CFileView::OpenProject(const std::string& path, bool addToList
 
 void CFileView::OnNewProject() {
     std::string name, folder;
-    bool ok;
-    if (TestDialogs().newProject) {
-        ok = TestDialogs().newProject(&name, &folder);
-    } else {
-        CNewProjDlg dialog(this);
-        ok = dialog.ShowModal() == wxID_OK;
+    {
+        CNewProjDlg dialog(this, Dialogs());
+        if (Dialogs().ShowModal(dialog) != wxID_OK)
+            return;
         name = dialog.name;
         folder = dialog.folder;
     }
-    if (!ok)
-        return;
     std::string file;
     if (!CreateProject(folder, name, &file)) {
-        ShowMessageBox("创建项目失败", wxOK | wxICON_INFORMATION, this);
+        Dialogs().MessageBox("创建项目失败", wxOK | wxICON_INFORMATION, this);
         return;
     }
     OpenProject(file, true);
 }
 
 void CFileView::OnOpenProject() {
-    std::string path;
-    bool ok;
-    if (TestDialogs().openProject) {
-        ok = TestDialogs().openProject(&path);
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                            WxFilter("工程文件 (*.kdproj)|*.kdproj||"),
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        ok = dialog.ShowModal() == wxID_OK;
-        path = dialog.GetPath().utf8_string();
-    }
-    if (ok)
-        OpenProject(path, true);
+    std::vector<std::string> paths;
+    if (Dialogs().ChooseOpenFiles(this, "", "工程文件 (*.kdproj)|*.kdproj||", false, &paths) &&
+        !paths.empty())
+        OpenProject(paths.front(), true);
 }
 
 // ---- Item commands ---------------------------------------------------------------------------
@@ -383,11 +347,10 @@ void CFileView::OpenItem(const wxTreeItemId& item, bool expand) {
             m_wndFileView->Expand(item);
         break;
     case ProjectTree::OpenAction::kOpenDocument:
-        OpenDocumentAtLine(action.path, 0, action.kind);
+        m_shell.OpenDocumentAtLine(action.path, 0, action.kind);
         break;
     case ProjectTree::OpenAction::kShowFunctionHelp:
-        if (m_pOutputWnd)
-            m_pOutputWnd->ShowFunctionHelp(action.symbol->tip, action.symbol->demo);
+        m_shell.ShowFunctionHelp(action.symbol->tip, action.symbol->demo);
         break;
     default:
         break;
@@ -403,17 +366,13 @@ void CFileView::OnNewItem() {
         return;
     std::string name;
     int type = info.kind;
-    bool ok;
-    if (TestDialogs().newFile) {
-        ok = TestDialogs().newFile(info.kind, &name, &type);
-    } else {
+    {
         CNewFileDlg dialog(this, info.kind);
-        ok = dialog.ShowModal() == wxID_OK;
+        if (Dialogs().ShowModal(dialog) != wxID_OK)
+            return;
         name = dialog.name;
         type = dialog.type;
     }
-    if (!ok)
-        return;
     ProjectNode* created = nullptr;
     if (m_model.NewItem(node, name, type, &created) == ItemResult::kDone && created) {
         m_wndFileView->Expand(ItemOf(node));
@@ -430,26 +389,14 @@ void CFileView::OnAddExistingItem() {
         return;
     std::string filter = m_model.AddExistingFilter(node);
     std::vector<std::string> files;
-    bool ok;
-    if (TestDialogs().addExisting) {
-        ok = TestDialogs().addExisting(filter, &files);
-    } else {
-        wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                            WxFilter(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
-        ok = dialog.ShowModal() == wxID_OK;
-        wxArrayString paths;
-        dialog.GetPaths(paths);
-        for (const wxString& p : paths)
-            files.push_back(p.utf8_string());
-    }
-    if (ok)
+    if (Dialogs().ChooseOpenFiles(this, "", filter, true, &files))
         m_model.AddExistingFiles(info.kind, info.path.Native(), node, files);
 }
 
 void CFileView::DeleteOrRemoveItem(bool erase) {
     ProjectNode* node = SelectedNode();
-    if (ShowMessageBox(m_model.DeleteQuestion(node, erase), wxYES_NO | wxICON_QUESTION, this) !=
-        wxYES)
+    if (Dialogs().MessageBox(m_model.DeleteQuestion(node, erase), wxYES_NO | wxICON_QUESTION,
+                             this) != wxYES)
         return;
     if (node)
         m_model.DeleteOrRemoveItem(node, erase);
@@ -487,8 +434,8 @@ void CFileView::OnGeneratePlugin() {
         return;
     ProjectItemInfo info = m_model.GetItemInfo(node);
     std::string path = info.path.Native();
-    if ((info.path.IsFile() || info.path.IsDirectory()) && GeneratePluginHandler())
-        GeneratePluginHandler()(path);
+    if ((info.path.IsFile() || info.path.IsDirectory()) && m_generatePlugin)
+        m_generatePlugin(path);
 }
 
 // ---- Context menu ----------------------------------------------------------------------------

@@ -12,24 +12,18 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "platform/view_tree.h"
 #include "project/core/project_tree.h"
 
-class COutputWnd;
+class IDialogs;
+class IShell;
 class wxMenu;
-
-// The tree control of the explorer and of the function-reference pane.
-class CViewTree : public wxTreeCtrl {
-public:
-    CViewTree(wxWindow* parent, int id, long style);
-};
 
 class CFileView : public wxPanel, private ProjectTreeListener, private ProjectDocumentHost {
 public:
-    explicit CFileView(wxWindow* parent, int id = wxID_ANY);
+    // The shell opens the documents, shows function help and the dialogs.
+    CFileView(wxWindow* parent, IShell& shell, int id = wxID_ANY);
     ~CFileView() override;
-
-    // Set by the main frame once the output pane exists.
-    void SetOutputWnd(COutputWnd* output) { m_pOutputWnd = output; }
 
     // Reopens the projects of "hisproj.xml"; the main frame calls it once the pane is docked.
     void LoadRecentProjects();
@@ -70,16 +64,8 @@ public:
     // Wx ids of the explorer's commands (their Windows ids exceed wx's limit).
     static int CommandWxId(int windowsId);
 
-    // Dialog seams: tests answer in place of the user. Each returns false for a cancel.
-    struct Dialogs {
-        std::function<bool(std::string* name, std::string* folder)> newProject;
-        std::function<bool(std::string* path)> openProject;
-        std::function<bool(int presetType, std::string* name, int* type)> newFile;
-        std::function<bool(const std::string& filter, std::vector<std::string>* files)> addExisting;
-    };
-    static void SetDialogsForTesting(Dialogs dialogs);
     // What "generate plug-in" hands on (the script's path); the main frame sets it.
-    static void SetGeneratePluginHandler(std::function<void(const std::string&)> handler);
+    void SetGeneratePluginHandler(std::function<void(const std::string&)> handler);
 
 private:
     // ProjectTreeListener
@@ -99,8 +85,11 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 
+    IDialogs& Dialogs();
+
     CViewTree* m_wndFileView = nullptr;
-    COutputWnd* m_pOutputWnd = nullptr;
+    IShell& m_shell;
+    std::function<void(const std::string&)> m_generatePlugin;
     ProjectTree m_model;
     std::unordered_map<const ProjectNode*, wxTreeItemId> m_items;
 };

@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "app/core/shell_util.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 
 namespace {
@@ -28,28 +28,6 @@ constexpr int kCellMargin = 2;
 const char* const kColumnTitles[] = {"函数名", "方法说明", "例子", "编辑", "删除"};
 // Eighths of the list's width per column.
 constexpr int kColumnEighths[] = {2, 2, 2, 1, 1};
-
-std::function<int(CGenPluginDlg&)>& GenShowHook() {
-    static std::function<int(CGenPluginDlg&)> hook;
-    return hook;
-}
-
-std::function<int(CAddFunInfoDlg&)>& InfoShowHook() {
-    static std::function<int(CAddFunInfoDlg&)> hook;
-    return hook;
-}
-
-std::function<bool(std::string*)>& PathChooser() {
-    static std::function<bool(std::string*)> chooser;
-    return chooser;
-}
-
-// "text (*.x)|*.x||" as wx wants it.
-wxString WxFilter(std::string filter) {
-    while (!filter.empty() && filter.back() == '|')
-        filter.pop_back();
-    return T(filter);
-}
 
 // A push button labelled with the cell's text, drawn pushed while the list says so.
 class ButtonCellRenderer : public wxGridCellRenderer {
@@ -182,8 +160,8 @@ void CPluginListCtrl::OnMotion(wxMouseEvent& event) {
 
 // ---- CAddFunInfoDlg ------------------------------------------------------------------------
 
-CAddFunInfoDlg::CAddFunInfoDlg(wxWindow* parent)
-    : wxDialog(parent, kAddFunInfoDialogId, T("添加或修改函数信息")) {
+CAddFunInfoDlg::CAddFunInfoDlg(wxWindow* parent, IDialogs& dialogs)
+    : wxDialog(parent, kAddFunInfoDialogId, T("添加或修改函数信息")), m_dialogs(dialogs) {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1);
     grid->AddGrowableRow(1);
@@ -221,21 +199,11 @@ bool CAddFunInfoDlg::TransferDataToWindow() {
     return true;
 }
 
-int CAddFunInfoDlg::ShowModal() {
-    if (InfoShowHook())
-        return InfoShowHook()(*this);
-    return wxDialog::ShowModal();
-}
-
-void CAddFunInfoDlg::SetShowHookForTesting(std::function<int(CAddFunInfoDlg&)> hook) {
-    InfoShowHook() = std::move(hook);
-}
-
 void CAddFunInfoDlg::OnOK() {
     PluginFunctionRow row{name, description, example};
     if (!ApplyFunctionInfo(&row, m_descriptionEdit->GetValue().utf8_string(),
                            m_exampleEdit->GetValue().utf8_string())) {
-        ShowMessageBox(kFunctionInfoIllegal, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(kFunctionInfoIllegal, wxOK | wxICON_WARNING, this);
         return;
     }
     description = row.tip;
@@ -245,10 +213,10 @@ void CAddFunInfoDlg::OnOK() {
 
 // ---- CGenPluginDlg -------------------------------------------------------------------------
 
-CGenPluginDlg::CGenPluginDlg(wxWindow* parent)
+CGenPluginDlg::CGenPluginDlg(wxWindow* parent, IDialogs& dialogs)
     : wxDialog(parent, kGenPluginDialogId, T("生成插件"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_workFolder(DefaultPluginWorkFolder()) {
+      m_dialogs(dialogs), m_workFolder(DefaultPluginWorkFolder()) {
     auto* paths = new wxFlexGridSizer(3, 8, 8);
     paths->AddGrowableCol(1);
     m_sourceEdit = new wxTextCtrl(this, kIdSource, wxEmptyString, wxDefaultPosition,
@@ -298,28 +266,14 @@ bool CGenPluginDlg::TransferDataToWindow() {
     return true;
 }
 
-int CGenPluginDlg::ShowModal() {
-    if (GenShowHook())
-        return GenShowHook()(*this);
-    return wxDialog::ShowModal();
-}
-
-void CGenPluginDlg::SetShowHookForTesting(std::function<int(CGenPluginDlg&)> hook) {
-    GenShowHook() = std::move(hook);
-}
-
-void CGenPluginDlg::SetPathChooserForTesting(std::function<bool(std::string*)> chooser) {
-    PathChooser() = std::move(chooser);
-}
-
 void CGenPluginDlg::EditRow(int row) {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
-    CAddFunInfoDlg info(this);
+    CAddFunInfoDlg info(this, m_dialogs);
     info.name = m_rows[row].name;
     info.description = m_rows[row].tip;
     info.example = m_rows[row].demo;
-    if (info.ShowModal() != wxID_OK)
+    if (m_dialogs.ShowModal(info) != wxID_OK)
         return;
     m_rows[row].tip = info.description;
     m_rows[row].demo = info.example;
@@ -335,7 +289,7 @@ void CGenPluginDlg::DeleteRow(int row) {
 
 void CGenPluginDlg::Log(int, const char*, const char* text) {
     if (text)
-        ShowMessageBox(kGenPluginCompileError, wxOK | wxICON_ERROR, this);
+        m_dialogs.MessageBox(kGenPluginCompileError, wxOK | wxICON_ERROR, this);
 }
 
 void CGenPluginDlg::OnOK() {
@@ -343,23 +297,15 @@ void CGenPluginDlg::OnOK() {
     GenPluginResult result = GeneratePlugin(m_scriptPath, pluginPath, m_rows, m_workFolder, this);
     if (result == GenPluginResult::kCompileFailed)
         return; // Log has shown its box
-    ShowMessageBox(
+    m_dialogs.MessageBox(
         GenPluginMessage(result),
         result == GenPluginResult::kDone ? wxOK | wxICON_INFORMATION : wxOK | wxICON_WARNING, this);
 }
 
 void CGenPluginDlg::OnSetPath() {
     std::string path;
-    if (PathChooser()) {
-        if (!PathChooser()(&path))
-            return;
-    } else {
-        wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString,
-                            WxFilter(kPluginFileFilter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() != wxID_OK)
-            return;
-        path = dialog.GetPath().utf8_string();
-    }
+    if (!m_dialogs.ChooseSaveFile(this, "", kPluginFileFilter, "", &path))
+        return;
     m_outputEdit->ChangeValue(T(WithPluginExtension(path)));
 }
 

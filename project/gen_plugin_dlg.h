@@ -13,6 +13,7 @@
 #include "app/base/ilog.h"
 #include "project/core/plugin_gen.h"
 
+class IDialogs;
 class IScriptEvent;
 class wxTextCtrl;
 
@@ -51,10 +52,10 @@ private:
 // "添加或修改函数信息": the description and the example of one function.
 class CAddFunInfoDlg : public wxDialog {
 public:
-    explicit CAddFunInfoDlg(wxWindow* parent);
+    // `dialogs` shows the refusal of OnOK.
+    CAddFunInfoDlg(wxWindow* parent, IDialogs& dialogs);
 
     bool TransferDataToWindow() override;
-    int ShowModal() override;
     // "确定": refuses texts holding "<" or "/>" and stays open; an empty edit keeps the earlier
     // text.
     void OnOK();
@@ -67,13 +68,11 @@ public:
     wxTextCtrl* descriptionEdit() const { return m_descriptionEdit; }
     wxTextCtrl* exampleEdit() const { return m_exampleEdit; }
 
-    // Runs in place of ShowModal while set.
-    static void SetShowHookForTesting(std::function<int(CAddFunInfoDlg&)> hook);
-
 private:
     wxTextCtrl* m_nameEdit = nullptr;
     wxTextCtrl* m_descriptionEdit = nullptr;
     wxTextCtrl* m_exampleEdit = nullptr;
+    IDialogs& m_dialogs;
 };
 
 class CGenPluginDlg : public wxDialog, public ILog {
@@ -84,7 +83,9 @@ public:
     static constexpr int kIdSetPath = 1016;
     static constexpr int kIdList = 1035;
 
-    explicit CGenPluginDlg(wxWindow* parent);
+    // Its message boxes, the function-info dialog and the save chooser go through `dialogs`;
+    // the opener shows it with dialogs.ShowModal.
+    CGenPluginDlg(wxWindow* parent, IDialogs& dialogs);
 
     // Set by the opener before the dialog is shown.
     void SetScriptPath(const std::string& path) { m_scriptPath = path; }
@@ -93,7 +94,6 @@ public:
     void SetWorkFolder(const std::string& folder) { m_workFolder = folder; }
 
     bool TransferDataToWindow() override;
-    int ShowModal() override;
 
     // "生成": compiles the script and writes the plug-in file; the dialog stays open.
     void OnOK();
@@ -114,12 +114,8 @@ public:
     wxTextCtrl* outputEdit() const { return m_outputEdit; }
     CPluginListCtrl* list() const { return m_list; }
 
-    // Test seams: the show hook runs in place of the modal loop; the path chooser in place of
-    // the save box (false for a cancel).
-    static void SetShowHookForTesting(std::function<int(CGenPluginDlg&)> hook);
-    static void SetPathChooserForTesting(std::function<bool(std::string* path)> chooser);
-
 private:
+    IDialogs& m_dialogs;
     std::string m_scriptPath;
     IScriptEvent* m_listener = nullptr; // kept for the opener; compile errors have their own box
     std::string m_workFolder;

@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 #include "project/core/new_item.h"
 
@@ -84,7 +84,8 @@ void CNewFileDlg::OnOK() {
 
 // ---- CNewProjDlg ---------------------------------------------------------------------------
 
-CNewProjDlg::CNewProjDlg(wxWindow* parent) : wxDialog(parent, 326, T("新建项目")) {
+CNewProjDlg::CNewProjDlg(wxWindow* parent, IDialogs& dialogs)
+    : wxDialog(parent, 326, T("新建项目")), m_dialogs(dialogs) {
     auto* grid = new wxFlexGridSizer(3, 8, 8);
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(this, wxID_ANY, T("项目名称:")), 0, wxALIGN_CENTER_VERTICAL);
@@ -129,7 +130,7 @@ void CNewProjDlg::OnOK() {
     ReadControls();
     std::string message = AcceptNewProject(name, &folder);
     if (!message.empty()) {
-        ShowMessageBox(message, wxOK | wxICON_INFORMATION, this);
+        m_dialogs.MessageBox(message, wxOK | wxICON_INFORMATION, this);
         return;
     }
     m_folderEdit->ChangeValue(T(folder));

@@ -6,6 +6,7 @@
 
 #include <wx/dialog.h>
 
+class IDialogs;
 class wxChoice;
 class wxTextCtrl;
 
@@ -34,7 +35,8 @@ private:
 // Asks for the name and parent folder of a new project. On wxID_OK, folder ends with "/".
 class CNewProjDlg : public wxDialog {
 public:
-    explicit CNewProjDlg(wxWindow* parent);
+    // `dialogs` shows the refusals of OnOK.
+    CNewProjDlg(wxWindow* parent, IDialogs& dialogs);
 
     bool TransferDataToWindow() override;
     // Refuses an empty name or folder with a message and stays open.
@@ -51,4 +53,5 @@ private:
     void ReadControls();
     wxTextCtrl* m_nameEdit = nullptr;
     wxTextCtrl* m_folderEdit = nullptr;
+    IDialogs& m_dialogs;
 };

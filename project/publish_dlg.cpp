@@ -15,8 +15,8 @@
 #include <wx/valtext.h>
 
 #include "app/core/shell_util.h"
-#include "app/picture_ex.h"
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
+#include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 
@@ -31,27 +31,6 @@ constexpr int kTimerId = 256;
 constexpr int kTimerPeriodMs = 200;
 constexpr char kDefaultIcon[] = "images/publish_361.png";
 constexpr char kIconFilter[] = "图标 (*.png)|*.png";
-
-std::function<int(CPublishDlg&)>& ShowHook() {
-    static std::function<int(CPublishDlg&)> hook;
-    return hook;
-}
-
-std::function<bool(std::string*)>& IconChooser() {
-    static std::function<bool(std::string*)> chooser;
-    return chooser;
-}
-
-bool ChooseIconFile(wxWindow* parent, std::string* path) {
-    if (IconChooser())
-        return IconChooser()(path);
-    wxFileDialog dialog(parent, wxEmptyString, wxEmptyString, wxEmptyString, T(kIconFilter),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    *path = dialog.GetPath().utf8_string();
-    return true;
-}
 
 // The image as the build writes it: RGBA rows, a mask turned into transparency.
 LauncherIcon IconOfImage(wxImage image) {
@@ -102,10 +81,10 @@ struct CPublishDlg::Job {
     PublishProgressSink sink;
 };
 
-CPublishDlg::CPublishDlg(wxWindow* parent)
+CPublishDlg::CPublishDlg(wxWindow* parent, IDialogs& dialogs)
     : wxDialog(parent, kDialogId, T("打包助手"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      m_paths(DefaultPublishPaths()), m_timer(this, kTimerId) {
+      m_dialogs(dialogs), m_paths(DefaultPublishPaths()), m_timer(this, kTimerId) {
     m_target = MessageTarget::Create(this);
     CreateControls();
     InitControls();
@@ -147,7 +126,7 @@ void CPublishDlg::CreateControls() {
     grid->Add(resultRow, 1, wxEXPAND);
 
     auto* iconRow = new wxBoxSizer(wxHORIZONTAL);
-    m_picture = new CPictureEx(this, kIdIcon, wxDefaultPosition, wxSize(100, 100));
+    m_picture = new CPictureEx(this, kIdIcon, wxDefaultPosition, wxSize(100, 100), &m_dialogs);
     iconRow->Add(m_picture, 0, wxRIGHT, 8);
     m_changeIconButton = new wxButton(this, wxID_ANY, T("修改图标"));
     iconRow->Add(m_changeIconButton, 0, wxALIGN_BOTTOM);
@@ -200,20 +179,6 @@ void CPublishDlg::InitControls() {
     m_helpEdit->ChangeValue(T(WithoutCarriageReturns(kPublishUpdateHelp)));
 }
 
-int CPublishDlg::ShowModal() {
-    if (ShowHook())
-        return ShowHook()(*this);
-    return wxDialog::ShowModal();
-}
-
-void CPublishDlg::SetShowHookForTesting(std::function<int(CPublishDlg&)> hook) {
-    ShowHook() = std::move(hook);
-}
-
-void CPublishDlg::SetIconChooserForTesting(std::function<bool(std::string*)> chooser) {
-    IconChooser() = std::move(chooser);
-}
-
 bool CPublishDlg::LoadIconImage(const std::string& path) {
     m_icon = LauncherIcon();
     wxImage image;
@@ -226,7 +191,7 @@ bool CPublishDlg::LoadIconImage(const std::string& path) {
     if (!path.empty() && !image.IsOk()) {
         // Not an image: nothing would be written as icon, so say so instead of the size box.
         m_picture->SetImage(wxImage());
-        ShowMessageBox(kPublishIconUnreadable + path, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(kPublishIconUnreadable + path, wxOK | wxICON_WARNING, this);
         return false;
     }
     if (!m_picture->SetImageChecked(image)) {
@@ -239,9 +204,9 @@ bool CPublishDlg::LoadIconImage(const std::string& path) {
 }
 
 void CPublishDlg::OnChangeIcon() {
-    std::string path;
-    if (ChooseIconFile(this, &path))
-        LoadIconImage(path);
+    std::vector<std::string> paths;
+    if (m_dialogs.ChooseOpenFiles(this, "", kIconFilter, false, &paths) && !paths.empty())
+        LoadIconImage(paths.front());
 }
 
 void CPublishDlg::OnOpenFolder() {
@@ -256,7 +221,7 @@ bool CPublishDlg::ReadOptions(PublishOptions* options) {
     long number = std::strtol(version.c_str(), &end, 10);
     if (version.empty() || *end != '\0' || errno == ERANGE || number < INT_MIN ||
         number > INT_MAX) {
-        ShowMessageBox(kPublishVersionNotNumber, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(kPublishVersionNotNumber, wxOK | wxICON_WARNING, this);
         m_versionEdit->SetFocus();
         return false;
     }
@@ -278,7 +243,7 @@ void CPublishDlg::OnOK() {
         return;
     std::string refusal = CheckPublishOptions(options);
     if (!refusal.empty()) {
-        ShowMessageBox(refusal, wxOK | wxICON_WARNING, this);
+        m_dialogs.MessageBox(refusal, wxOK | wxICON_WARNING, this);
         return;
     }
     EnableKeepingFocus(m_buildButton, false);
@@ -310,8 +275,8 @@ void CPublishDlg::OnPublishResult(const PublishResult& result) {
         m_resultPath.clear();
         m_resultEdit->ChangeValue(wxEmptyString);
     }
-    ShowMessageBox(PublishResultMessage(result),
-                   result.success ? wxOK | wxICON_INFORMATION : wxOK | wxICON_ERROR, this);
+    m_dialogs.MessageBox(PublishResultMessage(result),
+                         result.success ? wxOK | wxICON_INFORMATION : wxOK | wxICON_ERROR, this);
     m_progress->SetValue(0);
 }
 
@@ -324,7 +289,7 @@ void CPublishDlg::OnProgressTimer(wxTimerEvent&) {
 bool CPublishDlg::MayClose() {
     if (!m_busy)
         return true;
-    ShowMessageBox(kPublishBusy, wxOK | wxICON_INFORMATION, this);
+    m_dialogs.MessageBox(kPublishBusy, wxOK | wxICON_INFORMATION, this);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "project/core/publish_build.h"
 
 class CPictureEx;
+class IDialogs;
 class IScriptEvent;
 class MessageTarget;
 class wxButton;
@@ -40,7 +41,9 @@ public:
     static constexpr int kIdUpdateHelp = 1051;
     static constexpr int kIdProgress = 1026;
 
-    explicit CPublishDlg(wxWindow* parent);
+    // Its message boxes and the icon chooser go through `dialogs`; the opener shows it with
+    // dialogs.ShowModal.
+    CPublishDlg(wxWindow* parent, IDialogs& dialogs);
     ~CPublishDlg() override;
 
     // Set by the opener before the dialog is shown.
@@ -50,8 +53,6 @@ public:
     void SetPaths(const PublishPaths& paths) { m_paths = paths; }
     const std::string& GetProjectFile() const { return m_projectFile; }
     IScriptEvent* GetListener() const { return m_listener; }
-
-    int ShowModal() override;
 
     // "生成": checks the fields and starts the build.
     void OnOK();
@@ -80,11 +81,6 @@ public:
     wxButton* changeIconButton() const { return m_changeIconButton; }
     CPictureEx* iconPicture() const { return m_picture; }
 
-    // Test seams. The show hook runs in place of the modal loop; the icon chooser in place of
-    // the file-open box (false for a cancel).
-    static void SetShowHookForTesting(std::function<int(CPublishDlg&)> hook);
-    static void SetIconChooserForTesting(std::function<bool(std::string* path)> chooser);
-
 private:
     struct Job;
 
@@ -100,6 +96,7 @@ private:
     // Refuses closing while a build runs; true when the dialog may close.
     bool MayClose();
 
+    IDialogs& m_dialogs;
     IScriptEvent* m_listener = nullptr;
     std::string m_projectFile;
     PublishPaths m_paths;

@@ -39,7 +39,7 @@
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
 #include "device/core/dev_client.h"
-#include "platform/message_box.h"
+#include "tests/support/recording_dialogs.h"
 
 // Last: Xlib defines macros (None, Status) that the headers above must not see.
 #include <X11/Xlib.h>
@@ -47,6 +47,14 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// The program's message boxes and dialogs, answered without a person.
+// As before, a yes/no question is not answered yes.
+RecordingDialogs& QuietDialogs() {
+    static RecordingDialogs dialogs;
+    dialogs.SetYesNoDefault(wxNO);
+    return dialogs;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 400000;
@@ -259,6 +267,8 @@ class Ide {
 public:
     Ide() {
         CvemtApp* app = GetApp();
+        if (app)
+            app->SetDialogs(&QuietDialogs()); // every box answered at once
         if (!app || !app->InitInstance())
             return;
         m_frame = app->GetMainFrame();
@@ -504,7 +514,6 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
     setenv("QUOBIN_UPDATE_URL", "off", 1);
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

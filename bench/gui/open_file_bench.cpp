@@ -38,16 +38,24 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "app/base/gbk.h"
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
-#include "app/base/gbk.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
-#include "platform/message_box.h"
+#include "tests/support/recording_dialogs.h"
 
 extern char** environ;
 
 namespace {
+
+// The program's message boxes and dialogs, answered without a person.
+// As before, a yes/no question is not answered yes.
+RecordingDialogs& QuietDialogs() {
+    static RecordingDialogs dialogs;
+    dialogs.SetYesNoDefault(wxNO);
+    return dialogs;
+}
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
@@ -129,6 +137,8 @@ bool RunUntilQuiet(const std::function<bool()>& done, int timeoutMs = 60000) {
 
 CMainFrame* StartShell() {
     CvemtApp* app = GetApp();
+    if (app)
+        app->SetDialogs(&QuietDialogs()); // every box answered at once
     if (!app || !app->InitInstance())
         return nullptr;
     RunUntilQuiet([&] { return app->GetMainFrame()->IsShownOnScreen(); }, 10000);
@@ -501,7 +511,6 @@ void PrepareFolder() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     PrepareFolder();
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

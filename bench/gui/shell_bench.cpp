@@ -26,13 +26,21 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "app/base/output_log.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "app/base/output_log.h"
-#include "platform/message_box.h"
+#include "tests/support/recording_dialogs.h"
 
 namespace {
+
+// The program's message boxes and dialogs, answered without a person.
+// As before, a yes/no question is not answered yes.
+RecordingDialogs& QuietDialogs() {
+    static RecordingDialogs dialogs;
+    dialogs.SetYesNoDefault(wxNO);
+    return dialogs;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 200000;
@@ -103,6 +111,8 @@ void PrepareEnvironment(const std::string& folder) {
 
 CMainFrame* StartShell() {
     CvemtApp* app = GetApp();
+    if (app)
+        app->SetDialogs(&QuietDialogs()); // every box answered at once
     if (!app || !app->InitInstance())
         return nullptr;
     RunLoopUntil([&] { return app->GetMainFrame()->IsShownOnScreen(); }, 5000);
@@ -233,7 +243,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string folder = TempFolder();
     PrepareEnvironment(folder);
-    SetMessageBoxHook([](const std::string&, long) { return wxOK; });
     wxApp::SetInstance(new CvemtApp);
     if (!wxEntryStart(argc, argv))
         return 2;

@@ -438,7 +438,7 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
     EXPECT_TRUE(runs.empty());
 
     // With a help file beside the program, it is handed to the desktop and nothing is said.
-    m_boxes.clear();
+    m_dialogs.ClearBoxes();
     testing_support::WriteFileBytes(chm, "help");
     clickHelp();
     ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));

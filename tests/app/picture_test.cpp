@@ -2,7 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/donate_dlg.h"
-#include "app/picture_ex.h"
+#include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
 
@@ -24,7 +24,8 @@ wxImage Solid(int width, int height, const wxColour& colour) {
 } // namespace
 
 TEST_F(ShellTest, PictureAcceptsUpTo150PixelsAndCentresIt) {
-    auto* picture = new CPictureEx(m_frame, wxID_ANY, wxDefaultPosition, wxSize(200, 180));
+    auto* picture =
+        new CPictureEx(m_frame, wxID_ANY, wxDefaultPosition, wxSize(200, 180), &m_dialogs);
     EXPECT_EQ(picture->SetImageChecked(Solid(150, 150, *wxRED)), 1);
     EXPECT_EQ(picture->GetMode(), CPictureEx::kModeCentred);
     EXPECT_EQ(picture->SetImageChecked(Solid(151, 10, *wxRED)), 0);
@@ -53,7 +54,7 @@ TEST_F(ShellTest, StretchedPictureFillsTheInsideOfItsFrame) {
 }
 
 TEST_F(ShellTest, AboutBoxCopiesTheGroupNumberOnDoubleClick) {
-    CAboutDlg about(m_frame);
+    CAboutDlg about(m_frame, m_dialogs);
     EXPECT_EQ(about.GetTitle().utf8_string(), "关于");
     EXPECT_TRUE(about.GetPicture()->GetImageSize().x > 0);
     about.OnGroupDoubleClick();

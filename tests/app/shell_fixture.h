@@ -21,39 +21,15 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "platform/message_box.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/fixed_device_state.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
 namespace shell_test {
 
-// Runs the user-interface thread's events until pred() holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoopBase> own;
-    std::unique_ptr<wxEventLoopActivator> activator;
-    if (!active) {
-        own = std::make_unique<wxEventLoop>();
-        activator = std::make_unique<wxEventLoopActivator>(own.get());
-        active = own.get();
-    }
-    while (true) {
-        while (active->Pending())
-            active->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-inline void Pump(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
+using testing_support::Pump;
+using testing_support::PumpUntil;
 
 class ShellTest : public testing::Test {
 protected:
@@ -66,19 +42,12 @@ protected:
         setenv("QUOBIN_PROGRAM_DIR", m_programDir.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_temp / "config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (m_temp / "runtime").c_str(), 1);
-        SetMessageBoxHook([this](const std::string& text, long style) {
-            std::lock_guard<std::mutex> guard(m_boxLock);
-            m_boxes.push_back(text);
-            if (!m_answers.empty()) {
-                int answer = m_answers.front();
-                m_answers.erase(m_answers.begin());
-                return answer;
-            }
-            return (style & wxYES_NO) ? wxNO : wxOK;
-        });
+        // Every box is recorded and answered here; a yes/no box is answered "no" unless told.
+        m_dialogs.SetYesNoDefault(wxNO);
         BeforeStart();
         m_app = GetApp();
         ASSERT_NE(m_app, nullptr);
+        m_app->SetDialogs(&m_dialogs);
         m_app->SetSpawnFunction(
             [this](const std::string& path, const std::vector<std::string>& args) {
                 m_spawned.push_back(path);
@@ -95,33 +64,29 @@ protected:
         if (m_app)
             m_app->SetDeviceState(nullptr);
         if (m_app && m_app->GetMainFrame()) {
-            m_answers.clear();
+            m_dialogs.ClearAnswers();
             m_app->GetMainFrame()->Close(true);
             PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }, 3000);
         }
         if (m_app)
             m_app->ExitInstance();
         Pump(20);
-        SetMessageBoxHook(nullptr);
+        if (m_app)
+            m_app->SetDialogs(nullptr);
     }
 
     // Before start-up: tests that need a stored profile write it here.
     virtual void BeforeStart() {}
 
     std::string LogText() { return m_frame->GetOutputWnd()->GetLogView()->GetAllText(); }
-    std::vector<std::string> Boxes() {
-        std::lock_guard<std::mutex> guard(m_boxLock);
-        return m_boxes;
-    }
-    void Answer(int answer) { m_answers.push_back(answer); }
+    std::vector<std::string> Boxes() { return m_dialogs.Boxes(); }
+    void Answer(int answer) { m_dialogs.Answer({answer}); }
 
     testing_support::TempDir m_temp;
     std::string m_programDir;
     CvemtApp* m_app = nullptr;
     CMainFrame* m_frame = nullptr;
-    std::mutex m_boxLock;
-    std::vector<std::string> m_boxes;
-    std::vector<int> m_answers;
+    RecordingDialogs m_dialogs;
     std::vector<std::string> m_spawned;
     std::vector<std::string> m_spawnedArgs;
     bool m_spawnResult = true;

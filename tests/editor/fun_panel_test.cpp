@@ -12,30 +12,24 @@
 #include <wx/frame.h>
 #include <wx/webview.h>
 
-#include "app/main_frame.h"
-#include "app/output_wnd.h"
 #include "editor/core/reference_page.h"
 #include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
-#include "platform/message_box.h"
 #include "platform/ui_helpers.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using shell_test::Pump;
-using shell_test::PumpUntil;
+using testing_support::Pump;
+using testing_support::PumpUntil;
 
 class FunPanelTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetMessageBoxHook([this](const std::string& text, long) {
-            m_boxes.push_back(text);
-            return wxOK;
-        });
         m_frame = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(640, 420));
-        m_panel = new CFunPanel;
+        m_panel = new CFunPanel(&m_dialogs);
         ASSERT_EQ(m_panel->CreatePanel(m_frame, wxRect(0, 0, 640, 420)), 1);
         EXPECT_EQ(m_panel->GetId(), IDC_FUN_PANEL);
         m_frame->Show();
@@ -44,7 +38,6 @@ protected:
         if (m_frame)
             m_frame->Destroy();
         Pump(50);
-        SetMessageBoxHook(nullptr);
     }
 
     // Waits until the browser shows what was set.
@@ -54,7 +47,7 @@ protected:
 
     wxFrame* m_frame = nullptr;
     CFunPanel* m_panel = nullptr;
-    std::vector<std::string> m_boxes;
+    RecordingDialogs m_dialogs;
 };
 
 // The browser is made late; a page that is shown before any text is set still loads.
@@ -115,8 +108,8 @@ TEST_F(FunPanelTest, CopyButtonCopiesTheExampleExactly) {
     wxString ignored;
     ASSERT_TRUE(
         m_panel->GetBrowser()->RunScript("document.getElementById('btncopy').click();1", &ignored));
-    ASSERT_TRUE(PumpUntil([this] { return !m_boxes.empty(); }, 10000));
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"复制成功!"});
+    ASSERT_TRUE(PumpUntil([this] { return !m_dialogs.Boxes().empty(); }, 10000));
+    EXPECT_EQ(m_dialogs.Boxes(), std::vector<std::string>{"复制成功!"});
     EXPECT_EQ(GetClipboardText(), example);
 }
 
@@ -132,55 +125,6 @@ TEST_F(FunPanelTest, ThePageCannotBeNavigatedAway) {
     m_panel->SetFunctionText("next", "print(2)");
     EXPECT_TRUE(m_panel->IsPageReady());
     EXPECT_EQ(m_panel->GetElementHtml("desc"), "next");
-}
-
-// The page where the program shows it: the output pane of the main frame at its default size.
-class FunctionPageInFrameTest : public shell_test::ShellTest {
-protected:
-    // A number the page computes; -1 when the script fails.
-    int PageNumber(CFunPanel* panel, const std::string& script) {
-        wxString result;
-        if (!panel->GetBrowser()->RunScript(wxString::FromUTF8(script), &result))
-            return -1;
-        long value = -1;
-        return result.ToLong(&value) ? static_cast<int>(value) : -1;
-    }
-};
-
-TEST_F(FunctionPageInFrameTest, DescriptionExampleAndCopyButtonReadWellAtTheDefaultSize) {
-    if (g_pSymbolTrie->empty())
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
-    const Symbol* tap = nullptr;
-    for (const Symbol* s : functions)
-        if (s->name == "tap")
-            tap = s;
-    ASSERT_NE(tap, nullptr);
-    COutputWnd* output = m_frame->GetOutputWnd();
-    output->ShowFunctionHelp(tap->tip, tap->demo);
-    auto* panel = dynamic_cast<CFunPanel*>(output->GetTabs()->GetPage(1));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(PumpUntil([panel] { return panel->IsPageReady(); }, 20000));
-    // Laid out for the pane's size.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return PageNumber(panel, "window.innerHeight") > 0 &&
-                   std::abs(PageNumber(panel, "window.innerHeight") -
-                            panel->GetBrowser()->GetClientSize().y) <= 2;
-        },
-        5000));
-    // The button's caption is one line.
-    EXPECT_EQ(PageNumber(panel, "var r = document.createRange();"
-                                "r.selectNodeContents(document.getElementById('btncopy'));"
-                                "r.getClientRects().length"),
-              1);
-    // Every line of the description and the example is inside the pane.
-    for (const char* id : {"desc", "demoText", "btncopy"})
-        EXPECT_LE(PageNumber(panel, std::string("Math.ceil(document.getElementById('") + id +
-                                        "').getBoundingClientRect().bottom)"),
-                  PageNumber(panel, "window.innerHeight"))
-            << id;
 }
 
 } // namespace

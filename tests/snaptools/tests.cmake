@@ -4,3 +4,5 @@ if(TARGET quobin-agent)
   target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE
     QUOBIN_AGENT_PROGRAM="$<TARGET_FILE:quobin-agent>")
 endif()
+# The stand-in device agent runs inside the tests too (its core, not a window library).
+target_link_libraries(${QUOBIN_TEST_TARGET} PRIVATE quobin_agent_core)

@@ -32,7 +32,9 @@ public:
         auto it = projects.find(path);
         return it == projects.end() ? std::string() : it->second;
     }
+    wxView* ActiveView() const override { return activeView; }
     std::string ActiveDocumentPath() const override { return activeDocument; }
+    wxAuiMDIParentFrame* DocumentFrame() override { return documentFrame; }
     bool IsDeviceConnected() const override { return connected; }
     bool IsScriptRunning() const override { return running; }
     bool SearchDevice(wxWindow* parent) override {
@@ -52,6 +54,8 @@ public:
     int openResult = 1;
     std::map<std::string, std::string> projects; // file -> project file
     std::string activeDocument;
+    wxView* activeView = nullptr;
+    wxAuiMDIParentFrame* documentFrame = nullptr;
     bool connected = false;
     bool running = false;
     int searches = 0;

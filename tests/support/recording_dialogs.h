@@ -1,8 +1,8 @@
 #pragma once
 
 // An IDialogs for tests: records every message box and answers from a queue (wxOK or wxYES when
-// the queue is empty); file choosers and modal dialogs answer through functions a test sets, or
-// show the real thing when none is set.
+// the queue is empty, unless another default is set); file choosers and modal dialogs answer
+// through functions a test sets, or show the real thing when none is set.
 
 #include <deque>
 #include <functional>
@@ -29,22 +29,26 @@ public:
             m_answers.pop_front();
             return answer;
         }
-        return (style & wxYES_NO) ? wxYES : wxOK;
+        return (style & wxYES_NO) ? m_yesNoDefault : wxOK;
     }
     int ShowModal(wxDialog& dialog) override {
         return m_modal ? m_modal(dialog) : dialog.ShowModal();
     }
     bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
                          bool multiple, std::vector<std::string>* paths) override {
-        return m_openFiles ? m_openFiles(title, paths)
-                           : SystemDialogs().ChooseOpenFiles(parent, title, filter, multiple,
-                                                             paths);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lastFilter = filter;
+        }
+        return m_openFiles
+                   ? m_openFiles(title, paths)
+                   : SystemDialogs().ChooseOpenFiles(parent, title, filter, multiple, paths);
     }
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
                         const std::string& defaultName, std::string* path) override {
-        return m_saveFile ? m_saveFile(title, path)
-                          : SystemDialogs().ChooseSaveFile(parent, title, filter, defaultName,
-                                                           path);
+        return m_saveFile
+                   ? m_saveFile(title, path)
+                   : SystemDialogs().ChooseSaveFile(parent, title, filter, defaultName, path);
     }
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
         return m_folder ? m_folder(title, path) : SystemDialogs().ChooseFolder(parent, title, path);
@@ -64,6 +68,25 @@ public:
         m_boxes.clear();
         m_styles.clear();
     }
+    void ClearAnswers() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_answers.clear();
+    }
+    // The answer to a yes/no box when no answer is queued (wxYES unless set).
+    void SetYesNoDefault(int answer) { m_yesNoDefault = answer; }
+
+    // The filter of the last open-files chooser.
+    std::string LastFilter() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lastFilter;
+    }
+    // Answers the modal dialogs of class D with act(dialog) (an end code); others are shown.
+    template <class D> void AnswerModal(std::function<int(D&)> act) {
+        SetModalHook([act](wxDialog& dialog) {
+            auto* ours = dynamic_cast<D*>(&dialog);
+            return ours ? act(*ours) : dialog.ShowModal();
+        });
+    }
 
     void SetModalHook(ModalHook hook) { m_modal = std::move(hook); }
     void SetOpenChooser(OpenChooser chooser) { m_openFiles = std::move(chooser); }
@@ -75,6 +98,8 @@ private:
     std::vector<std::string> m_boxes;
     std::vector<long> m_styles;
     std::deque<int> m_answers;
+    std::string m_lastFilter;
+    int m_yesNoDefault = wxYES;
     ModalHook m_modal;
     OpenChooser m_openFiles;
     PathChooser m_saveFile;

@@ -44,15 +44,8 @@ protected:
         WriteFileBytes(m_script, kScript);
     }
 
-    void TearDown() override {
-        CGenPluginDlg::SetShowHookForTesting(nullptr);
-        CGenPluginDlg::SetPathChooserForTesting(nullptr);
-        CAddFunInfoDlg::SetShowHookForTesting(nullptr);
-        shell_test::ShellTest::TearDown();
-    }
-
     std::unique_ptr<CGenPluginDlg> Open(const std::string& script) {
-        auto dialog = std::make_unique<CGenPluginDlg>(m_frame);
+        auto dialog = std::make_unique<CGenPluginDlg>(m_frame, m_dialogs);
         dialog->SetListener(m_frame);
         dialog->SetScriptPath(script);
         dialog->SetWorkFolder((m_temp / "work").string());
@@ -70,9 +63,9 @@ protected:
 
     // Answers the function-information box from inside its modal loop.
     void AnswerInfo(std::function<void(CAddFunInfoDlg&)> act) {
-        CAddFunInfoDlg::SetShowHookForTesting([act](CAddFunInfoDlg& box) {
+        m_dialogs.AnswerModal<CAddFunInfoDlg>([act](CAddFunInfoDlg& box) {
             box.CallAfter([&box, act] { act(box); });
-            return box.wxDialog::ShowModal();
+            return box.ShowModal();
         });
     }
 
@@ -169,7 +162,7 @@ TEST_F(GenPluginDlgTest, EditAndDeleteButtonsChangeTheRows) {
     EXPECT_EQ(Utf8(list->GetCellValue(0, 0)), "alpha");
 
     // The plug-in holds what the list shows, and its code runs as the script.
-    m_boxes.clear();
+    m_dialogs.ClearBoxes();
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"插件生成成功"});
     PluginFile plugin;
@@ -231,7 +224,7 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
     auto dialog = Open(m_script);
     std::string chosen = (m_temp / "out" / "mine").string();
     bool answer = true;
-    CGenPluginDlg::SetPathChooserForTesting([&](std::string* path) {
+    m_dialogs.SetSaveChooser([&](const std::string&, std::string* path) {
         *path = chosen;
         return answer;
     });
@@ -243,7 +236,7 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
 
     // A script without functions gives a plug-in with the category alone.
     fs::create_directories(m_temp / "out");
-    m_boxes.clear();
+    m_dialogs.ClearBoxes();
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"插件生成成功"});
     PluginFile plugin;
@@ -252,7 +245,7 @@ TEST_F(GenPluginDlgTest, ErrorsAndThePathChoice) {
     EXPECT_EQ(plugin.description.find("<element"), std::string::npos);
 
     // An empty path is refused.
-    m_boxes.clear();
+    m_dialogs.ClearBoxes();
     dialog->outputEdit()->ChangeValue("");
     dialog->OnOK();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"生成路径不能为空，请选择生成位置"});
@@ -274,7 +267,7 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     doc->Modify(true);
 
     std::vector<std::string> opened;
-    CGenPluginDlg::SetShowHookForTesting([&](CGenPluginDlg& dialog) {
+    m_dialogs.AnswerModal<CGenPluginDlg>([&](CGenPluginDlg& dialog) {
         opened.push_back(dialog.GetScriptPath());
         EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(m_frame));
         return static_cast<int>(wxID_CANCEL);

@@ -26,7 +26,7 @@
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/app/editor/editor_fixture.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_host = new wxFrame(m_frame, wxID_ANY, "palette", wxDefaultPosition, wxSize(240, 420));
-        m_pane = new CUIToolBoxWnd(m_host);
-        m_pane->SetFileView(m_frame->GetFileView());
+        m_pane = new CUIToolBoxWnd(m_host, *m_frame);
         m_host->Show();
         Pump(30);
         {

@@ -11,12 +11,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/base/app_paths.h"
 #include "app/core/run_command.h"
 #include "app/core/shell_util.h"
 #include "app/open_document.h"
-#include "app/picture_ex.h"
-#include "app/base/app_paths.h"
 #include "platform/command_ids.h"
+#include "platform/picture_ex.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
@@ -84,8 +84,6 @@ protected:
     }
 
     void TearDown() override {
-        CPublishDlg::SetShowHookForTesting(nullptr);
-        CPublishDlg::SetIconChooserForTesting(nullptr);
         SetShellRunnerForTesting(nullptr);
         shell_test::ShellTest::TearDown();
     }
@@ -102,7 +100,7 @@ protected:
     }
 
     std::unique_ptr<CPublishDlg> MakeDialog(const std::string& projectFile) {
-        auto dialog = std::make_unique<CPublishDlg>(m_frame);
+        auto dialog = std::make_unique<CPublishDlg>(m_frame, m_dialogs);
         dialog->SetListener(m_frame);
         dialog->SetProjectFile(projectFile);
         return dialog;
@@ -199,7 +197,7 @@ TEST_F(PublishDlgTest, RefusesFieldsTheBuildCannotUse) {
     auto dialog = MakeDialog(MakeProject("return 1\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
-        m_boxes.clear();
+        m_dialogs.ClearBoxes();
         dialog->typeBox()->SetSelection(c.type);
         dialog->appNameEdit()->ChangeValue(wxString::FromUTF8(c.name));
         dialog->packageNameEdit()->ChangeValue(wxString::FromUTF8(c.package));
@@ -454,8 +452,8 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     WriteFileBytes(m_temp / "bad.png", "not an image");
     std::string chosen;
     bool answer = true;
-    CPublishDlg::SetIconChooserForTesting([&](std::string* path) {
-        *path = chosen;
+    m_dialogs.SetOpenChooser([&](const std::string&, std::vector<std::string>* paths) {
+        paths->assign({chosen});
         return answer;
     });
     auto dialog = MakeDialog(std::string());
@@ -482,7 +480,7 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     EXPECT_EQ(dialog->iconPicture()->GetImageSize(), wxSize());
 
     // Not an image at all.
-    m_boxes.clear();
+    m_dialogs.ClearBoxes();
     chosen = (m_temp / "bad.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图标文件:" + chosen});
@@ -503,7 +501,7 @@ TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject)
 
     std::string shownProject;
     int shown = 0;
-    CPublishDlg::SetShowHookForTesting([&](CPublishDlg& dialog) {
+    m_dialogs.AnswerModal<CPublishDlg>([&](CPublishDlg& dialog) {
         ++shown;
         shownProject = dialog.GetProjectFile();
         EXPECT_EQ(dialog.GetListener(), static_cast<IScriptEvent*>(m_frame));

@@ -14,9 +14,6 @@ public:
     CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
 };
 
-// Opens a document frame for `view` in the main frame's document area.
-wxAuiMDIParentFrame* GetDocumentParentFrame();
-
 // Makes the view of a document's frame the active one: its tab comes forward and the document
 // manager's commands (Save, Undo, ...) act on it. The frame binds its own activation handler
 // only after its tab exists, so a new tab's view never hears of its first activation.

@@ -1,14 +1,8 @@
-#include "app/child_frame.h"
-
-#include <wx/app.h>
+#include "platform/doc_child_frame.h"
 
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                          const wxString& title)
     : CDocChildFrameBase(doc, view, parent, wxID_ANY, title) {}
-
-wxAuiMDIParentFrame* GetDocumentParentFrame() {
-    return wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
-}
 
 void ActivateDocumentView(wxView* view) {
     if (!view)

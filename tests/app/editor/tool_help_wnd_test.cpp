@@ -27,7 +27,8 @@
 #include "project/file_view.h"
 #include "resources/main_menu.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/editor/tip_pixels.h"
+#include "tests/app/editor/tip_pixels.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         GetSymbolsOfKind(m_functions, kSymbolFunction);
         ASSERT_FALSE(m_functions.empty());
         m_frame = new wxFrame(nullptr, wxID_ANY, "reference", wxDefaultPosition, wxSize(900, 700));
-        m_pane = new CToolHelpWnd(m_frame);
+        m_pane = new CToolHelpWnd(m_frame, m_shell);
         m_output = new COutputWnd(m_frame);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         sizer->Add(m_pane, 0, wxEXPAND);
@@ -55,7 +56,7 @@ protected:
         m_frame->SetSizer(sizer);
         m_frame->Layout();
         m_frame->Show();
-        m_pane->SetOutputWnd(m_output);
+        m_shell.output = m_output;
         Pump(30);
     }
     void TearDown() override {
@@ -130,6 +131,14 @@ protected:
     wxFrame* m_frame = nullptr;
     CToolHelpWnd* m_pane = nullptr;
     COutputWnd* m_output = nullptr;
+    // The shell's help goes to the output pane, as the main frame's does.
+    struct OutputShell : FakeShell {
+        void ShowFunctionHelp(const std::string& description, const std::string& example) override {
+            if (output)
+                output->ShowFunctionHelp(description, example);
+        }
+        COutputWnd* output = nullptr;
+    } m_shell;
 };
 
 bool StartsWithIgnoringAsciiCase(const std::string& name, const std::string& text) {

@@ -75,7 +75,9 @@ class AssetsViewTest : public shell_test::ShellTest {
 protected:
     void SetUp() override {
         shell_test::ShellTest::SetUp();
-        CSHGetFileInfo::SetIconHookForTesting([this](const std::string& path, bool small) {
+        auto* assets = dynamic_cast<CAssetsDocTemplate*>(m_app->GetTemplates().assets);
+        ASSERT_NE(assets, nullptr);
+        assets->SetIconSource([this](const std::string& path, bool small) {
             std::string ext =
                 path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
             m_iconRequests[ext + (small ? "/small" : "/large")]++;
@@ -83,11 +85,6 @@ protected:
         });
         m_package = (m_temp / "工程" / "资源.rc").string();
         fs::create_directories(m_temp / "工程");
-    }
-    void TearDown() override {
-        CAssetsView::SetDialogsForTesting({});
-        CSHGetFileInfo::SetIconHookForTesting(nullptr);
-        shell_test::ShellTest::TearDown();
     }
 
     // Opens a package as a document tab through the program's ".rc" template.
@@ -229,11 +226,10 @@ TEST_F(AssetsViewTest, AddFilesPutsThemIntoThePackage) {
     std::vector<std::string> chosen = {DiskFile("新图.png", "new"),
                                        (m_temp / "disk" / "gone.png").string(),
                                        DiskFile("noext", "plain")};
-    CAssetsView::SetDialogsForTesting({[&chosen](std::vector<std::string>* files) {
-                                           *files = chosen;
-                                           return true;
-                                       },
-                                       nullptr});
+    m_dialogs.SetOpenChooser([&chosen](const std::string&, std::vector<std::string>* files) {
+        *files = chosen;
+        return true;
+    });
     Click(view, ID_RES_ADD_FILES);
     EXPECT_EQ(view->GetShownNames(),
               (Names{"b.png", "图标.png", "sub/a.bmp", "big.dat", "新图.png", "noext"}));
@@ -249,11 +245,10 @@ TEST_F(AssetsViewTest, AddingAShownNameAsksBeforeReplacing) {
     ASSERT_NE(view, nullptr);
     Command(view, ID_RES_DETAILS);
     std::string file = DiskFile("B.PNG", std::string(2048, 'n'));
-    CAssetsView::SetDialogsForTesting({[&file](std::vector<std::string>* files) {
-                                           files->push_back(file);
-                                           return true;
-                                       },
-                                       nullptr});
+    m_dialogs.SetOpenChooser([&file](const std::string&, std::vector<std::string>* files) {
+        files->push_back(file);
+        return true;
+    });
     std::string before = ReadFileBytes(m_package);
     Answer(wxNO);
     Command(view, ID_RES_ADD_FILES);
@@ -326,11 +321,11 @@ TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
     fs::create_directories(out);
     int asked = 0;
     bool cancel = false;
-    CAssetsView::SetDialogsForTesting({nullptr, [&](std::string* folder) {
-                                           asked++;
-                                           *folder = cancel ? "" : out.string();
-                                           return !cancel;
-                                       }});
+    m_dialogs.SetFolderChooser([&](const std::string&, std::string* folder) {
+        asked++;
+        *folder = cancel ? "" : out.string();
+        return !cancel;
+    });
     Command(view, ID_RES_EXTRACT_FILES); // nothing selected: nothing asked
     EXPECT_EQ(asked, 0);
 

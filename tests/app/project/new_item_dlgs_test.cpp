@@ -58,7 +58,7 @@ TEST_F(NewItemDlgsTest, NewFileDialogOffersTheGroupsTypesAndAddsTheExtension) {
 
 TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
     // Nothing stored: "script" under the program's folder, made on the spot.
-    CNewProjDlg first(m_frame);
+    CNewProjDlg first(m_frame, m_dialogs);
     int result = RunModal(first, [&] {
         EXPECT_EQ(first.GetTitle().utf8_string(), "新建项目");
         EXPECT_EQ(first.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
@@ -78,13 +78,13 @@ TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
     EXPECT_EQ(stored, first.folder);
 
     // The next dialog starts there; a deleted folder falls back again.
-    CNewProjDlg second(m_frame);
+    CNewProjDlg second(m_frame, m_dialogs);
     RunModal(second, [&] {
         EXPECT_EQ(second.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script/");
         second.EndModal(wxID_CANCEL);
     });
     SetConfigValue("projpath", (m_temp / "deleted").string());
-    CNewProjDlg third(m_frame);
+    CNewProjDlg third(m_frame, m_dialogs);
     RunModal(third, [&] {
         EXPECT_EQ(third.folderEdit()->GetValue().utf8_string(), GetAppPath() + "script");
         third.EndModal(wxID_CANCEL);

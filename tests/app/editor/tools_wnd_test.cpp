@@ -16,7 +16,7 @@
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/app/editor/editor_fixture.h"
 
 using namespace editor_test;
 using testing_support::ReadFileBytes;

@@ -15,6 +15,7 @@
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/core/recent_projects.h"
+#include "project/new_item_dlgs.h"
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;
@@ -52,10 +53,6 @@ void Leaves(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& prefi
 
 class FileViewTest : public shell_test::ShellTest {
 protected:
-    void TearDown() override {
-        CFileView::SetDialogsForTesting({});
-        shell_test::ShellTest::TearDown();
-    }
     CFileView* View() { return m_frame->GetFileView(); }
     wxTreeCtrl* Tree() { return View()->GetTree(); }
     std::string Dump() {
@@ -101,15 +98,13 @@ protected:
     }
     // Creates "demo" under the test folder through the main menu's new-project command.
     std::string NewProjectFromMenu(const std::string& name) {
-        CFileView::Dialogs dialogs;
         std::string parent = (m_temp / "work").string() + "/";
         fs::create_directories(parent);
-        dialogs.newProject = [name, parent](std::string* n, std::string* f) {
-            *n = name;
-            *f = parent;
-            return true;
-        };
-        CFileView::SetDialogsForTesting(dialogs);
+        m_dialogs.AnswerModal<CNewProjDlg>([name, parent](CNewProjDlg& dialog) {
+            dialog.name = name;
+            dialog.folder = parent;
+            return wxID_OK;
+        });
         MainMenu(ID_NEW_PROJECT);
         return parent + name + "/" + name + ".kdproj";
     }
@@ -166,12 +161,10 @@ TEST_F(FileViewTest, NewProjectFromTheMenu) {
 
 TEST_F(FileViewTest, OpenProjectTwiceFromTheMenu) {
     std::string file = NewProjectFromMenu("demo");
-    CFileView::Dialogs dialogs;
-    dialogs.openProject = [file](std::string* path) {
-        *path = file;
+    m_dialogs.SetOpenChooser([file](const std::string&, std::vector<std::string>* paths) {
+        paths->assign({file});
         return true;
-    };
-    CFileView::SetDialogsForTesting(dialogs);
+    });
     MainMenu(ID_OPEN_PROJECT);
     EXPECT_EQ(Boxes().back(), "项目已经打开");
     EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
@@ -180,21 +173,20 @@ TEST_F(FileViewTest, OpenProjectTwiceFromTheMenu) {
 TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
     std::string file = NewProjectFromMenu("demo");
     fs::path scripts = m_temp / "work/demo/脚本";
-    CFileView::Dialogs dialogs;
     std::vector<std::pair<std::string, int>> newItems = {{"lib", 0}, {"util.lua", 1}};
-    dialogs.newFile = [&newItems](int preset, std::string* name, int* type) {
-        *name = newItems.front().first;
-        *type = newItems.front().second;
+    m_dialogs.AnswerModal<CNewFileDlg>([&newItems](CNewFileDlg& dialog) {
+        dialog.name = newItems.front().first;
+        dialog.type = newItems.front().second;
         newItems.erase(newItems.begin());
-        return true;
-    };
+        return wxID_OK;
+    });
     WriteFileBytes(m_temp / "outside/extra.lua", "print(1)");
-    dialogs.addExisting = [this](const std::string& filter, std::vector<std::string>* files) {
+    m_dialogs.SetOpenChooser([this](const std::string&, std::vector<std::string>* files) {
+        const std::string filter = m_dialogs.LastFilter();
         EXPECT_EQ(filter, "脚本文件 (*.lua)|*.lua||");
         files->push_back((m_temp / "outside/extra.lua").string());
         return true;
-    };
-    CFileView::SetDialogsForTesting(dialogs);
+    });
 
     Select("demo/脚本");
     Command(kCmdNewItem);
@@ -284,13 +276,11 @@ TEST_F(FileViewStartUpTest, ReopensListedProjects) {
 TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     NewProjectFromMenu("demo");
     fs::path scripts = m_temp / "work/demo/脚本";
-    CFileView::Dialogs dialogs;
-    dialogs.newFile = [](int, std::string* name, int* type) {
-        *name = "util.lua";
-        *type = 1;
-        return true;
-    };
-    CFileView::SetDialogsForTesting(dialogs);
+    m_dialogs.AnswerModal<CNewFileDlg>([](CNewFileDlg& dialog) {
+        dialog.name = "util.lua";
+        dialog.type = 1;
+        return wxID_OK;
+    });
     Select("demo/脚本");
     Command(kCmdNewItem);
     wxDocManager* manager = wxDocManager::GetDocumentManager();
@@ -325,13 +315,11 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
 TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     NewProjectFromMenu("demo");
     fs::path scripts = m_temp / "work/demo/脚本";
-    CFileView::Dialogs dialogs;
-    dialogs.newFile = [](int, std::string* name, int* type) {
-        *name = "util.lua";
-        *type = 1;
-        return true;
-    };
-    CFileView::SetDialogsForTesting(dialogs);
+    m_dialogs.AnswerModal<CNewFileDlg>([](CNewFileDlg& dialog) {
+        dialog.name = "util.lua";
+        dialog.type = 1;
+        return wxID_OK;
+    });
     Select("demo/脚本");
     Command(kCmdNewItem);
     WriteFileBytes((scripts / "demo.lua").string(), "a = 1\r\n");

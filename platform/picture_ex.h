@@ -6,6 +6,8 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+class IDialogs;
+
 class CPictureEx : public wxWindow {
 public:
     // Mode 1 draws the image at its own size, centred; any other mode stretches it inside the
@@ -13,7 +15,9 @@ public:
     static constexpr int kModeCentred = 1;
     static constexpr int kModeStretched = 2;
 
-    CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+    // `dialogs` shows the box of SetImageChecked; without it a refusal is silent.
+    CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+               IDialogs* dialogs = nullptr);
 
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
@@ -36,4 +40,5 @@ private:
     int m_mode = kModeStretched;
     wxSize m_imageSize;
     wxImage m_image;
+    IDialogs* m_dialogs = nullptr;
 };

@@ -1,10 +1,10 @@
-#include "app/picture_ex.h"
+#include "platform/picture_ex.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
-#include "platform/message_box.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -13,8 +13,9 @@ const wxColour kFrameColour(0x88, 0x88, 0x88);
 
 } // namespace
 
-CPictureEx::CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxWindow(parent, id, pos, size, wxBORDER_NONE) {
+CPictureEx::CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       IDialogs* dialogs)
+    : wxWindow(parent, id, pos, size, wxBORDER_NONE), m_dialogs(dialogs) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CPictureEx::OnPaint, this);
     Bind(wxEVT_SIZE, &CPictureEx::OnSize, this);
@@ -61,7 +62,8 @@ int CPictureEx::SetImage(const wxImage& image) {
 int CPictureEx::SetImageChecked(const wxImage& image) {
     if (!image.IsOk() || image.GetWidth() > kMaxCheckedSize ||
         image.GetHeight() > kMaxCheckedSize) {
-        ShowMessageBox("图片尺寸过大", wxOK | wxICON_WARNING, this);
+        if (m_dialogs)
+            m_dialogs->MessageBox("图片尺寸过大", wxOK | wxICON_WARNING, this);
         return 0;
     }
     m_mode = kModeCentred;

@@ -1,0 +1,88 @@
+// The main frame as the shell of the subsystems' windows: each request is answered by the pane
+// or service of the program that owns it.
+#include <wx/docview.h>
+
+#include "app/core/shell_util.h"
+#include "app/device_state.h"
+#include "app/main_frame.h"
+#include "app/open_document.h"
+#include "app/output_wnd.h"
+#include "app/vemt_app.h"
+#include "device/dev_scan_dlg.h"
+#include "platform/dialogs.h"
+#include "project/file_view.h"
+
+void CMainFrame::AppendOutput(const std::string& text, int colour) {
+    if (m_wndOutput)
+        m_wndOutput->AddLog(0, "", text.c_str(), std::string(), 1, colour);
+}
+
+void CMainFrame::ShowFunctionHelp(const std::string& description, const std::string& example) {
+    if (m_wndOutput)
+        m_wndOutput->ShowFunctionHelp(description, example);
+}
+
+int CMainFrame::OpenDocumentAtLine(const std::string& path, int line, int kind) {
+    return ::OpenDocumentAtLine(path, line, kind);
+}
+
+std::string CMainFrame::FindProjectForFile(const std::string& path) const {
+    return m_wndFileView && !path.empty() ? m_wndFileView->FindProjectForFile(path) : std::string();
+}
+
+wxView* CMainFrame::ActiveView() const {
+    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(GetActiveChild());
+    return child ? child->GetView() : nullptr;
+}
+
+std::string CMainFrame::ActiveDocumentPath() const {
+    wxView* view = ActiveView();
+    return view && view->GetDocument() ? view->GetDocument()->GetFilename().utf8_string()
+                                       : std::string();
+}
+
+bool CMainFrame::IsDeviceConnected() const {
+    return ::IsDeviceConnected();
+}
+
+bool CMainFrame::IsScriptRunning() const {
+    return ::IsScriptRunning();
+}
+
+bool CMainFrame::SearchDevice(wxWindow* parent) {
+    CDevScanDlg dialog(parent ? parent : this);
+    Dialogs().ShowModal(dialog);
+    return ::IsDeviceConnected();
+}
+
+void CMainFrame::ShowHelp() {
+    if (FindHelpFile().empty()) {
+        std::string text = kNoHelpFile;
+        for (const std::string& place : HelpFileCandidates())
+            text += "\n" + place;
+        Dialogs().MessageBox(text, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    if (!OpenHelpFile())
+        Dialogs().MessageBox(kHelpNotOpened + FindHelpFile(), wxOK | wxICON_WARNING, this);
+}
+
+bool CMainFrame::UsesHighColourIcons() const {
+    CvemtApp* app = GetApp();
+    return app && app->m_bHiColorIcons;
+}
+
+void CMainFrame::RegisterPopup(void* popup, PopupHook hook) {
+    if (CvemtApp* app = GetApp())
+        app->RegisterPopup(popup, std::move(hook));
+}
+
+void CMainFrame::UnregisterPopup(void* popup) {
+    if (CvemtApp* app = GetApp())
+        app->UnregisterPopup(popup);
+}
+
+IDialogs& CMainFrame::Dialogs() {
+    CvemtApp* app = GetApp();
+    return app ? app->Dialogs() : SystemDialogs();
+}

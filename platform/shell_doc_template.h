@@ -1,0 +1,40 @@
+#pragma once
+
+// Document templates of the shell. Views and documents are made by wx from their class info,
+// with no say over the constructor; the template hands the shell to each one that takes it
+// before the view is created on screen, so that no view has to look the main frame up.
+
+#include <wx/docview.h>
+
+class IDialogs;
+class IShell;
+
+// A view or document that works with the shell.
+class ShellClient {
+public:
+    virtual ~ShellClient() = default;
+    void AttachShell(IShell* shell) { m_shell = shell; }
+    // Null only while no shell made the object (a template without one).
+    IShell* Shell() const { return m_shell; }
+    // The shell's dialogs; the system's for an object made without a shell.
+    IDialogs& Dialogs() const;
+
+private:
+    IShell* m_shell = nullptr;
+};
+
+class CShellDocTemplate : public wxDocTemplate {
+public:
+    using wxDocTemplate::wxDocTemplate;
+
+    // The shell handed to the documents and views made from now on.
+    void SetShell(IShell* shell) { m_shell = shell; }
+    IShell* GetShell() const { return m_shell; }
+
+protected:
+    wxDocument* DoCreateDocument() override;
+    wxView* DoCreateView() override;
+
+private:
+    IShell* m_shell = nullptr;
+};
