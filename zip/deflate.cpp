@@ -216,7 +216,8 @@ struct ZipDeflateState::Impl {
     std::vector<uint16_t> head = std::vector<uint16_t>(kHashSize);
     std::vector<uint16_t> prev = std::vector<uint16_t>(kWSize);
     // The link after the next one (prev of prev, as it was at insertion): the walk loads it
-    // alongside the next, so following the chain waits for memory once per two candidates.
+    // alongside the next, so following the chain waits for memory once per two candidates. It
+    // can be stale only behind a position that has left the window, where every walk stops.
     std::vector<uint16_t> prev2 = std::vector<uint16_t>(kWSize);
     unsigned insH = 0;
     unsigned strstart = 0;
