@@ -32,7 +32,7 @@ long CImpIDispatch::GetIDOfName(const std::string& name) {
     return kUnknownName;
 }
 
-bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments) {
+bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments, IDesktop& desktop) {
     Json::Value args;
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -48,7 +48,7 @@ bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments) {
     std::string url = args[0].asString();
     if (!IsOpenableUrl(url))
         return false;
-    OpenUrlInBrowser(url);
+    desktop.OpenUrlInBrowser(url);
     return true;
 }
 
@@ -110,26 +110,26 @@ static std::string NewPageKey() {
     return key;
 }
 
-bool InstallBrowserHost(wxWebView* view) {
+bool InstallBrowserHost(wxWebView* view, IDesktop& desktop) {
     view->EnableContextMenu(false);
     view->EnableAccessToDevTools(false);
     view->AddUserScript(kNoScrollBarsScript, wxWEBVIEW_INJECT_AT_DOCUMENT_END);
-    view->Bind(web_view::NewWindow(), [](wxWebViewEvent& event) {
+    view->Bind(web_view::NewWindow(), [&desktop](wxWebViewEvent& event) {
         std::string url = event.GetURL().utf8_string();
         if (IsOpenableUrl(url))
-            OpenUrlInBrowser(url);
+            desktop.OpenUrlInBrowser(url);
     });
     if (!view->AddScriptMessageHandler(CImpIDispatch::HandlerName()))
         return false;
     std::string key = NewPageKey();
     view->AddUserScript(CImpIDispatch::ExternalScript(key), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-    view->Bind(web_view::ScriptMessageReceived(), [key](wxWebViewEvent& event) {
+    view->Bind(web_view::ScriptMessageReceived(), [key, &desktop](wxWebViewEvent& event) {
         // The view has this one handler (wx's WebKit back end leaves the handler's name empty).
         // Only what came through window.external in answer to the user carries the key.
         std::string message = event.GetString().utf8_string();
         if (message.size() > key.size() && message.compare(0, key.size(), key) == 0 &&
             message[key.size()] == ':')
-            CImpIDispatch::InvokeJumpUrl(message.substr(key.size() + 1));
+            CImpIDispatch::InvokeJumpUrl(message.substr(key.size() + 1), desktop);
     });
     return true;
 }

@@ -12,6 +12,8 @@ class wxWebView;
 
 // The `window.external` object. Script reaches it through a script message handler; the page's
 // side is the script ExternalScript() defines in every page.
+class IDesktop;
+
 class CImpIDispatch {
 public:
     static constexpr long kIdWibble = 12345;  // "xxyyzz"
@@ -23,7 +25,7 @@ public:
     // A JumpUrl call from script: `arguments` is the JSON array of the call's arguments. Opens the
     // URL when there is exactly one argument, a string holding an http, https or mailto URL.
     // False (nothing opened) otherwise, as E_NOTIMPL.
-    static bool InvokeJumpUrl(const std::string& arguments);
+    static bool InvokeJumpUrl(const std::string& arguments, IDesktop& desktop);
 
     // The name of the script message handler the page's object posts to.
     static const char* HandlerName();
@@ -36,4 +38,4 @@ public:
 // bars, and pages asking for a new window (in answer to the user) opened in the user's browser
 // instead. False when the
 // view cannot carry the script bridge (the page then has no window.external).
-bool InstallBrowserHost(wxWebView* view);
+bool InstallBrowserHost(wxWebView* view, IDesktop& desktop);

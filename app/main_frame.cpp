@@ -87,7 +87,7 @@ bool CMainFrame::Init() {
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
-    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target));
+    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target, Desktop()));
     return true;
 }
 
@@ -311,7 +311,7 @@ void CMainFrame::OnGenPlugin(const std::string& path) {
     int line = 0;
     std::string error;
     if (CheckLuaSyntax(path, &line, &error)) {
-        CGenPluginDlg dialog(this, Dialogs());
+        CGenPluginDlg dialog(this, Dialogs(), Desktop());
         dialog.SetListener(this);
         dialog.SetScriptPath(path);
         Dialogs().ShowModal(dialog);
@@ -439,7 +439,7 @@ void CMainFrame::OnPublishScript(wxCommandEvent&) {
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1));
-    CPublishDlg dialog(this, Dialogs());
+    CPublishDlg dialog(this, Dialogs(), Desktop());
     dialog.SetListener(this);
     dialog.SetProjectFile(project);
     Dialogs().ShowModal(dialog);
@@ -503,7 +503,7 @@ void CMainFrame::OnOpenContainingFolder(wxCommandEvent&) {
     auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(
         m_pTabMenuNotebook->GetPage(m_pTabMenuNotebook->GetSelection()));
     if (child && child->GetView() && child->GetView()->GetDocument())
-        ShowInExplorer(child->GetView()->GetDocument()->GetFilename().utf8_string());
+        Desktop().ShowInExplorer(child->GetView()->GetDocument()->GetFilename().utf8_string());
 }
 
 void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {

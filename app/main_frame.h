@@ -52,6 +52,7 @@ public:
     void RegisterPopup(void* popup, PopupHook hook) override;
     void UnregisterPopup(void* popup) override;
     IDialogs& Dialogs() override;
+    IDesktop& Desktop() override;
 
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();

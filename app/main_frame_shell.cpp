@@ -63,7 +63,7 @@ void CMainFrame::ShowHelp() {
         Dialogs().MessageBox(text, wxOK | wxICON_INFORMATION, this);
         return;
     }
-    if (!OpenHelpFile())
+    if (!Desktop().OpenHelpFile())
         Dialogs().MessageBox(kHelpNotOpened + FindHelpFile(), wxOK | wxICON_WARNING, this);
 }
 
@@ -80,6 +80,11 @@ void CMainFrame::RegisterPopup(void* popup, PopupHook hook) {
 void CMainFrame::UnregisterPopup(void* popup) {
     if (CvemtApp* app = GetApp())
         app->UnregisterPopup(popup);
+}
+
+IDesktop& CMainFrame::Desktop() {
+    CvemtApp* app = GetApp();
+    return app ? app->Desktop() : SystemDesktop();
 }
 
 IDialogs& CMainFrame::Dialogs() {

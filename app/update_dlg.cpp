@@ -20,13 +20,13 @@ wxString NoticeText(const std::string& html) {
 
 } // namespace
 
-CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html)
+CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html, IDesktop& desktop)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("更新提示"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_html(NoticeText(html)) {
     m_browser = web_view::New(this, kBrowserId);
     if (m_browser) {
-        InstallBrowserHost(m_browser);
+        InstallBrowserHost(m_browser, desktop);
         m_browser->Bind(web_view::Loaded(), &CUpdateDlg::OnDocumentComplete, this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_browser, 1, wxEXPAND);
@@ -52,16 +52,17 @@ void CUpdateDlg::OnDocumentComplete(wxWebViewEvent& event) {
     m_browser->SetPage(m_html, "about:blank");
 }
 
-bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update) {
-    CUpdateDlg dialog(parent, html);
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop) {
+    CUpdateDlg dialog(parent, html, desktop);
     dialog.ShowModal();
     return update != 0;
 }
 
-UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target) {
-    return [frame, target](const std::string& html, int update) {
-        return SendToWindow(target.lock(), [frame, &html, update] {
-            if (ShowUpdateNotice(frame, html, update))
+UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target,
+                                            IDesktop& desktop) {
+    return [frame, target, &desktop](const std::string& html, int update) {
+        return SendToWindow(target.lock(), [frame, &html, update, &desktop] {
+            if (ShowUpdateNotice(frame, html, update, desktop))
                 frame->CallAfter([frame] { frame->Close(true); });
         });
     };

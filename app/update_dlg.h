@@ -12,13 +12,14 @@
 
 class MessageTarget;
 class wxWebView;
+class IDesktop;
 class wxWebViewEvent;
 
 class CUpdateDlg : public wxDialog {
 public:
     static constexpr int kBrowserId = 1024;
 
-    CUpdateDlg(wxWindow* parent, const std::string& html);
+    CUpdateDlg(wxWindow* parent, const std::string& html, IDesktop& desktop);
 
     wxWebView* GetBrowser() const { return m_browser; }
     // Whether the notice has been put into the browser.
@@ -35,10 +36,11 @@ private:
 
 // The update check's notice, on the user-interface thread: shows it modally over parent. True when
 // the program must quit afterwards (update non-zero).
-bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update);
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop);
 
 // What the main frame hands to StartUpdateCheck: the worker's notice is sent to the frame's
 // user-interface thread through its message target and shown there with ShowUpdateNotice; a
 // mandatory notice then closes the frame by its ordinary close path (modified documents are
 // offered for saving first), ending the program. False when the frame is closing or gone.
-UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target);
+UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target,
+                                            IDesktop& desktop);

@@ -14,6 +14,7 @@
 #include "app/base/output_log.h"
 #include "app/core/app_environment.h"
 #include "app/core/run_command.h"
+#include "app/core/shell_util.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
 #include "app/update/update_check.h"
@@ -71,6 +72,10 @@ void InitProfile() {
 
 CvemtApp::CvemtApp() {
     SetAppName("vemt");
+}
+
+IDesktop& CvemtApp::Desktop() const {
+    return m_desktop ? *m_desktop : SystemDesktop();
 }
 
 IDialogs& CvemtApp::Dialogs() const {

@@ -17,6 +17,7 @@
 
 class CMainFrame;
 class DeviceServices;
+class IDesktop;
 class IDialogs;
 class IDeviceState;
 class SingleInstance;
@@ -73,6 +74,9 @@ public:
     // The message boxes and dialogs of every window (the system's unless another was set).
     IDialogs& Dialogs() const;
     void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
+    // The desktop the windows hand files and URLs to; null restores the program's own.
+    IDesktop& Desktop() const;
+    void SetDesktop(IDesktop* desktop) { m_desktop = desktop; }
 
     // Test seams.
     void SetSpawnFunction(SpawnFunction spawn) { m_spawn = std::move(spawn); }
@@ -98,6 +102,7 @@ private:
     int m_startExitStatus = -1;
     SpawnFunction m_spawn;
     IDialogs* m_dialogs = nullptr;
+    IDesktop* m_desktop = nullptr;
     std::vector<std::string> m_args;
     bool m_exited = false;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class IDesktop;
 class IDialogs;
 class wxAuiMDIParentFrame;
 class wxEvent;
@@ -57,4 +58,6 @@ public:
 
     // Message boxes and modal dialogs.
     virtual IDialogs& Dialogs() = 0;
+    // The file manager, the browser and the help.
+    virtual IDesktop& Desktop() = 0;
 };

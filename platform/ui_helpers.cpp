@@ -78,14 +78,6 @@ void SetDialogIcons(wxTopLevelWindow* window) {
     window->SetIcons(icons);
 }
 
-wxView* GetActiveView() {
-    auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
-    if (!frame)
-        return nullptr;
-    auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(frame->GetActiveChild());
-    return child ? child->GetView() : nullptr;
-}
-
 wxImage LoadPngResource(const char* name) {
     std::string_view bytes = FindEmbeddedResource(name);
     if (bytes.empty())

@@ -26,9 +26,6 @@ void SetDialogIcons(wxTopLevelWindow* window);
 // all, and then keys such as Esc reach none of its handlers.
 void EnableKeepingFocus(wxWindow* control, bool enable);
 
-// The active view of the main window's active document child frame, or null.
-wxView* GetActiveView();
-
 // A PNG compiled into the program, by its resource id; an invalid image when there is none or
 // it does not decode.
 wxImage LoadPngResource(int id);

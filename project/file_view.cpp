@@ -8,8 +8,8 @@
 #include <wx/sizer.h>
 
 #include "app/base/app_paths.h"
+#include "app/base/desktop.h"
 #include "app/base/path_parts.h"
-#include "app/core/shell_util.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -425,7 +425,7 @@ void CFileView::OnOpenContainingFolder() {
         return;
     ProjectItemInfo info = m_model.GetItemInfo(node);
     if (info.kind >= kScriptGroup && info.kind <= kPluginGroup && !info.path.IsDirectory())
-        ShowInExplorer(info.path.Native());
+        m_shell.Desktop().ShowInExplorer(info.path.Native());
 }
 
 void CFileView::OnGeneratePlugin() {

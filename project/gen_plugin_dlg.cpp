@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/core/shell_util.h"
+#include "app/base/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 
@@ -213,10 +213,10 @@ void CAddFunInfoDlg::OnOK() {
 
 // ---- CGenPluginDlg -------------------------------------------------------------------------
 
-CGenPluginDlg::CGenPluginDlg(wxWindow* parent, IDialogs& dialogs)
+CGenPluginDlg::CGenPluginDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop)
     : wxDialog(parent, kGenPluginDialogId, T("生成插件"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_dialogs(dialogs), m_workFolder(DefaultPluginWorkFolder()) {
+      m_dialogs(dialogs), m_desktop(desktop), m_workFolder(DefaultPluginWorkFolder()) {
     auto* paths = new wxFlexGridSizer(3, 8, 8);
     paths->AddGrowableCol(1);
     m_sourceEdit = new wxTextCtrl(this, kIdSource, wxEmptyString, wxDefaultPosition,
@@ -310,5 +310,5 @@ void CGenPluginDlg::OnSetPath() {
 }
 
 void CGenPluginDlg::OnOpenLocation() {
-    ShowInExplorer(m_scriptPath);
+    m_desktop.ShowInExplorer(m_scriptPath);
 }

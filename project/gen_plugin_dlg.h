@@ -13,6 +13,7 @@
 #include "app/base/ilog.h"
 #include "project/core/plugin_gen.h"
 
+class IDesktop;
 class IDialogs;
 class IScriptEvent;
 class wxTextCtrl;
@@ -85,7 +86,7 @@ public:
 
     // Its message boxes, the function-info dialog and the save chooser go through `dialogs`;
     // the opener shows it with dialogs.ShowModal.
-    CGenPluginDlg(wxWindow* parent, IDialogs& dialogs);
+    CGenPluginDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop);
 
     // Set by the opener before the dialog is shown.
     void SetScriptPath(const std::string& path) { m_scriptPath = path; }
@@ -116,6 +117,7 @@ public:
 
 private:
     IDialogs& m_dialogs;
+    IDesktop& m_desktop;
     std::string m_scriptPath;
     IScriptEvent* m_listener = nullptr; // kept for the opener; compile errors have their own box
     std::string m_workFolder;

@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "app/core/shell_util.h"
+#include "app/base/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
@@ -81,10 +81,11 @@ struct CPublishDlg::Job {
     PublishProgressSink sink;
 };
 
-CPublishDlg::CPublishDlg(wxWindow* parent, IDialogs& dialogs)
+CPublishDlg::CPublishDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop)
     : wxDialog(parent, kDialogId, T("打包助手"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      m_dialogs(dialogs), m_paths(DefaultPublishPaths()), m_timer(this, kTimerId) {
+      m_dialogs(dialogs), m_desktop(desktop), m_paths(DefaultPublishPaths()),
+      m_timer(this, kTimerId) {
     m_target = MessageTarget::Create(this);
     CreateControls();
     InitControls();
@@ -211,7 +212,7 @@ void CPublishDlg::OnChangeIcon() {
 
 void CPublishDlg::OnOpenFolder() {
     if (!m_resultPath.empty())
-        ShowInExplorer(m_resultPath);
+        m_desktop.ShowInExplorer(m_resultPath);
 }
 
 bool CPublishDlg::ReadOptions(PublishOptions* options) {

@@ -16,6 +16,7 @@
 #include "project/core/publish_build.h"
 
 class CPictureEx;
+class IDesktop;
 class IDialogs;
 class IScriptEvent;
 class MessageTarget;
@@ -43,7 +44,7 @@ public:
 
     // Its message boxes and the icon chooser go through `dialogs`; the opener shows it with
     // dialogs.ShowModal.
-    CPublishDlg(wxWindow* parent, IDialogs& dialogs);
+    CPublishDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop);
     ~CPublishDlg() override;
 
     // Set by the opener before the dialog is shown.
@@ -97,6 +98,7 @@ private:
     bool MayClose();
 
     IDialogs& m_dialogs;
+    IDesktop& m_desktop;
     IScriptEvent* m_listener = nullptr;
     std::string m_projectFile;
     PublishPaths m_paths;

@@ -215,6 +215,10 @@ struct ZipDeflateState::Impl {
     std::vector<uint8_t> window = std::vector<uint8_t>(2 * kWSize + kWindowPad);
     std::vector<uint16_t> head = std::vector<uint16_t>(kHashSize);
     std::vector<uint16_t> prev = std::vector<uint16_t>(kWSize);
+    // The link after the next one (prev of prev, as it was at insertion): the walk loads it
+    // alongside the next, so following the chain waits for memory once per two candidates. It
+    // can be stale only behind a position that has left the window, where every walk stops.
+    std::vector<uint16_t> prev2 = std::vector<uint16_t>(kWSize);
     unsigned insH = 0;
     unsigned strstart = 0;
     long blockStart = 0;
@@ -230,6 +234,7 @@ struct ZipDeflateState::Impl {
     std::vector<uint16_t> chainCount = std::vector<uint16_t>(kHashSize);
     std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
     std::vector<uint32_t> levelPrev = std::vector<uint32_t>(kLevels * kWSize);
+    std::vector<uint32_t> levelPrev2 = std::vector<uint32_t>(kLevels * kWSize); // as prev2
     unsigned levelNext = 0; // the next window position to enter the longer chains
     uint32_t levelBase = 0; // what the longer chains add to a window position
 
@@ -618,6 +623,7 @@ struct ZipDeflateState::Impl {
     }
 
     uint32_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
+    uint32_t* LevelLinks2(int level) { return levelPrev2.data() + level * kWSize; }
 
     // Enters the positions before `end` into the longer chains. Lagging behind the 3-byte chain
     // is what makes their keys safe: by now the 16 bytes after each of them are in the window.
@@ -632,6 +638,7 @@ struct ZipDeflateState::Impl {
                 uint32_t& h =
                     levelHead[level * kLevelHashSize + LevelHash(base + levelNext, level)];
                 LevelLinks(level)[at & kWMask] = h;
+                LevelLinks2(level)[at & kWMask] = LevelLinks(level)[h & kWMask];
                 h = at;
             }
         }
@@ -645,6 +652,8 @@ struct ZipDeflateState::Impl {
         for (auto& h : head)
             h = static_cast<uint16_t>(h > kWSize ? h - kWSize : 0);
         for (auto& p : prev)
+            p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
+        for (auto& p : prev2)
             p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
         // The longer chains hold positions counted from the start of the input, so sliding only
         // moves their origin (and, once in 2 GiB, rebuilds them from the window).
@@ -732,6 +741,7 @@ struct ZipDeflateState::Impl {
         unsigned bestStart = matchStart;
         const uint16_t scanStart = Load16(scan);
         uint16_t scanEnd = Load16(scan + best - 1);
+        unsigned next = prev[cur & kWMask];
         for (unsigned walked = 0;; walked++) {
             if (walked >= kShortChain && best + 1 >= kLevelLength[0]) {
                 best = LevelMatch(cur, chain, limit, best, &bestStart);
@@ -748,7 +758,9 @@ struct ZipDeflateState::Impl {
                     scanEnd = Load16(scan + best - 1);
                 }
             }
-            cur = prev[cur & kWMask];
+            const unsigned after = prev2[cur & kWMask];
+            cur = next;
+            next = after;
             if (cur <= limit || --left == 0)
                 break;
         }
@@ -769,11 +781,14 @@ struct ZipDeflateState::Impl {
         const uint16_t scanRank = chainCount[Hash3(scan)];
         const uint64_t scanStart = Load64(scan);
         uint32_t from = cur + levelBase;
+        if (scanStart == (scanStart & 0xFF) * 0x0101010101010101ull)
+            return RunMatch(from, chain, limit, best, bestStart);
         for (;;) {
             // Into the longer chain the best length allows, at its first candidate not newer
             // than `from`.
             const int level = LevelFor(best);
             const uint32_t* const links = LevelLinks(level);
+            const uint32_t* const links2 = LevelLinks2(level);
             uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
             while (at > from)
                 at = links[at & kWMask];
@@ -786,6 +801,7 @@ struct ZipDeflateState::Impl {
                 const uint32_t scanTail = Load32(scan + tail);
                 const uint8_t* match = nullptr;
                 bool spent = false;
+                uint32_t next = links[at & kWMask];
                 for (;;) {
                     if (at <= bound)
                         return best;
@@ -795,7 +811,9 @@ struct ZipDeflateState::Impl {
                     const bool agrees = Load32(match + tail) == scanTail;
                     if (same & (spent | agrees))
                         break;
-                    at = links[at & kWMask];
+                    const uint32_t after = links2[at & kWMask];
+                    at = next;
+                    next = after;
                 }
                 if (spent)
                     return best;
@@ -811,6 +829,112 @@ struct ZipDeflateState::Impl {
                 at = links[at & kWMask];
             }
             from = at - 1;
+        }
+    }
+
+    // How many bytes from p on equal the byte repeated in `word`, at most `cap`.
+    static unsigned RunFrom(const uint8_t* p, uint64_t word, unsigned cap) {
+        unsigned n = 0;
+        while (n < cap) {
+            const uint64_t diff = Load64(p + n) ^ word;
+            if (diff != 0) {
+                n += static_cast<unsigned>(__builtin_ctzll(diff)) >> 3;
+                break;
+            }
+            n += 8;
+        }
+        return std::min(n, cap);
+    }
+
+    // The first position, not below `lo`, of the run of `word`'s byte that holds position p.
+    static unsigned RunStart(const uint8_t* win, unsigned p, uint64_t word, unsigned lo) {
+        while (p >= lo + 8) {
+            const uint64_t diff = Load64(win + p - 8) ^ word;
+            if (diff != 0)
+                return p - (static_cast<unsigned>(__builtin_clzll(diff)) >> 3);
+            p -= 8;
+        }
+        while (p > lo && win[p - 1] == static_cast<uint8_t>(word))
+            p--;
+        return p;
+    }
+
+    // LevelMatch for a scan that starts with a run of one byte (r of them). Inside an older run
+    // of that byte the chain holds its positions one after the other, newest first, and a
+    // candidate with c bytes of the run left matches min(c, r) bytes, or more when c == r. So
+    // the walk through such a run ends with the candidate whose c is r (or with the run's first
+    // position when none is): the one step looks at that candidate alone and goes on below the
+    // run, with the result the walk one candidate at a time would give.
+    unsigned RunMatch(uint32_t from, unsigned chain, unsigned limit, unsigned best,
+                      unsigned* bestStart) {
+        const uint8_t* const win = window.data();
+        const uint8_t* const scan = win + strstart;
+        const uint16_t* const ranks = rank.data();
+        const uint32_t bound = limit + levelBase;
+        const uint16_t scanRank = chainCount[Hash3(scan)];
+        const uint64_t word = Load64(scan);
+        const unsigned r = RunFrom(scan, word, kMaxMatch);
+        auto spent = [&](unsigned pos) {
+            return static_cast<uint16_t>(scanRank - ranks[pos & kWMask]) > chain;
+        };
+        for (;;) {
+            const int level = LevelFor(best);
+            const uint32_t* const links = LevelLinks(level);
+            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            while (at > from)
+                at = links[at & kWMask];
+            for (;;) {
+                if (at <= bound)
+                    return best;
+                const unsigned p = at - levelBase;
+                if (Load64(win + p) != word) { // shares less than 8 bytes: cannot beat best
+                    at = links[at & kWMask];
+                    continue;
+                }
+                if (spent(p))
+                    return best;
+                const unsigned c = RunFrom(win + p, word, r + 1);
+                unsigned last = p; // the oldest position this step has dealt with
+                if (c < kLevelLength[level]) {
+                    // In this chain by a hash collision: the run behind it is not.
+                    const unsigned len = MatchLength(scan, win + p);
+                    if (len > best) {
+                        best = len;
+                        *bestStart = p;
+                        if (len >= kNiceLength)
+                            return best;
+                    }
+                } else {
+                    const unsigned s = RunStart(win, p, word, limit + 1);
+                    const unsigned reach = c + (p - s);
+                    const unsigned q = c >= r ? p : reach >= r ? p - (r - c) : s;
+                    const unsigned qc = c + (p - q);
+                    const unsigned len = qc == r ? MatchLength(scan, win + q) : std::min(qc, r);
+                    if (len > best) {
+                        if (spent(q)) {
+                            // The walk stops inside the run: each candidate up to there has
+                            // one byte more than the one before.
+                            for (unsigned x = p; !spent(x); x--) {
+                                if (c + (p - x) > best) {
+                                    best = c + (p - x);
+                                    *bestStart = x;
+                                }
+                            }
+                            return best;
+                        }
+                        best = len;
+                        *bestStart = q;
+                        if (len >= kNiceLength)
+                            return best;
+                    }
+                    last = s;
+                }
+                if (LevelFor(best) != level) {
+                    from = last - 1 + levelBase;
+                    break;
+                }
+                at = links[last & kWMask];
+            }
         }
     }
 
@@ -865,6 +989,7 @@ struct ZipDeflateState::Impl {
         uint8_t* const win = window.data();
         uint16_t* const hd = head.data();
         uint16_t* const links = prev.data();
+        uint16_t* const links2 = prev2.data();
         uint8_t* const lb = lbuf.data();
         uint16_t* const db = dbuf.data();
         uint32_t* const lfreq = ltree.freq;
@@ -885,6 +1010,7 @@ struct ZipDeflateState::Impl {
             h = ((h << kHashShift) ^ win[at + kMinMatch - 1]) & kHashMask;
             const unsigned headPos = hd[h];
             links[at & kWMask] = static_cast<uint16_t>(headPos);
+            links2[at & kWMask] = links[headPos & kWMask];
             hd[h] = static_cast<uint16_t>(at);
             // The next position's head is one byte away: start its load now.
             __builtin_prefetch(&hd[((h << kHashShift) ^ win[at + kMinMatch]) & kHashMask]);

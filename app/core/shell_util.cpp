@@ -1,7 +1,6 @@
 #include "app/core/shell_util.h"
 
 #include <climits>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,6 @@ namespace {
 
 constexpr unsigned kDbusTimeLimitMs = 5000;
 
-std::mutex g_runnerLock;
-ShellRunner g_runner;
-
 bool RealRunner(const std::vector<std::string>& argv, bool wait) {
     std::vector<std::string> args(argv.begin() + 1, argv.end());
     if (!wait)
@@ -22,15 +18,6 @@ bool RealRunner(const std::vector<std::string>& argv, bool wait) {
     int code = -1;
     std::string output;
     return RunCommandCapture(&code, args, argv[0], &output, kDbusTimeLimitMs) != 0 && code == 0;
-}
-
-bool Run(const std::vector<std::string>& argv, bool wait) {
-    ShellRunner runner;
-    {
-        std::lock_guard<std::mutex> guard(g_runnerLock);
-        runner = g_runner;
-    }
-    return runner ? runner(argv, wait) : RealRunner(argv, wait);
 }
 
 std::string Absolute(const std::string& path) {
@@ -66,7 +53,13 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
-bool ShowInExplorer(const std::string& path) {
+ShellDesktop::ShellDesktop(ShellRunner runner) : m_runner(std::move(runner)) {}
+
+bool ShellDesktop::Run(const std::vector<std::string>& argv, bool wait) const {
+    return m_runner ? m_runner(argv, wait) : RealRunner(argv, wait);
+}
+
+bool ShellDesktop::ShowInExplorer(const std::string& path) {
     size_t cut = path.find_last_of('/');
     if (path.empty() || cut == std::string::npos)
         return false;
@@ -87,7 +80,7 @@ bool ShowInExplorer(const std::string& path) {
     return Run({"xdg-open", folder}, false);
 }
 
-int OpenUrlInBrowser(const std::string& url) {
+int ShellDesktop::OpenUrlInBrowser(const std::string& url) {
     if (!url.empty())
         Run({"xdg-open", url}, false);
     return 0;
@@ -104,12 +97,12 @@ std::string FindHelpFile() {
     return std::string();
 }
 
-bool OpenHelpFile() {
+bool ShellDesktop::OpenHelpFile() {
     std::string help = FindHelpFile();
     return !help.empty() && Run({"xdg-open", help}, false);
 }
 
-void SetShellRunnerForTesting(ShellRunner runner) {
-    std::lock_guard<std::mutex> guard(g_runnerLock);
-    g_runner = std::move(runner);
+IDesktop& SystemDesktop() {
+    static ShellDesktop desktop;
+    return desktop;
 }

@@ -412,10 +412,10 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
 // The toolbar's help button, clicked: without a help file a box says where it is looked for.
 TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
     std::vector<std::vector<std::string>> runs;
-    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+    m_run = [&](const std::vector<std::string>& argv, bool) {
         runs.push_back(argv);
         return true;
-    });
+    };
     wxAuiToolBar* bar = m_frame->GetMainToolBar();
     const int help = WxId(ID_HELP_FINDER);
     auto clickHelp = [&] {
@@ -444,7 +444,7 @@ TEST_F(ShellTest, HelpButtonOpensTheHelpFileOrSaysWhereItIsLookedFor) {
     ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));
     EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", chm}));
     EXPECT_TRUE(Boxes().empty());
-    SetShellRunnerForTesting(nullptr);
+    m_run = nullptr;
 }
 
 // The class library's own texts are Chinese: the new-document chooser (all three templates in

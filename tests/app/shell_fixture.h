@@ -17,6 +17,7 @@
 #include <wx/config.h>
 #include <wx/evtloop.h>
 
+#include "app/core/shell_util.h"
 #include "app/device_state.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
@@ -25,6 +26,12 @@
 #include "tests/support/fixed_device_state.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
+
+// The view of the main frame's active document tab; null with none.
+inline wxView* GetActiveView() {
+    CvemtApp* app = GetApp();
+    return app && app->GetMainFrame() ? app->GetMainFrame()->ActiveView() : nullptr;
+}
 
 namespace shell_test {
 
@@ -48,6 +55,7 @@ protected:
         m_app = GetApp();
         ASSERT_NE(m_app, nullptr);
         m_app->SetDialogs(&m_dialogs);
+        m_app->SetDesktop(&m_desktop);
         m_app->SetSpawnFunction(
             [this](const std::string& path, const std::vector<std::string>& args) {
                 m_spawned.push_back(path);
@@ -71,8 +79,10 @@ protected:
         if (m_app)
             m_app->ExitInstance();
         Pump(20);
-        if (m_app)
+        if (m_app) {
             m_app->SetDialogs(nullptr);
+            m_app->SetDesktop(nullptr);
+        }
     }
 
     // Before start-up: tests that need a stored profile write it here.
@@ -87,6 +97,11 @@ protected:
     CvemtApp* m_app = nullptr;
     CMainFrame* m_frame = nullptr;
     RecordingDialogs m_dialogs;
+    // What the windows hand to the desktop goes to m_run; nothing is started when it is empty.
+    ShellRunner m_run;
+    ShellDesktop m_desktop{[this](const std::vector<std::string>& argv, bool wait) {
+        return m_run ? m_run(argv, wait) : false;
+    }};
     std::vector<std::string> m_spawned;
     std::vector<std::string> m_spawnedArgs;
     bool m_spawnResult = true;

@@ -73,7 +73,7 @@ std::string RunJs(wxWebView* view, const std::string& script) {
 
 // Opens the notice with ShowUpdateNotice and, inside its modal run, once the notice is in the
 // browser, calls inspect(dialog) and closes the dialog. Returns ShowUpdateNotice's answer.
-bool ShowAndInspect(const std::string& html, int update,
+bool ShowAndInspect(IDesktop& desktop, const std::string& html, int update,
                     const std::function<void(CUpdateDlg&)>& inspect, bool* inspected) {
     *inspected = false;
     wxTimer timer;
@@ -97,21 +97,14 @@ bool ShowAndInspect(const std::string& html, int update,
                 dialog->EndModal(wxID_CANCEL);
     });
     watchdog.Start(200);
-    return ShowUpdateNotice(nullptr, html, update);
+    return ShowUpdateNotice(nullptr, html, update, desktop);
 }
 
 const std::string kNotice = "<html><body><p id=\"notice\">新版本 6 可以下载了</p></body></html>";
 
 class UpdateDlgTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetShellRunnerForTesting([this](const std::vector<std::string>& argv, bool) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_opened.push_back(argv.back());
-            return true;
-        });
-    }
-    void TearDown() override { SetShellRunnerForTesting(nullptr); }
+    void SetUp() override {}
 
     std::vector<std::string> Opened() {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -120,13 +113,18 @@ protected:
 
     std::mutex m_lock;
     std::vector<std::string> m_opened;
+    ShellDesktop m_desktop{[this](const std::vector<std::string>& argv, bool) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_opened.push_back(argv.back());
+        return true;
+    }};
 };
 
 TEST_F(UpdateDlgTest, ShowsTheNoticeAndSaysWhetherToQuit) {
     for (int update : {0, 1, 7}) {
         bool inspected = false;
         bool quit = ShowAndInspect(
-            kNotice, update,
+            m_desktop, kNotice, update,
             [](CUpdateDlg& dialog) {
                 EXPECT_EQ(dialog.GetTitle().utf8_string(), "更新提示");
                 EXPECT_EQ(dialog.GetBrowser()->GetId(), CUpdateDlg::kBrowserId);
@@ -149,7 +147,7 @@ TEST_F(UpdateDlgTest, NoticeInTheAnsiCodePageIsShownAsText) {
     std::string gbk = "<html><body><p id=\"notice\">\xB8\xFC\xD0\xC2</p></body></html>";
     bool inspected = false;
     ShowAndInspect(
-        gbk, 0,
+        m_desktop, gbk, 0,
         [](CUpdateDlg& dialog) {
             EXPECT_EQ(RunJs(dialog.GetBrowser(), "document.getElementById('notice').textContent"),
                       "更新");
@@ -178,7 +176,7 @@ const std::string kClickablePage =
 TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
     bool inspected = false;
     ShowAndInspect(
-        kClickablePage, 0,
+        m_desktop, kClickablePage, 0,
         [this](CUpdateDlg& dialog) {
             wxWebView* view = dialog.GetBrowser();
             EXPECT_EQ(RunJs(view, "window.external.xxyyzz"), "Wibble");
@@ -224,7 +222,7 @@ TEST(BrowserHost, NamesAndJumpUrlArguments) {
         EXPECT_EQ(CImpIDispatch::GetIDOfName(name), CImpIDispatch::kUnknownName) << name;
 
     std::vector<std::string> opened;
-    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+    ShellDesktop desktop([&](const std::vector<std::string>& argv, bool) {
         opened.push_back(argv.back());
         return true;
     });
@@ -247,10 +245,9 @@ TEST(BrowserHost, NamesAndJumpUrlArguments) {
     };
     for (const Case& c : cases) {
         opened.clear();
-        EXPECT_EQ(CImpIDispatch::InvokeJumpUrl(c.arguments), c.opens) << c.arguments;
+        EXPECT_EQ(CImpIDispatch::InvokeJumpUrl(c.arguments, desktop), c.opens) << c.arguments;
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.arguments;
     }
-    SetShellRunnerForTesting(nullptr);
 }
 
 // The road the main frame uses: a worker hands the notice over, the frame's thread shows it; a
@@ -266,7 +263,7 @@ TEST_F(UpdateDlgTest, HandlerShowsOnTheFrameThreadAndClosesForAMandatoryNotice) 
         });
         frame->Show();
         std::shared_ptr<MessageTarget> target = MessageTarget::Create(frame);
-        UpdateNoticeHandler handler = MakeUpdateNoticeHandler(frame, target);
+        UpdateNoticeHandler handler = MakeUpdateNoticeHandler(frame, target, m_desktop);
 
         std::atomic<bool> shown{false};
         wxTimer closer;
@@ -315,8 +312,8 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
         dialog->EndModal(wxID_CANCEL);
     });
     reader.Start(20);
-    ASSERT_TRUE(
-        StartUpdateCheck(MakeUpdateNoticeHandler(frame, target), update_test::NoticePublicKey()));
+    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target, m_desktop),
+                                 update_test::NoticePublicKey()));
     setenv("QUOBIN_UPDATE_URL", "off", 1);
     EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
     EXPECT_EQ(text, "新版本 6 可以下载了");

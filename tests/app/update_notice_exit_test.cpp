@@ -42,8 +42,9 @@ protected:
         m_server = std::make_unique<update_test::LoopbackHttpServer>(
             [this](const std::string&, int) { return update_test::HttpReply(200, m_page); });
         setenv("QUOBIN_UPDATE_URL", m_server->Url().c_str(), 1);
-        ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget()),
-                                     update_test::NoticePublicKey()));
+        ASSERT_TRUE(StartUpdateCheck(
+            MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget(), m_frame->Desktop()),
+            update_test::NoticePublicKey()));
         setenv("QUOBIN_UPDATE_URL", "off", 1);
     }
 

@@ -8,8 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "app/base/desktop.h"
 #include "platform/shell.h"
 #include "tests/support/recording_dialogs.h"
+
+// Records what windows hand to the desktop; starts nothing.
+class RecordingDesktop : public IDesktop {
+public:
+    bool ShowInExplorer(const std::string& path) override {
+        shown.push_back(path);
+        return true;
+    }
+    int OpenUrlInBrowser(const std::string& url) override {
+        urls.push_back(url);
+        return 0;
+    }
+    bool OpenHelpFile() override {
+        ++helpOpened;
+        return false;
+    }
+
+    std::vector<std::string> shown;
+    std::vector<std::string> urls;
+    int helpOpened = 0;
+};
 
 class FakeShell : public IShell {
 public:
@@ -46,8 +68,10 @@ public:
     void RegisterPopup(void* popup, PopupHook hook) override { popups[popup] = std::move(hook); }
     void UnregisterPopup(void* popup) override { popups.erase(popup); }
     IDialogs& Dialogs() override { return dialogs; }
+    IDesktop& Desktop() override { return desktop; }
 
     RecordingDialogs dialogs;
+    RecordingDesktop desktop;
     std::vector<std::string> output;
     std::string helpDescription, helpExample;
     std::vector<Opened> opened;

@@ -92,6 +92,21 @@ TEST(Deflate, SingleBlockOutputIsByteIdenticalToZlibLevel8) {
                         std::to_string(i % 7) + TextCorpus(9, i).substr(0, i % 9);
             return rows;
         }(),
+        // Runs of one byte of many lengths, some longer than a match and one past the window:
+        // the match finder steps over each older run at once, and the chain limit ends some walks
+        // inside a run.
+        [] {
+            std::string runs;
+            for (int i = 0; runs.size() < 60000; i++)
+                runs += std::string(3 + (i * 37) % 300, 'r') + static_cast<char>('0' + i % 5);
+            return runs + std::string(40000, 'r') + "x" + std::string(257, 'r');
+        }(),
+        [] {
+            std::string runs;
+            for (int i = 0; runs.size() < 60000; i++)
+                runs += std::string(8 + i % 23, static_cast<char>(i % 2)) + "!";
+            return runs;
+        }(),
     };
     for (const std::string& in : inputs)
         EXPECT_TRUE(Deflate(in) == ZlibDeflate8(in)) << in.size();

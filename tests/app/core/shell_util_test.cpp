@@ -16,10 +16,7 @@ struct Recorder {
     }
 };
 
-class Shell : public ::testing::Test {
-protected:
-    void TearDown() override { SetShellRunnerForTesting(nullptr); }
-};
+class Shell : public ::testing::Test {};
 
 TEST_F(Shell, FileUriTable) {
     struct Case {
@@ -43,8 +40,8 @@ TEST_F(Shell, ShowInExplorerTriesFileManagerThenFolder) {
     for (const auto& c : cases) {
         Recorder recorder;
         recorder.succeedAt = c.succeedAt;
-        SetShellRunnerForTesting(recorder.Runner());
-        EXPECT_EQ(ShowInExplorer("/home/u/my proj/main.lua"), c.result);
+        ShellDesktop desktop(recorder.Runner());
+        EXPECT_EQ(desktop.ShowInExplorer("/home/u/my proj/main.lua"), c.result);
         ASSERT_EQ(recorder.calls.size(), c.calls);
         EXPECT_EQ(recorder.calls[0][0], "gdbus");
         EXPECT_EQ(recorder.calls[0][9], "['file:///home/u/my%20proj/main.lua']");
@@ -57,16 +54,16 @@ TEST_F(Shell, ShowInExplorerTriesFileManagerThenFolder) {
 
 TEST_F(Shell, ShowInExplorerNeedsAFolderPart) {
     Recorder recorder;
-    SetShellRunnerForTesting(recorder.Runner());
-    EXPECT_FALSE(ShowInExplorer("main.lua"));
-    EXPECT_FALSE(ShowInExplorer(""));
+    ShellDesktop desktop(recorder.Runner());
+    EXPECT_FALSE(desktop.ShowInExplorer("main.lua"));
+    EXPECT_FALSE(desktop.ShowInExplorer(""));
     EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST_F(Shell, OpenUrlInBrowserUsesXdgOpen) {
     Recorder recorder;
-    SetShellRunnerForTesting(recorder.Runner());
-    EXPECT_EQ(OpenUrlInBrowser("https://example.com/a b"), 0);
+    ShellDesktop desktop(recorder.Runner());
+    EXPECT_EQ(desktop.OpenUrlInBrowser("https://example.com/a b"), 0);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"xdg-open", "https://example.com/a b"}));
 }

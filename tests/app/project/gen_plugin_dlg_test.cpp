@@ -45,7 +45,7 @@ protected:
     }
 
     std::unique_ptr<CGenPluginDlg> Open(const std::string& script) {
-        auto dialog = std::make_unique<CGenPluginDlg>(m_frame, m_dialogs);
+        auto dialog = std::make_unique<CGenPluginDlg>(m_frame, m_dialogs, m_desktop);
         dialog->SetListener(m_frame);
         dialog->SetScriptPath(script);
         dialog->SetWorkFolder((m_temp / "work").string());

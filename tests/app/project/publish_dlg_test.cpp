@@ -84,7 +84,7 @@ protected:
     }
 
     void TearDown() override {
-        SetShellRunnerForTesting(nullptr);
+        m_run = nullptr;
         shell_test::ShellTest::TearDown();
     }
 
@@ -100,7 +100,7 @@ protected:
     }
 
     std::unique_ptr<CPublishDlg> MakeDialog(const std::string& projectFile) {
-        auto dialog = std::make_unique<CPublishDlg>(m_frame, m_dialogs);
+        auto dialog = std::make_unique<CPublishDlg>(m_frame, m_dialogs, m_desktop);
         dialog->SetListener(m_frame);
         dialog->SetProjectFile(projectFile);
         return dialog;
@@ -233,10 +233,10 @@ TEST_F(PublishDlgTest, ScriptBuildWithoutNamesWritesThePackedScript) {
 
     // "打开保存位置" shows the packed script in the file manager.
     std::vector<std::vector<std::string>> runs;
-    SetShellRunnerForTesting([&](const std::vector<std::string>& argv, bool) {
+    m_run = [&](const std::vector<std::string>& argv, bool) {
         runs.push_back(argv);
         return true;
-    });
+    };
     dialog->OnOpenFolder();
     ASSERT_EQ(runs.size(), 1u);
     std::string joined;
@@ -258,10 +258,10 @@ TEST_F(PublishDlgTest, CompileErrorFailsWithTheErrorInTheOutputPane) {
 
     // Nothing to show after a failure.
     int runs = 0;
-    SetShellRunnerForTesting([&](const std::vector<std::string>&, bool) {
+    m_run = [&](const std::vector<std::string>&, bool) {
         ++runs;
         return true;
-    });
+    };
     dialog->OnOpenFolder();
     EXPECT_EQ(runs, 0);
 }
