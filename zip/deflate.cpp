@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Window and match finder.
@@ -213,11 +217,19 @@ struct ZipDeflateState::Impl {
 
     // Window and match finder.
     std::vector<uint8_t> window = std::vector<uint8_t>(2 * kWSize + kWindowPad);
-    std::vector<uint16_t> head = std::vector<uint16_t>(kHashSize);
+    // Per hash: the newest position, the one before it, and how many positions have entered
+    // the chain (which wraps). Keeping the second newest here gives prev2 its value without a
+    // dependent load of prev.
+    struct Head {
+        uint16_t newest;
+        uint16_t second;
+        uint16_t count;
+        uint16_t spare; // 8 bytes, so the slide works on two heads at a time
+    };
+    std::vector<Head> head = std::vector<Head>(kHashSize);
     std::vector<uint16_t> prev = std::vector<uint16_t>(kWSize);
-    // The link after the next one (prev of prev, as it was at insertion): the walk loads it
-    // alongside the next, so following the chain waits for memory once per two candidates. It
-    // can be stale only behind a position that has left the window, where every walk stops.
+    // The link after the next one (prev of prev): the walk loads it alongside the next, so
+    // following the chain waits for memory once per two candidates.
     std::vector<uint16_t> prev2 = std::vector<uint16_t>(kWSize);
     unsigned insH = 0;
     unsigned strstart = 0;
@@ -227,16 +239,15 @@ struct ZipDeflateState::Impl {
     bool eofile = false;
     unsigned prevLength = 0;
     unsigned niceMatch = kNiceLength;
-    // Each position's rank in its 3-byte chain (positions entered into that chain before it,
-    // counted as they enter the longer chains), so the longer chains can tell how far down the
-    // 3-byte chain a candidate lies.
+    // Each position's rank in its 3-byte chain (positions entered into that chain before it),
+    // so the longer chains can tell how far down the 3-byte chain a candidate lies.
     std::vector<uint16_t> rank = std::vector<uint16_t>(kWSize);
-    std::vector<uint16_t> chainCount = std::vector<uint16_t>(kHashSize);
+    // Per hash the newest position (low half) and the one before it (high half), as in head.
+    // Window positions like the 3-byte chain's, slid with it, so all of it stays in the cache.
     std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
-    std::vector<uint32_t> levelPrev = std::vector<uint32_t>(kLevels * kWSize);
-    std::vector<uint32_t> levelPrev2 = std::vector<uint32_t>(kLevels * kWSize); // as prev2
+    std::vector<uint16_t> levelPrev = std::vector<uint16_t>(kLevels * kWSize);
+    std::vector<uint16_t> levelPrev2 = std::vector<uint16_t>(kLevels * kWSize); // as prev2
     unsigned levelNext = 0; // the next window position to enter the longer chains
-    uint32_t levelBase = 0; // what the longer chains add to a window position
 
     // Block symbols: a literal has distance 0, a match its length - 3 and distance.
     std::vector<uint8_t> lbuf = std::vector<uint8_t>(kLitBufSize);
@@ -595,11 +606,6 @@ struct ZipDeflateState::Impl {
 
     // --- match finder ---
 
-    // The 3-byte chain's hash of a position, as the lazy loop's rolling update leaves it.
-    static unsigned Hash3(const uint8_t* p) {
-        return ((p[0] << (2 * kHashShift)) ^ (p[1] << kHashShift) ^ p[2]) & kHashMask;
-    }
-
     // A hash of the first kLevelLength[level] bytes, 8-byte words at a time.
     static unsigned LevelHash(const uint8_t* p, int level) {
         constexpr uint64_t kMul[] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
@@ -622,8 +628,8 @@ struct ZipDeflateState::Impl {
         return level;
     }
 
-    uint32_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
-    uint32_t* LevelLinks2(int level) { return levelPrev2.data() + level * kWSize; }
+    uint16_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
+    uint16_t* LevelLinks2(int level) { return levelPrev2.data() + level * kWSize; }
 
     // Enters the positions before `end` into the longer chains. Lagging behind the 3-byte chain
     // is what makes their keys safe: by now the 16 bytes after each of them are in the window.
@@ -632,14 +638,12 @@ struct ZipDeflateState::Impl {
         const uint8_t* base = window.data();
         levelNext = std::max(levelNext, limit);
         for (; levelNext < end; levelNext++) {
-            rank[levelNext & kWMask] = chainCount[Hash3(base + levelNext)]++;
-            const uint32_t at = levelNext + levelBase;
+            const unsigned at = levelNext;
             for (int level = 0; level < kLevels; level++) {
-                uint32_t& h =
-                    levelHead[level * kLevelHashSize + LevelHash(base + levelNext, level)];
-                LevelLinks(level)[at & kWMask] = h;
-                LevelLinks2(level)[at & kWMask] = LevelLinks(level)[h & kWMask];
-                h = at;
+                uint32_t& h = levelHead[level * kLevelHashSize + LevelHash(base + at, level)];
+                LevelLinks(level)[at & kWMask] = static_cast<uint16_t>(h);
+                LevelLinks2(level)[at & kWMask] = static_cast<uint16_t>(h >> 16);
+                h = at | h << 16;
             }
         }
     }
@@ -649,21 +653,36 @@ struct ZipDeflateState::Impl {
         matchStart -= kWSize;
         strstart -= kWSize;
         blockStart -= kWSize;
-        for (auto& h : head)
-            h = static_cast<uint16_t>(h > kWSize ? h - kWSize : 0);
-        for (auto& p : prev)
-            p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
-        for (auto& p : prev2)
-            p = static_cast<uint16_t>(p > kWSize ? p - kWSize : 0);
-        // The longer chains hold positions counted from the start of the input, so sliding only
-        // moves their origin (and, once in 2 GiB, rebuilds them from the window).
+        constexpr uint16_t kAll[8] = {kWSize, kWSize, kWSize, kWSize,
+                                      kWSize, kWSize, kWSize, kWSize};
+        constexpr uint16_t kHeadPositions[8] = {kWSize, kWSize, 0, 0, kWSize, kWSize, 0, 0};
+        static_assert(sizeof(Head) == 8, "two heads to a 16-byte lane group");
+        SlideLanes(head.data(), head.size() * sizeof(Head), kHeadPositions);
+        SlideLanes(prev.data(), prev.size() * 2, kAll);
+        SlideLanes(prev2.data(), prev2.size() * 2, kAll);
+        SlideLanes(levelHead.data(), levelHead.size() * 4, kAll);
+        SlideLanes(levelPrev.data(), levelPrev.size() * 2, kAll);
+        SlideLanes(levelPrev2.data(), levelPrev2.size() * 2, kAll);
         levelNext = levelNext > kWSize ? levelNext - kWSize : 0;
-        levelBase += kWSize;
-        if (levelBase >= 0x80000000u) {
-            std::fill(levelHead.begin(), levelHead.end(), 0);
-            levelBase = kWSize;
-            levelNext = 0;
+    }
+
+    // Subtracts sub[i % 8] from the i-th 16-bit lane of `data`, stopping at 0: a window's slide
+    // for the lanes that hold positions (kWSize) and none for the others (0).
+    static void SlideLanes(void* data, size_t bytes, const uint16_t (&sub)[8]) {
+#if defined(__SSE2__)
+        const __m128i by = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub));
+        auto* lanes = static_cast<__m128i*>(data);
+        for (size_t i = 0; i < bytes / 16; i++)
+            _mm_storeu_si128(lanes + i, _mm_subs_epu16(_mm_loadu_si128(lanes + i), by));
+#else
+        auto* p = static_cast<uint8_t*>(data);
+        for (size_t i = 0; i < bytes / 2; i++) {
+            uint16_t lane;
+            std::memcpy(&lane, p + 2 * i, 2);
+            lane = static_cast<uint16_t>(lane > sub[i % 8] ? lane - sub[i % 8] : 0);
+            std::memcpy(p + 2 * i, &lane, 2);
         }
+#endif
     }
 
     void FillWindow() {
@@ -773,23 +792,22 @@ struct ZipDeflateState::Impl {
     unsigned LevelMatch(unsigned cur, unsigned chain, unsigned limit, unsigned best,
                         unsigned* bestStart) {
         CatchUpLevels(strstart, limit);
-        // Positions here are the longer chains' own (window position + levelBase).
         const uint8_t* const win = window.data();
         const uint8_t* const scan = win + strstart;
         const uint16_t* const ranks = rank.data();
-        const uint32_t bound = limit + levelBase;
-        const uint16_t scanRank = chainCount[Hash3(scan)];
+        const uint16_t scanRank = rank[strstart & kWMask];
         const uint64_t scanStart = Load64(scan);
-        uint32_t from = cur + levelBase;
+        unsigned from = cur;
         if (scanStart == (scanStart & 0xFF) * 0x0101010101010101ull)
             return RunMatch(from, chain, limit, best, bestStart);
         for (;;) {
             // Into the longer chain the best length allows, at its first candidate not newer
             // than `from`.
             const int level = LevelFor(best);
-            const uint32_t* const links = LevelLinks(level);
-            const uint32_t* const links2 = LevelLinks2(level);
-            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            const uint16_t* const links = LevelLinks(level);
+            const uint16_t* const links2 = LevelLinks2(level);
+            unsigned at =
+                static_cast<uint16_t>(levelHead[level * kLevelHashSize + LevelHash(scan, level)]);
             while (at > from)
                 at = links[at & kWMask];
             for (;;) {
@@ -801,17 +819,17 @@ struct ZipDeflateState::Impl {
                 const uint32_t scanTail = Load32(scan + tail);
                 const uint8_t* match = nullptr;
                 bool spent = false;
-                uint32_t next = links[at & kWMask];
+                unsigned next = links[at & kWMask];
                 for (;;) {
-                    if (at <= bound)
+                    if (at <= limit)
                         return best;
-                    match = win + (at - levelBase);
+                    match = win + at;
                     const bool same = Load64(match) == scanStart;
                     spent = static_cast<uint16_t>(scanRank - ranks[at & kWMask]) > chain;
                     const bool agrees = Load32(match + tail) == scanTail;
                     if (same & (spent | agrees))
                         break;
-                    const uint32_t after = links2[at & kWMask];
+                    const unsigned after = links2[at & kWMask];
                     at = next;
                     next = after;
                 }
@@ -820,7 +838,7 @@ struct ZipDeflateState::Impl {
                 const unsigned len = MatchLength(scan, match);
                 if (len > best) {
                     best = len;
-                    *bestStart = at - levelBase;
+                    *bestStart = at;
                     if (len >= kNiceLength)
                         return best;
                     if (LevelFor(best) != level)
@@ -865,13 +883,12 @@ struct ZipDeflateState::Impl {
     // the walk through such a run ends with the candidate whose c is r (or with the run's first
     // position when none is): the one step looks at that candidate alone and goes on below the
     // run, with the result the walk one candidate at a time would give.
-    unsigned RunMatch(uint32_t from, unsigned chain, unsigned limit, unsigned best,
+    unsigned RunMatch(unsigned from, unsigned chain, unsigned limit, unsigned best,
                       unsigned* bestStart) {
         const uint8_t* const win = window.data();
         const uint8_t* const scan = win + strstart;
         const uint16_t* const ranks = rank.data();
-        const uint32_t bound = limit + levelBase;
-        const uint16_t scanRank = chainCount[Hash3(scan)];
+        const uint16_t scanRank = rank[strstart & kWMask];
         const uint64_t word = Load64(scan);
         const unsigned r = RunFrom(scan, word, kMaxMatch);
         auto spent = [&](unsigned pos) {
@@ -879,14 +896,15 @@ struct ZipDeflateState::Impl {
         };
         for (;;) {
             const int level = LevelFor(best);
-            const uint32_t* const links = LevelLinks(level);
-            uint32_t at = levelHead[level * kLevelHashSize + LevelHash(scan, level)];
+            const uint16_t* const links = LevelLinks(level);
+            unsigned at =
+                static_cast<uint16_t>(levelHead[level * kLevelHashSize + LevelHash(scan, level)]);
             while (at > from)
                 at = links[at & kWMask];
             for (;;) {
-                if (at <= bound)
+                if (at <= limit)
                     return best;
-                const unsigned p = at - levelBase;
+                const unsigned p = at;
                 if (Load64(win + p) != word) { // shares less than 8 bytes: cannot beat best
                     at = links[at & kWMask];
                     continue;
@@ -930,7 +948,7 @@ struct ZipDeflateState::Impl {
                     last = s;
                 }
                 if (LevelFor(best) != level) {
-                    from = last - 1 + levelBase;
+                    from = last - 1;
                     break;
                 }
                 at = links[last & kWMask];
@@ -941,9 +959,8 @@ struct ZipDeflateState::Impl {
     // --- driver ---
 
     void Start() {
-        std::fill(head.begin(), head.end(), 0);
+        std::fill(head.begin(), head.end(), Head{});
         std::fill(levelHead.begin(), levelHead.end(), 0);
-        levelBase = kWSize; // 0 stays "none"
         levelNext = 0;
         strstart = 0;
         blockStart = 0;
@@ -987,7 +1004,8 @@ struct ZipDeflateState::Impl {
     // steps (the full match finder, block flushes, window refills).
     void Run() {
         uint8_t* const win = window.data();
-        uint16_t* const hd = head.data();
+        Head* const hd = head.data();
+        uint16_t* const ranks = rank.data();
         uint16_t* const links = prev.data();
         uint16_t* const links2 = prev2.data();
         uint8_t* const lb = lbuf.data();
@@ -1008,10 +1026,13 @@ struct ZipDeflateState::Impl {
         };
         auto insert = [&](unsigned at) {
             h = ((h << kHashShift) ^ win[at + kMinMatch - 1]) & kHashMask;
-            const unsigned headPos = hd[h];
-            links[at & kWMask] = static_cast<uint16_t>(headPos);
-            links2[at & kWMask] = links[headPos & kWMask];
-            hd[h] = static_cast<uint16_t>(at);
+            Head& entry = hd[h];
+            const unsigned headPos = entry.newest;
+            links[at & kWMask] = entry.newest;
+            links2[at & kWMask] = entry.second;
+            ranks[at & kWMask] = entry.count;
+            entry = Head{static_cast<uint16_t>(at), entry.newest,
+                         static_cast<uint16_t>(entry.count + 1)};
             // The next position's head is one byte away: start its load now.
             __builtin_prefetch(&hd[((h << kHashShift) ^ win[at + kMinMatch]) & kHashMask]);
             return headPos;
