@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -607,7 +608,7 @@ struct ZipDeflateState::Impl {
     // --- match finder ---
 
     // A hash of the first kLevelLength[level] bytes, 8-byte words at a time.
-    static unsigned LevelHash(const uint8_t* p, int level) {
+    __attribute__((always_inline)) static unsigned LevelHash(const uint8_t* p, int level) {
         constexpr uint64_t kMul[] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
                                      0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
         const unsigned length = kLevelLength[level];
@@ -637,15 +638,22 @@ struct ZipDeflateState::Impl {
     void CatchUpLevels(unsigned end, unsigned limit) {
         const uint8_t* base = window.data();
         levelNext = std::max(levelNext, limit);
-        for (; levelNext < end; levelNext++) {
-            const unsigned at = levelNext;
-            for (int level = 0; level < kLevels; level++) {
-                uint32_t& h = levelHead[level * kLevelHashSize + LevelHash(base + at, level)];
-                LevelLinks(level)[at & kWMask] = static_cast<uint16_t>(h);
-                LevelLinks2(level)[at & kWMask] = static_cast<uint16_t>(h >> 16);
-                h = at | h << 16;
-            }
-        }
+        for (; levelNext < end; levelNext++)
+            EnterLevels(base, levelNext, std::make_integer_sequence<int, kLevels>());
+    }
+
+    // Enters `at` into every longer chain, each with its hash built for its own key length.
+    template <int... Level>
+    __attribute__((always_inline)) void EnterLevels(const uint8_t* base, unsigned at,
+                                                    std::integer_sequence<int, Level...>) {
+        (EnterLevel(base, at, Level), ...);
+    }
+
+    __attribute__((always_inline)) void EnterLevel(const uint8_t* base, unsigned at, int level) {
+        uint32_t& h = levelHead[level * kLevelHashSize + LevelHash(base + at, level)];
+        LevelLinks(level)[at & kWMask] = static_cast<uint16_t>(h);
+        LevelLinks2(level)[at & kWMask] = static_cast<uint16_t>(h >> 16);
+        h = at | h << 16;
     }
 
     void Slide() {
