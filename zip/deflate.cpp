@@ -34,7 +34,7 @@ constexpr unsigned kMaxChain = 1024;
 constexpr unsigned kLevelLength[] = {8, 16};
 constexpr int kLevels = sizeof kLevelLength / sizeof *kLevelLength;
 static_assert(kLevelLength[0] >= 8, "the longer chains are told apart by 8 equal bytes");
-constexpr unsigned kLevelHashBits = 16;
+constexpr unsigned kLevelHashBits = 15;
 constexpr unsigned kLevelHashSize = 1u << kLevelHashBits;
 constexpr unsigned kShortChain = 4; // candidates walked before the longer chains are worth it
 
@@ -304,6 +304,26 @@ struct ZipDeflateState::Impl {
         }
     }
 
+    // Adds bits to the buffer without writing any out: the caller keeps the count under 64.
+    void AddBits(uint64_t value, int length) {
+        bitBuf |= value << bitCount;
+        bitCount += length;
+    }
+
+    // Writes out the buffer's whole bytes with one 8-byte store, leaving fewer than 8 bits.
+    void DrainBits() {
+        if (outPos + 8 > outSize)
+            FlushOut();
+        uint64_t bytes = bitBuf;
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+            bytes = __builtin_bswap64(bytes);
+        std::memcpy(out + outPos, &bytes, 8);
+        const int whole = bitCount >> 3;
+        outPos += whole;
+        bitBuf >>= 8 * whole; // whole is 7 at most
+        bitCount &= 7;
+    }
+
     void WindUp() {
         while (bitCount > 0) {
             PutByte(static_cast<uint8_t>(bitBuf));
@@ -519,22 +539,24 @@ struct ZipDeflateState::Impl {
 
     void CompressBlock(const uint16_t* lcode, const uint16_t* llen, const uint16_t* dcode,
                        const uint16_t* dlen) {
+        // A symbol takes 56 bits at most (a 15-bit length code, 5 extra bits, a 15-bit distance
+        // code and 13 extra bits), so with fewer than 8 pending each fits the 64-bit buffer and
+        // one write follows it. Codes without extra bits add 0 bits of value 0.
+        DrainBits();
         for (unsigned i = 0; i < lastLit; i++) {
-            unsigned dist = dbuf[i];
-            unsigned lc = lbuf[i];
+            const unsigned dist = dbuf[i];
+            const unsigned lc = lbuf[i];
             if (dist == 0) {
-                SendBits(lcode[lc], llen[lc]);
-                continue;
+                AddBits(lcode[lc], llen[lc]);
+            } else {
+                unsigned code = t.lengthCode[lc];
+                AddBits(lcode[code + kLiterals + 1], llen[code + kLiterals + 1]);
+                AddBits(lc - t.baseLength[code], kExtraLBits[code]);
+                code = t.DCode(dist - 1);
+                AddBits(dcode[code], dlen[code]);
+                AddBits(dist - 1 - t.baseDist[code], kExtraDBits[code]);
             }
-            unsigned code = t.lengthCode[lc];
-            SendBits(lcode[code + kLiterals + 1], llen[code + kLiterals + 1]);
-            if (int extra = kExtraLBits[code])
-                SendBits(lc - t.baseLength[code], extra);
-            dist--;
-            code = t.DCode(dist);
-            SendBits(dcode[code], dlen[code]);
-            if (int extra = kExtraDBits[code])
-                SendBits(dist - t.baseDist[code], extra);
+            DrainBits();
         }
         SendBits(lcode[kEndBlock], llen[kEndBlock]);
     }
