@@ -249,6 +249,10 @@ struct ZipDeflateState::Impl {
     std::vector<uint16_t> levelPrev = std::vector<uint16_t>(kLevels * kWSize);
     std::vector<uint16_t> levelPrev2 = std::vector<uint16_t>(kLevels * kWSize); // as prev2
     unsigned levelNext = 0; // the next window position to enter the longer chains
+    // Set when a slide found the longer chains holding no position of the new window: instead
+    // of sliding them, their heads are cleared once they are asked about again. Input that
+    // never reaches them (incompressible data) so never pays for their slide.
+    bool levelsStale = false;
 
     // Block symbols: a literal has distance 0, a match its length - 3 and distance.
     std::vector<uint8_t> lbuf = std::vector<uint8_t>(kLitBufSize);
@@ -659,6 +663,10 @@ struct ZipDeflateState::Impl {
     // Positions older than `limit` can no longer be candidates and are skipped.
     void CatchUpLevels(unsigned end, unsigned limit) {
         const uint8_t* base = window.data();
+        if (levelsStale) {
+            std::fill(levelHead.begin(), levelHead.end(), 0);
+            levelsStale = false;
+        }
         levelNext = std::max(levelNext, limit);
         for (; levelNext < end; levelNext++)
             EnterLevels(base, levelNext, std::make_integer_sequence<int, kLevels>());
@@ -690,10 +698,15 @@ struct ZipDeflateState::Impl {
         SlideLanes(head.data(), head.size() * sizeof(Head), kHeadPositions);
         SlideLanes(prev.data(), prev.size() * 2, kAll);
         SlideLanes(prev2.data(), prev2.size() * 2, kAll);
-        SlideLanes(levelHead.data(), levelHead.size() * 4, kAll);
-        SlideLanes(levelPrev.data(), levelPrev.size() * 2, kAll);
-        SlideLanes(levelPrev2.data(), levelPrev2.size() * 2, kAll);
-        levelNext = levelNext > kWSize ? levelNext - kWSize : 0;
+        if (levelNext > kWSize) {
+            SlideLanes(levelHead.data(), levelHead.size() * 4, kAll);
+            SlideLanes(levelPrev.data(), levelPrev.size() * 2, kAll);
+            SlideLanes(levelPrev2.data(), levelPrev2.size() * 2, kAll);
+            levelNext -= kWSize;
+        } else {
+            levelsStale = true;
+            levelNext = 0;
+        }
     }
 
     // Subtracts sub[i % 8] from the i-th 16-bit lane of `data`, stopping at 0: a window's slide
@@ -992,6 +1005,7 @@ struct ZipDeflateState::Impl {
         std::fill(head.begin(), head.end(), Head{});
         std::fill(levelHead.begin(), levelHead.end(), 0);
         levelNext = 0;
+        levelsStale = false;
         strstart = 0;
         blockStart = 0;
         matchStart = 0;
