@@ -107,6 +107,10 @@ TEST(Deflate, SingleBlockOutputIsByteIdenticalToZlibLevel8) {
                 runs += std::string(8 + i % 23, static_cast<char>(i % 2)) + "!";
             return runs;
         }(),
+        // Past the window's slide, where the longer chains slide with the 3-byte chain, or
+        // start over when a stretch that never asked for them (a long run) has left the window.
+        ScriptCorpus(70000, 13) + ScriptCorpus(30000, 13),
+        TextCorpus(30000, 14) + std::string(100000, '\0') + TextCorpus(30000, 14),
     };
     for (const std::string& in : inputs)
         EXPECT_TRUE(Deflate(in) == ZlibDeflate8(in)) << in.size();
