@@ -37,6 +37,9 @@ static_assert(kLevelLength[0] >= 8, "the longer chains are told apart by 8 equal
 constexpr unsigned kLevelHashBits = 15;
 constexpr unsigned kLevelHashSize = 1u << kLevelHashBits;
 constexpr unsigned kShortChain = 4; // candidates walked before the longer chains are worth it
+// Candidates walked before a walk is long enough to be worth filling in prev4 for: incompressible
+// input almost never gets there.
+constexpr unsigned kLongChain = 8;
 
 // Block buffers.
 constexpr unsigned kLitBufSize = 32768;
@@ -232,6 +235,11 @@ struct ZipDeflateState::Impl {
     // The link after the next one (prev of prev): the walk loads it alongside the next, so
     // following the chain waits for memory once per two candidates.
     std::vector<uint16_t> prev2 = std::vector<uint16_t>(kWSize);
+    // The link four candidates on, so the walk of a long chain follows four chains of every
+    // fourth candidate at once. Filled in from prev2 only when such a walk comes, for the
+    // positions before prev4Next, so input without long chains never pays for it.
+    std::vector<uint16_t> prev4 = std::vector<uint16_t>(kWSize);
+    unsigned prev4Next = 0;
     unsigned insH = 0;
     unsigned strstart = 0;
     long blockStart = 0;
@@ -698,6 +706,12 @@ struct ZipDeflateState::Impl {
         SlideLanes(head.data(), head.size() * sizeof(Head), kHeadPositions);
         SlideLanes(prev.data(), prev.size() * 2, kAll);
         SlideLanes(prev2.data(), prev2.size() * 2, kAll);
+        if (prev4Next > kWSize) {
+            SlideLanes(prev4.data(), prev4.size() * 2, kAll);
+            prev4Next -= kWSize;
+        } else {
+            prev4Next = 0; // filled in afresh from the window's start
+        }
         if (levelNext > kWSize) {
             SlideLanes(levelHead.data(), levelHead.size() * 4, kAll);
             SlideLanes(levelPrev.data(), levelPrev.size() * 2, kAll);
@@ -809,6 +823,10 @@ struct ZipDeflateState::Impl {
                 best = LevelMatch(cur, chain, limit, best, &bestStart);
                 break;
             }
+            if (walked == kLongChain) {
+                best = LongChainMatch(cur, chain, left, limit, best, &bestStart);
+                break;
+            }
             const uint8_t* match = base + cur;
             if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
                 unsigned len = MatchLength(scan, match);
@@ -828,6 +846,56 @@ struct ZipDeflateState::Impl {
         }
         matchStart = bestStart;
         return best;
+    }
+
+    // Goes on from candidate `cur` (not yet looked at, `left` of the `chain` candidates still to
+    // look at) in the 3-byte chain while the best length is too short for the longer chains, in
+    // those from then on. Returns the best length, *bestStart its position.
+    unsigned LongChainMatch(unsigned cur, unsigned chain, unsigned left, unsigned limit,
+                            unsigned best, unsigned* bestStart) {
+        CatchUpPrev4(strstart, limit);
+        const uint8_t* const base = window.data();
+        const uint8_t* const scan = base + strstart;
+        const uint16_t* const links4 = prev4.data();
+        const uint16_t scanStart = Load16(scan);
+        uint16_t scanEnd = Load16(scan + best - 1);
+        // The three candidates after cur; each step loads the fourth.
+        unsigned next = prev[cur & kWMask];
+        unsigned next2 = prev2[cur & kWMask];
+        unsigned next3 = prev2[next & kWMask];
+        for (;;) {
+            const uint8_t* match = base + cur;
+            if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+                unsigned len = MatchLength(scan, match);
+                if (len > best) {
+                    *bestStart = cur;
+                    best = len;
+                    if (len >= kNiceLength)
+                        return best;
+                    scanEnd = Load16(scan + best - 1);
+                }
+            }
+            const unsigned after = links4[cur & kWMask];
+            cur = next;
+            next = next2;
+            next2 = next3;
+            next3 = after;
+            if (cur <= limit || --left == 0)
+                return best;
+            if (best + 1 >= kLevelLength[0])
+                return LevelMatch(cur, chain, limit, best, bestStart);
+        }
+    }
+
+    // Fills in prev4 for the positions before `end` (not older than `limit`) from prev2. A link
+    // that comes out wrong (its position had left the window when it was filled in) lies behind
+    // a candidate where every walk stops.
+    void CatchUpPrev4(unsigned end, unsigned limit) {
+        const uint16_t* const links2 = prev2.data();
+        uint16_t* const links4 = prev4.data();
+        prev4Next = std::max(prev4Next, limit);
+        for (; prev4Next < end; prev4Next++)
+            links4[prev4Next & kWMask] = links2[links2[prev4Next & kWMask] & kWMask];
     }
 
     // Goes on from candidate `cur` (not yet looked at) in the longer chains; returns the best
@@ -1006,6 +1074,7 @@ struct ZipDeflateState::Impl {
         std::fill(levelHead.begin(), levelHead.end(), 0);
         levelNext = 0;
         levelsStale = false;
+        prev4Next = 0;
         strstart = 0;
         blockStart = 0;
         matchStart = 0;
