@@ -30,8 +30,9 @@ constexpr unsigned kMaxLazy = 128;
 constexpr unsigned kNiceLength = 258;
 constexpr unsigned kMaxChain = 1024;
 
-// Longer chains for the match finder: positions whose first 8 or 16 bytes hash alike.
-constexpr unsigned kLevelLength[] = {8, 16};
+// Longer chains for the match finder: positions whose first 8 bytes hash alike. More of them (16
+// bytes, say) cost more to fill in for every position than they save the walks.
+constexpr unsigned kLevelLength[] = {8};
 constexpr int kLevels = sizeof kLevelLength / sizeof *kLevelLength;
 static_assert(kLevelLength[0] >= 8, "the longer chains are told apart by 8 equal bytes");
 constexpr unsigned kLevelHashBits = 15;
@@ -251,11 +252,13 @@ struct ZipDeflateState::Impl {
     // Each position's rank in its 3-byte chain (positions entered into that chain before it),
     // so the longer chains can tell how far down the 3-byte chain a candidate lies.
     std::vector<uint16_t> rank = std::vector<uint16_t>(kWSize);
-    // Per hash the newest position (low half) and the one before it (high half), as in head.
-    // Window positions like the 3-byte chain's, slid with it, so all of it stays in the cache.
-    std::vector<uint32_t> levelHead = std::vector<uint32_t>(kLevels * kLevelHashSize);
+    // Per hash the four newest positions, newest in the low 16 bits, so a position's links one,
+    // two and four candidates on come from its head without following any chain. Window
+    // positions like the 3-byte chain's, slid with it, so all of it stays in the cache.
+    std::vector<uint64_t> levelHead = std::vector<uint64_t>(kLevels * kLevelHashSize);
     std::vector<uint16_t> levelPrev = std::vector<uint16_t>(kLevels * kWSize);
     std::vector<uint16_t> levelPrev2 = std::vector<uint16_t>(kLevels * kWSize); // as prev2
+    std::vector<uint16_t> levelPrev4 = std::vector<uint16_t>(kLevels * kWSize); // as prev4
     unsigned levelNext = 0; // the next window position to enter the longer chains
     // Set when a slide found the longer chains holding no position of the new window: instead
     // of sliding them, their heads are cleared once they are asked about again. Input that
@@ -665,9 +668,10 @@ struct ZipDeflateState::Impl {
 
     uint16_t* LevelLinks(int level) { return levelPrev.data() + level * kWSize; }
     uint16_t* LevelLinks2(int level) { return levelPrev2.data() + level * kWSize; }
+    uint16_t* LevelLinks4(int level) { return levelPrev4.data() + level * kWSize; }
 
     // Enters the positions before `end` into the longer chains. Lagging behind the 3-byte chain
-    // is what makes their keys safe: by now the 16 bytes after each of them are in the window.
+    // is what makes their keys safe: by now the bytes each key covers are in the window.
     // Positions older than `limit` can no longer be candidates and are skipped.
     void CatchUpLevels(unsigned end, unsigned limit) {
         const uint8_t* base = window.data();
@@ -688,9 +692,10 @@ struct ZipDeflateState::Impl {
     }
 
     __attribute__((always_inline)) void EnterLevel(const uint8_t* base, unsigned at, int level) {
-        uint32_t& h = levelHead[level * kLevelHashSize + LevelHash(base + at, level)];
+        uint64_t& h = levelHead[level * kLevelHashSize + LevelHash(base + at, level)];
         LevelLinks(level)[at & kWMask] = static_cast<uint16_t>(h);
         LevelLinks2(level)[at & kWMask] = static_cast<uint16_t>(h >> 16);
+        LevelLinks4(level)[at & kWMask] = static_cast<uint16_t>(h >> 48);
         h = at | h << 16;
     }
 
@@ -713,9 +718,10 @@ struct ZipDeflateState::Impl {
             prev4Next = 0; // filled in afresh from the window's start
         }
         if (levelNext > kWSize) {
-            SlideLanes(levelHead.data(), levelHead.size() * 4, kAll);
+            SlideLanes(levelHead.data(), levelHead.size() * 8, kAll);
             SlideLanes(levelPrev.data(), levelPrev.size() * 2, kAll);
             SlideLanes(levelPrev2.data(), levelPrev2.size() * 2, kAll);
+            SlideLanes(levelPrev4.data(), levelPrev4.size() * 2, kAll);
             levelNext -= kWSize;
         } else {
             levelsStale = true;
@@ -802,7 +808,7 @@ struct ZipDeflateState::Impl {
 
     // The same result as ChainMatch, found faster on long chains. The 3-byte chain is walked as
     // it is while it is short or the best length is short. Past that, the candidates that could
-    // beat the best length share its first 8 or 16 bytes, so the walk follows the longest chain
+    // beat the best length share its first 8 bytes (or more), so the walk follows the longest chain
     // the best length allows, in the same newest-first order, and stops where ChainMatch would
     // by the candidate's rank in the 3-byte chain.
     __attribute__((noinline)) unsigned LongestMatch(unsigned cur) {
@@ -917,6 +923,7 @@ struct ZipDeflateState::Impl {
             const int level = LevelFor(best);
             const uint16_t* const links = LevelLinks(level);
             const uint16_t* const links2 = LevelLinks2(level);
+            const uint16_t* const links4 = LevelLinks4(level);
             unsigned at =
                 static_cast<uint16_t>(levelHead[level * kLevelHashSize + LevelHash(scan, level)]);
             while (at > from)
@@ -930,7 +937,10 @@ struct ZipDeflateState::Impl {
                 const uint32_t scanTail = Load32(scan + tail);
                 const uint8_t* match = nullptr;
                 bool spent = false;
+                // The three candidates after `at`; each step loads the fourth.
                 unsigned next = links[at & kWMask];
+                unsigned next2 = links2[at & kWMask];
+                unsigned next3 = links2[next & kWMask];
                 for (;;) {
                     if (at <= limit)
                         return best;
@@ -940,9 +950,11 @@ struct ZipDeflateState::Impl {
                     const bool agrees = Load32(match + tail) == scanTail;
                     if (same & (spent | agrees))
                         break;
-                    const unsigned after = links2[at & kWMask];
+                    const unsigned after = links4[at & kWMask];
                     at = next;
-                    next = after;
+                    next = next2;
+                    next2 = next3;
+                    next3 = after;
                 }
                 if (spent)
                     return best;
