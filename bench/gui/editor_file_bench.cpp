@@ -17,18 +17,16 @@
 #include <wx/stc/stc.h>
 
 #include "app/base/gbk.h"
+#include "bench/gui/bench_editor.h"
+#include "bench/gui/bench_support.h"
 #include "editor/code_edit_ctrls.h"
-#include "editor/scintilla_view.h"
 
 namespace {
 
-constexpr size_t kFileBytes = 10 * 1024 * 1024;
+using bench_gui::BenchView;
+using bench_gui::RssBytes;
 
-// A view whose control is made here rather than in a document frame.
-class BenchView : public CScintillaView {
-public:
-    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
-};
+constexpr size_t kFileBytes = 10 * 1024 * 1024;
 
 struct Files {
     std::string gbk;
@@ -45,31 +43,13 @@ const Files& TheFiles() {
         f.gbk = (dir / "big.lua").string();
         f.utf8 = (dir / "big_utf8.lua").string();
         f.out = (dir / "out.lua").string();
-        const std::string lines[] = {
-            "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
-            "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
-            "end\r\n",
-            "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
-        };
-        std::string gbk;
-        for (size_t i = 0; gbk.size() < kFileBytes; ++i)
-            gbk += Utf8ToGbk(lines[i % 4]);
+        std::string gbk = bench_gui::GbkScript(kFileBytes);
         std::ofstream(f.gbk, std::ios::binary) << gbk;
         std::ofstream(f.utf8, std::ios::binary) << GbkToUtf8(gbk);
         f.gbkBytes = gbk.size();
         return f;
     }();
     return files;
-}
-
-long RssBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 // Bytes malloc holds for the program (freed memory the allocator keeps is not counted).
@@ -167,13 +147,5 @@ BENCHMARK(BM_EditorSaveGbk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeerSaveUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TheFrame()->Destroy();
-    wxEntryCleanup();
-    return 0;
+    return bench_gui::RunBenchmarksUnderWx(argc, argv, new wxApp, [] { TheFrame()->Destroy(); });
 }
