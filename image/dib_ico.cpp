@@ -10,14 +10,8 @@ constexpr uint32_t kIconHeaders = 6 + 16; // icon header and one directory entry
 } // namespace
 
 bool CDibImageICO::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     uint32_t bits = BitsPerPixel();
     if (!(bits == 24 || (bits <= 8 && PaletteCount())))
         return false;
