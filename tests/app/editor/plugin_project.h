@@ -41,28 +41,15 @@ MakePluginProject(const std::filesystem::path& folder,
     ProjectFile project;
     project.has_name = true;
     project.name = "demo";
-    ProjectGroup scripts;
-    scripts.kind = kScriptGroup;
-    scripts.has_entry = true;
-    scripts.entry = "main.lua";
-    scripts.files = {"main.lua"};
-    ProjectGroup rc;
-    rc.kind = kResourceGroup;
-    rc.has_entry = true;
-    rc.entry = "res.rc";
-    rc.files = {"res.rc"};
-    ProjectGroup ui;
-    ui.kind = kUiGroup;
-    ui.has_entry = true;
-    ui.entry = "main.ui";
-    ui.files = {"main.ui"};
-    ProjectGroup luae;
-    luae.kind = kPluginGroup;
+    ProjectGroup luae{kPluginGroup, false, "", {}};
     for (const auto& [name, bytes] : plugins) {
         luae.files.push_back(name);
         WriteFileBytes(folder / "插件" / name, bytes);
     }
-    project.groups = {scripts, rc, ui, luae};
+    project.groups = {{kScriptGroup, true, "main.lua", {"main.lua"}},
+                      {kResourceGroup, true, "res.rc", {"res.rc"}},
+                      {kUiGroup, true, "main.ui", {"main.ui"}},
+                      luae};
     std::string path = (folder / "demo.kdproj").string();
     EXPECT_TRUE(WriteProjectFile(path, project));
     return path;
