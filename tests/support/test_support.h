@@ -31,6 +31,9 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // A file of the source tree's tests/ folder, e.g. FixturePath("zip/fixtures/a.zip").
 std::filesystem::path FixturePath(const std::string& relative);
 
+// What the shell command writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
 // Starts the program args[0] with the arguments after it, in this process's environment; its
 // process id, or 0 when it could not be started.
 pid_t SpawnProgram(std::vector<std::string> args);

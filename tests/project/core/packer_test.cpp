@@ -80,15 +80,7 @@ std::string ListWithPython(const std::string& archive, const TempDir& dir) {
                                     "        data = z.read(i)\n"
                                     "        print(name, len(data), zlib.crc32(data))\n");
     std::string command = "python3 '" + (dir / "list.py").string() + "' '" + archive + "' 2>&1";
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return testing_support::CommandOutput(command);
 }
 
 std::string ListOurs(const Entries& entries) {
