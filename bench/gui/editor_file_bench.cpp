@@ -58,6 +58,33 @@ long LiveHeapBytes() {
     return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
+// What loading a file added to resident memory and to the live heap, measured after the first
+// load (what the file costs, not the control itself).
+class LoadCost {
+public:
+    LoadCost() {
+        malloc_trim(0);
+        m_rssBefore = RssBytes();
+        m_liveBefore = LiveHeapBytes();
+    }
+    void Loaded() {
+        if (m_growth != 0)
+            return;
+        m_growth = RssBytes() - m_rssBefore;
+        m_live = LiveHeapBytes() - m_liveBefore;
+    }
+    void Report(benchmark::State& state, size_t fileBytes) const {
+        state.counters["rss_per_file_byte"] = static_cast<double>(m_growth) / fileBytes;
+        state.counters["heap_per_file_byte"] = static_cast<double>(m_live) / fileBytes;
+    }
+
+private:
+    long m_rssBefore = 0;
+    long m_liveBefore = 0;
+    long m_growth = 0;
+    long m_live = 0;
+};
+
 wxFrame* TheFrame() {
     static wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
     return frame;
@@ -69,23 +96,14 @@ void BM_EditorOpenGbk(benchmark::State& state) {
     editor->Create(TheFrame(), wxRect(0, 0, 400, 300));
     BenchView view;
     view.Attach(editor);
-    // What the file costs, not the control itself.
-    malloc_trim(0);
-    long before = RssBytes();
-    long liveBefore = LiveHeapBytes();
-    long live = 0;
-    long growth = 0;
+    LoadCost cost;
     for (auto _ : state) {
         std::string error;
         if (!view.LoadDocumentFile(files.gbk, &error))
             state.SkipWithError(error.c_str());
-        if (growth == 0) {
-            growth = RssBytes() - before;
-            live = LiveHeapBytes() - liveBefore;
-        }
+        cost.Loaded();
     }
-    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
-    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    cost.Report(state, files.gbkBytes);
     state.counters["utf8_per_file_byte"] =
         static_cast<double>(editor->GetLength()) / files.gbkBytes;
     state.counters["lines"] = editor->GetLineCount();
@@ -96,21 +114,13 @@ void BM_EditorOpenGbk(benchmark::State& state) {
 void BM_PeerOpenUtf8(benchmark::State& state) {
     const Files& files = TheFiles();
     auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
-    malloc_trim(0);
-    long before = RssBytes();
-    long liveBefore = LiveHeapBytes();
-    long live = 0;
-    long growth = 0;
+    LoadCost cost;
     for (auto _ : state) {
         if (!ctrl->LoadFile(wxString::FromUTF8(files.utf8)))
             state.SkipWithError("LoadFile failed");
-        if (growth == 0) {
-            growth = RssBytes() - before;
-            live = LiveHeapBytes() - liveBefore;
-        }
+        cost.Loaded();
     }
-    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
-    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    cost.Report(state, files.gbkBytes);
     ctrl->Destroy();
 }
 

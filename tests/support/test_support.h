@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -30,6 +32,16 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 
 // A file of the source tree's tests/ folder, e.g. FixturePath("zip/fixtures/a.zip").
 std::filesystem::path FixturePath(const std::string& relative);
+
+// Looks at done() every 10 ms until it holds or about ms have passed; its last answer.
+template <typename Predicate> bool WaitFor(Predicate done, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 // What the shell command writes to its standard output.
 std::string CommandOutput(const std::string& command);
