@@ -9,16 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "snaptools/core/binarize.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/core/glyph_code.h"
+#include "tests/snaptools/core/reference_glyph_cut.h"
 
 namespace {
 
@@ -94,59 +93,12 @@ void PlainBinarize(BgrImage* image, const std::vector<ColorItem>& items) {
 
 // The peer's cutter: the recursive fill with a glyph mask of the picture's size cleared per glyph.
 int PlainExtract(const BgrImage& image, int rowGap, int colGap, std::vector<GlyphCode>* codes) {
-    int width = image.width, height = image.height;
-    std::vector<uint8_t> mask(static_cast<size_t>(width) * height);
+    std::vector<uint8_t> mask(static_cast<size_t>(image.width) * image.height);
     for (size_t i = 0; i < mask.size(); ++i) {
         const uint8_t* p = image.bits.data() + i * 4;
         mask[i] = p[0] == 255 && p[1] == 255 && p[2] == 255;
     }
-    std::vector<uint8_t> glyph(mask.size());
-    GlyphBox box;
-    auto at = [&](int x, int y) -> uint8_t& { return mask[static_cast<size_t>(y) * width + x]; };
-    std::function<void(int, int, int, int)> grow = [&](int x, int y, int h, int v) {
-        for (;;) {
-            if (at(x, y) == 1) {
-                glyph[static_cast<size_t>(y) * width + x] = 1;
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-                h = colGap;
-                v = rowGap;
-            }
-            at(x, y) = 2;
-            if (h >= 0) {
-                if (x + 1 < width && at(x + 1, y) != 2)
-                    grow(x + 1, y, at(x + 1, y) == 0 ? h - 1 : h, v);
-                if (x > 0 && at(x - 1, y) != 2)
-                    grow(x - 1, y, at(x - 1, y) == 0 ? h - 1 : h, v);
-            }
-            if (v < 0)
-                return;
-            if (y + 1 < height && at(x, y + 1) != 2)
-                grow(x, y + 1, h, at(x, y + 1) == 0 ? v - 1 : v);
-            if (y == 0)
-                return;
-            if (at(x, y - 1) == 0)
-                --v;
-            if (at(x, y - 1) == 2)
-                return;
-            --y;
-        }
-    };
-    std::set<GlyphCode> seen;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (at(x, y) != 1)
-                continue;
-            std::fill(glyph.begin(), glyph.end(), 0);
-            box = GlyphBox{x, y, x, y};
-            grow(x, y, colGap, rowGap);
-            GlyphCode code = EncodeGlyph(box, glyph.data(), width);
-            if (seen.insert(code).second)
-                codes->push_back(code);
-        }
-    }
+    *codes = ReferenceExtract(std::move(mask), image.width, image.height, rowGap, colGap);
     return static_cast<int>(codes->size());
 }
 

@@ -309,6 +309,11 @@ bool CDevScanDlg::RequestEnd() {
         m_dialogs.MessageBox(kPleaseWait, wxOK | wxICON_INFORMATION, this);
         return false;
     }
+    StopAndDismiss();
+    return true;
+}
+
+void CDevScanDlg::StopAndDismiss() {
     StopSearchSources();
     m_connectTimer.Stop();
     if (IsModal()) {
@@ -316,20 +321,13 @@ bool CDevScanDlg::RequestEnd() {
     } else {
         Hide();
     }
-    return true;
 }
 
 void CDevScanDlg::OnClose(wxCloseEvent& event) {
     if (!event.CanVeto()) {
         // The program is going: the worker holds copies of all it needs and reports through a
         // target that closes with this window.
-        StopSearchSources();
-        m_connectTimer.Stop();
-        if (IsModal()) {
-            EndModal(wxID_CANCEL);
-        } else {
-            Hide();
-        }
+        StopAndDismiss();
         return;
     }
     if (!RequestEnd()) {

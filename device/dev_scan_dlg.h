@@ -99,6 +99,8 @@ private:
     // Every way of ending the dialog comes here: refused while connecting, else both search
     // sources are stopped before the dialog goes.
     bool RequestEnd();
+    // Stops the search and the connect timer, and ends or hides the dialog.
+    void StopAndDismiss();
     void StopSearchSources();
     void AdvanceTitle(const wxString& base);
     static long long NowMs();

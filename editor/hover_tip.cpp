@@ -64,14 +64,27 @@ CTipPopup* GetDescriptionTip() {
     return DescriptionTip().get();
 }
 
-void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) {
+namespace {
+
+// The description tip (made for the owner when there is none yet), hidden and holding the text;
+// null when it cannot be made.
+CTipPopup* HiddenTipWithText(wxWindow* owner, const std::string& text) {
     CTipPopup* tip = GetDescriptionTip();
     if (!tip)
         tip = CreateDescriptionTipWindow(owner);
     if (!tip)
-        return;
+        return nullptr;
     tip->Hide();
     tip->SetTipText(text);
+    return tip;
+}
+
+} // namespace
+
+void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) {
+    CTipPopup* tip = HiddenTipWithText(owner, text);
+    if (!tip)
+        return;
     tip->MoveOnScreen(wxPoint(x, y));
     tip->Show();
     tip->Raise();
@@ -79,13 +92,9 @@ void ShowDescriptionTip(wxWindow* owner, const std::string& text, int x, int y) 
 
 void ShowDescriptionTipBeside(wxWindow* owner, const std::string& text, const wxRect& beside,
                               int y) {
-    CTipPopup* tip = GetDescriptionTip();
-    if (!tip)
-        tip = CreateDescriptionTipWindow(owner);
+    CTipPopup* tip = HiddenTipWithText(owner, text);
     if (!tip)
         return;
-    tip->Hide();
-    tip->SetTipText(text);
     const int index = wxDisplay::GetFromPoint(beside.GetTopLeft());
     const wxRect area =
         wxDisplay(index == wxNOT_FOUND ? 0 : static_cast<unsigned>(index)).GetGeometry();

@@ -33,14 +33,8 @@ void WriteHeader(DibWriter& out, const BITMAPINFOHEADER& h) {
 } // namespace
 
 bool CDibImageBMP::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     DibWriter out(stream);
     if (m_head.biClrUsed == 0 && m_pAlpha) {
         // 32-bit form: blue, green, red from the image and the pixel's alpha.

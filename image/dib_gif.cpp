@@ -512,14 +512,8 @@ bool CDibImageGIF::WriteResult(bool ok) {
 }
 
 bool CDibImageGIF::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     if (!m_hashTable || !m_codeTable) {
         SetLastError("Could not allocate memory");
         return false;

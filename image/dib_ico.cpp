@@ -7,17 +7,24 @@ namespace {
 
 constexpr uint32_t kIconHeaders = 6 + 16; // icon header and one directory entry
 
+// The icon's one directory entry; its image follows the headers.
+void WriteDirectoryEntry(DibWriter& out, uint32_t width, uint32_t height, uint32_t colours,
+                         uint32_t bits, uint32_t imageBytes) {
+    out.U8(static_cast<uint8_t>(width));
+    out.U8(static_cast<uint8_t>(height));
+    out.U8(static_cast<uint8_t>(colours));
+    out.U8(0);
+    out.Le16(0);
+    out.Le16(static_cast<uint16_t>(bits));
+    out.Le32(imageBytes);
+    out.Le32(kIconHeaders);
+}
+
 } // namespace
 
 bool CDibImageICO::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     uint32_t bits = BitsPerPixel();
     if (!(bits == 24 || (bits <= 8 && PaletteCount())))
         return false;
@@ -34,14 +41,7 @@ bool CDibImageICO::Encode(CDibStream* stream) {
         if (!CDibImage::Encode(&png, DIB_FORMAT_PNG))
             return false;
         uint32_t size = static_cast<uint32_t>(png.Size());
-        out.U8(0);
-        out.U8(0);
-        out.U8(static_cast<uint8_t>(PaletteCount()));
-        out.U8(0);
-        out.Le16(0);
-        out.Le16(static_cast<uint16_t>(entryBits));
-        out.Le32(size);
-        out.Le32(kIconHeaders);
+        WriteDirectoryEntry(out, 0, 0, PaletteCount(), entryBits, size); // sizes in the PNG
         out.Bytes(png.Buffer(), size);
         m_nextOffset = kIconHeaders + size;
         if (!out.Ok())
@@ -53,14 +53,7 @@ bool CDibImageICO::Encode(CDibStream* stream) {
     uint32_t maskRow = (width + 31) / 32 * 4;
     uint32_t maskBytes = maskRow * height;
     uint32_t size = 40 + PaletteBytes() + pixelBytes + maskBytes;
-    out.U8(static_cast<uint8_t>(width));
-    out.U8(static_cast<uint8_t>(height));
-    out.U8(static_cast<uint8_t>(PaletteCount()));
-    out.U8(0);
-    out.Le16(0);
-    out.Le16(static_cast<uint16_t>(entryBits));
-    out.Le32(size);
-    out.Le32(kIconHeaders);
+    WriteDirectoryEntry(out, width, height, PaletteCount(), entryBits, size);
 
     out.Le32(40);
     out.Le32(width);

@@ -92,6 +92,18 @@ void CDibImage::SetLastError(const char* message) {
     m_info.szLastError[sizeof m_info.szLastError - 1] = '\0';
 }
 
+bool CDibImage::CanEncodeTo(const CDibStream* stream) {
+    if (!stream) {
+        SetLastError("null file handler");
+        return false;
+    }
+    if (!m_pDib || !m_info.pImage) {
+        SetLastError("null image!!!");
+        return false;
+    }
+    return true;
+}
+
 uint8_t* CDibImage::Create(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                            uint32_t typeId) {
     if (!ReleaseData())

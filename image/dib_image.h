@@ -185,6 +185,9 @@ public:
 
 protected:
     bool IsInside(int32_t x, int32_t y) const;
+    // An encoder's first check: a stream to write to and an image to write; otherwise false with
+    // the last error set.
+    bool CanEncodeTo(const CDibStream* stream);
     size_t PlaneSize() const { return static_cast<size_t>(Width()) * Height(); }
 
     uint8_t* m_pDib = nullptr;

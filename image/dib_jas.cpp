@@ -42,14 +42,8 @@ uint8_t Sample(const CDibImage& image, uint32_t x, uint32_t ty, int c, bool grey
 } // namespace
 
 bool CDibImageJAS::Encode(CDibStream* stream, uint32_t typeId) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     // A grey palette stands for samples only at 8 bits.
     bool grey = BitsPerPixel() == 8 && IsGreyPalette();
     if (!grey && BitsPerPixel() != 24) {

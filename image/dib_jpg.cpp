@@ -124,14 +124,8 @@ void Compress(CDibImage& image, JpegJob& job, bool grey, uint8_t smoothing) {
 CDibImageJPG::~CDibImageJPG() {} // holds no Exif sections of its own
 
 bool CDibImageJPG::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     // A grey palette stands for sample values only at 8 bits per pixel.
     bool grey = BitsPerPixel() == 8 && IsGreyPalette();
     if (!grey && BitsPerPixel() != 24) {

@@ -43,14 +43,8 @@ CDibImageMNG::~CDibImageMNG() {
 }
 
 bool CDibImageMNG::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     if (PaletteCount()) {
         SetLastError("MNG encoder can save only RGB images");
         return false;

@@ -31,14 +31,8 @@ void PackRuns(std::vector<uint8_t>& out, const uint8_t* data, size_t length) {
 } // namespace
 
 bool CDibImagePCX::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     if (Width() > 0x10000 || Height() > 0x10000) { // the window holds width - 1 in 16 bits
         SetLastError("Image too large for PCX");
         return false;

@@ -6,14 +6,8 @@
 // Images below 8 bits are written as their 8-bit promotion: one index byte per pixel. The
 // promotion is done row by row here, since a codec object never owns the pixels it shares.
 bool CDibImageSKA::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     if (BitsPerPixel() > 8) {
         SetLastError("SKA Images must be 8 bit or less");
         return false;

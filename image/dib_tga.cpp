@@ -4,14 +4,8 @@
 #include "image/dib_write.h"
 
 bool CDibImageTGA::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     uint32_t bits = BitsPerPixel();
     if (bits != 8 && bits != 24) {
         SetLastError("Bit depth must be 8 or 24");

@@ -59,14 +59,8 @@ CDibImageTIF::~CDibImageTIF() {
 }
 
 bool CDibImageTIF::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     TIFF* tif = TIFFClientOpen("TIFF IMAGE", "w", static_cast<thandle_t>(stream), TiffRead,
                                TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif) {

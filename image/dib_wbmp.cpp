@@ -19,14 +19,8 @@ void WriteMultiByte(DibWriter& out, uint32_t value) {
 } // namespace
 
 bool CDibImageWBMP::Encode(CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
+    if (!CanEncodeTo(stream))
         return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
     if (BitsPerPixel() != 1) {
         SetLastError("Can't save this image as WBMP");
         return false;

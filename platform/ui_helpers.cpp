@@ -4,11 +4,13 @@
 
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/docview.h>
 #include <wx/iconbndl.h>
 #include <wx/mstream.h>
+#include <wx/sizer.h>
 #include <wx/toplevel.h>
 
 #include "app/base/gbk.h"
@@ -95,4 +97,19 @@ wxImage LoadPngResource(int id) {
         if (resource.id == id)
             return LoadPngResource(resource.name);
     return wxImage();
+}
+
+wxSizer* MakeOkCancelRow(wxWindow* dialog, const wxString& okLabel) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(dialog, wxID_OK, okLabel), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromUTF8("取消")));
+    return buttons;
+}
+
+void SetFormAndButtons(wxTopLevelWindow* dialog, wxSizer* form, const wxString& okLabel) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(form, 1, wxEXPAND | wxALL, 10);
+    top->Add(MakeOkCancelRow(dialog, okLabel), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    dialog->SetSizerAndFit(top);
 }

@@ -6,6 +6,8 @@
 
 #include <wx/image.h>
 
+class wxSizer;
+class wxString;
 class wxView;
 class wxWindow;
 class wxTopLevelWindow;
@@ -17,6 +19,11 @@ bool SetClipboardText(const std::string& text);
 bool CopyTextToClipboard(wxWindow* owner, const std::string& text);
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();
+
+// A dialog's foot: the OK button with the label given and 取消 (Cancel), at the right.
+wxSizer* MakeOkCancelRow(wxWindow* dialog, const wxString& okLabel);
+// Gives the dialog its sizer: the form above an OK/Cancel row, 10 pixels around both, and fits it.
+void SetFormAndButtons(wxTopLevelWindow* dialog, wxSizer* form, const wxString& okLabel);
 
 // The program icon as the window's big and small icon.
 void SetDialogIcons(wxTopLevelWindow* window);

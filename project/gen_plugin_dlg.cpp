@@ -180,14 +180,7 @@ CAddFunInfoDlg::CAddFunInfoDlg(wxWindow* parent, IDialogs& dialogs)
     grid->Add(new wxStaticText(this, wxID_ANY, T("函数例子:")));
     grid->Add(m_exampleEdit, 1, wxEXPAND);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, T("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
+    SetFormAndButtons(this, grid, T("确定"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
@@ -238,14 +231,10 @@ CGenPluginDlg::CGenPluginDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desk
             DeleteRow(row);
     };
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, T("生成")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(paths, 0, wxEXPAND | wxALL, 10);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(MakeOkCancelRow(this, T("生成")), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     SetDialogIcons(this);
 

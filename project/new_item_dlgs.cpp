@@ -99,14 +99,7 @@ CNewProjDlg::CNewProjDlg(wxWindow* parent, IDialogs& dialogs)
     grid->Add(m_folderEdit, 1, wxEXPAND);
     grid->Add(new wxButton(this, kBrowseId, T("浏览")));
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, T("确定")), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
+    SetFormAndButtons(this, grid, T("确定"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(

@@ -14,9 +14,11 @@
 
 namespace {
 
-bool WriteAll(int fd, const char* bytes, size_t length) {
+// Calls move(bytes, length) for what is left until all of it is moved; false on an error or the
+// peer's end. Interrupted calls are repeated.
+template <typename Byte, typename Move> bool MoveAll(Byte* bytes, size_t length, Move move) {
     while (length > 0) {
-        ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
+        ssize_t n = move(bytes, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -25,6 +27,11 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
         length -= size_t(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t length) {
+    return MoveAll(bytes, length,
+                   [fd](const char* at, size_t left) { return send(fd, at, left, MSG_NOSIGNAL); });
 }
 
 // A device port named by a "tcp:N" service, or 0.
@@ -95,17 +102,8 @@ void AdbConnection::Log(const std::string& line) {
 }
 
 bool AdbConnection::ReadExactly(void* buffer, size_t length) {
-    char* bytes = static_cast<char*>(buffer);
-    while (length > 0) {
-        ssize_t n = recv(m_fd, bytes, length, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
+    return MoveAll(static_cast<char*>(buffer), length,
+                   [this](char* at, size_t left) { return recv(m_fd, at, left, 0); });
 }
 
 bool AdbConnection::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& data) {

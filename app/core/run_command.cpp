@@ -60,6 +60,34 @@ std::vector<char*> CStrings(const std::vector<std::string>& strings) {
     return out;
 }
 
+// Default handling for every signal, whatever this process ignores or blocks, plus the flags
+// given.
+void SetDefaultSignals(posix_spawnattr_t* attr, short flags) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(attr, &none);
+    posix_spawnattr_setsigdefault(attr, &all);
+    posix_spawnattr_setflags(attr, flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Starts the program found at `resolved` with its arguments and environment, as the actions and
+// attributes say, then destroys both; posix_spawn's result, the new process in *pid.
+int SpawnPrepared(const std::string& resolved, const std::string& program,
+                  const std::vector<std::string>& args, const Environment& env,
+                  posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr, pid_t* pid) {
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cArgv = CStrings(argv);
+    std::vector<char*> cEnv = CStrings(env);
+    int rc = ::posix_spawn(pid, resolved.c_str(), actions, attr, cArgv.data(), cEnv.data());
+    posix_spawn_file_actions_destroy(actions);
+    posix_spawnattr_destroy(attr);
+    return rc;
+}
+
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -229,25 +257,11 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     // Its own process group, so a time-out also ends what the program started; default signal
     // handling, whatever this process ignores.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
+    SetDefaultSignals(&attr, POSIX_SPAWN_SETPGROUP);
 
-    std::vector<std::string> argv;
-    argv.reserve(args.size() + 1);
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cArgv = CStrings(argv);
-    std::vector<char*> cEnv = CStrings(env);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, &attr, cArgv.data(), cEnv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    int rc = SpawnPrepared(resolved, program, args, env, &actions, &attr, &pid);
     ::close(pipeFds[1]);
     if (rc != 0) {
         ::close(pipeFds[0]);
@@ -290,21 +304,9 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cArgv = CStrings(argv);
-    std::vector<char*> cEnv = CStrings(env);
+    SetDefaultSignals(&attr, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, &attr, cArgv.data(), cEnv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    int rc = SpawnPrepared(resolved, program, args, env, &actions, &attr, &pid);
     if (rc != 0)
         return false;
     std::thread([pid] {

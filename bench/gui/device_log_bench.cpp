@@ -38,8 +38,8 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
+#include "bench/gui/bench_support.h"
 #include "device/core/dev_client.h"
-#include "tests/support/recording_dialogs.h"
 
 // Last: Xlib defines macros (None, Status) that the headers above must not see.
 #include <X11/Xlib.h>
@@ -48,15 +48,8 @@
 
 namespace {
 
-// The program's message boxes and dialogs, answered without a person.
-// As before, a yes/no question is not answered yes.
-RecordingDialogs& QuietDialogs() {
-    static RecordingDialogs dialogs;
-    dialogs.SetYesNoDefault(wxNO);
-    return dialogs;
-}
-
-using Clock = std::chrono::steady_clock;
+using bench_gui::Clock;
+using bench_gui::LatenessProbe;
 constexpr int kLines = 400000;
 constexpr size_t kWindow = 1024;
 const std::string kFile = "脚本/main.lua";
@@ -130,28 +123,6 @@ template <typename Done> void RunLoopUntil(Done done, int timeoutMs = 120000) {
     if (!done())
         loop.Run();
 }
-
-// A 10 ms timer that records how late it fires at worst: the longest the loop was held up.
-class LatenessProbe : public wxTimer {
-public:
-    LatenessProbe() {
-        Start(10);
-        m_last = Clock::now();
-    }
-    void Notify() override {
-        auto now = Clock::now();
-        m_worst = std::max(m_worst, Ms(now - m_last) - 10.0);
-        m_last = now;
-    }
-    double Worst() {
-        Notify();
-        return m_worst;
-    }
-
-private:
-    Clock::time_point m_last;
-    double m_worst = 0;
-};
 
 // Key presses as a user's, through the X server's test extension on a connection of our own:
 // wxUIActionSimulator sleeps on the user-interface thread for about 110 ms per key chord, which
@@ -243,11 +214,6 @@ private:
     std::vector<double> m_times;
 };
 
-std::string TempFolder() {
-    char pattern[] = "/tmp/quobin-bench-XXXXXX";
-    return mkdtemp(pattern) ? pattern : "/tmp";
-}
-
 // The device link's listener for the bench: what the script manager does with a log line.
 class ToFrame : public CDevCallBack {
 public:
@@ -266,13 +232,9 @@ private:
 class Ide {
 public:
     Ide() {
-        CvemtApp* app = GetApp();
-        if (app)
-            app->SetDialogs(&QuietDialogs()); // every box answered at once
-        if (!app || !app->InitInstance())
+        m_frame = bench_gui::StartShell([](auto done, int ms) { RunLoopUntil(done, ms); }, 5000);
+        if (!m_frame)
             return;
-        m_frame = app->GetMainFrame();
-        RunLoopUntil([&] { return m_frame->IsShownOnScreen(); }, 5000);
         m_frame->Raise();
         RunLoopUntil([] { return false; }, 200);
         m_toFrame = std::make_unique<ToFrame>(m_frame);
@@ -289,11 +251,7 @@ public:
         GetDevClient()->Disconnect();
         GetDevClient()->DrainEvents();
         GetDevClient()->SetListener(nullptr);
-        CvemtApp* app = GetApp();
-        if (app->GetMainFrame())
-            app->GetMainFrame()->Close(true);
-        RunLoopUntil([&] { return app->GetMainFrame() == nullptr; }, 5000);
-        app->ExitInstance();
+        bench_gui::StopShell([](auto done, int ms) { RunLoopUntil(done, ms); });
     }
     CMainFrame* Frame() const { return m_frame; }
 
@@ -505,21 +463,10 @@ BENCHMARK(BM_PeerLongLinesIntoBareSink)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string folder = TempFolder();
-    std::filesystem::create_directories(folder + "/program");
-    std::filesystem::create_directories(folder + "/runtime");
-    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
-    setenv("QUOBIN_PROGRAM_DIR", (folder + "/program").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    std::string folder = bench_gui::TempFolder();
+    bench_gui::PrepareShellEnvironment(folder);
     setenv("QUOBIN_UPDATE_URL", "off", 1);
-    wxApp::SetInstance(new CvemtApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    int status = bench_gui::RunBenchmarksUnderWx(argc, argv, new CvemtApp);
     std::filesystem::remove_all(folder);
-    return 0;
+    return status;
 }

@@ -17,18 +17,16 @@
 #include <wx/stc/stc.h>
 
 #include "app/base/gbk.h"
+#include "bench/gui/bench_editor.h"
+#include "bench/gui/bench_support.h"
 #include "editor/code_edit_ctrls.h"
-#include "editor/scintilla_view.h"
 
 namespace {
 
-constexpr size_t kFileBytes = 10 * 1024 * 1024;
+using bench_gui::BenchView;
+using bench_gui::RssBytes;
 
-// A view whose control is made here rather than in a document frame.
-class BenchView : public CScintillaView {
-public:
-    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
-};
+constexpr size_t kFileBytes = 10 * 1024 * 1024;
 
 struct Files {
     std::string gbk;
@@ -45,15 +43,7 @@ const Files& TheFiles() {
         f.gbk = (dir / "big.lua").string();
         f.utf8 = (dir / "big_utf8.lua").string();
         f.out = (dir / "out.lua").string();
-        const std::string lines[] = {
-            "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
-            "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
-            "end\r\n",
-            "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
-        };
-        std::string gbk;
-        for (size_t i = 0; gbk.size() < kFileBytes; ++i)
-            gbk += Utf8ToGbk(lines[i % 4]);
+        std::string gbk = bench_gui::GbkScript(kFileBytes);
         std::ofstream(f.gbk, std::ios::binary) << gbk;
         std::ofstream(f.utf8, std::ios::binary) << GbkToUtf8(gbk);
         f.gbkBytes = gbk.size();
@@ -62,21 +52,38 @@ const Files& TheFiles() {
     return files;
 }
 
-long RssBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 // Bytes malloc holds for the program (freed memory the allocator keeps is not counted).
 long LiveHeapBytes() {
     struct mallinfo2 info = mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
 }
+
+// What loading a file added to resident memory and to the live heap, measured after the first
+// load (what the file costs, not the control itself).
+class LoadCost {
+public:
+    LoadCost() {
+        malloc_trim(0);
+        m_rssBefore = RssBytes();
+        m_liveBefore = LiveHeapBytes();
+    }
+    void Loaded() {
+        if (m_growth != 0)
+            return;
+        m_growth = RssBytes() - m_rssBefore;
+        m_live = LiveHeapBytes() - m_liveBefore;
+    }
+    void Report(benchmark::State& state, size_t fileBytes) const {
+        state.counters["rss_per_file_byte"] = static_cast<double>(m_growth) / fileBytes;
+        state.counters["heap_per_file_byte"] = static_cast<double>(m_live) / fileBytes;
+    }
+
+private:
+    long m_rssBefore = 0;
+    long m_liveBefore = 0;
+    long m_growth = 0;
+    long m_live = 0;
+};
 
 wxFrame* TheFrame() {
     static wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
@@ -89,23 +96,14 @@ void BM_EditorOpenGbk(benchmark::State& state) {
     editor->Create(TheFrame(), wxRect(0, 0, 400, 300));
     BenchView view;
     view.Attach(editor);
-    // What the file costs, not the control itself.
-    malloc_trim(0);
-    long before = RssBytes();
-    long liveBefore = LiveHeapBytes();
-    long live = 0;
-    long growth = 0;
+    LoadCost cost;
     for (auto _ : state) {
         std::string error;
         if (!view.LoadDocumentFile(files.gbk, &error))
             state.SkipWithError(error.c_str());
-        if (growth == 0) {
-            growth = RssBytes() - before;
-            live = LiveHeapBytes() - liveBefore;
-        }
+        cost.Loaded();
     }
-    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
-    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    cost.Report(state, files.gbkBytes);
     state.counters["utf8_per_file_byte"] =
         static_cast<double>(editor->GetLength()) / files.gbkBytes;
     state.counters["lines"] = editor->GetLineCount();
@@ -116,21 +114,13 @@ void BM_EditorOpenGbk(benchmark::State& state) {
 void BM_PeerOpenUtf8(benchmark::State& state) {
     const Files& files = TheFiles();
     auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
-    malloc_trim(0);
-    long before = RssBytes();
-    long liveBefore = LiveHeapBytes();
-    long live = 0;
-    long growth = 0;
+    LoadCost cost;
     for (auto _ : state) {
         if (!ctrl->LoadFile(wxString::FromUTF8(files.utf8)))
             state.SkipWithError("LoadFile failed");
-        if (growth == 0) {
-            growth = RssBytes() - before;
-            live = LiveHeapBytes() - liveBefore;
-        }
+        cost.Loaded();
     }
-    state.counters["rss_per_file_byte"] = static_cast<double>(growth) / files.gbkBytes;
-    state.counters["heap_per_file_byte"] = static_cast<double>(live) / files.gbkBytes;
+    cost.Report(state, files.gbkBytes);
     ctrl->Destroy();
 }
 
@@ -167,13 +157,5 @@ BENCHMARK(BM_EditorSaveGbk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeerSaveUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TheFrame()->Destroy();
-    wxEntryCleanup();
-    return 0;
+    return bench_gui::RunBenchmarksUnderWx(argc, argv, new wxApp, [] { TheFrame()->Destroy(); });
 }

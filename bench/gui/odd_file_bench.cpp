@@ -15,16 +15,13 @@
 #include <wx/stc/stc.h>
 
 #include "app/base/gbk.h"
+#include "bench/gui/bench_editor.h"
+#include "bench/gui/bench_support.h"
 #include "editor/code_edit_ctrls.h"
-#include "editor/scintilla_view.h"
 
 namespace {
 
-// A view whose control is made here rather than in a document frame.
-class BenchView : public CScintillaView {
-public:
-    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
-};
+using bench_gui::BenchView;
 
 struct OddFile {
     std::string native; // the bytes the editor opens (GBK or anything)
@@ -186,13 +183,5 @@ BENCHMARK(BM_EditorSaveBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerSaveBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TheFrame()->Destroy();
-    wxEntryCleanup();
-    return 0;
+    return bench_gui::RunBenchmarksUnderWx(argc, argv, new wxApp, [] { TheFrame()->Destroy(); });
 }

@@ -41,23 +41,16 @@
 #include "app/base/gbk.h"
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
+#include "bench/gui/bench_editor.h"
+#include "bench/gui/bench_support.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
-#include "tests/support/recording_dialogs.h"
 
 extern char** environ;
 
 namespace {
 
-// The program's message boxes and dialogs, answered without a person.
-// As before, a yes/no question is not answered yes.
-RecordingDialogs& QuietDialogs() {
-    static RecordingDialogs dialogs;
-    dialogs.SetYesNoDefault(wxNO);
-    return dialogs;
-}
-
-using Clock = std::chrono::steady_clock;
+using bench_gui::Clock;
 namespace fs = std::filesystem;
 
 constexpr size_t kFileBytes = 10 * 1024 * 1024;
@@ -83,19 +76,6 @@ struct Setup {
 Setup& TheSetup() {
     static Setup setup;
     return setup;
-}
-
-std::string MakeGbkText() {
-    const std::string lines[] = {
-        "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
-        "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
-        "end\r\n",
-        "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
-    };
-    std::string gbk;
-    for (size_t i = 0; gbk.size() < kFileBytes; ++i)
-        gbk += Utf8ToGbk(lines[i % 4]);
-    return gbk;
 }
 
 void Rewrite(const fs::path& path) {
@@ -136,21 +116,11 @@ bool RunUntilQuiet(const std::function<bool()>& done, int timeoutMs = 60000) {
 }
 
 CMainFrame* StartShell() {
-    CvemtApp* app = GetApp();
-    if (app)
-        app->SetDialogs(&QuietDialogs()); // every box answered at once
-    if (!app || !app->InitInstance())
-        return nullptr;
-    RunUntilQuiet([&] { return app->GetMainFrame()->IsShownOnScreen(); }, 10000);
-    return app->GetMainFrame();
+    return bench_gui::StartShell([](auto done, int ms) { RunUntilQuiet(done, ms); }, 10000);
 }
 
 void StopShell() {
-    CvemtApp* app = GetApp();
-    if (app->GetMainFrame())
-        app->GetMainFrame()->Close(true);
-    RunUntilQuiet([&] { return app->GetMainFrame() == nullptr; }, 5000);
-    app->ExitInstance();
+    bench_gui::StopShell([](auto done, int ms) { RunUntilQuiet(done, ms); });
 }
 
 CScintillaDoc* IdeOpen(const fs::path& file) {
@@ -491,16 +461,10 @@ BENCHMARK(BM_OpenGbk10MbSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SaveGbk10MbSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrepareFolder() {
-    char pattern[] = "/tmp/quobin-open-bench-XXXXXX";
     Setup& setup = TheSetup();
-    setup.folder = mkdtemp(pattern) ? pattern : "/tmp/quobin-open-bench";
-    fs::create_directories(setup.folder / "program");
-    fs::create_directories(setup.folder / "runtime");
-    fs::permissions(setup.folder / "runtime", fs::perms::owner_all);
-    setenv("QUOBIN_PROGRAM_DIR", (setup.folder / "program").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (setup.folder / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (setup.folder / "runtime").c_str(), 1);
-    setup.gbk = MakeGbkText();
+    setup.folder = bench_gui::TempFolder("quobin-open-bench");
+    bench_gui::PrepareShellEnvironment(setup.folder);
+    setup.gbk = bench_gui::GbkScript(kFileBytes);
     setup.ideFile = setup.folder / "big_ide.lua";
     setup.geanyFile = setup.folder / "big_geany.lua";
     PrepareGeany();

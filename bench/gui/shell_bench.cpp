@@ -30,29 +30,16 @@
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
-#include "tests/support/recording_dialogs.h"
+#include "bench/gui/bench_support.h"
 
 namespace {
 
-// The program's message boxes and dialogs, answered without a person.
-// As before, a yes/no question is not answered yes.
-RecordingDialogs& QuietDialogs() {
-    static RecordingDialogs dialogs;
-    dialogs.SetYesNoDefault(wxNO);
-    return dialogs;
-}
-
-using Clock = std::chrono::steady_clock;
+using bench_gui::Clock;
+using bench_gui::LatenessProbe;
 constexpr int kLines = 200000;
 
 double RssMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return static_cast<double>(bench_gui::RssBytes()) / (1024.0 * 1024.0);
 }
 
 // Runs the UI thread's events until done() or the time is up.
@@ -69,62 +56,12 @@ template <typename Done> void RunLoopUntil(Done done, int timeoutMs = 120000) {
     }
 }
 
-// A 10 ms timer that records how late it fires at worst.
-class LatenessProbe : public wxTimer {
-public:
-    LatenessProbe() {
-        Start(10);
-        m_last = Clock::now();
-    }
-    void Notify() override {
-        auto now = Clock::now();
-        double late = std::chrono::duration<double, std::milli>(now - m_last).count() - 10.0;
-        if (late > m_worst)
-            m_worst = late;
-        m_last = now;
-    }
-    // The worst lateness, counting the wait since the last firing (a timer starved to the end
-    // never fires at all).
-    double Worst() {
-        Notify();
-        return m_worst;
-    }
-
-private:
-    Clock::time_point m_last;
-    double m_worst = 0;
-};
-
-std::string TempFolder() {
-    char pattern[] = "/tmp/quobin-bench-XXXXXX";
-    return mkdtemp(pattern) ? pattern : "/tmp";
-}
-
-void PrepareEnvironment(const std::string& folder) {
-    std::filesystem::create_directories(folder + "/program");
-    std::filesystem::create_directories(folder + "/runtime");
-    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
-    setenv("QUOBIN_PROGRAM_DIR", (folder + "/program").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-}
-
 CMainFrame* StartShell() {
-    CvemtApp* app = GetApp();
-    if (app)
-        app->SetDialogs(&QuietDialogs()); // every box answered at once
-    if (!app || !app->InitInstance())
-        return nullptr;
-    RunLoopUntil([&] { return app->GetMainFrame()->IsShownOnScreen(); }, 5000);
-    return app->GetMainFrame();
+    return bench_gui::StartShell([](auto done, int ms) { RunLoopUntil(done, ms); }, 5000);
 }
 
 void StopShell() {
-    CvemtApp* app = GetApp();
-    if (app->GetMainFrame())
-        app->GetMainFrame()->Close(true);
-    RunLoopUntil([&] { return app->GetMainFrame() == nullptr; }, 5000);
-    app->ExitInstance();
+    bench_gui::StopShell([](auto done, int ms) { RunLoopUntil(done, ms); });
 }
 
 void Report(benchmark::State& state, double seconds, double rssBefore, double late) {
@@ -240,15 +177,9 @@ BENCHMARK(BM_StartUpBareAuiFrame)->Iterations(5)->UseManualTime()->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string folder = TempFolder();
-    PrepareEnvironment(folder);
-    wxApp::SetInstance(new CvemtApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
+    std::string folder = bench_gui::TempFolder();
+    bench_gui::PrepareShellEnvironment(folder);
+    int status = bench_gui::RunBenchmarksUnderWx(argc, argv, new CvemtApp);
     std::filesystem::remove_all(folder);
-    return 0;
+    return status;
 }

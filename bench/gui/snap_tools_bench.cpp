@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 
 #include "app/vemt_app.h"
+#include "bench/gui/bench_support.h"
 #include "snaptools/pick_zoom_page.h"
 #include "snaptools/snap_clip_wnd.h"
 #include "snaptools/snap_picture.h"
@@ -92,12 +93,5 @@ BENCHMARK(BM_MagnifierLens)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareWxEnlarge)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new CvemtApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench_gui::RunBenchmarksUnderWx(argc, argv, new CvemtApp);
 }

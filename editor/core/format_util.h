@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // More indentation than this is not written: a pathological input (a megabyte of nothing but
 // block openers) would otherwise grow quadratically. The block depth itself is still counted.
@@ -24,6 +25,27 @@ inline bool IsFormatSpace(unsigned char c) {
 inline bool IsFormatWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c >= 0x80;
+}
+
+// True when the line holds `what` at position p.
+inline bool StartsWithAt(std::string_view line, std::size_t p, std::string_view what) {
+    return line.size() - p >= what.size() && line.compare(p, what.size(), what) == 0;
+}
+
+// While a comment runs on (pendingClosers holds its closer), moves p past the closer when it
+// stands at p, dropping it, or else one byte on; false, with p left alone, when no comment runs.
+inline bool SkipInsideComment(std::vector<std::string>& pendingClosers, std::string_view line,
+                              std::size_t& p) {
+    if (pendingClosers.empty())
+        return false;
+    const std::string& closer = pendingClosers.back();
+    if (StartsWithAt(line, p, closer)) {
+        p += closer.size();
+        pendingClosers.pop_back();
+    } else {
+        ++p;
+    }
+    return true;
 }
 
 // The text from its first non-space byte on; empty when it has none.

@@ -29,6 +29,30 @@ struct Fd {
     }
 };
 
+// Reads the file in pieces, handing each to `piece`; false (with *error) when it cannot be read.
+// `piece` returns false to stop early.
+bool ReadPieces(const std::string& path, const std::function<bool(std::string_view)>& piece,
+                std::string* error) {
+    Fd file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+        *error = SystemError("cannot open", path);
+        return false;
+    }
+    std::string buffer(kPieceBytes, '\0');
+    while (true) {
+        ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = SystemError("cannot read", path);
+            return false;
+        }
+        if (n == 0 || !piece(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return true;
+    }
+}
+
 } // namespace
 
 size_t GbkSafePrefix(std::string_view gbk) {
@@ -47,31 +71,18 @@ size_t Utf8SafePrefix(std::string_view utf8) {
 
 bool ReadGbkFileAsUtf8(const std::string& path, const std::function<void(std::string_view)>& sink,
                        std::string* error) {
-    Fd file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        *error = SystemError("cannot open", path);
-        return false;
-    }
     std::string pending; // bytes read but not yet converted
-    std::string buffer(kPieceBytes, '\0');
-    while (true) {
-        ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = SystemError("cannot read", path);
-            return false;
-        }
-        if (n == 0)
-            break;
-        pending.append(buffer.data(), static_cast<size_t>(n));
+    auto convert = [&](std::string_view piece) {
+        pending.append(piece);
         size_t safe = GbkSafePrefix(pending);
-        if (safe == 0)
-            continue; // no boundary yet: keep collecting
-        sink(GbkToUtf8Lossless(std::string_view(pending).substr(0, safe)));
-        pending.erase(0, safe);
-    }
+        if (safe > 0) { // else no boundary yet: keep collecting
+            sink(GbkToUtf8Lossless(std::string_view(pending).substr(0, safe)));
+            pending.erase(0, safe);
+        }
+        return true;
+    };
+    if (!ReadPieces(path, convert, error))
+        return false;
     if (!pending.empty())
         sink(GbkToUtf8Lossless(pending));
     return true;
@@ -107,31 +118,6 @@ bool WriteConverted(const std::string& target, std::string_view prefix, std::str
 std::string ToGbk(std::string_view utf8) {
     return Utf8ToGbkLossless(utf8);
 }
-
-// Reads the file in pieces, handing each to `piece`; false (with *error) when it cannot be read.
-// `piece` returns false to stop early.
-bool ReadPieces(const std::string& path, const std::function<bool(std::string_view)>& piece,
-                std::string* error) {
-    Fd file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        *error = SystemError("cannot open", path);
-        return false;
-    }
-    std::string buffer(kPieceBytes, '\0');
-    while (true) {
-        ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = SystemError("cannot read", path);
-            return false;
-        }
-        if (n == 0 || !piece(std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return true;
-    }
-}
-
 } // namespace
 
 bool WriteUtf8AsGbkFile(const std::string& target, std::string_view utf8, std::string* error) {

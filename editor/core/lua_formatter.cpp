@@ -7,10 +7,6 @@ namespace {
 
 constexpr std::string_view kFunctionKeyword = "function";
 
-bool StartsWithAt(std::string_view line, std::size_t p, std::string_view what) {
-    return line.size() - p >= what.size() && line.compare(p, what.size(), what) == 0;
-}
-
 // p is at the opening quote; returns the position after the closing one, or the line's end.
 std::size_t SkipLuaString(std::string_view line, std::size_t p) {
     const char quote = line[p];
@@ -58,16 +54,8 @@ LineTokens ScanLuaLine(LuaFormatter& formatter, std::string_view line) {
     LineTokens tokens;
     std::size_t p = 0;
     while (p < line.size()) {
-        if (!formatter.pendingClosers.empty()) {
-            const std::string& closer = formatter.pendingClosers.back();
-            if (StartsWithAt(line, p, closer)) {
-                p += closer.size();
-                formatter.pendingClosers.pop_back();
-            } else {
-                ++p;
-            }
+        if (SkipInsideComment(formatter.pendingClosers, line, p))
             continue;
-        }
         if (p == 0)
             CollectFunctionName(formatter, line);
         const unsigned char c = static_cast<unsigned char>(line[p]);

@@ -9,10 +9,6 @@ namespace {
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kCommentClose = "-->";
 
-bool StartsWithAt(std::string_view line, std::size_t p, std::string_view what) {
-    return line.size() - p >= what.size() && line.compare(p, what.size(), what) == 0;
-}
-
 // p is at the opening quote of an attribute value; returns the position after the closing
 // quote, or the line's end. XML has no escapes: a backslash is an ordinary byte (Windows paths
 // such as "res\" end with one).
@@ -26,16 +22,8 @@ int ScanXmlLine(XmlFormatter& formatter, std::string_view line) {
     int balance = 0;
     std::size_t p = 0;
     while (p < line.size()) {
-        if (!formatter.pendingClosers.empty()) {
-            const std::string& closer = formatter.pendingClosers.back();
-            if (StartsWithAt(line, p, closer)) {
-                p += closer.size();
-                formatter.pendingClosers.pop_back();
-            } else {
-                ++p;
-            }
+        if (SkipInsideComment(formatter.pendingClosers, line, p))
             continue;
-        }
         const unsigned char c = static_cast<unsigned char>(line[p]);
         if ((c == '"' || c == '\'') && formatter.inTag) {
             p = SkipXmlString(line, p);

@@ -11,21 +11,13 @@
 #include "device/core/frame.h"
 #include "device/core/script_mgr.h"
 #include "project/core/packer.h"
+#include "tests/agent/agent_run_fixture.h"
 #include "tests/agent/qb_builder.h"
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/script_events.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::mutex g_packMutex;
-std::string g_packedPath;
-
-int PackFromFile(ILog*, std::mutex*, const char*, int, std::string* outPath) {
-    std::lock_guard<std::mutex> hold(g_packMutex);
-    *outPath = g_packedPath;
-    return !g_packedPath.empty();
-}
 
 // The real packer, writing into the test's own debug folder.
 // g_storeCompiled 1 packs compiled chunks as the publish worker does, to run them the same way.
@@ -38,56 +30,19 @@ int PackIntoTestFolder(ILog* log, std::mutex* packLock, const char* projectFile,
     return PackProjectIn(g_dbgFolder, log, projectFile, g_storeCompiled.load(), outPath) == 0;
 }
 
-class AgentLinkTest : public ::testing::Test {
+class AgentLinkTest : public agent_test::AgentRunTest {
 protected:
     void SetUp() override {
         AgentOptions options;
-        options.cmdPort = 0;
-        options.eventPort = 0;
         options.screenshotPath = (m_dir / "screen.png").string();
-        m_agent = std::make_unique<Agent>(options);
-        std::string error;
-        ASSERT_TRUE(m_agent->Start(&error)) << error;
-        m_manager->SetPackFunctions(PackFromFile, nullptr);
-        m_client->SetListener(m_manager);
-        m_manager->OnScriptEnd(); // a failed test before must not leave a run marked
+        StartAgent(options);
     }
-    void TearDown() override {
-        m_client->Disconnect();
-        m_client->DrainEvents();
-        m_client->SetListener(m_manager);
-        m_agent.reset();
-        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+    // Packs projects with the real packer into the test's debug folder from now on.
+    void UseRealPacker() {
+        std::filesystem::create_directories(m_dir / "dbg");
+        g_dbgFolder = (m_dir / "dbg").string();
+        m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
     }
-    void Connect() {
-        ASSERT_EQ(m_client->Connect("127.0.0.1", m_agent->CommandPort(), m_agent->EventPort()), 1);
-    }
-    // Packs the entries as demo.qb and runs it; returns the archive's bytes.
-    std::string Run(const std::vector<std::pair<std::string, std::string>>& entries) {
-        std::string qb = BuildQb(entries);
-        testing_support::WriteFileBytes(m_dir / "demo.qb", qb);
-        {
-            std::lock_guard<std::mutex> hold(g_packMutex);
-            g_packedPath = (m_dir / "demo.qb").string();
-        }
-        m_manager->RunScript(&m_events, (m_dir / "demo.kdproj").c_str());
-        return qb;
-    }
-    // The script's last line came and its end cleared the mark.
-    bool WaitForExit(int ms = 20000) {
-        return m_events.WaitFor(
-                   [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
-                   ms) &&
-               Eventually([&] { return !m_manager->IsRunning(); }, ms);
-    }
-
-    testing_support::TempDir m_dir;
-    std::unique_ptr<Agent> m_agent;
-    DevClient m_ownedClient;
-    ScriptMgr m_ownedManager{m_ownedClient};
-    DevClient* m_client = &m_ownedClient;
-    ScriptMgr* m_manager = &m_ownedManager;
-    RecordingScriptEvents m_events;
 };
 
 TEST_F(AgentLinkTest, RunDeliversTheArchiveAndBringsOutputErrorsAndTheEndBack) {
@@ -132,17 +87,12 @@ TEST_F(AgentLinkTest, PackedProjectRunsOnTheAgent) {
                                     Utf8ToGbk("return { greet = '你好' }\n"));
     testing_support::WriteFileBytes(project / "脚本" / "main.lua",
                                     Utf8ToGbk("print(require('lib').greet)\n"));
-    std::filesystem::create_directories(m_dir / "dbg");
-    g_dbgFolder = (m_dir / "dbg").string();
-    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    UseRealPacker();
     Connect();
     for (int compiled : {0, 1}) {
         SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
         g_storeCompiled = compiled;
-        m_events.Read([](auto& e) {
-            e.lines.clear();
-            return 0;
-        });
+        ClearLines();
         m_manager->RunScript(&m_events, (project / "demo.kdproj").c_str());
         ASSERT_TRUE(WaitForExit());
         EXPECT_EQ(m_events.Read([](auto& e) { return e.lines; }),
@@ -164,9 +114,7 @@ TEST_F(AgentLinkTest, CompileErrorOfThePackReachesTheListenerAndNothingIsSent) {
         Utf8ToGbk("<kdproj projname=\"bad\"><lua entry=\"main.lua\"/><rc entry=\"\"/>"
                   "<ui entry=\"\"/></kdproj>"));
     testing_support::WriteFileBytes(project / "脚本" / "main.lua", "print(1)\nx = = 2\n");
-    std::filesystem::create_directories(m_dir / "dbg");
-    g_dbgFolder = (m_dir / "dbg").string();
-    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    UseRealPacker();
     Connect();
     testing::internal::CaptureStderr();
     m_manager->RunScript(&m_events, (project / "bad.kdproj").c_str());
@@ -207,10 +155,7 @@ TEST_F(AgentLinkTest, StopEndsASleepingOrBusyScript) {
     Connect();
     for (const char* body : {"while true do sleep(10) end", "while true do end"}) {
         SCOPED_TRACE(body);
-        m_events.Read([](auto& e) {
-            e.lines.clear();
-            return 0;
-        });
+        ClearLines();
         Run({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", body}});
         ASSERT_TRUE(Eventually([&] { return m_agent->ScriptRunning(); }));
         ASSERT_EQ(m_manager->StartStop(), 0);
@@ -352,17 +297,12 @@ TEST_F(AgentLinkTest, RuntimeErrorOfAPackedProjectNamesTheScriptAndLine) {
                                     "  return t['字段'].x\nend\nreturn M\n");
     testing_support::WriteFileBytes(project / "脚本" / "main.lua",
                                     Utf8ToGbk("-- 入口\nrequire('子.工具').go({})\n"));
-    std::filesystem::create_directories(m_dir / "dbg");
-    g_dbgFolder = (m_dir / "dbg").string();
-    m_manager->SetPackFunctions(PackIntoTestFolder, nullptr);
+    UseRealPacker();
     Connect();
     for (int compiled : {1, 0}) {
         SCOPED_TRACE(compiled ? "compiled chunks" : "sources");
         g_storeCompiled = compiled;
-        m_events.Read([](auto& e) {
-            e.lines.clear();
-            return 0;
-        });
+        ClearLines();
         m_manager->RunScript(&m_events, (project / "demo.kdproj").c_str());
         ASSERT_TRUE(WaitForExit());
         auto lines = m_events.Read([](auto& e) { return e.lines; });

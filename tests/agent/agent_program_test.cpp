@@ -5,15 +5,12 @@
 #include <chrono>
 #include <fstream>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 #include "device/core/dev_client.h"
 #include "tests/device/core/dev_listener.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,18 +35,10 @@ TEST(AgentProgram, ServesOnTheGivenAddressAndLogsWhatItReceives) {
                                      (dir / "screen.png").string(),
                                      "--check-answer",
                                      "7"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    pid_t pid = testing_support::SpawnProgram(args);
+    ASSERT_NE(pid, 0);
     int cmdPort = 0, eventPort = 0;
-    for (int i = 0; i < 500 && !cmdPort; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream(dir / "ports") >> cmdPort >> eventPort;
-    }
-    ASSERT_NE(cmdPort, 0);
+    ASSERT_TRUE(testing_support::WaitForAgentPorts(dir / "ports", &cmdPort, &eventPort, 500));
 
     RecordingListener listener;
     DevClient ownedClient;
@@ -62,9 +51,7 @@ TEST(AgentProgram, ServesOnTheGivenAddressAndLogsWhatItReceives) {
     client->Disconnect();
     client->SetListener(nullptr);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    int status = testing_support::EndProcess(pid, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::string log = testing_support::ReadFileBytes(dir / "agent.log");
     EXPECT_NE(log.find("command 0, 1 bytes"), std::string::npos) << log;

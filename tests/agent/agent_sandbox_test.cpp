@@ -9,6 +9,7 @@
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
+#include "tests/agent/agent_run_fixture.h"
 #include "tests/agent/qb_builder.h"
 #include "tests/device/core/script_events.h"
 #include "tests/support/test_support.h"
@@ -17,16 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_packMutex;
-std::string g_packedPath;
-
-int PackFromFile(ILog*, std::mutex*, const char*, int, std::string* outPath) {
-    std::lock_guard<std::mutex> hold(g_packMutex);
-    *outPath = g_packedPath;
-    return !g_packedPath.empty();
-}
-
-class AgentSandboxTest : public ::testing::Test {
+class AgentSandboxTest : public agent_test::AgentRunTest {
 protected:
     void SetUp() override {
         // The package "demo.qb" works in work/demo, where two links lead out.
@@ -37,41 +29,17 @@ protected:
         fs::create_symlink(m_dir / "outside" / "secret", m_dir / "work" / "demo" / "peek");
 
         AgentOptions options;
-        options.cmdPort = 0;
-        options.eventPort = 0;
         options.workDir = (m_dir / "work").string();
-        m_agent = std::make_unique<Agent>(options);
-        std::string error;
-        ASSERT_TRUE(m_agent->Start(&error)) << error;
-        m_manager->SetPackFunctions(PackFromFile, nullptr);
-        m_client->SetListener(m_manager);
-        m_manager->OnScriptEnd();
-        ASSERT_EQ(m_client->Connect("127.0.0.1", m_agent->CommandPort(), m_agent->EventPort()), 1);
-    }
-    void TearDown() override {
-        m_client->Disconnect();
-        m_client->DrainEvents();
-        m_agent.reset();
-        EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+        ASSERT_NO_FATAL_FAILURE(StartAgent(options));
+        Connect();
     }
     // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
     std::vector<ScriptLogLine> Run(const std::string& main) {
-        m_events.Read([](auto& e) {
-            e.lines.clear();
-            return 0;
-        });
-        testing_support::WriteFileBytes(m_dir / "demo.qb",
-                                        BuildQb({{"entry.json", EntryJson("main.lua")},
-                                                 {"脚本/util.lua", "return { name = '工具' }"},
-                                                 {"脚本/main.lua", main}}));
-        {
-            std::lock_guard<std::mutex> hold(g_packMutex);
-            g_packedPath = (m_dir / "demo.qb").string();
-        }
-        m_manager->RunScript(&m_events, (m_dir / "demo.kdproj").c_str());
-        bool ended = m_events.WaitFor(
-            [](auto& e) { return !e.lines.empty() && e.lines.back().text == "exit_script"; },
-            20000);
+        ClearLines();
+        AgentRunTest::Run({{"entry.json", EntryJson("main.lua")},
+                           {"脚本/util.lua", "return { name = '工具' }"},
+                           {"脚本/main.lua", main}});
+        bool ended = WaitForExitLine();
         EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
         auto lines = m_events.Read([](auto& e) { return e.lines; });
         if (ended)
@@ -79,14 +47,6 @@ protected:
         return lines;
     }
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-    testing_support::TempDir m_dir;
-    std::unique_ptr<Agent> m_agent;
-    DevClient m_ownedClient;
-    ScriptMgr m_ownedManager{m_ownedClient};
-    DevClient* m_client = &m_ownedClient;
-    ScriptMgr* m_manager = &m_ownedManager;
-    RecordingScriptEvents m_events;
 };
 
 TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {

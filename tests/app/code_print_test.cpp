@@ -11,6 +11,7 @@
 #include "editor/vemt_view.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
+#include "tests/support/test_support.h"
 
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
@@ -44,18 +45,6 @@ gboolean ClickPrintWhenReady(gpointer data) {
     seen->hasSelection = gtk_print_unix_dialog_get_has_selection(dialog);
     gtk_button_clicked(GTK_BUTTON(print));
     return G_SOURCE_REMOVE;
-}
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 std::string Row(int n) {
@@ -111,8 +100,8 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
             [&] {
                 return seen.shown && std::filesystem::exists(pdf) &&
                        !view->GetPageStarts().empty() &&
-                       RunTool("pdfinfo '" + pdf + "' 2>/dev/null").find("Pages:") !=
-                           std::string::npos;
+                       testing_support::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null")
+                               .find("Pages:") != std::string::npos;
             },
             60000);
         if (!seen.shown)
@@ -123,19 +112,20 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
 
         // One PDF page per recorded page start, every page with code on it.
         size_t pages = view->GetPageStarts().size();
-        std::string info = RunTool("pdfinfo '" + pdf + "'");
+        std::string info = testing_support::CommandOutput("pdfinfo '" + pdf + "'");
         size_t field = info.find("Pages:");
         ASSERT_NE(field, std::string::npos) << info;
         EXPECT_EQ(std::atoi(info.c_str() + field + 6), static_cast<int>(pages)) << info;
         if (c.firstLine < 0)
             EXPECT_GE(pages, 3u);
         for (size_t page = 1; page <= pages; ++page)
-            EXPECT_NE(RunTool("pdftotext -f " + std::to_string(page) + " -l " +
-                              std::to_string(page) + " '" + pdf + "' -")
+            EXPECT_NE(testing_support::CommandOutput("pdftotext -f " + std::to_string(page) +
+                                                     " -l " + std::to_string(page) + " '" + pdf +
+                                                     "' -")
                           .find("row"),
                       std::string::npos)
                 << "page " << page;
-        std::string text = RunTool("pdftotext '" + pdf + "' -");
+        std::string text = testing_support::CommandOutput("pdftotext '" + pdf + "' -");
         if (const char* keep = std::getenv("QUOBIN_KEEP_PRINT"))
             std::filesystem::copy_file(pdf, std::string(keep) + "/" + c.name + ".pdf",
                                        std::filesystem::copy_options::overwrite_existing);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,28 +17,10 @@
 #include "shell_fixture.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
 namespace {
 
-std::string Capture(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 pid_t Start(const std::string& program) {
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return 0;
-    return pid;
+    return testing_support::SpawnProgram({program});
 }
 
 // Waits for the child; -1 when it has not ended in time.
@@ -56,7 +37,7 @@ int WaitFor(pid_t pid, int timeoutMs) {
 // The position of the top-level window titled exactly `title` among the root's children, top
 // first (as xwininfo lists them); -1 when there is none.
 int StackIndex(const std::string& title) {
-    std::istringstream in(Capture("xwininfo -root -children 2>/dev/null"));
+    std::istringstream in(testing_support::CommandOutput("xwininfo -root -children 2>/dev/null"));
     int index = 0;
     const std::string tag = "\"" + title + "\": (";
     for (std::string line; std::getline(in, line);) {

@@ -24,6 +24,7 @@
 #include "app/update_dlg.h"
 #include "platform/window_message.h"
 #include "tests/app/update/update_test_support.h"
+#include "tests/support/event_pump.h"
 
 namespace {
 
@@ -33,27 +34,9 @@ using namespace std::chrono_literals;
 // test points it at its own server.
 [[maybe_unused]] const bool kUpdateCheckOff = setenv("QUOBIN_UPDATE_URL", "off", 0) == 0;
 
-// Runs the user-interface thread's events until pred() holds or the time is up.
+// The shared pump with a longer default wait: the browser takes a while to start.
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoopBase> own;
-    std::unique_ptr<wxEventLoopActivator> activator;
-    if (!active) {
-        own = std::make_unique<wxEventLoop>();
-        activator = std::make_unique<wxEventLoopActivator>(own.get());
-        active = own.get();
-    }
-    while (!pred()) {
-        while (active->Pending())
-            active->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle(); // windows are destroyed in idle time
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testing_support::PumpUntil(pred, timeoutMs);
 }
 
 CUpdateDlg* OpenUpdateDlg() {

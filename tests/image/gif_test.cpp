@@ -23,10 +23,12 @@ Rgba DecodeGif(const std::string& bytes, int frame = 0) {
     WriteFileBytes(path, bytes);
     Rgba r;
     std::string source = path + "[" + std::to_string(frame) + "]";
-    std::string dims = RunCapture("identify -format '%w %h\\n' '" + source + "' 2>/dev/null");
+    std::string dims =
+        testing_support::CommandOutput("identify -format '%w %h\\n' '" + source + "' 2>/dev/null");
     if (std::sscanf(dims.c_str(), "%u %u", &r.width, &r.height) != 2)
         return Rgba{};
-    std::string px = RunCapture("/usr/bin/convert '" + source + "' -depth 8 rgba:- 2>/dev/null");
+    std::string px = testing_support::CommandOutput("/usr/bin/convert '" + source +
+                                                    "' -depth 8 rgba:- 2>/dev/null");
     r.pixels.assign(px.begin(), px.end());
     return r;
 }
@@ -35,7 +37,8 @@ int FrameCount(const std::string& bytes) {
     TempDir dir;
     std::string path = (dir / "x.gif").string();
     WriteFileBytes(path, bytes);
-    return std::stoi("0" + RunCapture("identify '" + path + "' 2>/dev/null | wc -l"));
+    return std::stoi("0" +
+                     testing_support::CommandOutput("identify '" + path + "' 2>/dev/null | wc -l"));
 }
 
 // Sub-block lengths of the first image's data, which follows the code-size byte at `at`.
@@ -151,8 +154,8 @@ TEST(GifEncoder, TrueColourTiles) {
     TempDir dir;
     std::string path = (dir / "t.gif").string();
     WriteFileBytes(path, bytes);
-    std::string px =
-        RunCapture("/usr/bin/convert '" + path + "' -coalesce -delete 0--2 -depth 8 rgb:-");
+    std::string px = testing_support::CommandOutput("/usr/bin/convert '" + path +
+                                                    "' -coalesce -delete 0--2 -depth 8 rgb:-");
     ASSERT_EQ(px.size(), 40u * 33 * 3);
     for (uint32_t y = 0; y < 33; y++)
         for (uint32_t x = 0; x < 40; x++) {

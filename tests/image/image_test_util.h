@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/dib_image.h"
+#include "tests/support/test_support.h"
 
 namespace image_test {
 
@@ -75,29 +76,15 @@ inline uint32_t Rgb(RGBQUAD c) {
     return (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
 }
 
-// Runs a command and returns its standard output.
-inline std::string RunCapture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // ImageMagick's decoding of a file: "WxH" and RGBA pixels (first frame).
 inline Rgba DecodeWithMagick(const std::string& path, const std::string& prefix = "") {
     Rgba r;
-    std::string dims =
-        RunCapture("identify -format '%w %h\\n' '" + prefix + path + "' 2>/dev/null | head -1");
+    std::string dims = testing_support::CommandOutput("identify -format '%w %h\\n' '" + prefix +
+                                                      path + "' 2>/dev/null | head -1");
     if (std::sscanf(dims.c_str(), "%u %u", &r.width, &r.height) != 2)
         return Rgba{};
-    std::string bytes = RunCapture("/usr/bin/convert '" + prefix + path +
-                                   "[0]' -auto-orient -depth 8 rgba:- 2>/dev/null");
+    std::string bytes = testing_support::CommandOutput(
+        "/usr/bin/convert '" + prefix + path + "[0]' -auto-orient -depth 8 rgba:- 2>/dev/null");
     r.pixels.assign(bytes.begin(), bytes.end());
     return r;
 }

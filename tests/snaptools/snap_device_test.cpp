@@ -1,6 +1,4 @@
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,8 +8,7 @@
 #include "app/base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "snap_fixture.h"
-
-extern char** environ;
+#include "tests/support/test_support.h"
 
 using namespace snap_test;
 
@@ -32,17 +29,10 @@ protected:
             program,        "--host", "127.0.0.1", "--cmd-port",  "0",
             "--event-port", "0",      "--quiet",   "--port-file", (m_dir / "ports").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        m_pid = testing_support::SpawnProgram(args);
+        ASSERT_NE(m_pid, 0);
         int cmdPort = 0, eventPort = 0;
-        for (int i = 0; i < 500 && !cmdPort; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream(m_dir / "ports") >> cmdPort >> eventPort;
-        }
-        ASSERT_NE(cmdPort, 0);
+        ASSERT_TRUE(testing_support::WaitForAgentPorts(m_dir / "ports", &cmdPort, &eventPort, 500));
         // Connecting blocks; it runs on a worker while the user-interface thread keeps going.
         int connected = -1;
         std::thread worker(
@@ -52,11 +42,8 @@ protected:
     }
     void TearDown() override {
         GetDevClient()->Disconnect();
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
+        if (m_pid > 0)
+            testing_support::EndProcess(m_pid, SIGTERM);
         SnapTest::TearDown();
     }
     std::string SnapFile() const { return GetSnapshotPath() + "snap.png"; }

@@ -1,28 +1,10 @@
-// Entry of the window tests of one subsystem: wx is set up once (under the test display) with
-// wx's own application object, as no test starts the program; then GoogleTest runs.
-#include <gtest/gtest.h>
-#include <wx/app.h>
+// Entry of the window tests of one subsystem: wx's own application object, as no test starts the
+// program.
 #include <wx/image.h>
-#include <wx/init.h>
 
-#include <cstring>
-
-#include "platform/web_view_life.h"
+#include "tests/support/window_test_main.h"
 
 int main(int argc, char** argv) {
-    // Listing the tests needs no display (GoogleTest takes its flags out of argv: look first).
-    bool listOnly = false;
-    for (int i = 1; i < argc; ++i)
-        listOnly = listOnly || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    testing::InitGoogleTest(&argc, argv);
-    if (listOnly)
-        return RUN_ALL_TESTS();
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    wxInitAllImageHandlers();
-    int result = RUN_ALL_TESTS();
-    DestroyParkedWebViews(); // as the program does once its event loop has ended
-    wxEntryCleanup();
-    return result;
+    return testing_support::RunWindowTests(
+        argc, argv, [] { return new wxApp; }, [] { wxInitAllImageHandlers(); });
 }

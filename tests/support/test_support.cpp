@@ -1,9 +1,16 @@
 #include "tests/support/test_support.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace testing_support {
@@ -33,6 +40,47 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 
 std::filesystem::path FixturePath(const std::string& relative) {
     return std::filesystem::path(QUOBIN_SOURCE_DIR) / "tests" / relative;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+pid_t SpawnProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (args.empty() ||
+        posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+int EndProcess(pid_t pid, int signal) {
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+bool WaitForAgentPorts(const std::filesystem::path& portFile, int* cmdPort, int* eventPort,
+                       int tries) {
+    *cmdPort = 0;
+    for (int i = 0; i < tries && !*cmdPort; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(portFile) >> *cmdPort >> *eventPort;
+    }
+    return *cmdPort != 0;
 }
 
 } // namespace testing_support

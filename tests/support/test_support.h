@@ -1,7 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,5 +32,28 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 
 // A file of the source tree's tests/ folder, e.g. FixturePath("zip/fixtures/a.zip").
 std::filesystem::path FixturePath(const std::string& relative);
+
+// Looks at done() every 10 ms until it holds or about ms have passed; its last answer.
+template <typename Predicate> bool WaitFor(Predicate done, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// What the shell command writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
+// Starts the program args[0] with the arguments after it, in this process's environment; its
+// process id, or 0 when it could not be started.
+pid_t SpawnProgram(std::vector<std::string> args);
+// Sends the signal to the process and waits for it to end; its wait status.
+int EndProcess(pid_t pid, int signal);
+// Waits, up to tries times 10 ms, for a stand-in agent's port file to name its command and event
+// ports; true once the command port is there.
+bool WaitForAgentPorts(const std::filesystem::path& portFile, int* cmdPort, int* eventPort,
+                       int tries);
 
 } // namespace testing_support

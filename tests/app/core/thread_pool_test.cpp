@@ -1,4 +1,5 @@
 #include "app/core/thread_pool.h"
+#include "tests/support/test_support.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,14 +17,7 @@ void SlowCount(void* argument) {
     Count(argument);
 }
 
-template <typename Predicate> bool WaitFor(Predicate done, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using testing_support::WaitFor;
 
 TEST(ThreadPool, RunsEveryTask) {
     std::atomic<int> count{0};

@@ -11,8 +11,6 @@
 #include <fstream>
 #include <ifaddrs.h>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -30,8 +28,7 @@
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
-
-extern char** environ;
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -166,11 +163,8 @@ protected:
         std::vector<std::string> args = {program,  "--adb-device", "--adb",
                                          m_adb,    "--quiet",      "--port-file",
                                          portFile, "--log",        (m_temp / "standin.log")};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        m_pid = testing_support::SpawnProgram(args);
+        EXPECT_NE(m_pid, 0);
         int port = 0;
         PumpUntil([&] { return bool(std::ifstream(portFile) >> port); }, kWaitMs);
         return port ? "127.0.0.1:" + std::to_string(port) : "";
@@ -179,9 +173,7 @@ protected:
     void StopStandin(int signal) {
         if (m_pid <= 0)
             return;
-        kill(m_pid, signal);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        testing_support::EndProcess(m_pid, signal);
         m_pid = 0;
     }
 

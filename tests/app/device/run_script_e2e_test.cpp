@@ -9,27 +9,24 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 #include <wx/docview.h>
 
+#include "app/base/app_paths.h"
+#include "app/base/gbk.h"
 #include "app/core/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
-#include "app/base/app_paths.h"
-#include "app/base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "platform/command_ids.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
-
-extern char** environ;
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -72,17 +69,10 @@ protected:
                                          "--port-file", (dir / "ports").string(),
                                          "--work-dir",  dir.string(),
                                          "--log",       (dir / "agent.log").string()};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        m_pid = testing_support::SpawnProgram(args);
+        ASSERT_NE(m_pid, 0);
         int cmdPort = 0, eventPort = 0;
-        for (int i = 0; i < 1000 && !cmdPort; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream(dir / "ports") >> cmdPort >> eventPort;
-        }
-        ASSERT_NE(cmdPort, 0);
+        ASSERT_TRUE(testing_support::WaitForAgentPorts(dir / "ports", &cmdPort, &eventPort, 1000));
 
         // Connecting blocks; the user-interface thread keeps serving meanwhile.
         std::atomic<int> connected{-1};
@@ -100,9 +90,7 @@ protected:
     void StopAgent(int signal) {
         if (m_pid <= 0)
             return;
-        kill(m_pid, signal);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        testing_support::EndProcess(m_pid, signal);
         m_pid = 0;
     }
 

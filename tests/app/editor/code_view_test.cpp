@@ -5,23 +5,21 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "app/base/gbk.h"
 #include "editor/editor_commands.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
-#include "project/core/plugin_file.h"
-#include "project/core/project_file.h"
+#include "plugin_project.h"
 #include "project/file_view.h"
 
 using editor_test::EditorTest;
+using editor_test::PluginBytes;
 using editor_test::Pump;
 using editor_test::PumpUntil;
 using editor_test::TextOf;
 using testing_support::ReadFileBytes;
-using testing_support::WriteFileBytes;
 using namespace std::string_literals;
 
 TEST_F(EditorTest, GoToLineMovesTheCaretOnlyForLinesFromOne) {
@@ -239,52 +237,10 @@ TEST_F(EditorTest, ContextMenuHoldsTheEditAndCodeCommands) {
 
 namespace {
 
-std::string PluginBytes(const std::vector<std::string>& functions) {
-    std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
-    for (const std::string& f : functions)
-        xml += "<element name=\"" + f + "\" data=\"\"><tip>tip " + f + "</tip><demo/></element>";
-    xml += "</category></symbol>";
-    return FormatPluginFile(Utf8ToGbk(xml), "code");
-}
-
 // A project "demo" with main.lua and the plug-ins given; returns the project file's path.
 std::string MakeProject(const std::filesystem::path& folder,
                         const std::vector<std::pair<std::string, std::string>>& plugins) {
-    std::filesystem::create_directories(folder / "脚本");
-    std::filesystem::create_directories(folder / "插件");
-    std::filesystem::create_directories(folder / "资源");
-    std::filesystem::create_directories(folder / "界面");
-    WriteFileBytes(folder / "资源" / "res.rc", "");
-    WriteFileBytes(folder / "界面" / "main.ui", "<a/>");
-    WriteFileBytes(folder / "脚本" / "main.lua", "pluginB()\r\nother()\r\n");
-    ProjectFile project;
-    project.has_name = true;
-    project.name = "demo";
-    ProjectGroup scripts;
-    scripts.kind = kScriptGroup;
-    scripts.has_entry = true;
-    scripts.entry = "main.lua";
-    scripts.files = {"main.lua"};
-    ProjectGroup luae;
-    luae.kind = kPluginGroup;
-    for (const auto& [name, bytes] : plugins) {
-        luae.files.push_back(name);
-        WriteFileBytes(folder / "插件" / name, bytes);
-    }
-    ProjectGroup rc;
-    rc.kind = kResourceGroup;
-    rc.has_entry = true;
-    rc.entry = "res.rc";
-    rc.files = {"res.rc"};
-    ProjectGroup ui;
-    ui.kind = kUiGroup;
-    ui.has_entry = true;
-    ui.entry = "main.ui";
-    ui.files = {"main.ui"};
-    project.groups = {scripts, rc, ui, luae};
-    std::string path = (folder / "demo.kdproj").string();
-    EXPECT_TRUE(WriteProjectFile(path, project));
-    return path;
+    return editor_test::MakePluginProject(folder, plugins, "pluginB()\r\nother()\r\n");
 }
 
 } // namespace

@@ -11,12 +11,10 @@
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
 #include "platform/scroll_bars.h"
+#include "plugin_project.h"
 #include "screen_shot.h"
 #include "tip_pixels.h"
 
-#include "app/base/gbk.h"
-#include "project/core/plugin_file.h"
-#include "project/core/project_file.h"
 #include "project/file_view.h"
 #include <wx/display.h>
 
@@ -24,7 +22,6 @@ using editor_test::EditorTest;
 using editor_test::Pump;
 using editor_test::PumpUntil;
 using editor_test::TextOf;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -379,53 +376,17 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
 
 namespace {
 
-std::string PluginBytes(const std::vector<std::string>& functions) {
-    std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
-    for (const std::string& f : functions)
-        xml += "<element name=\"" + f + "\" data=\"\"><tip>tip " + f + "</tip><demo/></element>";
-    xml += "</category></symbol>";
-    return FormatPluginFile(Utf8ToGbk(xml), "code");
-}
-
 // A project whose script "main.lua" sees the plug-in "p.luae"; the script's path.
-std::string MakePluginProject(const std::filesystem::path& folder,
-                              const std::vector<std::string>& functions) {
-    for (const char* sub : {"脚本", "插件", "资源", "界面"})
-        std::filesystem::create_directories(folder / sub);
-    WriteFileBytes(folder / "资源" / "res.rc", "");
-    WriteFileBytes(folder / "界面" / "main.ui", "<a/>");
-    WriteFileBytes(folder / "脚本" / "main.lua", "");
-    WriteFileBytes(folder / "插件" / "p.luae", PluginBytes(functions));
-    ProjectFile project;
-    project.has_name = true;
-    project.name = "demo";
-    ProjectGroup scripts;
-    scripts.kind = kScriptGroup;
-    scripts.has_entry = true;
-    scripts.entry = "main.lua";
-    scripts.files = {"main.lua"};
-    ProjectGroup rc;
-    rc.kind = kResourceGroup;
-    rc.has_entry = true;
-    rc.entry = "res.rc";
-    rc.files = {"res.rc"};
-    ProjectGroup ui;
-    ui.kind = kUiGroup;
-    ui.has_entry = true;
-    ui.entry = "main.ui";
-    ui.files = {"main.ui"};
-    ProjectGroup luae;
-    luae.kind = kPluginGroup;
-    luae.files = {"p.luae"};
-    project.groups = {scripts, rc, ui, luae};
-    EXPECT_TRUE(WriteProjectFile((folder / "demo.kdproj").string(), project));
+std::string ScriptSeeingPlugin(const std::filesystem::path& folder,
+                               const std::vector<std::string>& functions) {
+    editor_test::MakePluginProject(folder, {{"p.luae", editor_test::PluginBytes(functions)}}, "");
     return (folder / "脚本" / "main.lua").string();
 }
 
 } // namespace
 
 TEST_F(CompletionTest, PluginFunctionsComeFirst) {
-    std::string script = MakePluginProject(m_temp / "demo", {"tapTwice", "tap", "plugB", "plugA"});
+    std::string script = ScriptSeeingPlugin(m_temp / "demo", {"tapTwice", "tap", "plugB", "plugA"});
     ASSERT_EQ(
         m_frame->GetFileView()->OpenProject((m_temp / "demo" / "demo.kdproj").string(), false),
         OpenProjectResult::kOpened);

@@ -10,13 +10,14 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "app/open_document.h"
 #include "app/base/gbk.h"
+#include "app/open_document.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
 #include "project/assets_toolbar.h"
 #include "project/core/project_create.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/project/core/archive_entries.h"
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
@@ -26,23 +27,7 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-struct RawEntry {
-    std::string name; // as stored: GBK for Chinese names
-    std::string data;
-    bool folder = false;
-};
-
-void WritePackage(const fs::path& path, const std::vector<RawEntry>& entries) {
-    ZipHandle* zip = ZipCreateFile(path.string());
-    ASSERT_NE(zip, nullptr);
-    for (const RawEntry& e : entries) {
-        if (e.folder)
-            ASSERT_EQ(ZipAddDirectory(zip, e.name), ZipOk);
-        else
-            ASSERT_EQ(ZipAddBuffer(zip, e.name, e.data.data(), uint32_t(e.data.size())), ZipOk);
-    }
-    ASSERT_EQ(ZipClose(zip), ZipOk);
-}
+using project_test::WritePackage;
 
 // Every entry of an archive as stored name -> data (folders with an empty value).
 std::map<std::string, std::string> Entries(const std::string& package) {

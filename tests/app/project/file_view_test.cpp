@@ -7,8 +7,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "app/main_frame.h"
 #include "app/base/app_paths.h"
+#include "app/main_frame.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
@@ -107,6 +107,16 @@ protected:
         });
         MainMenu(ID_NEW_PROJECT);
         return parent + name + "/" + name + ".kdproj";
+    }
+    // Adds the script "util.lua" to demo's script group through the tree's new-item command.
+    void NewUtilScriptFromTree() {
+        m_dialogs.AnswerModal<CNewFileDlg>([](CNewFileDlg& dialog) {
+            dialog.name = "util.lua";
+            dialog.type = 1;
+            return wxID_OK;
+        });
+        Select("demo/脚本");
+        Command(kCmdNewItem);
     }
     // The tree of the first project matches its file: every group's leaves are its entry and
     // its listed files.
@@ -276,13 +286,7 @@ TEST_F(FileViewStartUpTest, ReopensListedProjects) {
 TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     NewProjectFromMenu("demo");
     fs::path scripts = m_temp / "work/demo/脚本";
-    m_dialogs.AnswerModal<CNewFileDlg>([](CNewFileDlg& dialog) {
-        dialog.name = "util.lua";
-        dialog.type = 1;
-        return wxID_OK;
-    });
-    Select("demo/脚本");
-    Command(kCmdNewItem);
+    NewUtilScriptFromTree();
     wxDocManager* manager = wxDocManager::GetDocumentManager();
     auto openPaths = [manager] {
         std::vector<std::string> paths;
@@ -315,13 +319,7 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
 TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     NewProjectFromMenu("demo");
     fs::path scripts = m_temp / "work/demo/脚本";
-    m_dialogs.AnswerModal<CNewFileDlg>([](CNewFileDlg& dialog) {
-        dialog.name = "util.lua";
-        dialog.type = 1;
-        return wxID_OK;
-    });
-    Select("demo/脚本");
-    Command(kCmdNewItem);
+    NewUtilScriptFromTree();
     WriteFileBytes((scripts / "demo.lua").string(), "a = 1\r\n");
     WriteFileBytes((scripts / "util.lua").string(), "b = 2\r\n");
 

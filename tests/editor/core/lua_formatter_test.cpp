@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/core/lua_formatter.h"
+#include "tests/editor/core/format_corpus.h"
 
 namespace {
 
@@ -84,14 +84,6 @@ TEST(LuaFormatter, Helpers) {
 
 namespace {
 
-std::string WithoutWhiteSpace(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (std::string_view(" \t\r\n\v\f").find(c) == std::string_view::npos)
-            out += c;
-    return out;
-}
-
 // Seeded random scripts built from the pieces the formatter reacts to: block keywords, quotes,
 // comments, long brackets, white space of every kind, line ends and non-ASCII text.
 std::vector<std::string> RandomLuaCorpus() {
@@ -102,16 +94,7 @@ std::vector<std::string> RandomLuaCorpus() {
         "{",   "}",     ";",    "一",     "按钮", "\xE5",     " ",     "  ",  "\t",     "\v",
         "\f",  "\n",    "\n",   "\r\n",   "\r",   "\n\n",
     };
-    std::mt19937 random(20261212);
-    std::vector<std::string> corpus;
-    for (int i = 0; i < 600; ++i) {
-        std::string text;
-        int count = static_cast<int>(random() % 60);
-        for (int k = 0; k < count; ++k)
-            text += pieces[random() % pieces.size()];
-        corpus.push_back(text);
-    }
-    return corpus;
+    return format_test::RandomCorpus(pieces);
 }
 
 } // namespace
@@ -121,7 +104,7 @@ TEST(LuaFormatter, RandomScriptsKeepTheirTextAndFormatOnce) {
     for (const std::string& text : RandomLuaCorpus()) {
         SCOPED_TRACE(testing::PrintToString(text));
         const std::string once = Format(text);
-        EXPECT_EQ(WithoutWhiteSpace(once), WithoutWhiteSpace(text));
+        EXPECT_EQ(format_test::WithoutWhiteSpace(once), format_test::WithoutWhiteSpace(text));
         EXPECT_EQ(Format(once), once);
     }
 }

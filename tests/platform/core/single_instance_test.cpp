@@ -31,14 +31,7 @@ const bool kProbe = [] {
     std::_Exit(result == SingleInstance::Result::First ? 10 : 11);
 }();
 
-template <typename Predicate> bool WaitFor(Predicate done, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using testing_support::WaitFor;
 
 TEST(SingleInstance, SecondStartRaisesTheFirst) {
     testing_support::TempDir dir;

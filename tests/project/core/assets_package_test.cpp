@@ -8,6 +8,7 @@
 
 #include "app/base/gbk.h"
 #include "project/core/project_create.h"
+#include "tests/project/core/archive_entries.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
@@ -18,23 +19,7 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-struct RawEntry {
-    std::string name; // as stored (GBK for Chinese names)
-    std::string data;
-    bool folder = false;
-};
-
-void WritePackage(const fs::path& path, const std::vector<RawEntry>& entries) {
-    ZipHandle* zip = ZipCreateFile(path.string());
-    ASSERT_NE(zip, nullptr);
-    for (const RawEntry& e : entries) {
-        if (e.folder)
-            ASSERT_EQ(ZipAddDirectory(zip, e.name), ZipOk) << e.name;
-        else
-            ASSERT_EQ(ZipAddBuffer(zip, e.name, e.data.data(), uint32_t(e.data.size())), ZipOk);
-    }
-    ASSERT_EQ(ZipClose(zip), ZipOk);
-}
+using project_test::WritePackage;
 
 std::vector<std::string> Names(const std::string& package) {
     std::vector<ResPackageFile> files;

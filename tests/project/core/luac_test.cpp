@@ -1,6 +1,7 @@
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 #include "project/core/luac.h"
+#include "tests/project/core/capture_logs.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-struct RecordingLog final : ILog {
-    struct Entry {
-        int line;
-        std::string file;
-        std::string text;
-    };
-    std::vector<Entry> entries;
-    void Log(int line, const char* file, const char* text) override {
-        entries.push_back({line, file, text});
-    }
-};
+using project_test::RecordingLog;
 
 int Compile(const std::string& out, const std::string& in, ILog* log,
             const std::string& displayName) {

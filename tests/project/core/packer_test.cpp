@@ -7,6 +7,8 @@
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 #include "project/core/plugin_gen.h"
+#include "tests/project/core/archive_entries.h"
+#include "tests/project/core/capture_logs.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
@@ -31,54 +33,17 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-struct RecordingLog final : ILog {
-    struct Entry {
-        int line;
-        std::string file;
-        std::string text;
-    };
-    std::vector<Entry> entries;
-    void Log(int line, const char* file, const char* text) override {
-        entries.push_back({line, file, text});
-    }
-};
-
-class LogCapture {
-public:
-    LogCapture() {
-        SetOutputSink({[this](const OutputRecord& r) {
-                           std::lock_guard<std::mutex> guard(m_lock);
-                           lines.push_back(r.text);
-                       },
-                       nullptr});
-    }
-    ~LogCapture() { SetOutputSink({}); }
-    std::vector<std::string> lines;
-
-private:
-    std::mutex m_lock;
-};
+using project_test::OutputCapture;
+using project_test::RecordingLog;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Every entry of an archive, in order, read with our reader.
 Entries ReadArchive(const std::string& path) {
     Entries entries;
-    ZipHandle* zip = UnzipOpen(path);
-    if (!zip)
-        return entries;
-    ZipEntry entry;
-    UnzipGetItem(zip, -1, &entry);
-    int count = entry.index;
-    for (int i = 0; i < count; ++i) {
-        UnzipGetItem(zip, i, &entry);
-        std::string data(entry.unc_size, '\0');
-        if (!data.empty()) {
-            EXPECT_EQ(UnzipItem(zip, i, data.data(), entry.unc_size), ZipOk) << entry.name;
-        }
-        entries.emplace_back(entry.name, data);
-    }
-    UnzipClose(zip);
+    project_test::ForEachArchiveEntry(path, [&](const ZipEntry& item, std::string data) {
+        entries.emplace_back(item.name, std::move(data));
+    });
     return entries;
 }
 
@@ -115,15 +80,7 @@ std::string ListWithPython(const std::string& archive, const TempDir& dir) {
                                     "        data = z.read(i)\n"
                                     "        print(name, len(data), zlib.crc32(data))\n");
     std::string command = "python3 '" + (dir / "list.py").string() + "' '" + archive + "' 2>&1";
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return testing_support::CommandOutput(command);
 }
 
 std::string ListOurs(const Entries& entries) {
@@ -207,7 +164,7 @@ TEST(PackerTest, PacksTheDemoProjectAsSourceText) {
     fs::create_directories(dir / "dbg");
     WriteFileBytes(dir / "dbg" / "demo.qb", "an old archive");
     RecordingLog log;
-    LogCapture output;
+    OutputCapture output;
     std::string out;
     ASSERT_EQ(PackProjectIn((dir / "dbg").string(), &log, project, 0, &out), 0);
     EXPECT_EQ(out, (dir / "dbg" / "demo.qb").string());
@@ -297,7 +254,7 @@ TEST(PackerTest, CompileErrorStopsThePackAndRemovesTheArchive) {
     WriteFileBytes(dir / "dbg" / "p.qb", "an old archive");
 
     RecordingLog log;
-    LogCapture output;
+    OutputCapture output;
     std::string out = "unchanged";
     testing::internal::CaptureStderr();
     EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, (project / "p.kdproj").string(), 0, &out),
@@ -356,7 +313,7 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         for (const char* work : {"tmp.dat", "out.dat", "entry.json"})
             fs::create_directories(dir / "dbg" / work);
         RecordingLog log;
-        LogCapture output;
+        OutputCapture output;
         std::string out;
         EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, file.string(), 0, &out), c.code);
         if (c.code == 0) {
@@ -455,7 +412,7 @@ TEST(PackerTest, PreviewArchiveHoldsTheLayoutAndItsPackage) {
     std::string package = (dir / "demo" / "资源" / "图片.rc").string();
     fs::create_directories(dir / "dbg");
     std::string zipPath = (dir / "dbg" / "tmp.zip").string();
-    LogCapture output;
+    OutputCapture output;
 
     std::string out = "unchanged";
     WriteFileBytes(ui / "empty.ui", "");

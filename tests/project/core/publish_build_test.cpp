@@ -1,9 +1,11 @@
 #include "project/core/publish_build.h"
 
-#include "app/core/run_command.h"
 #include "app/base/output_log.h"
 #include "app/base/script_event.h"
+#include "app/core/run_command.h"
 #include "project/core/apk_tools.h"
+#include "tests/project/core/archive_entries.h"
+#include "tests/project/core/capture_logs.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
@@ -29,31 +31,10 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
+using project_test::OutputCapture;
+using project_test::RecordingLog;
+
 const std::string kProgramDir = std::string(QUOBIN_PROGRAM_DIR) + "/";
-
-struct RecordingLog final : ILog {
-    std::vector<std::string> entries;
-    void Log(int line, const char* file, const char* text) override {
-        entries.push_back(std::to_string(line) + ":" + file + ":" + text);
-    }
-};
-
-// The output pane's lines, with "<clear>" where the log was emptied.
-class OutputCapture {
-public:
-    OutputCapture() {
-        SetOutputSink({[this](const OutputRecord& r) { Add(r.text); }, [this] { Add("<clear>"); }});
-    }
-    ~OutputCapture() { SetOutputSink({}); }
-    std::vector<std::string> lines;
-
-private:
-    void Add(const std::string& line) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        lines.push_back(line);
-    }
-    std::mutex m_lock;
-};
 
 struct ProgressSink final : PublishSink {
     std::vector<std::string> steps;
@@ -64,25 +45,13 @@ struct ProgressSink final : PublishSink {
 
 using Entries = std::map<std::string, std::string>;
 
+// The files of an archive (folders left out) by name.
 Entries ReadArchive(const std::string& path) {
     Entries entries;
-    ZipHandle* zip = UnzipOpen(path);
-    if (!zip)
-        return entries;
-    ZipEntry entry;
-    UnzipGetItem(zip, -1, &entry);
-    int count = entry.index;
-    for (int i = 0; i < count; ++i) {
-        UnzipGetItem(zip, i, &entry);
-        if (entry.attr & ZipAttrDirectory)
-            continue;
-        std::string data(entry.unc_size, '\0');
-        if (!data.empty()) {
-            EXPECT_EQ(UnzipItem(zip, i, data.data(), entry.unc_size), ZipOk) << entry.name;
-        }
-        entries[entry.name] = data;
-    }
-    UnzipClose(zip);
+    project_test::ForEachArchiveEntry(path, [&](const ZipEntry& item, std::string data) {
+        if (!(item.attr & ZipAttrDirectory))
+            entries[item.name] = std::move(data);
+    });
     return entries;
 }
 
@@ -283,7 +252,7 @@ TEST_F(PublishTest, ApkBuildMakesASignedPackageTheSdkToolsRead) {
     m_options.updateUrl = "http://update.example.invalid/check?x=1";
     m_options.icon = TwoByTwoIcon();
     WriteFileBytes(m_paths.frameworkCache, "stale framework");
-    OutputCapture output;
+    OutputCapture output(/*markClears=*/true);
 
     PublishResult result;
     {
@@ -362,7 +331,7 @@ TEST_F(PublishTest, SecondBuildStartsAgainFromTheTemplate) {
     m_options.updateUrl.clear();
     m_options.version = 2;
     WriteFileBytes(Work("app/stale.txt"), "left by an earlier build");
-    OutputCapture output;
+    OutputCapture output(/*markClears=*/true);
     PublishResult result = Build();
     ASSERT_TRUE(result.success) << result.reason;
 
@@ -385,7 +354,7 @@ TEST_F(PublishTest, ScriptBuildNeedsNoNamesAndEndsWithThePackedScript) {
     m_options.appName.clear();
     m_options.packageName.clear();
     EXPECT_EQ(CheckPublishOptions(m_options), "");
-    OutputCapture output;
+    OutputCapture output(/*markClears=*/true);
 
     PublishResult result = Build();
 
@@ -400,12 +369,12 @@ TEST_F(PublishTest, ScriptBuildNeedsNoNamesAndEndsWithThePackedScript) {
 
 TEST_F(PublishTest, CompileErrorFailsWithoutReasonBeforeAnyTool) {
     m_options.projectFile = MakeProject("local x = = 1\n");
-    OutputCapture output;
+    OutputCapture output(/*markClears=*/true);
     PublishResult result = Build();
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.reason, "");
     EXPECT_EQ(PublishResultMessage(result), "打包失败");
-    EXPECT_EQ(m_compileLog.entries,
+    EXPECT_EQ(m_compileLog.Lines(),
               (std::vector<std::string>{"1:main.lua: unexpected symbol near '='"}));
     EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:5");
     EXPECT_FALSE(fs::exists(m_paths.workFolder));
@@ -514,7 +483,7 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
         fs::remove_all(m_root / "prog");
         fs::remove_all(m_root / "fake jre");
         c.setUp();
-        OutputCapture output;
+        OutputCapture output(/*markClears=*/true);
         PublishResult result = Build();
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.path, "");

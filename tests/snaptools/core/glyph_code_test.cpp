@@ -1,9 +1,8 @@
 #include "snaptools/core/glyph_code.h"
+#include "tests/snaptools/core/reference_glyph_cut.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <set>
 
 namespace {
 
@@ -133,65 +132,6 @@ TEST(GlyphToPixels, DrawsFivePixelSquares) {
     EXPECT_EQ(pixel(4, 9), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(5, 9), 0u);
     EXPECT_FALSE(DictLineToPixels("33$1$0.0.4$0", &image));
-}
-
-// The fill exactly as the tool has always cut glyphs, recursively and with a glyph mask of the
-// whole picture per glyph: the reference the cutter must agree with.
-std::vector<GlyphCode> ReferenceExtract(std::vector<uint8_t> mask, int width, int height,
-                                        int rowGap, int colGap) {
-    if (rowGap < 0 && colGap < 0)
-        rowGap = colGap = kSingleGlyphGap;
-    rowGap = std::max(rowGap, 1);
-    colGap = std::max(colGap, 1);
-    std::vector<uint8_t> glyph;
-    GlyphBox box;
-    auto at = [&](int x, int y) -> uint8_t& { return mask[y * width + x]; };
-    std::function<void(int, int, int, int)> grow = [&](int x, int y, int h, int v) {
-        for (;;) {
-            if (at(x, y) == 1) {
-                glyph[y * width + x] = 1;
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-                h = colGap;
-                v = rowGap;
-            }
-            at(x, y) = 2;
-            if (h >= 0) {
-                if (x + 1 < width && at(x + 1, y) != 2)
-                    grow(x + 1, y, at(x + 1, y) == 0 ? h - 1 : h, v);
-                if (x > 0 && at(x - 1, y) != 2)
-                    grow(x - 1, y, at(x - 1, y) == 0 ? h - 1 : h, v);
-            }
-            if (v < 0)
-                return;
-            if (y + 1 < height && at(x, y + 1) != 2)
-                grow(x, y + 1, h, at(x, y + 1) == 0 ? v - 1 : v);
-            if (y == 0)
-                return;
-            if (at(x, y - 1) == 0)
-                --v;
-            if (at(x, y - 1) == 2)
-                return;
-            --y;
-        }
-    };
-    std::vector<GlyphCode> codes;
-    std::set<GlyphCode> seen;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (at(x, y) != 1)
-                continue;
-            glyph.assign(mask.size(), 0);
-            box = GlyphBox{x, y, x, y};
-            grow(x, y, colGap, rowGap);
-            GlyphCode code = EncodeGlyph(box, glyph.data(), width);
-            if (seen.insert(code).second)
-                codes.push_back(code);
-        }
-    }
-    return codes;
 }
 
 std::vector<GlyphCode> Extract(const std::vector<std::string>& rows, int rowGap, int colGap) {

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the code editor's benchmarks share: a view around a control made by the benchmark, and a
+// GBK script of a given size.
+
+#include <cstddef>
+#include <string>
+
+#include "app/base/gbk.h"
+#include "editor/scintilla_view.h"
+
+namespace bench_gui {
+
+// A view whose control is made here rather than in a document frame.
+class BenchView : public CScintillaView {
+public:
+    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
+};
+
+// Four lines of a Chinese script, CRLF-ended and in GBK, repeated until the text has at least
+// the bytes asked for.
+inline std::string GbkScript(std::size_t bytes) {
+    const std::string lines[] = {
+        "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
+        "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
+        "end\r\n",
+        "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
+    };
+    std::string gbk;
+    for (std::size_t i = 0; gbk.size() < bytes; ++i)
+        gbk += Utf8ToGbk(lines[i % 4]);
+    return gbk;
+}
+
+} // namespace bench_gui

@@ -1,0 +1,38 @@
+#pragma once
+
+// The entry of a window test program: wx is set up once (under the test display) with the
+// application object given, then GoogleTest runs, then wx is taken down as the program does.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/web_view_life.h"
+
+namespace testing_support {
+
+// makeApp gives the application object; afterStart runs once wx is up, before the first test.
+inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& makeApp,
+                          const std::function<void()>& afterStart = {}) {
+    // Listing the tests needs no display (GoogleTest takes its flags out of argv: look first).
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i)
+        listOnly = listOnly || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    testing::InitGoogleTest(&argc, argv);
+    if (listOnly)
+        return RUN_ALL_TESTS();
+    wxApp::SetInstance(makeApp());
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    if (afterStart)
+        afterStart();
+    int result = RUN_ALL_TESTS();
+    DestroyParkedWebViews(); // as the program does once its event loop has ended
+    wxEntryCleanup();
+    return result;
+}
+
+} // namespace testing_support
