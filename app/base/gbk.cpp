@@ -70,22 +70,28 @@ Converter& ToGbk() {
     return c;
 }
 
-void AppendUtf8(char32_t cp, std::string* out) {
+char* PutUtf8(char32_t cp, char* p) {
     if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
+        *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *p++ = static_cast<char>(0xF0 | (cp >> 18));
+        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return p;
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+    char bytes[4];
+    out->append(bytes, static_cast<size_t>(PutUtf8(cp, bytes) - bytes));
 }
 
 // Length of the well-formed UTF-8 sequence at text[pos], decoded into *cp; 0 when malformed.
@@ -245,30 +251,77 @@ const GbkTables& Tables() {
 
 } // namespace
 
+namespace {
+
+// The lossless conversions write through a pointer into a block on the stack and append it to
+// the result a block at a time: appending character by character was most of the cost of
+// saving a binary file. A character takes at most kCharRoom bytes of the block.
+constexpr size_t kBlock = 16384;
+constexpr size_t kCharRoom = 4;
+
+// Copies the ASCII run at in[*pos] eight bytes at a time while both sides have room; returns the
+// new end of the block.
+char* CopyAsciiRun(const char* in, size_t size, size_t* pos, char* p, const char* blockEnd) {
+    uint64_t word;
+    while (*pos + sizeof word <= size && p + sizeof word <= blockEnd) {
+        std::memcpy(&word, in + *pos, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+        std::memcpy(p, &word, sizeof word);
+        p += sizeof word;
+        *pos += sizeof word;
+    }
+    return p;
+}
+
+// A stand-in of an undecodable byte (U+F700..U+F7FF: EF 9C..9F 80..BF) at text[pos]: the byte,
+// or -1. Binary files are mostly these, so they skip the general decoder.
+int StandInByte(std::string_view text, size_t pos) {
+    if (pos + 3 > text.size() || static_cast<uint8_t>(text[pos]) != 0xEF)
+        return -1;
+    const uint8_t b1 = static_cast<uint8_t>(text[pos + 1]);
+    const uint8_t b2 = static_cast<uint8_t>(text[pos + 2]);
+    if (b1 < 0x9C || b1 > 0x9F || (b2 & 0xC0) != 0x80)
+        return -1;
+    return ((b1 & 0x03) << 6) | (b2 & 0x3F);
+}
+
+} // namespace
+
 std::string GbkToUtf8Lossless(std::string_view gbk) {
     const GbkTables& tables = Tables();
     std::string out;
     out.reserve(gbk.size() + gbk.size() / 2);
+    char block[kBlock + kCharRoom];
+    char* const blockEnd = block + kBlock;
+    char* p = block;
     for (size_t pos = 0; pos < gbk.size();) {
+        if (p >= blockEnd) {
+            out.append(block, static_cast<size_t>(p - block));
+            p = block;
+        }
         const uint8_t b = static_cast<uint8_t>(gbk[pos]);
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++pos;
+            p = CopyAsciiRun(gbk.data(), gbk.size(), &pos, p, blockEnd);
+            if (p < blockEnd && pos < gbk.size() && static_cast<uint8_t>(gbk[pos]) < 0x80) {
+                *p++ = gbk[pos++];
+            }
             continue;
         }
         if (b >= 0x81 && b <= 0xFE && pos + 1 < gbk.size()) {
             const uint8_t trail = static_cast<uint8_t>(gbk[pos + 1]);
             const char32_t cp = trail >= 0x40 && trail <= 0xFE ? tables.Pair(b, trail) : 0;
             if (cp) {
-                AppendUtf8(cp, &out);
+                p = PutUtf8(cp, p);
                 pos += 2;
                 continue;
             }
         }
         // A byte that starts no character it can read is kept as its stand-in.
-        AppendUtf8(tables.single[b] ? tables.single[b] : kRawBytePlane + b, &out);
+        p = PutUtf8(tables.single[b] ? tables.single[b] : kRawBytePlane + b, p);
         ++pos;
     }
+    out.append(block, static_cast<size_t>(p - block));
     return out;
 }
 
@@ -276,35 +329,49 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
     const GbkTables& tables = Tables();
     std::string out;
     out.reserve(utf8.size());
+    char block[kBlock + kCharRoom];
+    char* const blockEnd = block + kBlock;
+    char* p = block;
     for (size_t pos = 0; pos < utf8.size();) {
+        if (p >= blockEnd) {
+            out.append(block, static_cast<size_t>(p - block));
+            p = block;
+        }
         const uint8_t b = static_cast<uint8_t>(utf8[pos]);
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++pos;
+            p = CopyAsciiRun(utf8.data(), utf8.size(), &pos, p, blockEnd);
+            if (p < blockEnd && pos < utf8.size() && static_cast<uint8_t>(utf8[pos]) < 0x80) {
+                *p++ = utf8[pos++];
+            }
+            continue;
+        }
+        if (const int raw = StandInByte(utf8, pos); raw >= 0) {
+            *p++ = static_cast<char>(raw);
+            pos += 3;
             continue;
         }
         char32_t cp = 0;
         const size_t len = DecodeUtf8(utf8, pos, &cp);
         if (!len) {
-            out.push_back('?');
+            *p++ = '?';
             ++pos;
             continue;
         }
-        if (cp >= kRawBytePlane && cp <= kRawBytePlane + 0xFF) {
-            out.push_back(static_cast<char>(cp - kRawBytePlane));
-        } else if (const uint16_t known = cp <= 0xFFFF ? tables.encode[cp] : 0) {
+        if (const uint16_t known = cp <= 0xFFFF ? tables.encode[cp] : 0) {
             if (known >= 0x100)
-                out.push_back(static_cast<char>(known >> 8));
-            out.push_back(static_cast<char>(known & 0xFF));
+                *p++ = static_cast<char>(known >> 8);
+            *p++ = static_cast<char>(known & 0xFF);
         } else {
             // Not in the tables: iconv decides (it writes what it can, "?" otherwise).
+            out.append(block, static_cast<size_t>(p - block));
+            p = block;
             size_t at = 0;
-            std::string_view one = utf8.substr(pos, len);
-            if (!ToGbk().Run(one, &at, &out))
+            if (!ToGbk().Run(utf8.substr(pos, len), &at, &out))
                 out.push_back('?');
         }
         pos += len;
     }
+    out.append(block, static_cast<size_t>(p - block));
     return out;
 }
 
