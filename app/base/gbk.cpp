@@ -286,6 +286,22 @@ int StandInByte(std::string_view text, size_t pos) {
     return ((b1 & 0x03) << 6) | (b2 & 0x3F);
 }
 
+// DecodeUtf8 with the three-byte form, which every GBK character takes, decoded in line.
+inline size_t DecodeThreeOrAny(std::string_view text, size_t pos, char32_t* cp) {
+    if (pos + 3 <= text.size()) {
+        const uint8_t b0 = static_cast<uint8_t>(text[pos]);
+        const uint8_t b1 = static_cast<uint8_t>(text[pos + 1]);
+        const uint8_t b2 = static_cast<uint8_t>(text[pos + 2]);
+        const char32_t value = (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+        if ((b0 & 0xF0) == 0xE0 && ((b1 & 0xC0) | (b2 & 0xC0) >> 2) == 0xA0 && value >= 0x800 &&
+            (value < 0xD800 || value > 0xDFFF)) {
+            *cp = value;
+            return 3;
+        }
+    }
+    return DecodeUtf8(text, pos, cp);
+}
+
 } // namespace
 
 std::string GbkToUtf8Lossless(std::string_view gbk) {
@@ -351,7 +367,7 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
             continue;
         }
         char32_t cp = 0;
-        const size_t len = DecodeUtf8(utf8, pos, &cp);
+        const size_t len = DecodeThreeOrAny(utf8, pos, &cp);
         if (!len) {
             *p++ = '?';
             ++pos;

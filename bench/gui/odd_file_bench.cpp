@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <wx/app.h>
@@ -105,11 +106,41 @@ void EditorOpen(benchmark::State& state, const OddFile& file) {
     editor->Destroy();
 }
 
+// The peer moves the twin's bytes in and out of the control as they are. Its own LoadFile and
+// SaveFile go through a wxString, which ends at the first NUL: of the binary twin they saved
+// 175 bytes of 300,013.
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PeerLoad(wxStyledTextCtrl* ctrl, const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    if (bytes.empty())
+        return false;
+    ctrl->ClearAll();
+    ctrl->AppendTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+    ctrl->EmptyUndoBuffer();
+    ctrl->SetSavePoint();
+    return true;
+}
+
+bool PeerWrite(wxStyledTextCtrl* ctrl, const std::string& path) {
+    const wxCharBuffer text = ctrl->GetTextRaw();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.length()));
+    out.close();
+    if (!out || text.length() != static_cast<size_t>(ctrl->GetTextLength()))
+        return false;
+    ctrl->SetSavePoint();
+    return true;
+}
+
 void PeerOpen(benchmark::State& state, const OddFile& file) {
     auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(780, 560));
     for (auto _ : state) {
-        if (!ctrl->LoadFile(wxString::FromUTF8(file.utf8)))
-            state.SkipWithError("LoadFile failed");
+        if (!PeerLoad(ctrl, file.utf8))
+            state.SkipWithError("the twin could not be loaded");
         Paint(ctrl);
     }
     ctrl->Destroy();
@@ -135,12 +166,12 @@ void EditorSave(benchmark::State& state, const OddFile& file) {
 
 void PeerSave(benchmark::State& state, const OddFile& file) {
     auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(780, 560));
-    ctrl->LoadFile(wxString::FromUTF8(file.utf8));
+    PeerLoad(ctrl, file.utf8);
     Paint(ctrl);
     for (auto _ : state) {
         ctrl->InsertText(0, "x");
-        if (!ctrl->SaveFile(wxString::FromUTF8(file.out)))
-            state.SkipWithError("SaveFile failed");
+        if (!PeerWrite(ctrl, file.out))
+            state.SkipWithError("the twin could not be written whole");
         Paint(ctrl);
     }
     ctrl->Destroy();

@@ -99,9 +99,28 @@ TEST(Gbk, LosslessWritesStandInsUnmappableAndMalformedInAnyOrder) {
         // Malformed before, cut off after: a "?" for each byte that starts no character.
         {"\xFF" + standInFF + "\xE4\xB8", "?\xFF??"},
         {std::string("\0", 1) + standInFF, std::string("\0\xFF", 2)},
+        // Three-byte forms that are not characters, and stand-ins cut short.
+        {"\xED\xA0\x80", "???"},                               // a surrogate
+        {"\xE0\x80\x80", "???"},                               // overlong
+        {"a" + standInFF.substr(0, 2), "a??"},                 // cut off at the end
+        {standInFF.substr(0, 2) + "A" + standInFF, "??A\xFF"}, // a stand-in's lead and a letter
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ToGbkLossless(c.utf8), c.gbk);
+}
+
+// Text over several of the conversion's output blocks, with ASCII runs of every length between
+// characters: both directions agree with iconv's strict conversion.
+TEST(Gbk, LosslessAgreesWithIconvOnLongMixedText) {
+    std::string utf8;
+    for (int run = 0; utf8.size() < 100 * 1024; ++run) {
+        utf8.append(static_cast<size_t>(run % 23), static_cast<char>('a' + run % 26));
+        utf8 += run % 3 ? kZhongUtf8 : "\xE2\x80\x9C"; // 中 or a curly quote
+    }
+    std::string gbk;
+    ASSERT_TRUE(Utf8ToGbkStrict(utf8, &gbk));
+    EXPECT_TRUE(Utf8ToGbkLossless(utf8) == gbk);
+    EXPECT_TRUE(GbkToUtf8Lossless(gbk) == utf8);
 }
 
 TEST(Gbk, LosslessRoundTripsBinaryBytes) {
