@@ -259,8 +259,8 @@ namespace {
 constexpr size_t kBlock = 16384;
 constexpr size_t kCharRoom = 4;
 
-// Copies the ASCII run at in[*pos] eight bytes at a time while both sides have room; returns the
-// new end of the block.
+// Copies the ASCII run at in[*pos], eight bytes at a time where it can, while the block has room;
+// returns the new end of the block.
 char* CopyAsciiRun(const char* in, size_t size, size_t* pos, char* p, const char* blockEnd) {
     uint64_t word;
     while (*pos + sizeof word <= size && p + sizeof word <= blockEnd) {
@@ -271,6 +271,8 @@ char* CopyAsciiRun(const char* in, size_t size, size_t* pos, char* p, const char
         p += sizeof word;
         *pos += sizeof word;
     }
+    while (*pos < size && p < blockEnd && static_cast<uint8_t>(in[*pos]) < 0x80)
+        *p++ = in[(*pos)++];
     return p;
 }
 
@@ -319,9 +321,6 @@ std::string GbkToUtf8Lossless(std::string_view gbk) {
         const uint8_t b = static_cast<uint8_t>(gbk[pos]);
         if (b < 0x80) {
             p = CopyAsciiRun(gbk.data(), gbk.size(), &pos, p, blockEnd);
-            if (p < blockEnd && pos < gbk.size() && static_cast<uint8_t>(gbk[pos]) < 0x80) {
-                *p++ = gbk[pos++];
-            }
             continue;
         }
         if (b >= 0x81 && b <= 0xFE && pos + 1 < gbk.size()) {
@@ -356,9 +355,6 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
         const uint8_t b = static_cast<uint8_t>(utf8[pos]);
         if (b < 0x80) {
             p = CopyAsciiRun(utf8.data(), utf8.size(), &pos, p, blockEnd);
-            if (p < blockEnd && pos < utf8.size() && static_cast<uint8_t>(utf8[pos]) < 0x80) {
-                *p++ = utf8[pos++];
-            }
             continue;
         }
         if (const int raw = StandInByte(utf8, pos); raw >= 0) {

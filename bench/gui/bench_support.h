@@ -23,6 +23,7 @@
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/shell_environment.h"
 
 namespace bench_gui {
 
@@ -58,15 +59,7 @@ inline std::string TempFolder(const std::string& prefix = "quobin-bench") {
     return mkdtemp(pattern.data()) ? pattern : "/tmp/" + prefix;
 }
 
-// Points the program's folder, settings and run-time files into the folder.
-inline void PrepareShellEnvironment(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder / "program");
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    setenv("QUOBIN_PROGRAM_DIR", (folder / "program").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-}
+using testing_support::PrepareShellEnvironment;
 
 // Starts the program's main frame, every box answered at once, and lets runUntil(done, ms) run
 // the events until it shows; null when the start failed.

@@ -116,8 +116,9 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
         size_t field = info.find("Pages:");
         ASSERT_NE(field, std::string::npos) << info;
         EXPECT_EQ(std::atoi(info.c_str() + field + 6), static_cast<int>(pages)) << info;
-        if (c.firstLine < 0)
+        if (c.firstLine < 0) {
             EXPECT_GE(pages, 3u);
+        }
         for (size_t page = 1; page <= pages; ++page)
             EXPECT_NE(testing_support::CommandOutput("pdftotext -f " + std::to_string(page) +
                                                      " -l " + std::to_string(page) + " '" + pdf +

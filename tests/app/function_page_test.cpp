@@ -33,8 +33,9 @@ protected:
 };
 
 TEST_F(FunctionPageInFrameTest, DescriptionExampleAndCopyButtonReadWellAtTheDefaultSize) {
-    if (g_pSymbolTrie->empty())
+    if (g_pSymbolTrie->empty()) {
         ASSERT_TRUE(LoadBuiltinSymbols());
+    }
     std::vector<Symbol*> functions;
     GetSymbolsOfKind(functions, kSymbolFunction);
     const Symbol* tap = nullptr;

@@ -25,6 +25,7 @@
 #include "tests/support/event_pump.h"
 #include "tests/support/fixed_device_state.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/shell_environment.h"
 #include "tests/support/test_support.h"
 
 // The view of the main frame's active document tab; null with none.
@@ -42,13 +43,7 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
         m_programDir = (m_temp / "program").string();
-        std::filesystem::create_directories(m_programDir);
-        std::filesystem::create_directories(m_temp / "config");
-        std::filesystem::create_directories(m_temp / "runtime");
-        std::filesystem::permissions(m_temp / "runtime", std::filesystem::perms::owner_all);
-        setenv("QUOBIN_PROGRAM_DIR", m_programDir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_temp / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (m_temp / "runtime").c_str(), 1);
+        testing_support::PrepareShellEnvironment(m_temp.path());
         // Every box is recorded and answered here; a yes/no box is answered "no" unless told.
         m_dialogs.SetYesNoDefault(wxNO);
         BeforeStart();

@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 
 #include "shell_fixture.h"
+#include "tests/support/shell_environment.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -54,12 +55,7 @@ int StackIndex(const std::string& title) {
 
 TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
     testing_support::TempDir temp;
-    std::filesystem::create_directories(temp / "program");
-    std::filesystem::create_directories(temp / "runtime");
-    std::filesystem::permissions(temp / "runtime", std::filesystem::perms::owner_all);
-    setenv("QUOBIN_PROGRAM_DIR", (temp / "program").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (temp / "runtime").c_str(), 1);
+    testing_support::PrepareShellEnvironment(temp.path());
     const std::string program = std::string(QUOBIN_PROGRAM_DIR) + "/quobin";
 
     pid_t first = Start(program);
