@@ -7,8 +7,8 @@
 
 #include <json/json.h>
 
-#include "app/base/text_util.h"
-#include "app/core/shell_util.h"
+#include "base/text_util.h"
+#include "services/shell_util.h"
 #include "platform/web_view.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/window_list_dlg.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
-#include "resources/main_menu.h"
+#include "app/main_menu.h"
 
 void CMainFrame::BindFrameExtras() {
     Bind(wxEVT_MENU, &CMainFrame::OnWindowManager, this, WxId(ID_WINDOW_MANAGER));

@@ -6,7 +6,7 @@
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
-#include "app/core/window_placement.h"
+#include "services/window_placement.h"
 
 namespace {
 

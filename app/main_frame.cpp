@@ -12,10 +12,10 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
-#include "app/base/app_paths.h"
-#include "app/base/output_log.h"
-#include "app/base/path_parts.h"
-#include "app/core/shell_util.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
+#include "base/path_parts.h"
+#include "services/shell_util.h"
 #include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
@@ -37,8 +37,8 @@
 #include "project/file_view.h"
 #include "project/gen_plugin_dlg.h"
 #include "project/publish_dlg.h"
-#include "resources/main_menu.h"
-#include "resources/toolbar_images.h"
+#include "app/main_menu.h"
+#include "app/toolbar_images.h"
 #include "snaptools/snap_main_frame.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
-#include "app/base/script_event.h"
+#include "base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
 #include "platform/shell.h"

@@ -2,7 +2,7 @@
 // or service of the program that owns it.
 #include <wx/docview.h>
 
-#include "app/core/shell_util.h"
+#include "services/shell_util.h"
 #include "app/device_state.h"
 #include "app/main_frame.h"
 #include "app/open_document.h"

@@ -11,9 +11,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "app/base/output_log.h"
-#include "app/core/log_feed.h"
-#include "app/core/log_text.h"
+#include "base/output_log.h"
+#include "services/log_feed.h"
+#include "services/log_text.h"
 #include "app/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"

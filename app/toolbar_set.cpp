@@ -10,9 +10,9 @@
 #include <wx/menu.h>
 
 #include "platform/command_ids.h"
-#include "resources/command_prompts.h"
-#include "resources/main_menu.h"
-#include "resources/toolbar_images.h"
+#include "app/command_prompts.h"
+#include "app/main_menu.h"
+#include "app/toolbar_images.h"
 
 namespace {
 

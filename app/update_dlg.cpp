@@ -4,8 +4,8 @@
 
 #include <wx/sizer.h>
 
-#include "app/base/gbk.h"
-#include "app/base/text_util.h"
+#include "base/gbk.h"
+#include "base/text_util.h"
 #include "app/browser_host.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"

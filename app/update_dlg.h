@@ -8,7 +8,7 @@
 
 #include <wx/dialog.h>
 
-#include "app/update/update_check.h"
+#include "update/update_check.h"
 
 class MessageTarget;
 class wxWebView;

@@ -11,13 +11,13 @@
 #include <wx/image.h>
 
 #include "app/about_dlg.h"
-#include "app/base/output_log.h"
-#include "app/core/app_environment.h"
-#include "app/core/run_command.h"
-#include "app/core/shell_util.h"
+#include "base/output_log.h"
+#include "services/app_environment.h"
+#include "services/run_command.h"
+#include "services/shell_util.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
-#include "app/update/update_check.h"
+#include "update/update_check.h"
 #include "device/core/device_services.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/core/run_command.h"
-#include "app/base/file_util.h"
+#include "services/run_command.h"
+#include "base/file_util.h"
 #include "editor/core/find_in_files.h"
 
 namespace {

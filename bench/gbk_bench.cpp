@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/core/run_command.h"
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
+#include "services/run_command.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
 
 namespace {
 

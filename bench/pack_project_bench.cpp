@@ -8,7 +8,7 @@
 // The folder is $QUOBIN_BENCH_DIR, else the folder of this program; a tmpfs folder is refused,
 // since its cheap file operations hide what packing costs on a user's disk.
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/packer.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/core/run_command.h"
+#include "services/run_command.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/base/app_paths.h"
+#include "base/app_paths.h"
 #include "device/core/device_services.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"

@@ -2,7 +2,7 @@
 
 #include <wx/docview.h>
 
-#include "app/base/path_parts.h"
+#include "base/path_parts.h"
 #include "editor/vemt_doc.h"
 #include "project/core/project_file.h"
 

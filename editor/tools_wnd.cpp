@@ -13,9 +13,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/file_util.h"
-#include "app/base/output_log.h"
+#include "base/app_paths.h"
+#include "base/file_util.h"
+#include "base/output_log.h"
 #include "editor/find_in_view.h"
 #include "editor/find_scope.h"
 #include "editor/scintilla_view.h"

@@ -4,7 +4,7 @@
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 
-#include "app/base/output_log.h"
+#include "base/output_log.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/completion_messages.h"
 #include "editor/completion_popup.h"

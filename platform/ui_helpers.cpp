@@ -13,7 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {

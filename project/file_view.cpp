@@ -7,9 +7,9 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/desktop.h"
-#include "app/base/path_parts.h"
+#include "base/app_paths.h"
+#include "base/desktop.h"
+#include "base/path_parts.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/base/desktop.h"
+#include "base/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/ui_helpers.h"
 

@@ -10,7 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/grid.h>
 
-#include "app/base/ilog.h"
+#include "base/ilog.h"
 #include "project/core/plugin_gen.h"
 
 class IDesktop;

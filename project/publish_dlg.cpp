@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "app/base/desktop.h"
+#include "base/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"

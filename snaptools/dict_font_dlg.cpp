@@ -9,9 +9,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/path_parts.h"
-#include "app/core/settings.h"
+#include "base/app_paths.h"
+#include "base/path_parts.h"
+#include "services/settings.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "snaptools/dict_binar_ctrl.h"

@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/base/gbk.h"
-#include "app/base/path_parts.h"
+#include "base/gbk.h"
+#include "base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/base/text_util.h"
+#include "base/text_util.h"
 #include "platform/dialogs.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/color_pick_ctrl.h"

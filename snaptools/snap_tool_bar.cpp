@@ -9,8 +9,8 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/path_parts.h"
+#include "base/app_paths.h"
+#include "base/path_parts.h"
 #include "device/core/dev_client.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "zip/crc32.h"
 #include "zip/zip_io.h"
 #include "zip/zip_names.h"

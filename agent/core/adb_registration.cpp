@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "app/base/app_paths.h"
-#include "app/core/run_command.h"
+#include "base/app_paths.h"
+#include "services/run_command.h"
 
 namespace {
 // The first "adb connect" may start adb's server, which takes a few seconds.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/scintilla_view.h"
 
 namespace bench_gui {

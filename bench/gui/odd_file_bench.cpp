@@ -15,7 +15,7 @@
 #include <wx/init.h>
 #include <wx/stc/stc.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "bench/gui/bench_editor.h"
 #include "bench/gui/bench_support.h"
 #include "editor/code_edit_ctrls.h"

@@ -38,7 +38,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "app/main_frame.h"
 #include "app/vemt_app.h"
 #include "bench/gui/bench_editor.h"

@@ -26,7 +26,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/base/output_log.h"
+#include "base/output_log.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/core/run_command.h"
-#include "app/base/app_paths.h"
-#include "app/base/output_log.h"
+#include "services/run_command.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
 #include "device/core/adb_output.h"
 
 namespace {

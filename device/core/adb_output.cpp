@@ -1,6 +1,6 @@
 #include "device/core/adb_output.h"
 
-#include "app/base/text_util.h"
+#include "base/text_util.h"
 
 namespace {
 

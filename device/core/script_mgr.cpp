@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/base/output_log.h"
+#include "base/output_log.h"
 #include "project/core/packer.h"
 
 ScriptMgr::ScriptMgr(DevClient& client)

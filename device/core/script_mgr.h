@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/base/ilog.h"
-#include "app/base/script_event.h"
+#include "base/ilog.h"
+#include "base/script_event.h"
 #include "device/core/dev_client.h"
 #include "device/core/worker_threads.h"
 

@@ -7,9 +7,9 @@
 
 #include <tinyxml2.h>
 
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
-#include "app/core/settings.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
-#include "app/base/output_log.h"
-#include "app/base/path_parts.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "base/output_log.h"
+#include "base/path_parts.h"
 #include "editor/core/script_encoding.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/base/atomic_file.h"
-#include "app/base/gbk.h"
+#include "base/atomic_file.h"
+#include "base/gbk.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/base/gbk.h"
-#include "app/base/text_util.h"
+#include "base/gbk.h"
+#include "base/text_util.h"
 #include "editor/core/symbol.h"
 
 bool ReferenceKeyLess(const std::string& a, const std::string& b) {

@@ -1,6 +1,6 @@
 #include "editor/core/script_encoding.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 
 void Utf8Scan::Feed(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size() && m_valid; ++i) {

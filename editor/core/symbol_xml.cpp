@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 
 namespace {
 

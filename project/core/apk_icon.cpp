@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <filesystem>
 
-#include "app/base/file_util.h"
+#include "base/file_util.h"
 
 const char* const kLauncherIconFiles[4] = {
     "res/mipmap-hdpi/ic_launcher.png",

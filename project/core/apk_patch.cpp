@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
-#include "app/base/file_util.h"
-#include "app/base/text_util.h"
+#include "base/file_util.h"
+#include "base/text_util.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "project/core/apk_tools.h"
 
-#include "app/base/app_paths.h"
-#include "app/base/file_util.h"
-#include "app/core/run_command.h"
+#include "base/app_paths.h"
+#include "base/file_util.h"
+#include "services/run_command.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "zip/zip_routines.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "project/core/luac.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 

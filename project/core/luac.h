@@ -7,7 +7,7 @@
 // The driver's options, its sink and g_strCompileSource are process-wide: every caller takes
 // LuacLock() around setting g_strCompileSource and calling LuacMain, so compiles never overlap.
 
-#include "app/base/ilog.h"
+#include "base/ilog.h"
 
 #include <mutex>
 #include <string>

@@ -1,8 +1,8 @@
 #include "project/core/new_item.h"
 
-#include "app/base/app_paths.h"
-#include "app/base/file_util.h"
-#include "app/core/settings.h"
+#include "base/app_paths.h"
+#include "base/file_util.h"
+#include "services/settings.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"
 

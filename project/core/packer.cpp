@@ -1,9 +1,9 @@
 #include "project/core/packer.h"
 
-#include "app/base/app_paths.h"
-#include "app/base/file_util.h"
-#include "app/base/output_log.h"
-#include "app/base/text_util.h"
+#include "base/app_paths.h"
+#include "base/file_util.h"
+#include "base/output_log.h"
+#include "base/text_util.h"
 #include "editor/core/script_encoding.h"
 #include "project/core/chunk_source.h"
 #include "project/core/luac.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/base/ilog.h"
+#include "base/ilog.h"
 
 struct ZipHandle;
 

@@ -1,6 +1,6 @@
 #include "project/core/plugin_file.h"
 
-#include "app/base/file_util.h"
+#include "base/file_util.h"
 #include "project/core/project_io.h"
 
 #include <sys/stat.h>

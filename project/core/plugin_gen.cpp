@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/base/app_paths.h"
-#include "app/base/file_util.h"
-#include "app/base/text_util.h"
+#include "base/app_paths.h"
+#include "base/file_util.h"
+#include "base/text_util.h"
 #include "editor/core/lua_formatter.h"
 #include "editor/core/script_encoding.h"
 #include "project/core/luac.h"

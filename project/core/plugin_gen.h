@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/ilog.h"
+#include "base/ilog.h"
 #include "editor/core/symbol.h"
 
 // One row of the function list; texts UTF-8.

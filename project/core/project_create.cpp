@@ -1,7 +1,7 @@
 #include "project/core/project_create.h"
 
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
 #include "editor/core/symbol_library.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"

@@ -1,8 +1,8 @@
 #include "project/core/project_file.h"
 
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
-#include "app/base/path_parts.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "base/path_parts.h"
 #include "project/core/project_io.h"
 
 #include <tinyxml2.h>

@@ -1,6 +1,6 @@
 #include "project/core/project_tree.h"
 
-#include "app/base/file_util.h"
+#include "base/file_util.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_create.h"
 #include "project/core/project_io.h"

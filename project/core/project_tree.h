@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/path_parts.h"
+#include "base/path_parts.h"
 #include "editor/core/symbol.h"
 #include "project/core/project_file.h"
 

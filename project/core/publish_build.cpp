@@ -4,9 +4,9 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "app/base/file_util.h"
-#include "app/base/output_log.h"
-#include "app/base/script_event.h"
+#include "base/file_util.h"
+#include "base/output_log.h"
+#include "base/script_event.h"
 #include "project/core/apk_patch.h"
 #include "project/core/packer.h"
 

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/base/ilog.h"
+#include "base/ilog.h"
 #include "project/core/apk_icon.h"
 #include "project/core/apk_tools.h"
 

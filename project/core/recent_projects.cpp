@@ -1,7 +1,7 @@
 #include "project/core/recent_projects.h"
 
-#include "app/base/file_util.h"
-#include "app/base/path_parts.h"
+#include "base/file_util.h"
+#include "base/path_parts.h"
 #include "project/core/project_io.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "project/core/ui_convert.h"
 
-#include "app/base/file_util.h"
-#include "app/base/output_log.h"
+#include "base/file_util.h"
+#include "base/output_log.h"
 #include "editor/core/script_encoding.h"
 
 #include <tinyxml2.h>

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/base/text_util.h"
+#include "base/text_util.h"
 
 std::vector<ColorItem> ParseColorText(const std::string& colorText) {
     std::vector<std::string> pieces;

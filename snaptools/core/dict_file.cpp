@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "app/base/file_util.h"
-#include "app/base/gbk.h"
-#include "app/base/text_util.h"
+#include "base/file_util.h"
+#include "base/gbk.h"
+#include "base/text_util.h"
 
 namespace {
 

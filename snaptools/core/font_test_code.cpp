@@ -8,8 +8,8 @@
 #include <locale.h>
 #include <vector>
 
-#include "app/base/file_util.h"
-#include "app/base/text_util.h"
+#include "base/file_util.h"
+#include "base/text_util.h"
 
 const char* const kFindTextMissingMessage = "请输入要查找的文字";
 const char* const kDefaultFontTestColorField = "\"FFFFFF\"";

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/base/text_util.h"
+#include "base/text_util.h"
 
 const char* const kPickColumnHeaders[kPickColumnCount] = {"序号", "坐标", "取色", "BGR", "偏色"};
 

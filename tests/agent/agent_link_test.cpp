@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "agent/core/agent.h"
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
 #include "device/core/script_mgr.h"

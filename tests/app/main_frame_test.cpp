@@ -13,7 +13,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/core/shell_util.h"
+#include "services/shell_util.h"
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"

@@ -7,11 +7,11 @@
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
-#include "app/core/log_text.h"
+#include "services/log_text.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
-#include "app/base/gbk.h"
-#include "app/base/output_log.h"
+#include "base/gbk.h"
+#include "base/output_log.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"

@@ -17,7 +17,7 @@
 #include <wx/config.h>
 #include <wx/evtloop.h>
 
-#include "app/core/shell_util.h"
+#include "services/shell_util.h"
 #include "app/device_state.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"

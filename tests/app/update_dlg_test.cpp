@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/browser_host.h"
-#include "app/core/shell_util.h"
-#include "app/update/update_check.h"
+#include "services/shell_util.h"
+#include "update/update_check.h"
 #include "app/update_dlg.h"
 #include "platform/window_message.h"
-#include "tests/app/update/update_test_support.h"
+#include "tests/update/update_test_support.h"
 #include "tests/support/event_pump.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <wx/webview.h>
 
 #include "app/open_document.h"
-#include "app/update/update_check.h"
+#include "update/update_check.h"
 #include "app/update_dlg.h"
 #include "editor/vemt_view.h"
 #include "platform/ui_helpers.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/app/update/update_test_support.h"
+#include "tests/update/update_test_support.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
 

@@ -1,7 +1,7 @@
 // Update pages come from the network: whatever the bytes, reading them must end cleanly, and a
 // notice that comes out must be one the program acts on.
 
-#include "app/update/update_notice.h"
+#include "update/update_notice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-#include "app/core/settings.h"
-#include "app/base/gbk.h"
+#include "services/settings.h"
+#include "base/gbk.h"
 #include "snap_fixture.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/dict_binar_ctrl.h"

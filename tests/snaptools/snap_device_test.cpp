@@ -5,7 +5,7 @@
 
 #include <wx/button.h>
 
-#include "app/base/app_paths.h"
+#include "base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "snap_fixture.h"
 #include "tests/support/test_support.h"

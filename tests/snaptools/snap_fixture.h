@@ -17,7 +17,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "app/base/app_paths.h"
+#include "base/app_paths.h"
 #include "device/core/device_services.h"
 #include "platform/ui_font.h"
 #include "snaptools/color_pick_ctrl.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/desktop.h"
+#include "base/desktop.h"
 #include "platform/shell.h"
 #include "tests/support/recording_dialogs.h"
 

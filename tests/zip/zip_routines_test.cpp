@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "tests/support/test_support.h"
 #include "tests/zip/zip_test_util.h"
 #include "zip/zip.h"

@@ -17,7 +17,7 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include "app/core/run_command.h"
+#include "services/run_command.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
 #include "device/core/dev_client.h"

@@ -15,9 +15,9 @@
 
 #include <wx/docview.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/gbk.h"
-#include "app/core/log_text.h"
+#include "base/app_paths.h"
+#include "base/gbk.h"
+#include "services/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
 #include "device/core/dev_client.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/scintilla_messages.h"
 #include "editor/vemt_doc.h"
 #include "editor_fixture.h"

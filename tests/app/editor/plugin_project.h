@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/code_edit_ctrls.h"
 #include "editor/core/symbol_library.h"
 #include "editor/scintilla_messages.h"

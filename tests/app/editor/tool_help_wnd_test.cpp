@@ -25,7 +25,7 @@
 #include "editor/hover_tip_label.h"
 #include "editor/tool_help_wnd.h"
 #include "project/file_view.h"
-#include "resources/main_menu.h"
+#include "app/main_menu.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/editor/tip_pixels.h"
 #include "tests/support/fake_shell.h"

@@ -10,8 +10,8 @@
 
 #include <tinyxml2.h>
 
-#include "app/base/app_paths.h"
-#include "app/base/output_log.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
 #include "editor/tools_wnd.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"

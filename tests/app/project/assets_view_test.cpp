@@ -10,7 +10,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "app/open_document.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"

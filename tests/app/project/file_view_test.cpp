@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "app/base/app_paths.h"
+#include "base/app_paths.h"
 #include "app/main_frame.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_view.h"

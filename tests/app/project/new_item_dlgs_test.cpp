@@ -5,8 +5,8 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "app/core/settings.h"
-#include "app/base/app_paths.h"
+#include "services/settings.h"
+#include "base/app_paths.h"
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/base/app_paths.h"
-#include "app/core/run_command.h"
-#include "app/core/shell_util.h"
+#include "base/app_paths.h"
+#include "services/run_command.h"
+#include "services/shell_util.h"
 #include "app/open_document.h"
 #include "platform/command_ids.h"
 #include "platform/picture_ex.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "adb_fake.h"
-#include "app/base/output_log.h"
+#include "base/output_log.h"
 #include "device/core/adb_mgr.h"
 
 namespace fs = std::filesystem;

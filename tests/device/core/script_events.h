@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/script_event.h"
+#include "base/script_event.h"
 
 struct ScriptLogLine {
     int line;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/output_log.h"
+#include "base/output_log.h"
 #include "editor/core/find_in_files.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/core/gbk_file.h"
 #include "tests/support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/core/gbk_file.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "resources/embedded_resources.h"
 
 namespace {

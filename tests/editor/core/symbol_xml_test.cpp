@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/project_create.h"
 #include "tests/project/core/archive_entries.h"
 #include "tests/support/test_support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/ilog.h"
-#include "app/base/output_log.h"
+#include "base/ilog.h"
+#include "base/output_log.h"
 
 namespace project_test {
 

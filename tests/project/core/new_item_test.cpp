@@ -1,7 +1,7 @@
 #include "project/core/new_item.h"
 
-#include "app/core/settings.h"
-#include "app/base/app_paths.h"
+#include "services/settings.h"
+#include "base/app_paths.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

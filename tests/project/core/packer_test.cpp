@@ -1,8 +1,8 @@
 #include "project/core/packer.h"
 
-#include "app/base/app_paths.h"
-#include "app/base/gbk.h"
-#include "app/base/output_log.h"
+#include "base/app_paths.h"
+#include "base/gbk.h"
+#include "base/output_log.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"

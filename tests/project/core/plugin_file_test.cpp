@@ -1,6 +1,6 @@
 #include "project/core/plugin_file.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "project/core/plugin_gen.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"

@@ -1,6 +1,6 @@
 #include "project/core/project_create.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "editor/core/symbol_library.h"
 #include "project/core/project_file.h"
 #include "tests/support/test_support.h"

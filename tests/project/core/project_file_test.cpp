@@ -1,6 +1,6 @@
 #include "project/core/project_file.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/recent_projects.h"
 #include "tests/support/test_support.h"

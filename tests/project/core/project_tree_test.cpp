@@ -1,6 +1,6 @@
 #include "project/core/project_tree.h"
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"

@@ -1,8 +1,8 @@
 #include "project/core/publish_build.h"
 
-#include "app/base/output_log.h"
-#include "app/base/script_event.h"
-#include "app/core/run_command.h"
+#include "base/output_log.h"
+#include "base/script_event.h"
+#include "services/run_command.h"
 #include "project/core/apk_tools.h"
 #include "tests/project/core/archive_entries.h"
 #include "tests/project/core/capture_logs.h"

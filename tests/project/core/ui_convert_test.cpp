@@ -1,7 +1,7 @@
 #include "project/core/ui_convert.h"
 
-#include "app/base/gbk.h"
-#include "app/base/output_log.h"
+#include "base/gbk.h"
+#include "base/output_log.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "app/base/gbk.h"
+#include "base/gbk.h"
 #include "tests/support/test_support.h"
 
 using testing_support::ReadFileBytes;

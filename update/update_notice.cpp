@@ -1,0 +1,238 @@
+// Reading the signed update notice.
+
+#include "update/update_notice.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include <json/json.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+namespace {
+
+// The release key's public half (4096-bit RSA): its PEM text, each byte XORed with
+// kStoredKeyMask, as Base64 on one line. The private half stays with the publisher; see
+// scripts/update-key.
+constexpr char kStoredKey[] =
+    "d3d3d3cYHx0TFHoKDxgWExl6ER8Dd3d3d3dQFxMTGRMwGxQYPTErMjEzHWMtahgbCx8cGxsVGRs9YhsXExMZGT0RGRs9Hx"
+    "tq"
+    "KQ0wAyIcAy8+LRdqbxUKbShoLlA8OT8bIhI7aGILYzISKj1iKGgOHDAWG2w/"
+    "PQ0iKikOC2gZNhkpYy4IbzYiPx8XLQ4xcS03"
+    "bzQ5GxQQaBg/FTV1UD9sAjI1MysuIh8ZF25vIw0MbykRcQAQPA8OFHUWYj4/"
+    "ExstaygMMhFvFgISam1pazwSOQIbdSN1Ex4v"
+    "cWkZDjZQGQwCDS0+"
+    "OzU9OBQ8InEJdTMgPS0wHhsCCx0ADhQALzt1KxEOPGw9KwIjCi8IEhc8FnUMLTYAIDwjdR4pN29tAlA4"
+    "LhluPSIeDTRxcTs3PBgpMT5tFTxvbG0zb3E9axAfYiMrABk4NBceHBV1MwwZOAoYMhwzKCIMaAo9KjM1PCkeUGwDFx5uPi"
+    "If"
+    "FhsKYhZoM2g2ai4VOCswOw09A3ESbAMqFRs1ahUDPSotDCMYbG4VbXVpKBssGzw5bDIwbwAraRFQKR8SHAwuHHU4GSMsaT"
+    "U/"
+    "GTc4HTUuLA8DEQlxEBJvaBgzaw4Nax5vCjsfEGwgajUqPwsiKQ01PyIwFR1vMgJuMlBsaRESOxsxKxQ9LBkKEm4oNi11bR"
+    "Qj"
+    "cTU+"
+    "HR03FxAQKDcObBEpMjVrEx8uLQIONBgWaXUiED4JMjQpGx4NIBsTUAgJMxk8MwwYLT4ebT0uORUiCgIIKQIqKW4gcQJq"
+    "DgkjKxwtHjgZAhczaDgsbRBxGGorAhkCahM7NhAYFAoSdQlQGy1vIGggCTAOGwhsMm00azQsETMxFxQgKG9xOBYqNjQ9dR"
+    "cM"
+    "cStqDglqGBkubzMXKmMYDwkAFy4PHWINazxvDlAzDy8CdR0dGTIoMA4uAhQTG24ANTcrPyIwIBciai8DKmsiNTk0biA9Nx"
+    "Fq"
+    "Nj0CEx4jCTZsEGxqazA4AjE1EygNUCBoFi91EzwDPTkSCmhubCAwKW91OCkXGRstHxsbC2dnUHd3d3d3HxQeegoPGBYTGX"
+    "oR"
+    "HwN3d3d3d1A=";
+constexpr unsigned char kStoredKeyMask = 0x5A;
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free_all(bio); }
+};
+using BioPtr = std::unique_ptr<BIO, BioDeleter>;
+
+uint32_t ReadBigEndian32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+// A flag as the notice may give it: absent is 0; an integer or a boolean; anything else is none.
+std::optional<int> ReadFlag(const Json::Value& value) {
+    if (value.isNull())
+        return 0;
+    if (value.isBool())
+        return value.asBool() ? 1 : 0;
+    if (value.isInt())
+        return value.asInt();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string Base64Decode(const char* text, size_t length, bool noLineBreaks) {
+    if (!text || length == 0 || length > INT_MAX)
+        return {};
+    BIO* source = BIO_new_mem_buf(text, static_cast<int>(length));
+    BIO* filter = BIO_new(BIO_f_base64());
+    if (!source || !filter) {
+        BIO_free(source);
+        BIO_free(filter);
+        return {};
+    }
+    if (noLineBreaks)
+        BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
+    BioPtr chain(BIO_push(filter, source));
+    std::string out(length, '\0');
+    size_t got = 0;
+    while (got < length) {
+        int n = BIO_read(chain.get(), &out[got], static_cast<int>(length - got));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    ERR_clear_error();
+    return out;
+}
+
+struct RsaPublicKey::Key {
+    EVP_PKEY* pkey = nullptr;
+};
+
+RsaPublicKey::RsaPublicKey(std::string_view pem) {
+    if (pem.empty() || pem.size() > INT_MAX)
+        return;
+    BioPtr source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!source)
+        return;
+    EVP_PKEY* pkey = PEM_read_bio_PUBKEY(source.get(), nullptr, nullptr, nullptr);
+    ERR_clear_error();
+    if (!pkey)
+        return;
+    if (!EVP_PKEY_is_a(pkey, "RSA")) {
+        EVP_PKEY_free(pkey);
+        return;
+    }
+    m_key = new Key{pkey};
+}
+
+RsaPublicKey::~RsaPublicKey() {
+    if (m_key)
+        EVP_PKEY_free(m_key->pkey);
+    delete m_key;
+}
+
+size_t RsaPublicKey::Size() const {
+    return m_key ? static_cast<size_t>(EVP_PKEY_get_size(m_key->pkey)) : 0;
+}
+
+std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
+    size_t size = Size();
+    // A block of any other length cannot be a whole RSA block.
+    if (size == 0 || block.size() != size)
+        return std::nullopt;
+    std::string out(size + 1, '\0');
+    size_t outLength = out.size();
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(m_key->pkey, nullptr);
+    bool ok = ctx && EVP_PKEY_verify_recover_init(ctx) > 0 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+              EVP_PKEY_verify_recover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,
+                                      reinterpret_cast<const unsigned char*>(block.data()),
+                                      block.size()) > 0;
+    EVP_PKEY_CTX_free(ctx);
+    ERR_clear_error();
+    if (!ok || outLength > size)
+        return std::nullopt;
+    out.resize(outLength);
+    return out;
+}
+
+std::string RsaPublicDecrypt(std::string_view keyPem, std::string_view block) {
+    return RsaPublicKey(keyPem).Decrypt(block).value_or(std::string());
+}
+
+int DecryptUpdatePage(std::string_view page, std::string* plaintext, std::string_view keyPem) {
+    if (page.size() > kMaxUpdatePageBytes)
+        return -1;
+    std::string bytes = Base64Decode(page.data(), page.size(), false);
+    if (bytes.size() < 4)
+        return -1;
+    RsaPublicKey key(keyPem);
+    if (!key.IsValid())
+        return -1;
+    std::string result;
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        // A length word or a block cut short means the page is damaged: use none of it.
+        if (bytes.size() - offset < 4)
+            return -1;
+        uint32_t length = ReadBigEndian32(&bytes[offset]);
+        offset += 4;
+        if (length > bytes.size() - offset)
+            return -1;
+        // Blocks are signed one by one: a page with any block not signed by the key could be
+        // genuine blocks dropped, reordered or mixed with others, so none of it is used.
+        std::optional<std::string> plain =
+            key.Decrypt(std::string_view(bytes).substr(offset, length));
+        if (!plain)
+            return -1;
+        result += *plain;
+        offset += length;
+    }
+    *plaintext = std::move(result);
+    return 0;
+}
+
+std::string BuiltinUpdateKeyPem() {
+    std::string pem = Base64Decode(kStoredKey, sizeof kStoredKey - 1, true);
+    for (char& c : pem)
+        c = static_cast<char>(static_cast<unsigned char>(c) ^ kStoredKeyMask);
+    return pem;
+}
+
+std::string DecryptWithBuiltinKey(std::string_view page) {
+    std::string plaintext;
+    if (DecryptUpdatePage(page, &plaintext, BuiltinUpdateKeyPem()) != 0)
+        return {};
+    return plaintext;
+}
+
+std::optional<UpdateNotice> ParseUpdateNotice(std::string_view json) {
+    Json::Value root;
+    try {
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt; // nesting beyond the reader's limit
+    }
+    if (!root.isObject())
+        return std::nullopt;
+    const Json::Value& ver = root["ver"];
+    if (!ver.isInt() || ver.asInt() <= kProgramVersion)
+        return std::nullopt;
+    std::optional<int> update = ReadFlag(root["update"]);
+    const Json::Value& data = root["data"];
+    if (!update || !data.isString())
+        return std::nullopt;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    data.getString(&begin, &end);
+    size_t length = static_cast<size_t>(end - begin);
+    if (length > kMaxUpdateHtmlBytes / 3 * 4 + 4)
+        return std::nullopt;
+    UpdateNotice notice;
+    notice.ver = ver.asInt();
+    notice.update = *update;
+    notice.html = Base64Decode(begin, length, true);
+    if (notice.html.empty())
+        return std::nullopt;
+    return notice;
+}
+
+std::optional<UpdateNotice> ReadUpdateNotice(std::string_view page, std::string_view keyPem) {
+    std::string plaintext;
+    if (DecryptUpdatePage(page, &plaintext, keyPem) != 0)
+        return std::nullopt;
+    return ParseUpdateNotice(plaintext);
+}
