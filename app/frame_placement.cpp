@@ -1,7 +1,9 @@
 #include "app/frame_placement.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
@@ -14,19 +16,42 @@ namespace {
 const char* const kRectKey = "/Workspace/WindowPlacement/MainWindowRect";
 const char* const kMaximizedKey = "/Workspace/WindowPlacement/Maximized";
 
+PlacementRect ToPlacement(const wxRect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+wxRect ToRect(const PlacementRect& rect) {
+    return wxRect(rect.x, rect.y, rect.width, rect.height);
+}
+
 std::vector<PlacementRect> ScreenRects() {
     std::vector<PlacementRect> screens;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-        wxRect area = wxDisplay(i).GetGeometry();
-        screens.push_back({area.x, area.y, area.width, area.height});
-    }
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+        screens.push_back(ToPlacement(wxDisplay(i).GetGeometry()));
     return screens;
+}
+
+wxRect WorkArea(const wxWindow* window) {
+    int index = wxDisplay::GetFromWindow(window);
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+// Moves and sizes a mapped frame, counting the window manager's frame as it is now.
+void SetOuterRect(GtkWidget* widget, const wxRect& rect) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(window, &outer);
+    const int borderX = outer.width - gdk_window_get_width(window);
+    const int borderY = outer.height - gdk_window_get_height(window);
+    gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
+    gtk_window_resize(GTK_WINDOW(widget), std::max(1, rect.width - borderX),
+                      std::max(1, rect.height - borderY));
 }
 
 } // namespace
 
 FramePlacement::FramePlacement(wxTopLevelWindow* frame) : m_frame(frame) {
-    m_normal = m_previous = frame->GetRect();
+    m_normal = m_lastSized = frame->GetRect();
     frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         Remember();
         event.Skip();
@@ -35,55 +60,57 @@ FramePlacement::FramePlacement(wxTopLevelWindow* frame) : m_frame(frame) {
         Remember();
         event.Skip();
     });
-    // The resize to the maximised size may come before the window says it is maximised; the
-    // rectangle it left then is the normal one.
-    frame->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
-        // The window manager may resize before it says the window is maximised, so no resize
-        // need follow this.
-        m_wasMaximized = true;
-        if (m_normal == m_frame->GetRect())
-            m_normal = m_previous;
-        event.Skip();
-    });
+}
+
+bool FramePlacement::CoversScreen(const wxRect& rect) const {
+    return PlacementCoversArea(ToPlacement(rect), ToPlacement(WorkArea(m_frame)));
+}
+
+void FramePlacement::MaximizeWhenPlaced() {
+    if (!m_maximizeAtStart)
+        return;
+    const wxRect now = m_frame->GetRect();
+    if (!PlacementNearlyEqual(ToPlacement(now), ToPlacement(m_placed)))
+        return;
+    m_maximizeAtStart = false;
+    m_frame->Maximize(true);
 }
 
 void FramePlacement::Remember() {
-    if (m_frame->IsMaximized()) {
-        m_wasMaximized = true;
+    if (m_mapped)
+        MaximizeWhenPlaced();
+    if (m_frame->IsMaximized() || m_frame->IsIconized() || m_frame->IsFullScreen())
         return;
-    }
-    if (m_frame->IsIconized() || m_frame->IsFullScreen())
-        return;
-    if (m_restoreNormal) {
-        // Came up maximised: the sizes on the way there are not the user's, and a window
-        // manager that never saw the normal size returns to another one when un-maximising.
-        if (m_wasMaximized) {
-            m_restoreNormal = false;
-            if (m_frame->GetRect() != m_normal)
-                m_frame->SetSize(m_normal);
-        }
-        return;
-    }
     const wxRect now = m_frame->GetRect();
-    if (now != m_normal) {
-        m_previous = m_normal;
-        m_normal = now;
-    }
+    // The window manager may resize to the maximised size before it says the window is
+    // maximised: such a rectangle is kept apart from the last one the user gave.
+    m_normal = now;
+    if (!CoversScreen(now))
+        m_lastSized = now;
+}
+
+wxRect FramePlacement::NormalRect() const {
+    return CoversScreen(m_normal) ? m_lastSized : m_normal;
 }
 
 void FramePlacement::Restore(wxConfigBase* config) {
     wxString text;
     PlacementRect rect;
     if (!config->Read(kRectKey, &text) || !ParsePlacementRect(text.utf8_string(), &rect) ||
-        !PlacementFitsScreens(rect, ScreenRects()))
+        !PlacementFitsScreens(rect, ScreenRects())) {
+        const wxSize standard = m_frame->GetSize();
+        Place(ToRect(FirstPlacement(ToPlacement(WorkArea(m_frame)), standard.x, standard.y)));
         return;
-    m_normal = wxRect(rect.x, rect.y, rect.width, rect.height);
-    m_frame->SetSize(m_normal);
+    }
+    Place(ToRect(rect));
     if (!config->ReadBool(kMaximizedKey, false))
         return;
-    m_restoreNormal = true;
-    // Maximised once shown: a window manager keeps the normal size for un-maximising only of a
-    // window it has seen at that size.
+    m_maximizeAtStart = true;
+}
+
+void FramePlacement::Place(const wxRect& rect) {
+    m_normal = m_lastSized = m_placed = rect;
+    m_frame->SetSize(rect);
     m_frame->Bind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
 }
 
@@ -92,15 +119,31 @@ void FramePlacement::OnFirstShow(wxShowEvent& event) {
     if (!event.IsShown())
         return;
     m_frame->Unbind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
-    m_frame->Maximize(true);
+    g_signal_connect(m_frame->GetHandle(), "map-event", G_CALLBACK(&FramePlacement::OnMapped),
+                     this);
+}
+
+// A window manager places a new window where it likes (openbox: at the top left corner,
+// whatever the window asked for); once it has, the frame moves to its place. It is maximised
+// only then: a window manager un-maximises to the normal size only of a window it has seen
+// at that size.
+gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
+    g_signal_handlers_disconnect_by_func(
+        widget, reinterpret_cast<gpointer>(&FramePlacement::OnMapped), self);
+    auto* placement = static_cast<FramePlacement*>(self);
+    placement->m_mapped = true;
+    // Maximising goes to the window manager at once, and a move or resize later: only once the
+    // frame has its place would the window manager un-maximise to it.
+    if (placement->m_frame->GetRect() == placement->m_placed)
+        placement->MaximizeWhenPlaced();
+    else
+        SetOuterRect(widget, placement->m_placed);
+    return FALSE;
 }
 
 void FramePlacement::Save(wxConfigBase* config) const {
-    wxRect normal = m_normal;
-    if (m_frame->IsMaximized() && normal == m_frame->GetRect())
-        normal = m_previous;
-    config->Write(kRectKey, wxString::FromUTF8(FormatPlacementRect(
-                                {normal.x, normal.y, normal.width, normal.height})));
+    const wxRect normal = m_frame->IsMaximized() ? NormalRect() : m_normal;
+    config->Write(kRectKey, wxString::FromUTF8(FormatPlacementRect(ToPlacement(normal))));
     config->Write(kMaximizedKey, m_frame->IsMaximized());
     config->Flush();
 }

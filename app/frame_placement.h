@@ -1,31 +1,40 @@
 #pragma once
 
 // The main window's size, position and maximised state in the profile: restored at start-up
-// when the saved rectangle still fits a screen, saved when the window closes.
+// when the saved rectangle still fits a screen, saved when the window closes. Without a saved
+// placement the window comes up centred on its screen, at most as large as the screen's work
+// area.
 
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
 class wxConfigBase;
 class wxTopLevelWindow;
+typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
 
 class FramePlacement {
 public:
     // Follows the frame's moves and resizes to know its normal rectangle while it is maximised.
     explicit FramePlacement(wxTopLevelWindow* frame);
 
-    // Before the frame is shown: the saved placement, or nothing when there is none or it fits
-    // no screen (the frame keeps its default).
+    // Before the frame is shown: the saved placement, or a default one that fits the screen.
     void Restore(wxConfigBase* config);
     void Save(wxConfigBase* config) const;
 
 private:
     void Remember();
+    void Place(const wxRect& rect);
+    void MaximizeWhenPlaced();
     void OnFirstShow(wxShowEvent& event);
+    static int OnMapped(GtkWidget* widget, GdkEvent* event, void* self);
+    bool CoversScreen(const wxRect& rect) const;
+    wxRect NormalRect() const;
 
     wxTopLevelWindow* m_frame;
-    wxRect m_normal;
-    wxRect m_previous;            // the normal rectangle before the last change
-    bool m_restoreNormal = false; // maximised at the start: the normal size comes back later
-    bool m_wasMaximized = false;
+    wxRect m_normal;    // the last rectangle while neither maximised nor minimised
+    wxRect m_lastSized; // the last of those that did not cover the screen's work area
+    wxRect m_placed;    // where the frame was put at start-up, until the map
+    bool m_maximizeAtStart = false;
+    bool m_mapped = false;
 };

@@ -1,6 +1,8 @@
 #include "services/window_placement.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 std::string FormatPlacementRect(const PlacementRect& rect) {
     return std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
@@ -39,4 +41,33 @@ bool PlacementFitsScreens(const PlacementRect& rect, const std::vector<Placement
             return true;
     }
     return false;
+}
+
+namespace {
+
+// A window manager's frame and a maximised window's own border: the outer size may lack this
+// much of the work area.
+constexpr int kMaximizedSlack = 48;
+// What a window manager's frame adds to a window's outer size, at most.
+constexpr int kFrameSlack = 16;
+
+} // namespace
+
+bool PlacementCoversArea(const PlacementRect& rect, const PlacementRect& area) {
+    return rect.width >= area.width - kMaximizedSlack &&
+           rect.height >= area.height - kMaximizedSlack;
+}
+
+PlacementRect FirstPlacement(const PlacementRect& area, int width, int height) {
+    PlacementRect rect;
+    rect.width = std::max(1, std::min(width, area.width));
+    rect.height = std::max(1, std::min(height, area.height));
+    rect.x = area.x + (area.width - rect.width) / 2;
+    rect.y = area.y + (area.height - rect.height) / 2;
+    return rect;
+}
+
+bool PlacementNearlyEqual(const PlacementRect& a, const PlacementRect& b) {
+    auto near = [](int u, int v) { return std::abs(static_cast<long long>(u) - v) <= kFrameSlack; };
+    return near(a.x, b.x) && near(a.y, b.y) && near(a.width, b.width) && near(a.height, b.height);
 }

@@ -21,3 +21,14 @@ bool ParsePlacementRect(std::string_view text, PlacementRect* rect);
 // True when one of the screens holds the whole rectangle: a placement saved on a screen that is
 // gone, or larger than any screen now, must not come back.
 bool PlacementFitsScreens(const PlacementRect& rect, const std::vector<PlacementRect>& screens);
+
+// True for a rectangle about as large as the work area, or larger: what a maximised window
+// fills, not a size the user gave.
+bool PlacementCoversArea(const PlacementRect& rect, const PlacementRect& area);
+
+// The first placement of a window that would like `width` by `height`: no larger than the work
+// area and centred in it.
+PlacementRect FirstPlacement(const PlacementRect& area, int width, int height);
+
+// True when two rectangles differ by no more than a window manager's frame adds.
+bool PlacementNearlyEqual(const PlacementRect& a, const PlacementRect& b);

@@ -1,11 +1,9 @@
-#include <csignal>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/stc/stc.h>
@@ -13,15 +11,16 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "services/shell_util.h"
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
+#include "services/shell_util.h"
 #include "shell_fixture.h"
 #include "tests/support/modal_script.h"
+#include "tests/support/window_manager.h"
 
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
@@ -304,12 +303,50 @@ protected:
         ASSERT_NE(m_frame, nullptr);
         shell_test::Pump(50);
     }
+    // A profile with this placement; none for a first start.
     void WriteProfile(const char* rect, bool maximized) {
         wxConfigBase* config = wxConfigBase::Get();
-        config->Write("/Workspace/WindowPlacement/MainWindowRect", rect);
-        config->Write("/Workspace/WindowPlacement/Maximized", maximized);
+        if (!rect) {
+            config->DeleteGroup("/Workspace/WindowPlacement");
+        } else {
+            config->Write("/Workspace/WindowPlacement/MainWindowRect", rect);
+            config->Write("/Workspace/WindowPlacement/Maximized", maximized);
+        }
         config->Flush();
     }
+    // Starts again on a profile that holds this placement (none: a first start).
+    void StartWith(const char* rect, bool maximized) {
+        m_frame->Close();
+        ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+        m_app->ExitInstance();
+        WriteProfile(rect, maximized);
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = m_app->GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+    }
+    void StartWindowManager() {
+        m_manager = std::make_unique<testing_support::WindowManager>();
+        ASSERT_TRUE(m_manager->Started());
+        ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, kWindowManagerWaitMs));
+    }
+    bool ComesTo(const wxRect& rect) {
+        return PumpUntil([&] { return m_frame->GetRect() == rect; }, kWindowManagerWaitMs);
+    }
+    std::string RectText() const {
+        const wxRect rect = m_frame->GetRect();
+        return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+               std::to_string(rect.width) + "x" + std::to_string(rect.height);
+    }
+    // Where a first start puts the window: its standard size, centred in the work area.
+    static wxRect FirstPlace() {
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        return wxRect(area.x + (area.width - 1280) / 2, area.y + (area.height - 860) / 2, 1280,
+                      860);
+    }
+
+    // The window manager answers in its own time, slowly on a loaded machine.
+    static constexpr int kWindowManagerWaitMs = 30000;
+    std::unique_ptr<testing_support::WindowManager> m_manager;
 };
 
 } // namespace
@@ -340,40 +377,52 @@ TEST_F(PlacementTest, APlacementThatFitsNoScreenFallsBackToTheDefault) {
     }
 }
 
-namespace {
-
-// A window manager on the test display for one test: only a window manager maximises windows.
-class WindowManager {
-public:
-    WindowManager() {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setsid();
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~WindowManager() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
-
-} // namespace
-
-// The window manager answers in its own time, slowly on a loaded machine.
-constexpr int kWindowManagerWaitMs = 30000;
 // What a window manager's frame may add to the outer size (openbox: 2 by 6 pixels).
 constexpr int kFrameSlack = 16;
 
+// Without a window manager and then with one (openbox places new windows at the top left):
+// the first start centres the window on the screen, a later one puts it where it was.
+TEST_F(PlacementTest, TheWindowComesUpCentredAtFirstAndThenWhereItWas) {
+    for (bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "no window manager");
+        if (managed)
+            StartWindowManager();
+        // Until the window manager has taken the frame, it tells where the frame asked to be.
+        auto placed = [&](const wxRect& rect) {
+            return (!managed || PumpUntil([&] { return testing_support::IsManaged(m_frame); },
+                                          kWindowManagerWaitMs)) &&
+                   ComesTo(rect);
+        };
+        StartWith(nullptr, false);
+        EXPECT_TRUE(placed(FirstPlace())) << RectText();
+        StartWith("200,100,900,640", false);
+        EXPECT_TRUE(placed(wxRect(200, 100, 900, 640))) << RectText();
+    }
+}
+
+// Maximised with the title bar's button and ended; started again, it comes up maximised, and
+// un-maximised it has the size and place it had before.
+TEST_F(PlacementTest, AWindowMaximisedOnItsTitleBarKeepsItsNormalPlacement) {
+    StartWindowManager();
+    StartWith(nullptr, false);
+    const wxRect normal = FirstPlace();
+    // Taken by the window manager and shown at its size (GTK maps the frame smaller first).
+    ASSERT_TRUE(PumpUntil([&] { return testing_support::IsManaged(m_frame); }));
+    ASSERT_TRUE(ComesTo(normal)) << RectText();
+    ASSERT_TRUE(testing_support::ClickMaximizeButton(m_frame, true));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, kWindowManagerWaitMs));
+    Restart();
+    wxConfigBase* config = wxConfigBase::Get();
+    EXPECT_EQ(config->Read("/Workspace/WindowPlacement/MainWindowRect").utf8_string(),
+              std::to_string(normal.x) + "," + std::to_string(normal.y) + ",1280,860");
+    EXPECT_TRUE(config->ReadBool("/Workspace/WindowPlacement/Maximized", false));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, kWindowManagerWaitMs));
+    ASSERT_TRUE(testing_support::ClickMaximizeButton(m_frame, false));
+    EXPECT_TRUE(ComesTo(normal)) << RectText();
+}
+
 TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
-    WindowManager manager;
+    testing_support::WindowManager manager;
     ASSERT_TRUE(manager.Started());
     // Asked again until the window manager is up and has taken the window.
     ASSERT_TRUE(PumpUntil(

@@ -56,3 +56,37 @@ TEST(WindowPlacement, FitsOnlyWhollyInsideOneScreen) {
         EXPECT_EQ(PlacementFitsScreens(c.rect, screens), c.fits) << FormatPlacementRect(c.rect);
     EXPECT_FALSE(PlacementFitsScreens({0, 0, 10, 10}, {}));
 }
+
+TEST(WindowPlacement, AFirstWindowIsCentredAndNoLargerThanTheWorkArea) {
+    struct Case {
+        PlacementRect area;
+        int width, height;
+        PlacementRect placed;
+    } cases[] = {
+        {{0, 0, 1600, 1000}, 1280, 860, {160, 70, 1280, 860}},
+        {{0, 0, 1024, 768}, 1280, 860, {0, 0, 1024, 768}},        // a small screen
+        {{0, 30, 1366, 738}, 1280, 860, {43, 30, 1280, 738}},     // a panel at the top
+        {{1600, 0, 1280, 1024}, 800, 600, {1840, 212, 800, 600}}, // the second screen
+    };
+    for (const Case& c : cases) {
+        PlacementRect placed = FirstPlacement(c.area, c.width, c.height);
+        EXPECT_EQ(FormatPlacementRect(placed), FormatPlacementRect(c.placed))
+            << FormatPlacementRect(c.area);
+    }
+}
+
+TEST(WindowPlacement, OnlyAMaximisedSizeCoversTheWorkArea) {
+    const PlacementRect area{0, 0, 1600, 1000};
+    struct Case {
+        PlacementRect rect;
+        bool covers;
+    } cases[] = {
+        {{-1, -1, 1600, 1000}, true}, // maximised, the frame's border counted
+        {{0, 19, 1600, 981}, true},   // maximised, without the title bar
+        {{0, 0, 1602, 1006}, true},   // on the way there
+        {{160, 70, 1280, 860}, false}, {{0, 0, 1600, 600}, false}, // as wide, not as high
+        {{0, 0, 295, 50}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlacementCoversArea(c.rect, area), c.covers) << FormatPlacementRect(c.rect);
+}

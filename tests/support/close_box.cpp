@@ -7,11 +7,9 @@
 
 namespace testing_support {
 
-namespace {
-
-// The window's X id, through the GTK and GDK the program has loaded already (their headers are
-// not needed for two calls).
-Window XidOf(wxTopLevelWindow* window) {
+// Through the GTK and GDK the program has loaded already (their headers are not needed for two
+// calls).
+unsigned long XWindowOf(wxTopLevelWindow* window) {
     using WidgetWindow = void* (*)(void*);
     using WindowXid = unsigned long (*)(void*);
     static auto widgetWindow =
@@ -24,10 +22,8 @@ Window XidOf(wxTopLevelWindow* window) {
     return gdkWindow ? windowXid(gdkWindow) : 0;
 }
 
-} // namespace
-
 bool ClickCloseBox(wxTopLevelWindow* window) {
-    const Window xid = XidOf(window);
+    const Window xid = XWindowOf(window);
     if (!xid)
         return false;
     // A connection of its own, as a window manager is a client of its own.

@@ -1,0 +1,86 @@
+#include "tests/support/window_manager.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include "tests/support/close_box.h"
+
+namespace testing_support {
+
+WindowManager::WindowManager() {
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::setsid();
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+namespace {
+
+// True when the window has the property, of any type; the root window with a window id of 0.
+bool HasProperty(unsigned long window, const char* name) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, window ? window : DefaultRootWindow(display),
+                           XInternAtom(display, name, False), 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        type != None && count > 0;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+} // namespace
+
+bool WindowManager::Running() {
+    return HasProperty(0, "_NET_SUPPORTING_WM_CHECK");
+}
+
+bool IsManaged(wxTopLevelWindow* window) {
+    const unsigned long xid = XWindowOf(window);
+    return xid && HasProperty(xid, "WM_STATE");
+}
+
+bool ClickMaximizeButton(wxTopLevelWindow* window, bool maximize) {
+    const Window xid = XWindowOf(window);
+    if (!xid)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximize ? 1 : 0; // add or remove
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2; // on the user's behalf
+    const bool sent = XSendEvent(display, DefaultRootWindow(display), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    XCloseDisplay(display);
+    return sent;
+}
+
+} // namespace testing_support
