@@ -200,9 +200,14 @@ void CCustomizeDlg::UpdateButtons() {
 }
 
 void CCustomizeDlg::OnNewToolbar() {
-    int id = m_set.CreateUserToolbar(m_name->GetValue().utf8_string());
+    // The field shows the selected toolbar's name: only a name no toolbar has yet is taken.
+    std::string name = m_name->GetValue().utf8_string();
+    if (m_set.FindByName(name))
+        name.clear();
+    int id = m_set.CreateUserToolbar(name);
     if (!id)
         return;
+    m_name->ChangeValue(T(m_set.Find(id)->name));
     FillToolbars();
     for (size_t i = 0; i < m_set.Defs().size(); ++i)
         if (m_set.Defs()[i].id == id) {

@@ -9,10 +9,10 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
-#include "platform/command_ids.h"
 #include "app/command_prompts.h"
 #include "app/main_menu.h"
 #include "app/toolbar_images.h"
+#include "platform/command_ids.h"
 
 namespace {
 
@@ -259,14 +259,26 @@ int ToolbarSet::CreateUserToolbar(const std::string& name) {
     int id = ID_VIEW_USER_TOOLBAR_FIRST;
     while (Find(id))
         ++id;
-    std::string caption = name;
-    if (caption.empty())
-        caption = "自定义 " + std::to_string(id - ID_VIEW_USER_TOOLBAR_FIRST + 1);
-    m_defs.push_back({id, caption, {}});
+    m_defs.push_back({id, name.empty() ? NewToolbarName() : name, {}});
     Build(m_defs.back());
     m_manager.Update();
     Save();
     return id;
+}
+
+std::string ToolbarSet::NewToolbarName() const {
+    for (int number = 1;; ++number) {
+        std::string name = "自定义" + std::to_string(number);
+        if (!FindByName(name))
+            return name;
+    }
+}
+
+const ToolbarDef* ToolbarSet::FindByName(const std::string& name) const {
+    for (const ToolbarDef& def : m_defs)
+        if (def.name == name)
+            return &def;
+    return nullptr;
 }
 
 bool ToolbarSet::Rename(int id, const std::string& name) {

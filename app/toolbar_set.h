@@ -55,8 +55,11 @@ public:
     std::string PaneName(int id) const;
 
     // A new user toolbar at the top; its id, or 0 when ten exist already. An empty name gives
-    // "自定义 N".
+    // NewToolbarName().
     int CreateUserToolbar(const std::string& name);
+    // "自定义N" with the smallest N no toolbar is named after.
+    std::string NewToolbarName() const;
+    const ToolbarDef* FindByName(const std::string& name) const;
     bool Rename(int id, const std::string& name);
     // User toolbars only.
     bool Delete(int id);

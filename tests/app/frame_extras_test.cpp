@@ -22,6 +22,7 @@
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
+#include "tests/support/modal_script.h"
 
 using shell_test::Pump;
 using shell_test::PumpUntil;
@@ -276,7 +277,7 @@ TEST_F(FrameExtrasTest, CustomiseDialogLimitsUserToolbarsRenamesDeletesAndResets
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(set.CreateUserToolbar(""), ID_VIEW_USER_TOOLBAR_FIRST + i);
     EXPECT_EQ(set.CreateUserToolbar("eleventh"), 0);
-    EXPECT_EQ(set.Find(ID_VIEW_USER_TOOLBAR_LAST)->name, "自定义 10");
+    EXPECT_EQ(set.Find(ID_VIEW_USER_TOOLBAR_LAST)->name, "自定义10");
     EXPECT_TRUE(set.Delete(ID_VIEW_USER_TOOLBAR_FIRST + 3));
     EXPECT_FALSE(set.Delete(kStandardToolbarId));
     // A freed id is given again.
@@ -307,6 +308,60 @@ TEST_F(FrameExtrasTest, CustomiseDialogLimitsUserToolbarsRenamesDeletesAndResets
     set.ResetStandard();
     EXPECT_EQ(set.Find(kStandardToolbarId)->commands, StandardToolbarCommands());
     EXPECT_NE(set.ToolBar(kStandardToolbarId)->FindTool(WxId(ID_EDIT_CUT)), nullptr);
+}
+
+// With a toolbar selected its name stands in the name field; 新建 still gives each new toolbar a
+// name of its own, which then stands in the field for the author to change.
+TEST_F(FrameExtrasTest, NewToolbarsGetNamesOfTheirOwn) {
+    CCustomizeDlg* dialog = nullptr;
+    wxCheckListBox* list = nullptr;
+    std::vector<std::string> fieldAfterNew;
+    auto clickNew = [&] {
+        wxRect button = dialog->GetButton("新建(&N)")->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(button.GetPosition() + button.GetSize() / 2);
+        sim.MouseClick();
+    };
+    auto toolbars = [&] { return m_frame->GetToolbars().Defs().size(); };
+    auto afterNew = [&](size_t count) {
+        return [&, count] {
+            if (toolbars() != count)
+                return false;
+            fieldAfterNew.push_back(dialog->GetNameField()->GetValue().utf8_string());
+            return true;
+        };
+    };
+    testing_support::ModalScript script;
+    script
+        .Then(
+            "shown",
+            [&] {
+                dialog = FindDialog<CCustomizeDlg>();
+                return dialog && dialog->IsModal();
+            },
+            [&] {
+                dialog->GetPages()->SetSelection(1);
+                list = dialog->GetToolbarList();
+                dialog->Raise();
+                list->SetFocus();
+            })
+        .Then(
+            "focused", [&] { return wxWindow::FindFocus() == list; },
+            [] { wxUIActionSimulator().Char(WXK_HOME); })
+        .Then(
+            "标准 selected", [&] { return dialog->GetNameField()->GetValue() == T("标准"); },
+            clickNew)
+        .Then("first new toolbar", afterNew(2), clickNew)
+        .Then("second new toolbar", afterNew(3), [&] { dialog->EndModal(wxID_CANCEL); });
+    script.Start();
+    Command(ID_VIEW_CUSTOMIZE);
+    ASSERT_TRUE(script.Finished()) << script.StuckAt();
+
+    std::vector<std::string> names;
+    for (const ToolbarDef& def : m_frame->GetToolbars().Defs())
+        names.push_back(def.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"标准", "自定义1", "自定义2"}));
+    EXPECT_EQ(fieldAfterNew, (std::vector<std::string>{"自定义1", "自定义2"}));
 }
 
 namespace {
