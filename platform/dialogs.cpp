@@ -5,6 +5,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stockitem.h>
 
+#include "platform/message_box_fit.h"
+
 namespace {
 
 wxString T(const std::string& utf8) {
@@ -27,6 +29,7 @@ public:
         dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO),
                                     wxGetStockLabel(wxID_CANCEL));
         dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
+        MessageBoxFit fit;
         switch (dialog.ShowModal()) {
         case wxID_YES:
             return wxYES;

@@ -55,8 +55,11 @@ bool WindowManager::Running() {
 }
 
 bool IsManaged(wxTopLevelWindow* window) {
-    const unsigned long xid = XWindowOf(window);
-    return xid && HasProperty(xid, "WM_STATE");
+    return IsManaged(XWindowOf(window));
+}
+
+bool IsManaged(unsigned long xWindow) {
+    return xWindow && HasProperty(xWindow, "WM_STATE");
 }
 
 bool ClickMaximizeButton(wxTopLevelWindow* window, bool maximize) {

@@ -27,6 +27,7 @@ private:
 // True once a window manager has taken the window (its WM_STATE is set): before, it ignores what
 // is asked of the window.
 bool IsManaged(wxTopLevelWindow* window);
+bool IsManaged(unsigned long xWindow);
 
 // Maximises or restores a window as its title bar's button does: the window manager is asked
 // (a _NET_WM_STATE message to the root window), and the program learns of it afterwards.

@@ -1,0 +1,152 @@
+#include "platform/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "tests/support/event_pump.h"
+#include "tests/support/window_manager.h"
+
+namespace {
+
+using testing_support::PumpUntil;
+
+// The message box GTK shows, once mapped; null before.
+GtkMessageDialog* ShownMessageBox() {
+    GtkMessageDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next)
+        if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data)))
+            found = GTK_MESSAGE_DIALOG(it->data);
+    g_list_free(windows);
+    return found;
+}
+
+unsigned long XWindow(GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    return window ? gdk_x11_window_get_xid(window) : 0;
+}
+
+// What a box shows: its width, the title's and a text line's size in its font, and how many
+// lines each label of the text takes.
+struct BoxLook {
+    int width = 0;
+    int titleWidth = 0;
+    int lineHeight = 0;
+    std::vector<int> labelLines;
+};
+
+BoxLook Look(GtkMessageDialog* dialog) {
+    BoxLook look;
+    look.width = gdk_window_get_width(gtk_widget_get_window(GTK_WIDGET(dialog)));
+    PangoLayout* title = gtk_widget_create_pango_layout(GTK_WIDGET(dialog),
+                                                        gtk_window_get_title(GTK_WINDOW(dialog)));
+    pango_layout_get_pixel_size(title, &look.titleWidth, &look.lineHeight);
+    g_object_unref(title);
+    GList* labels =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    for (GList* it = labels; it; it = it->next)
+        if (GTK_IS_LABEL(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+            look.labelLines.push_back(
+                pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(it->data))));
+    g_list_free(labels);
+    return look;
+}
+
+void ClickOk(GtkMessageDialog* dialog) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    ASSERT_NE(button, nullptr);
+    GtkAllocation at;
+    gtk_widget_get_allocation(button, &at);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog)), &x, &y);
+    int bx = 0, by = 0;
+    gtk_widget_translate_coordinates(button, GTK_WIDGET(dialog), 0, 0, &bx, &by);
+    wxUIActionSimulator sim;
+    sim.MouseMove(x + bx + at.width / 2, y + by + at.height / 2);
+    sim.MouseClick();
+}
+
+// Shows the box and, from inside its loop, looks at it until the look is as expected (GTK learns
+// a new window's size a little after mapping it) or the time is up, once the window manager (if
+// any) has taken it; then clicks its button.
+BoxLook ShowAndLook(const std::string& text, bool managed,
+                    const std::function<bool(const BoxLook&)>& expected, int* answer) {
+    BoxLook look;
+    bool looked = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GtkMessageDialog* dialog = ShownMessageBox();
+        if (looked || !dialog ||
+            (managed && !testing_support::IsManaged(XWindow(GTK_WIDGET(dialog)))))
+            return;
+        look = Look(dialog);
+        if (!expected(look) && std::chrono::steady_clock::now() < deadline)
+            return;
+        looked = true;
+        if (const char* folder = std::getenv("QUOBIN_SHOTS")) {
+            std::string command = "import -window root '" + std::string(folder) + "/box_" +
+                                  (managed ? "openbox_" : "bare_") + std::to_string(text.size()) +
+                                  ".png'";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        }
+        ClickOk(dialog);
+    });
+    timer.Start(20);
+    *answer = SystemDialogs().MessageBox(text, wxOK | wxICON_INFORMATION);
+    timer.Stop();
+    EXPECT_TRUE(looked);
+    return look;
+}
+
+} // namespace
+
+// Boxes with a short text are wide enough for their title beside a title bar's icon and three
+// buttons (openbox showed "..." for "Quobin"), and a long line of Chinese is not wrapped inside
+// a word: each line of the text stays one line.
+TEST(MessageBox, IsAsWideAsItsTitleNeedsAndKeepsEachLineOfItsTextWhole) {
+    const std::string tooLarge =
+        "图片尺寸过大(40000x100)，最大支持32768x32768且不超过67108864像素:\n"
+        "/home/作者/图片/截图.png";
+    const struct {
+        std::string text;
+        int lines;
+    } cases[] = {{"复制成功!", 1}, {"复制完成", 1}, {"打包成功", 1}, {tooLarge, 2}};
+    std::unique_ptr<testing_support::WindowManager> manager;
+    for (bool managed : {true, false}) {
+        if (managed) {
+            manager = std::make_unique<testing_support::WindowManager>();
+            ASSERT_TRUE(manager->Started());
+            ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+        } else {
+            manager.reset();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE((managed ? "openbox: " : "no window manager: ") + c.text);
+            // The title bar's font is larger and bold; its icon and buttons are about as wide
+            // as it is high, which is more than a line of text.
+            auto wideEnough = [](const BoxLook& look) {
+                return look.width >= look.titleWidth * 6 / 5 + 4 * (look.lineHeight + 4);
+            };
+            auto expected = [&](const BoxLook& look) {
+                return wideEnough(look) && look.labelLines == std::vector<int>{c.lines};
+            };
+            int answer = 0;
+            BoxLook look = ShowAndLook(c.text, managed, expected, &answer);
+            EXPECT_EQ(answer, wxOK);
+            EXPECT_TRUE(wideEnough(look)) << look.width << " px";
+            EXPECT_EQ(look.labelLines, std::vector<int>{c.lines});
+        }
+    }
+}

@@ -1,0 +1,2 @@
+# The message box tests look into GTK's own message dialog.
+target_link_libraries(${QUOBIN_TEST_TARGET} PRIVATE Quobin::gtk)
