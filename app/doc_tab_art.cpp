@@ -1,5 +1,7 @@
 #include "app/doc_tab_art.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
@@ -38,9 +40,61 @@ public:
         return ShowDocumentList(wnd, pages, active);
     }
 
+    // A drawing of the strip starts with its background: what it shows of the active tab is
+    // looked at once it is drawn.
+    void DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) override {
+        Base::DrawBackground(dc, wnd, rect);
+        m_activeTab = wxRect();
+        m_room = rect.GetRight() + 1;
+        if (!m_checkQueued) {
+            m_checkQueued = true;
+            wnd->CallAfter([this, wnd] {
+                m_checkQueued = false;
+                KeepActiveTabWhole(wnd);
+            });
+        }
+    }
+    void DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page, const wxRect& inRect,
+                 int closeButtonState, wxRect* outTabRect, wxRect* outButtonRect,
+                 int* xExtent) override {
+        Base::DrawTab(dc, wnd, page, inRect, closeButtonState, outTabRect, outButtonRect, xExtent);
+        if (page.active && outTabRect)
+            m_activeTab = *outTabRect;
+    }
+    void DrawButton(wxDC& dc, wxWindow* wnd, const wxRect& inRect, int bitmapId, int buttonState,
+                    int orientation, wxRect* outRect) override {
+        Base::DrawButton(dc, wnd, inRect, bitmapId, buttonState, orientation, outRect);
+        if (orientation == wxRIGHT && outRect)
+            m_room = std::min(m_room, outRect->x);
+    }
+
 private:
+    // The strip scrolls its tabs only as far as its own reckoning says, which misses the
+    // buttons that appear once it is full: a new tab at its right end showed half, or not at
+    // all. The active tab is shown whole: the strip scrolls on by a tab until it is.
+    void KeepActiveTabWhole(wxWindow* wnd) {
+        auto* strip = dynamic_cast<wxAuiTabCtrl*>(wnd);
+        if (!strip || m_room <= 0)
+            return;
+        const int active = strip->GetActivePage();
+        const size_t offset = strip->GetTabOffset();
+        if (active < 0)
+            return;
+        if (static_cast<size_t>(active) < offset) {
+            strip->SetTabOffset(active);
+            strip->Refresh();
+        } else if (static_cast<size_t>(active) > offset &&
+                   (m_activeTab.IsEmpty() || m_activeTab.GetRight() >= m_room)) {
+            strip->SetTabOffset(offset + 1);
+            strip->Refresh();
+        }
+    }
+
     wxColour m_base;
     wxColour m_active;
+    wxRect m_activeTab; // as last drawn; empty when it was not
+    int m_room = 0;     // up to the buttons at the strip's right end
+    bool m_checkQueued = false;
 };
 
 } // namespace

@@ -177,6 +177,49 @@ TEST_F(FrameExtrasTest, DocumentListActivatesADocumentAndEndsWithTheWindowsDialo
     EXPECT_TRUE(activated) << ActiveName();
 }
 
+namespace {
+
+// The tab strip's room for tabs: its width up to its buttons, side by side at its right end.
+int TabRoom(wxAuiTabCtrl* tabs) {
+    const wxSize size = tabs->GetClientSize();
+    wxAuiTabContainerButton* button = nullptr;
+    int room = size.x;
+    while (room > 0 && tabs->ButtonHitTest(room - 1, size.y / 2, &button))
+        --room;
+    return room;
+}
+
+} // namespace
+
+// Documents opened one after another until the strip is full: each new one, active, is drawn
+// whole at the right end, before the strip's buttons; and so is a tab chosen at the left end.
+TEST_F(FrameExtrasTest, TheActiveTabIsAlwaysShownWhole) {
+    m_frame->Raise();
+    wxAuiTabCtrl* tabs = nullptr;
+    auto wholeActive = [&] {
+        tabs = DocumentTabs(m_frame);
+        if (!tabs || !tabs->IsShownOnScreen())
+            return false;
+        const int active = tabs->GetActivePage();
+        if (active < 0)
+            return false;
+        const wxRect tab = tabs->GetPage(active).rect;
+        return !tab.IsEmpty() && tab.x >= 0 && tab.GetRight() < TabRoom(tabs);
+    };
+    for (int i = 1; i <= 14; ++i) {
+        SCOPED_TRACE(i);
+        Open("第" + std::to_string(i) + "个脚本文件.lua");
+        EXPECT_TRUE(PumpUntil(wholeActive))
+            << tabs->GetPage(tabs->GetActivePage()).rect.x << "+"
+            << tabs->GetPage(tabs->GetActivePage()).rect.width << " room " << TabRoom(tabs);
+    }
+    SaveScreenIfAsked("tabs_full");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GT(tabs->GetTabOffset(), 0u) << "the strip never filled";
+    m_frame->GetClientWindow()->SetSelection(0);
+    EXPECT_TRUE(PumpUntil(wholeActive));
+}
+
 TEST_F(FrameExtrasTest, WindowsDialogClosesSelectedDocumentsAskingForTheModifiedOne) {
     Open("a.lua");
     CvemtView* b = Open("b.lua");
