@@ -20,6 +20,23 @@ CCodeDlg::CCodeDlg(wxWindow* parent)
     SetDialogIcons(this);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, wxID_OK);
+    // Without a cancel button the class library turns Esc and the close box into a click on
+    // the OK button, which copies: both close the box here without copying.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Dismiss();
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Dismiss(); });
+}
+
+void CCodeDlg::Dismiss() {
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    else
+        Hide();
 }
 
 void CCodeDlg::SetCode(const std::string& code) {

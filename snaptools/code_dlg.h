@@ -23,6 +23,8 @@ public:
     void OnCopy();
 
 private:
+    void Dismiss();
+
     std::string m_code;
     wxTextCtrl* m_text = nullptr;
 };

@@ -72,6 +72,13 @@ CFontTest::CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view)
         wxEVT_BUTTON, [this](wxCommandEvent&) { StartFind(kFontTestFindStr); }, IDC_FIND);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { StartFind(kFontTestOcr); }, IDC_OCR);
+    // Esc hides the dialog as its close button does.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            OnClose();
+        else
+            event.Skip();
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (!event.CanVeto()) {
             event.Skip();

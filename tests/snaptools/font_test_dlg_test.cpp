@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
@@ -122,6 +123,16 @@ TEST_F(FontTestTest, ShowFillsTheFieldsAndClosingOnlyHides) {
     SetFileChooser([](wxWindow*, bool save) { return save ? "" : "/tmp/chosen.txt"; });
     m_dialog->OnChooseDict();
     EXPECT_EQ(Get(CFontTest::IDC_PATH), "/tmp/chosen.txt");
+}
+
+// Esc hides the dialog, as its close button and close box do.
+TEST_F(FontTestTest, EscHidesTheDialog) {
+    wxTextCtrl* field = m_dialog->Field(CFontTest::IDC_FIND_TEXT);
+    m_dialog->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == field; }));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !m_dialog->IsShown(); }));
 }
 
 TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
