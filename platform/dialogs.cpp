@@ -20,6 +20,12 @@ wxString Filter(std::string filter) {
     return T(filter);
 }
 
+// A chooser asked for without a title gets the system's usual one, in Chinese as the program is
+// (the class library's own is "Select a file").
+wxString Title(const std::string& title, const char* standard) {
+    return T(title.empty() ? standard : title);
+}
+
 class CSystemDialogs : public IDialogs {
 public:
     int MessageBox(const std::string& text, long style, wxWindow* parent) override {
@@ -47,8 +53,8 @@ public:
     bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
                          bool multiple, std::vector<std::string>* paths) override {
         long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0);
-        wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : T(title),
-                            wxEmptyString, wxEmptyString, Filter(filter), style);
+        wxFileDialog dialog(parent, Title(title, "打开"), wxEmptyString, wxEmptyString,
+                            Filter(filter), style);
         paths->clear();
         if (dialog.ShowModal() != wxID_OK)
             return false;
@@ -61,9 +67,8 @@ public:
 
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
                         const std::string& defaultName, std::string* path) override {
-        wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : T(title),
-                            wxEmptyString, T(defaultName), Filter(filter),
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dialog(parent, Title(title, "另存为"), wxEmptyString, T(defaultName),
+                            Filter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         *path = dialog.GetPath().utf8_string();
@@ -71,7 +76,7 @@ public:
     }
 
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
-        wxDirDialog dialog(parent, T(title), wxEmptyString, wxDD_DEFAULT_STYLE);
+        wxDirDialog dialog(parent, Title(title, "选择文件夹"), wxEmptyString, wxDD_DEFAULT_STYLE);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         *path = dialog.GetPath().utf8_string();

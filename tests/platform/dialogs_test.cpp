@@ -150,3 +150,50 @@ TEST(MessageBox, IsAsWideAsItsTitleNeedsAndKeepsEachLineOfItsTextWhole) {
         }
     }
 }
+
+namespace {
+
+// The title of the first file chooser GTK maps while `choose` runs; it is cancelled then.
+std::string ChooserTitle(const std::function<void()>& choose) {
+    std::string title;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* it = windows; it; it = it->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) &&
+                gtk_widget_get_mapped(GTK_WIDGET(it->data)) && title.empty()) {
+                const char* shown = gtk_window_get_title(GTK_WINDOW(it->data));
+                title = shown && *shown ? shown : "(none)";
+                gtk_dialog_response(GTK_DIALOG(it->data), GTK_RESPONSE_CANCEL);
+            }
+        g_list_free(windows);
+    });
+    timer.Start(20);
+    choose();
+    timer.Stop();
+    return title;
+}
+
+} // namespace
+
+// Choosers asked for without a title (the screen tools' load, save and dictionary choosers)
+// are titled in Chinese.
+TEST(FileChooser, WithoutATitleGetsTheUsualChineseOne) {
+    std::vector<std::string> paths;
+    std::string path;
+    EXPECT_EQ(ChooserTitle([&] {
+                  EXPECT_FALSE(SystemDialogs().ChooseOpenFiles(nullptr, "", "图片 (*.png)|*.png",
+                                                               false, &paths));
+              }),
+              "打开");
+    EXPECT_EQ(ChooserTitle([&] {
+                  EXPECT_FALSE(SystemDialogs().ChooseSaveFile(nullptr, "", "字库文件 (*.txt)|*.txt",
+                                                              "", &path));
+              }),
+              "另存为");
+    EXPECT_EQ(ChooserTitle([&] {
+                  EXPECT_FALSE(SystemDialogs().ChooseOpenFiles(
+                      nullptr, "选择图标", "图标 (*.png)|*.png", false, &paths));
+              }),
+              "选择图标");
+}
