@@ -12,6 +12,7 @@ constexpr int kEditorId = 0xFFE0 - 0x8000; // wx ids stay below 32768
 const wxColour kListBackground(0xFC, 0xFC, 0xFC);
 const wxColour kHeaderBackground(0xF0, 0xF0, 0xF0);
 const wxColour kGridColour(0xD0, 0xD0, 0xD0);
+const wxColour kSwatchBorder(0x80, 0x80, 0x80);
 constexpr int kCheckBoxSize = 13;
 
 wxColour ColourOf(uint32_t bgr) {
@@ -291,7 +292,8 @@ void CColorPickCtrl::DrawRow(wxDC& dc, int row) {
         } else if (c == kPickColumnSwatch) {
             wxRect swatch = cell;
             swatch.Deflate(cell.width / 10, cell.height / 5);
-            dc.SetPen(*wxTRANSPARENT_PEN);
+            // Outlined: a white or nearly white swatch would not show on the list's ground.
+            dc.SetPen(wxPen(kSwatchBorder));
             dc.SetBrush(wxBrush(ColourOf(data.color)));
             dc.DrawRectangle(swatch);
         } else {

@@ -6,6 +6,7 @@
 #include "snap_fixture.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/pick_cmd_page.h"
+#include "tests/app/editor/screen_shot.h"
 
 using namespace snap_test;
 
@@ -171,4 +172,41 @@ TEST_F(PickListTest, CopyDoesNothingWithoutCheckedPoints) {
     Page()->SetPoints({});
     Page()->OnCopyCommand(); // no dialog shows: the call returns at once
     EXPECT_TRUE(Boxes().empty());
+}
+
+// A swatch of white or nearly white, the list's own ground, still shows where it is: the swatch
+// cell has pixels darker than both.
+TEST_F(PickListTest, WhiteSwatchesShowOnTheList) {
+    const uint32_t colours[] = {0xFFFFFF, 0xFCFCFC, 0xF0F8F8};
+    for (int row = 0; row < 3; ++row)
+        List()->SetPoint(row, row, row, colours[row]);
+    List()->EnsureVisible(0);
+    m_frame->Raise();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        wxRect cell = List()->CellRect(row, kPickColumnSwatch);
+        cell.Deflate(2); // inside the grid lines
+        cell.SetPosition(List()->ClientToScreen(cell.GetPosition()));
+        auto outlined = [&] {
+            if (!List()->IsShownOnScreen())
+                return false;
+            const wxImage shot = screen_shot::Grab(cell);
+            if (!shot.IsOk())
+                return false;
+            // The swatch itself at the cell's centre (0x00BBGGRR), and a darker outline.
+            const uint32_t colour = colours[row];
+            const unsigned char* centre =
+                shot.GetData() +
+                3 * (shot.GetWidth() * (shot.GetHeight() / 2) + shot.GetWidth() / 2);
+            if (centre[0] != (colour & 0xFF) || centre[1] != (colour >> 8 & 0xFF) ||
+                centre[2] != (colour >> 16 & 0xFF))
+                return false;
+            const unsigned char* rgb = shot.GetData();
+            for (int i = 0; i < shot.GetWidth() * shot.GetHeight(); ++i, rgb += 3)
+                if (rgb[0] < 0xC0 && rgb[1] < 0xC0 && rgb[2] < 0xC0)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor(outlined, 5));
+    }
 }
