@@ -10,15 +10,16 @@
 
 #include "snaptools/core/bgr_pixels.h"
 
-// Why a picture was not loaded; the file's path follows each. The size text takes the picture's
-// width and height, then the largest side and pixel count the tools hold.
-inline constexpr char kPictureUnreadable[] = "无法读取图片文件: ";
+// Why a picture was not loaded; the file's path follows each on a line of its own, so that a
+// long path never breaks the reason's line. The size text takes the picture's width and height,
+// then the largest side and pixel count the tools hold.
+inline constexpr char kPictureUnreadable[] = "无法读取图片文件:\n";
 inline constexpr char kPictureUnknownFormat[] =
-    "不是可以载入的图片格式(PNG、JPEG、GIF、BMP、TIFF、PNM、PCX): ";
-inline constexpr char kPictureNoSize[] = "图片文件已损坏，读不出图片尺寸: ";
+    "不是可以载入的图片格式(PNG、JPEG、GIF、BMP、TIFF、PNM、PCX):\n";
+inline constexpr char kPictureNoSize[] = "图片文件已损坏，读不出图片尺寸:\n";
 inline constexpr char kPictureTooLarge[] =
-    "图片尺寸过大(%lldx%lld)，最大支持%dx%d且不超过%lld像素: ";
-inline constexpr char kPictureUndecodable[] = "图片文件已损坏，无法解码: ";
+    "图片尺寸过大(%lldx%lld)，最大支持%dx%d且不超过%lld像素:\n";
+inline constexpr char kPictureUndecodable[] = "图片文件已损坏，无法解码:\n";
 
 // The colour of a pick outside the picture.
 constexpr uint32_t kInvalidColor = 0xFFFFFFFF;

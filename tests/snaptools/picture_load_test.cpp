@@ -81,9 +81,9 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
     };
     const Case cases[] = {
         {"huge.png", BlankPng(20000, 20000),
-         "图片尺寸过大(20000x20000)，最大支持32768x32768且不超过67108864像素: "},
+         "图片尺寸过大(20000x20000)，最大支持32768x32768且不超过67108864像素:\n"},
         {"wide.bmp", BmpHeader(40000, -10),
-         "图片尺寸过大(40000x10)，最大支持32768x32768且不超过67108864像素: "},
+         "图片尺寸过大(40000x10)，最大支持32768x32768且不超过67108864像素:\n"},
         {"notes.png", "just some text\n", kPictureUnknownFormat},
         {"cut.png", SmallPng().substr(0, 20), kPictureNoSize},
         {"broken.png", SmallPng().substr(0, 40) + std::string(64, 'x'), kPictureUndecodable},

@@ -78,7 +78,7 @@ TEST_F(SnapTest, NewTabsTakeTheActivePlaceAndCaptionsCountEveryTab) {
     EXPECT_EQ(m_view->AddImageFile("/nonexistent/x.png"), -1);
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 3u);
     EXPECT_EQ(m_view->TabCounter(), n + 4);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图片文件: /nonexistent/x.png"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图片文件:\n/nonexistent/x.png"});
 }
 
 TEST_F(SnapTest, ClosingAViewRemovesItsOwnTab) {
