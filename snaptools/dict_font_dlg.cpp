@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -11,9 +12,9 @@
 
 #include "base/app_paths.h"
 #include "base/path_parts.h"
-#include "services/settings.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "services/settings.h"
 #include "snaptools/dict_binar_ctrl.h"
 #include "snaptools/dict_file_chooser.h"
 #include "snaptools/dict_row_col_dlg.h"
@@ -33,6 +34,7 @@ const char* const kSaveFailed = "保存失败";
 const char* const kDictBadLine = "字库文件第%d行有错误，字库没有载入，该文件也不会被改写:\n%s";
 const char* const kDictUnreadable = "字库文件无法读取，字库没有载入，该文件也不会被改写:\n%s";
 const char* const kDictTooLarge = "字库文件过大，字库没有载入，该文件也不会被改写:\n%s";
+const char* const kDictNoGlyph = "字库文件里没有一行字库，字库是空的:\n%s";
 const char* const kDictKeptDamaged = "字库文件有错误，修改没有写入该文件，请用\"字库另存为\"保存";
 
 wxString U8(const std::string& text) {
@@ -180,6 +182,16 @@ DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
     }
     for (const auto& [code, text] : m_dict)
         AddListLine(MakeDictLine(code, text));
+    // A file with bytes but no dictionary line (blank lines only) loads as an empty dictionary;
+    // the author who opened it is told why the list stays empty. An empty file is the editor's
+    // own empty dictionary.
+    std::error_code error;
+    if (report && result.status == DictLoadStatus::kOk && m_dict.empty() &&
+        std::filesystem::file_size(NativePath(path), error) > 0 && !error) {
+        std::string text = kDictNoGlyph;
+        text.replace(text.find("%s"), 2, DictPath());
+        m_shell.Dialogs().MessageBox(text, wxOK | wxICON_EXCLAMATION, this);
+    }
     return result;
 }
 

@@ -3,9 +3,10 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
-#include "services/settings.h"
 #include "base/gbk.h"
+#include "services/settings.h"
 #include "snap_fixture.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/dict_binar_ctrl.h"
@@ -423,3 +424,37 @@ TEST_F(DictTest, TheClipButtonFillsThePictureFromTheScreen) {
 }
 
 } // namespace
+
+// "打开字库" on a file that is no dictionary says why nothing was listed, naming the file.
+TEST_F(DictTest, OpeningAMalformedDictionarySaysWhy) {
+    MakePage();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"bad_line.txt", BadBytes()},
+        {"words.txt", "这不是字库\r\n只是几行文字\r\n"},
+        {"picture.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"gbk_garbage.txt", "\xFF\xFE\x81\x30$1$0.0.4$3\r\n"},
+        {"blank_lines.txt", "\r\n  \r\n\r\n"},
+    };
+    wxWindow* open = wxWindow::FindWindowById(CFontDlg::IDC_OPEN, m_page);
+    ASSERT_NE(open, nullptr);
+    std::string chosen;
+    SetFileChooser([&](wxWindow*, bool) { return chosen; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen = (m_dir / c.name).string();
+        WriteFileBytes(chosen, c.bytes);
+        m_shell.dialogs.ClearBoxes();
+        m_host->Raise();
+        const wxRect button = open->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(button.GetPosition() + button.GetSize() / 2);
+        sim.MouseClick();
+        EXPECT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5));
+        EXPECT_TRUE(m_page->ListLines().empty());
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_NE(Boxes()[0].find(chosen), std::string::npos) << Boxes()[0];
+    }
+}
