@@ -81,7 +81,6 @@ bool DevClient::ClearListener(CDevCallBack* listener) {
 int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
     Disconnect();
     int result = 0;
-    bool lost = false;
     {
         std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
         if (m_command)
@@ -94,7 +93,6 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
             generation = m_abortCount;
         }
         m_connectingThread = std::this_thread::get_id();
-        m_lostDuringConnect = false;
         auto* command = new CZMQGet(cmdPort, CZMQGet::kRequestMode, host);
         {
             std::lock_guard<std::mutex> hold(m_endpointLock);
@@ -119,11 +117,8 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
             DestroyEndpoints();
             m_connected.store(0);
         }
-        lost = m_lostDuringConnect;
         m_connectingThread = std::thread::id();
     }
-    if (lost)
-        NotifyLost();
     return result;
 }
 
@@ -191,10 +186,9 @@ std::unique_ptr<uint8_t[]> DevClient::RequestBuilt(std::vector<uint8_t>& request
             reply = m_command->Request(int(request.size()), request.data(), &length);
             if (!reply && !m_command->IsShutDown()) {
                 DropConnection();
-                if (m_connectingThread == std::this_thread::get_id())
-                    m_lostDuringConnect = true; // reported once Connect lets go of its lock
-                else
-                    lost = true;
+                // A check that fails while connecting fails the connect, which its caller
+                // reports: the device was never connected, so it is not lost either.
+                lost = m_connectingThread != std::this_thread::get_id();
             }
         }
     }

@@ -57,8 +57,8 @@ public:
     ~DevClient();
 
     // Connects the command socket to host:cmdPort, checks it, then connects the event socket to
-    // host:eventPort. 1 when connected, else 0. Blocks for up to the send time-out; call it from
-    // a worker thread.
+    // host:eventPort. 1 when connected, else 0; a check that fails is no lost device (the
+    // listener hears nothing). Blocks for up to the send time-out; call it from a worker thread.
     int Connect(const char* host, int cmdPort = DEV_CMD_PORT, int eventPort = DEV_EVENT_PORT);
     // Connect on a worker of this client, for the user-interface thread; done(result) is called
     // on that worker (post it on). 0 when the worker started, -1 when it could not.
@@ -131,8 +131,7 @@ private:
     CZMQCallBack* m_event = nullptr;
     unsigned m_abortCount = 0;          // under m_endpointLock; bumped by every Disconnect
     bool m_closing = false;             // under m_endpointLock; set by the destructor
-    std::thread::id m_connectingThread; // under m_connectionLock
-    bool m_lostDuringConnect = false;   // under m_connectionLock
+    std::thread::id m_connectingThread; // under m_connectionLock: its check fails quietly
     std::unique_ptr<EventQueue> m_events;
     WorkerThreads m_workers; // declared last: joined first
 };

@@ -15,16 +15,16 @@
 
 #include <wx/docview.h>
 
-#include "base/app_paths.h"
-#include "base/gbk.h"
-#include "services/log_text.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
+#include "base/app_paths.h"
+#include "base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "platform/command_ids.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
+#include "services/log_text.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -59,9 +59,12 @@ protected:
         ShellTest::TearDown();
     }
 
-    void StartAgent() {
+    // Starts the agent program with these odd answers and connects to it, as the device
+    // search's worker does; `expected` is what the connect gives.
+    void StartAgent(const std::vector<std::string>& behaviour = {}, int expected = 1) {
         std::string program = QUOBIN_AGENT_PROGRAM;
         fs::path dir = m_temp / "agent";
+        fs::remove(dir / "ports");
         std::vector<std::string> args = {program,       "--host",
                                          "127.0.0.1",   "--cmd-port",
                                          "0",           "--event-port",
@@ -69,6 +72,7 @@ protected:
                                          "--port-file", (dir / "ports").string(),
                                          "--work-dir",  dir.string(),
                                          "--log",       (dir / "agent.log").string()};
+        args.insert(args.end(), behaviour.begin(), behaviour.end());
         m_pid = testing_support::SpawnProgram(args);
         ASSERT_NE(m_pid, 0);
         int cmdPort = 0, eventPort = 0;
@@ -81,7 +85,9 @@ protected:
         bool done = PumpUntil([&] { return connected.load() != -1; }, kWaitMs);
         worker.join();
         ASSERT_TRUE(done);
-        ASSERT_EQ(connected.load(), 1);
+        ASSERT_EQ(connected.load(), expected);
+        if (expected != 1)
+            return;
         ASSERT_TRUE(PumpUntil([] { return IsDeviceConnected(); }, kWaitMs));
         EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
         EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
@@ -259,6 +265,26 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     EXPECT_FALSE(IsDeviceConnected());
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
+}
+
+// After a run the script manager hears of the device link's losses. A connect whose check fails
+// (a device that never connected) is told by the device search alone, not also as a lost device.
+TEST_F(RunScriptE2E, AFailedConnectAfterARunIsNoLostDevice) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('first line')\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+        << LogText();
+    GetDevClient()->Disconnect();
+    StopAgent(SIGTERM);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgent({"--short-reply", "--only-command", "0"}, 0));
+    // Whatever the connect posted to the window comes before this.
+    bool flushed = false;
+    m_frame->CallAfter([&] { flushed = true; });
+    ASSERT_TRUE(PumpUntil([&] { return flushed; }));
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_FALSE(IsDeviceConnected());
 }
 
 #endif

@@ -77,10 +77,12 @@ TEST_F(DevClientTest, CheckWithoutAcceptanceFailsWithoutADrop) {
     EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
-TEST_F(DevClientTest, ShortReplyToTheCheckDropsAndReportsOnce) {
+// A device that never connected is not lost: the failed connect is all there is to tell.
+TEST_F(DevClientTest, ShortReplyToTheCheckFailsTheConnectWithoutReportingALoss) {
     FakeDevice device([](const Bytes&) { return Bytes(11, 0); });
     EXPECT_FALSE(ConnectTo(device));
-    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
+    EXPECT_FALSE(m_client->IsConnected());
+    EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 0);
 }
 
 TEST_F(DevClientTest, SendFileSendsGoldenBytesAndReturnsTheFirstInt) {
