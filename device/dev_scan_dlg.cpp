@@ -1,6 +1,7 @@
 #include "device/dev_scan_dlg.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -9,6 +10,7 @@
 
 #include "base/app_paths.h"
 #include "device/core/device_services.h"
+#include "device/core/local_port.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 
@@ -18,6 +20,7 @@ const char kTitle[] = "设备搜索";
 const char kConnectingTitle[] = "设备连接中";
 const char kSelectFirst[] = "请先选中一个设备";
 const char kUsbFailed[] = "连接设备失败，请检查usb线连接是否正常";
+const char kPortInUse[] = "连接设备失败，本机端口%d已被其他程序占用，请关闭占用该端口的程序后重试";
 const char kNetworkFailed[] = "连接设备失败，请检查网络是否正常和防火墙是否关闭并重试";
 const char kPleaseWait[] = "正在请求连接设备,请稍等";
 
@@ -53,6 +56,7 @@ DevScanBackend DeviceServicesBackend(DeviceServices& services) {
     b.forward = [adb](const std::string& serial, int local, int remote) {
         return adb->Forward(serial, local, remote);
     };
+    b.localPortInUse = LocalTcpPortInUse;
     b.isPackageInstalled = [adb](const std::string& serial, const std::string& package) {
         return adb->IsPackageInstalled(serial, package);
     };
@@ -260,20 +264,25 @@ void CDevScanDlg::OnBnClickedConnect() {
 void CDevScanDlg::ConnectWorker(ConnectJob& job) {
     // The connect counts as running until the dialog has taken its result, so that nothing
     // reads the dialog's state between the worker's end and the result's arrival.
-    auto report = [&job](int connected, int adbFailed) {
+    auto report = [&job](int connected, ConnectFailure failure, int port) {
         CDevScanDlg* dialog = job.dialog;
         std::shared_ptr<std::atomic<bool>> running = job.running;
-        if (!PostToWindow(job.target, [dialog, running, connected, adbFailed] {
+        if (!PostToWindow(job.target, [dialog, running, connected, failure, port] {
                 running->store(false);
-                dialog->OnConnectResult(connected, adbFailed);
+                dialog->OnConnectResult(connected, failure, port);
             }))
             running->store(false); // the dialog is closing: nobody takes the result
     };
     const DevScanBackend& b = job.backend;
     if (!job.serial.empty()) {
-        if (!b.forward(job.serial, DEV_CMD_PORT, DEV_CMD_PORT) ||
-            !b.forward(job.serial, DEV_EVENT_PORT, DEV_EVENT_PORT)) {
-            report(0, 1);
+        for (int port : {DEV_CMD_PORT, DEV_EVENT_PORT}) {
+            if (b.forward(job.serial, port, port))
+                continue;
+            // adb cannot listen on a port another program holds; the cable is not to blame.
+            if (b.localPortInUse && b.localPortInUse(port))
+                report(0, ConnectFailure::kPortInUse, port);
+            else
+                report(0, ConnectFailure::kAdb, 0);
             return;
         }
         if (b.isPackageInstalled(job.serial, kAgentPackage) == 0) {
@@ -281,18 +290,25 @@ void CDevScanDlg::ConnectWorker(ConnectJob& job) {
         }
         b.startActivity(job.serial, kAgentActivity);
     }
-    report(b.connect(job.ip) ? 1 : 0, 0);
+    report(b.connect(job.ip) ? 1 : 0, ConnectFailure::kNetwork, 0);
 }
 
-void CDevScanDlg::OnConnectResult(int connected, int adbFailed) {
+void CDevScanDlg::OnConnectResult(int connected, ConnectFailure failure, int port) {
     m_connectButton->Enable(connected == 0);
     EnableKeepingFocus(m_disconnectButton, connected == 1);
     m_connectTimer.Stop();
     SetTitle(U8(kTitle));
-    if (connected == 0) {
-        m_dialogs.MessageBox(adbFailed ? kUsbFailed : kNetworkFailed, wxOK | wxICON_INFORMATION,
-                             this);
+    if (connected != 0)
+        return;
+    std::string text = kNetworkFailed;
+    if (failure == ConnectFailure::kAdb) {
+        text = kUsbFailed;
+    } else if (failure == ConnectFailure::kPortInUse) {
+        char line[sizeof kPortInUse + 16];
+        std::snprintf(line, sizeof line, kPortInUse, port);
+        text = line;
     }
+    m_dialogs.MessageBox(text, wxOK | wxICON_INFORMATION, this);
 }
 
 void CDevScanDlg::OnBnClickedDisconnect() {

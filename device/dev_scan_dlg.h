@@ -44,6 +44,8 @@ struct DevScanBackend {
     std::function<void()> startDiscovery;
     std::function<void(std::vector<DevInfo>*)> collectDiscovery; // stops the discovery
     std::function<int(const std::string& serial, int local, int remote)> forward;
+    // True when another program holds this machine's port (a forward to it then fails).
+    std::function<bool(int port)> localPortInUse;
     std::function<int(const std::string& serial, const std::string& package)> isPackageInstalled;
     std::function<int(const std::string& serial, const std::string& file)> install;
     std::function<void(const std::string& serial, const std::string& component)> startActivity;
@@ -73,8 +75,12 @@ public:
     // The number of devices found; ends the search when any were found or force is set.
     int CollectResults(int force);
     void FillDeviceList(const std::vector<DevInfo>& devices);
-    // UM_CONNECT_RESULT: connected 1 or 0; adbFailed 1 when an adb step failed.
-    void OnConnectResult(int connected, int adbFailed);
+    // Why a connect failed: the network road, an adb step, or a port of this machine held by
+    // another program.
+    enum class ConnectFailure { kNetwork, kAdb, kPortInUse };
+    // UM_CONNECT_RESULT: connected 1 or 0; why it failed, and the port held when that is why.
+    void OnConnectResult(int connected, ConnectFailure failure = ConnectFailure::kNetwork,
+                         int port = 0);
     // The timers' work, also reachable by tests without waiting.
     void OnSearchTick();
     void OnConnectTick();

@@ -91,6 +91,21 @@ std::string_view SsdpTrimRange(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// At most `limit` bytes, never ending inside a UTF-8 character: a device's name cut in a
+// character would no longer be text.
+std::string_view CutAtCharacter(std::string_view text, size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
 int SsdpParseHeaderLine(std::string_view line, SsdpPacket* packet) {
     if (!line.empty() && line[0] == ':') {
         SsdpLog("the first character of line should not be colon");
@@ -106,11 +121,11 @@ int SsdpParseHeaderLine(std::string_view line, SsdpPacket* packet) {
         return -1;
     }
     if (EqualsNoCase(name, "st")) {
-        packet->st.assign(value.substr(0, kSsdpMaxSt));
+        packet->st.assign(CutAtCharacter(value, kSsdpMaxSt));
         return 0;
     }
     if (EqualsNoCase(name, "data")) {
-        packet->data.assign(value.substr(0, kSsdpMaxData));
+        packet->data.assign(CutAtCharacter(value, kSsdpMaxData));
         return 0;
     }
     return -1;

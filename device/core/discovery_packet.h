@@ -18,8 +18,8 @@ enum SsdpPacketType { kSsdpSearch = 1, kSsdpNotify = 2, kSsdpResponse = 3 };
 
 struct SsdpPacket {
     std::string type; // "M-SEARCH", "NOTIFY" or "RESPONSE"
-    std::string st;   // at most 127 bytes
-    std::string data; // at most 511 bytes
+    std::string st;   // at most 127 bytes, cut between UTF-8 characters
+    std::string data; // at most 511 bytes, cut between UTF-8 characters
     int64_t timestamp = 0;
     std::string sender; // the sender's IPv4 address text
 };

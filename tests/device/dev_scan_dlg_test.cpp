@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <wx/app.h>
@@ -15,6 +16,7 @@
 
 #include "device/core/adb_mgr.h"
 #include "device/core/device_services.h"
+#include "device/core/discovery_packet.h"
 #include "device/core/worker_threads.h"
 #include "device/dev_scan_dlg.h"
 #include "tests/support/close_box.h"
@@ -30,6 +32,7 @@ struct FakeSources {
     std::vector<DevInfo> network;
     std::map<std::string, std::string> adb;
     int forwardResult = 1;
+    std::set<int> portsInUse; // this machine's ports another program holds
     int installed = 0;
     int connectResult = 1;
     bool connected = false;
@@ -70,6 +73,10 @@ struct FakeSources {
             Record("forward " + serial + " " + std::to_string(local) + " " +
                    std::to_string(remote));
             return forwardResult;
+        };
+        b.localPortInUse = [this](int port) {
+            std::lock_guard<std::mutex> guard(lock);
+            return portsInUse.count(port) != 0;
         };
         b.isPackageInstalled = [this](const std::string& serial, const std::string& package) {
             Record("installed? " + serial + " " + package);
@@ -293,6 +300,63 @@ TEST_F(DevScanDlgTest, FailuresShowTheirMessages) {
                   "start S1 vud.uz.evivev/.activity.SplashActivity", "connect 127.0.0.1"}),
               m_sources.Calls());
     EXPECT_TRUE(Enabled(IDC_CONNECT));
+}
+
+namespace {
+
+void ClickButton(wxWindow* dialog, int id) {
+    wxWindow* button = wxWindow::FindWindowById(id, dialog);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsEnabled());
+    const wxRect rect = button->GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(rect.GetPosition() + rect.GetSize() / 2);
+    sim.MouseClick();
+}
+
+} // namespace
+
+// adb cannot forward a port another program listens on: the message names the port rather
+// than blaming the cable.
+TEST_F(DevScanDlgTest, APortHeldByAnotherProgramIsNamed) {
+    ListDevices();
+    m_sources.forwardResult = 0;
+    const struct {
+        std::set<int> held;
+        std::string box;
+    } cases[] = {
+        {{10081}, "连接设备失败，本机端口10081已被其他程序占用，请关闭占用该端口的程序后重试"},
+        {{}, "连接设备失败，请检查usb线连接是否正常"},
+    };
+    m_dialog->Raise();
+    for (const auto& c : cases) {
+        m_sources.portsInUse = c.held;
+        m_dialogs.ClearBoxes();
+        Select(1);
+        ClickButton(m_dialog, IDC_CONNECT);
+        ASSERT_TRUE(WaitFor([this] { return !m_dialogs.Boxes().empty(); }));
+        EXPECT_EQ(std::vector<std::string>{c.box}, m_dialogs.Boxes());
+        ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_CONNECT); }));
+    }
+}
+
+// A device's name longer than a datagram keeps is cut between characters, so the row still
+// shows it.
+TEST_F(DevScanDlgTest, ALongChineseNameIsListedCutBetweenCharacters) {
+    std::string name;
+    for (int i = 0; i < 200; ++i)
+        name += "测";
+    const std::string datagram = "HTTP/1.1 200 OK\r\nST:SSDP_NAME\r\nDATA:a" + name + "\r\n";
+    SsdpPacket packet;
+    ASSERT_EQ(0, SsdpParsePacket(datagram.data(), datagram.size(), &packet));
+    m_sources.network = {{"192.0.2.7", packet.data, ""}};
+    m_dialog->Raise();
+    ClickButton(m_dialog, IDC_START_SCAN);
+    ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_STOP_SCAN); }));
+    ClickButton(m_dialog, IDC_STOP_SCAN);
+    ASSERT_TRUE(WaitFor([this] { return !Rows().empty(); }));
+    // 511 bytes hold "a" and 170 whole characters.
+    EXPECT_EQ(std::vector<std::string>{"a" + name.substr(0, 510) + "|192.0.2.7"}, Rows());
 }
 
 // While the worker runs, neither the close box nor Esc ends the dialog; the title counts dots.

@@ -61,6 +61,19 @@ TEST(DiscoveryPacketTest, CutsLongHeadersAndReadsOnlyItsLength) {
     EXPECT_EQ(std::string(127, 's'), packet.st);
     EXPECT_EQ(std::string(511, 'd'), packet.data);
 
+    // A long name in Chinese (three bytes a character) is cut between characters, however the
+    // limit falls: 511 bytes is 170 characters and one byte.
+    for (const std::string& lead : {std::string(), std::string("a"), std::string("ab")}) {
+        std::string name = lead;
+        for (int i = 0; i < 200; ++i)
+            name += "设";
+        datagram = "NOTIFY * HTTP/1.1\r\nST:" + name + "\r\nDATA:" + name + "\r\n";
+        ASSERT_EQ(0, SsdpParsePacket(datagram.data(), datagram.size(), &packet));
+        const size_t whole = lead.size() + (511 - lead.size()) / 3 * 3;
+        EXPECT_EQ(name.substr(0, whole), packet.data) << lead.size();
+        EXPECT_EQ(name.substr(0, lead.size() + (127 - lead.size()) / 3 * 3), packet.st);
+    }
+
     // A buffer with no terminator: the parser stays within the length it was given.
     std::string unterminated = "HTTP/1.1 200 OK\r\nDATA:x\r\n";
     std::vector<char> exact(unterminated.begin(), unterminated.end());
