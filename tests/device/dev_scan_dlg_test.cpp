@@ -346,7 +346,7 @@ TEST_F(DevScanDlgTest, ALongChineseNameIsListedCutBetweenCharacters) {
     std::string name;
     for (int i = 0; i < 200; ++i)
         name += "测";
-    const std::string datagram = "HTTP/1.1 200 OK\r\nST:SSDP_NAME\r\nDATA:a" + name + "\r\n";
+    const std::string datagram = "HTTP/1.1 200 OK\r\nST:SSDP_NAME\r\nDATA:" + name + "\r\n";
     SsdpPacket packet;
     ASSERT_EQ(0, SsdpParsePacket(datagram.data(), datagram.size(), &packet));
     m_sources.network = {{"192.0.2.7", packet.data, ""}};
@@ -355,8 +355,8 @@ TEST_F(DevScanDlgTest, ALongChineseNameIsListedCutBetweenCharacters) {
     ASSERT_TRUE(WaitFor([this] { return Enabled(IDC_STOP_SCAN); }));
     ClickButton(m_dialog, IDC_STOP_SCAN);
     ASSERT_TRUE(WaitFor([this] { return !Rows().empty(); }));
-    // 511 bytes hold "a" and 170 whole characters.
-    EXPECT_EQ(std::vector<std::string>{"a" + name.substr(0, 510) + "|192.0.2.7"}, Rows());
+    // 511 bytes hold 170 whole characters (three bytes each) and a byte of the next.
+    EXPECT_EQ(std::vector<std::string>{name.substr(0, 510) + "|192.0.2.7"}, Rows());
 }
 
 // While the worker runs, neither the close box nor Esc ends the dialog; the title counts dots.
