@@ -13,6 +13,7 @@
 #include "app/about_dlg.h"
 #include "base/output_log.h"
 #include "services/app_environment.h"
+#include "services/process_locale.h"
 #include "services/run_command.h"
 #include "services/shell_util.h"
 #include "app/doc_manager.h"
@@ -116,6 +117,9 @@ void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {
 bool CvemtApp::InitInstance() {
     m_exited = false;
     m_restartFlag = 0;
+    // Again here for an application object started without main() (the window tests); the
+    // program's main() has set it before the toolkit started.
+    SetProcessLocale();
     SetAppDisplayName("Quobin");
     if (m_args.empty() && argc > 1)
         for (int i = 1; i < argc; ++i)
