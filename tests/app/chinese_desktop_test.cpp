@@ -128,7 +128,7 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
     // The folder chooser: its buttons and the places beside the folders.
     DialogWatch chooser;
     chooser.isDialog = [](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w) != 0; };
-    chooser.wanted = {"取消", "其他位置"};
+    chooser.wanted = {"最近使用", "主目录", "取消", "打开"};
     guint poll = chooser.Start();
     std::string chosen;
     EXPECT_FALSE(SystemDialogs().ChooseFolder(m_frame, "选择项目目录", &chosen));
