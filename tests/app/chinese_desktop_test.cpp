@@ -6,16 +6,13 @@
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <wx/stc/stc.h>
-#include <wx/uiaction.h>
 
 #include "app/open_document.h"
-#include "editor/vemt_view.h"
+#include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "shell_fixture.h"
 #include "tests/support/desktop_language.h"
 
-using shell_test::PumpUntil;
 using shell_test::ShellTest;
 
 namespace {
@@ -139,27 +136,20 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
         EXPECT_TRUE(HasText(chooser.texts, text)) << text << " in " << Joined(chooser.texts);
     EXPECT_FALSE(HasText(chooser.texts, "Cancel")) << Joined(chooser.texts);
 
-    // The print dialog of a script (Ctrl+P): its pages, the file printer and its buttons.
+    // The print dialog of a script, from the print command: its pages, the file printer and its
+    // buttons.
     std::string path = (m_temp / "print.lua").string();
     testing_support::WriteFileBytes(path, "print('hello')\n");
     ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
-    auto* view = dynamic_cast<CvemtView*>(GetActiveView());
-    ASSERT_NE(view, nullptr);
-    wxStyledTextCtrl* editor = view->GetCtrl();
-    m_frame->Raise();
-    editor->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
     DialogWatch print;
     print.isDialog = [](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w) != 0; };
     print.wanted = {"常规", "页面设置", "打印到文件", "取消", "打印"};
     poll = print.Start();
-    wxUIActionSimulator sim;
-    sim.KeyDown('P', wxMOD_CONTROL);
-    sim.KeyUp('P', wxMOD_CONTROL);
-    bool answered = PumpUntil([&] { return print.answered; }, 90000);
-    if (!answered)
+    wxCommandEvent command(wxEVT_MENU, WxId(ID_FILE_PRINT));
+    m_frame->GetEventHandler()->ProcessEvent(command);
+    if (!print.answered)
         g_source_remove(poll);
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(print.answered);
     for (const std::string& text : print.wanted)
         EXPECT_TRUE(HasText(print.texts, text)) << text << " in " << Joined(print.texts);
     EXPECT_FALSE(HasText(print.texts, "General")) << Joined(print.texts);
