@@ -93,15 +93,24 @@ struct DialogWatch {
         return G_SOURCE_REMOVE;
     }
 
-    // Starts watching; the source goes when the watch has answered.
-    guint Start() { return g_timeout_add(50, Poll, this); }
+    // Watches while show() runs the dialog modally; true when the watch answered it.
+    template <typename Show> bool During(Show show) {
+        guint poll = g_timeout_add(50, Poll, this);
+        show();
+        if (!answered)
+            g_source_remove(poll);
+        return answered;
+    }
 };
 
-std::string Joined(const std::vector<std::string>& texts) {
+// Every wanted text was in the dialog, and not the English one.
+void ExpectChinese(const DialogWatch& watch, const char* english) {
     std::string all;
-    for (const std::string& text : texts)
+    for (const std::string& text : watch.texts)
         all += text + "|";
-    return all;
+    for (const std::string& text : watch.wanted)
+        EXPECT_TRUE(HasText(watch.texts, text)) << text << " in " << all;
+    EXPECT_FALSE(HasText(watch.texts, english)) << all;
 }
 
 class ChineseDesktopTest : public ShellTest {
@@ -126,15 +135,11 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
     DialogWatch chooser;
     chooser.isDialog = [](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w) != 0; };
     chooser.wanted = {"最近使用", "主目录", "取消", "打开"};
-    guint poll = chooser.Start();
-    std::string chosen;
-    EXPECT_FALSE(SystemDialogs().ChooseFolder(m_frame, "选择项目目录", &chosen));
-    if (!chooser.answered)
-        g_source_remove(poll);
-    ASSERT_TRUE(chooser.answered);
-    for (const std::string& text : chooser.wanted)
-        EXPECT_TRUE(HasText(chooser.texts, text)) << text << " in " << Joined(chooser.texts);
-    EXPECT_FALSE(HasText(chooser.texts, "Cancel")) << Joined(chooser.texts);
+    ASSERT_TRUE(chooser.During([&] {
+        std::string chosen;
+        EXPECT_FALSE(SystemDialogs().ChooseFolder(m_frame, "选择项目目录", &chosen));
+    }));
+    ExpectChinese(chooser, "Cancel");
 
     // The print dialog of a script, from the print command: its pages, the file printer and its
     // buttons.
@@ -144,15 +149,11 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
     DialogWatch print;
     print.isDialog = [](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w) != 0; };
     print.wanted = {"常规", "页面设置", "打印到文件", "取消", "打印"};
-    poll = print.Start();
-    wxCommandEvent command(wxEVT_MENU, WxId(ID_FILE_PRINT));
-    m_frame->GetEventHandler()->ProcessEvent(command);
-    if (!print.answered)
-        g_source_remove(poll);
-    ASSERT_TRUE(print.answered);
-    for (const std::string& text : print.wanted)
-        EXPECT_TRUE(HasText(print.texts, text)) << text << " in " << Joined(print.texts);
-    EXPECT_FALSE(HasText(print.texts, "General")) << Joined(print.texts);
+    ASSERT_TRUE(print.During([&] {
+        wxCommandEvent command(wxEVT_MENU, WxId(ID_FILE_PRINT));
+        m_frame->GetEventHandler()->ProcessEvent(command);
+    }));
+    ExpectChinese(print, "General");
 }
 
 // Message boxes say "确定" where the class library's catalogue says "确认".
@@ -186,11 +187,9 @@ TEST_F(ChineseDesktopTest, MessageBoxesCarryTheChineseStockTexts) {
                        : c.answer == wxYES ? GTK_RESPONSE_YES
                        : c.answer == wxNO  ? GTK_RESPONSE_NO
                                            : GTK_RESPONSE_CANCEL;
-        guint poll = box.Start();
-        int answer = SystemDialogs().MessageBox("确定重置吗?", c.style, m_frame);
-        if (!box.answered)
-            g_source_remove(poll);
-        ASSERT_TRUE(box.answered);
+        int answer = 0;
+        ASSERT_TRUE(box.During(
+            [&] { answer = SystemDialogs().MessageBox("确定重置吗?", c.style, m_frame); }));
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(answer, c.answer);
     }
