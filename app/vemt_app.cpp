@@ -11,9 +11,14 @@
 #include <wx/image.h>
 
 #include "app/about_dlg.h"
+#include "base/output_log.h"
+#include "services/app_environment.h"
+#include "services/process_locale.h"
+#include "services/run_command.h"
+#include "services/shell_util.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
-#include "base/output_log.h"
+#include "update/update_check.h"
 #include "device/core/device_services.h"
 #include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
@@ -23,11 +28,6 @@
 #include "platform/window_message.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
-#include "services/app_environment.h"
-#include "services/process_locale.h"
-#include "services/run_command.h"
-#include "services/shell_util.h"
-#include "update/update_check.h"
 
 const char* const kWorkspaceGroup = "/Workspace";
 

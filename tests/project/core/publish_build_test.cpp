@@ -2,8 +2,8 @@
 
 #include "base/output_log.h"
 #include "base/script_event.h"
-#include "project/core/apk_tools.h"
 #include "services/run_command.h"
+#include "project/core/apk_tools.h"
 #include "tests/project/core/archive_entries.h"
 #include "tests/project/core/capture_logs.h"
 #include "tests/support/test_support.h"
