@@ -1,6 +1,7 @@
 // The program on a Chinese desktop (LANG=zh_CN.UTF-8): GTK's own dialogs speak Chinese, and
 // message boxes carry the stock texts of the Chinese catalogues.
 #include <chrono>
+#include <clocale>
 #include <functional>
 #include <memory>
 
@@ -154,6 +155,10 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
         m_frame->GetEventHandler()->ProcessEvent(command);
     }));
     ExpectChinese(print, "General");
+
+    // The toolkit left the numbers as they were set.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "zh_CN.UTF-8");
 }
 
 // Message boxes say "确定" where the class library's catalogue says "确认".
