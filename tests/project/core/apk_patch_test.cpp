@@ -86,6 +86,38 @@ TEST(ApkPatchTest, StringsGetNameVersionAndAddress) {
     }
 }
 
+TEST(ApkPatchTest, StringsAreEscapedForTheResourceCompiler) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"Tom's app", "Tom\\'s app"},
+        {"A&B <x> \"q\"", "A&B <x> \\\"q\\\""},
+        {"back\\slash", "back\\\\slash"},
+        {"@string/x", "\\@string/x"},
+        {"?attr", "\\?attr"},
+        {"a@b?c", "a@b?c"},
+        {" two  spaces ", "\\u0020two \\u0020spaces\\u0020"},
+        {"line\nnext\ttab", "line\\nnext\\ttab"},
+        {"你好 世界", "你好 世界"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeAndroidString(c.text), c.escaped) << c.text;
+
+    TempDir dir;
+    fs::path file = dir / "strings.xml";
+    WriteFileBytes(file, "<resources><string name=\"app_name\">x</string>"
+                         "<string name=\"apk_update_url\">u</string></resources>");
+    ASSERT_EQ(PatchStrings(file.string(), "Tom's 50%", 1, "http://h.invalid/?a='1'"),
+              ApkPatchResult::kPatched);
+    EXPECT_EQ(ReadFileBytes(file),
+              "<resources>\n"
+              "    <string name=\"app_name\" formatted=\"false\">Tom\\'s 50%</string>\n"
+              "    <string name=\"apk_update_url\">http://h.invalid/?a=\\'1\\'</string>\n"
+              "</resources>\n");
+}
+
 TEST(ApkPatchTest, UnreadableFilesAreReportedAndLeftAlone) {
     TempDir dir;
     const std::pair<const char*, const char*> files[] = {
