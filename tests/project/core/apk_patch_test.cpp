@@ -1,6 +1,7 @@
 #include "project/core/apk_patch.h"
 
 #include "project/core/apk_icon.h"
+#include "tests/project/core/archive_entries.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -200,3 +201,25 @@ TEST(ApkIconTest, InvalidIconOrUnwritableFolderFails) {
 }
 
 } // namespace
+
+// The icon the dialog shows when the package keeps the template's: the largest launcher icon
+// that fits, whatever the density folders are called.
+TEST(ApkIconTest, TemplateIconIsTheLargestThatFits) {
+    TempDir dir;
+    std::string small, fits, large;
+    ASSERT_TRUE(EncodeIconPng(TestIcon(4, 4), &small));
+    ASSERT_TRUE(EncodeIconPng(TestIcon(9, 7), &fits));
+    ASSERT_TRUE(EncodeIconPng(TestIcon(20, 20), &large));
+    std::string apk = (dir / "app.apk").string();
+    project_test::WritePackage(apk, {{"res/mipmap-mdpi-v4/ic_launcher.png", small},
+                                     {"res/mipmap-xxxhdpi-v4/ic_launcher.png", large},
+                                     {"res/drawable/ic_launcher.png", large},
+                                     {"res/mipmap-hdpi-v4/ic_launcher.png", fits},
+                                     {"res/mipmap-xhdpi-v4/ic_launcher.png", "not a png"}});
+    LauncherIcon icon;
+    ASSERT_TRUE(ReadTemplateIcon(apk, 10, &icon));
+    EXPECT_EQ(icon.width, 9);
+    EXPECT_EQ(icon.rgba, TestIcon(9, 7).rgba);
+    EXPECT_FALSE(ReadTemplateIcon(apk, 3, &icon));
+    EXPECT_FALSE(ReadTemplateIcon((dir / "missing.apk").string(), 10, &icon));
+}
