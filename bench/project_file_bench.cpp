@@ -12,6 +12,7 @@
 
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
+#include "project/core/xml_limits.h"
 
 namespace {
 
@@ -43,6 +44,41 @@ void BM_ParseProjectFile(benchmark::State& state) {
 
 void BM_Tinyxml2Parse(benchmark::State& state) {
     std::string bytes = BigProject(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        tinyxml2::XMLDocument doc;
+        benchmark::DoNotOptimize(doc.Parse(bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// The check of the limits alone, which every read of a project file or layout now pays.
+void BM_XmlLimitScan(benchmark::State& state) {
+    std::string bytes = BigProject(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XmlLimitBreach(bytes, kProjectFileLimits));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// A project file whose root carries n attributes: what made the parser's duplicate check take
+// minutes. Ours refuses it before parsing; the peer parses it.
+std::string CrowdedProject(int attributes) {
+    std::string bytes = "<kdproj projname=\"a\"";
+    for (int i = 0; i < attributes; ++i)
+        bytes += " a" + std::to_string(i) + "=\"\"";
+    return bytes + "><lua entry=\"a.lua\"/><rc entry=\"a.rc\"/><ui entry=\"a.ui\"/></kdproj>";
+}
+
+void BM_RefuseCrowdedElement(benchmark::State& state) {
+    std::string bytes = CrowdedProject(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ProjectFile p;
+        benchmark::DoNotOptimize(ParseProjectFile(bytes, &p));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_Tinyxml2CrowdedElement(benchmark::State& state) {
+    std::string bytes = CrowdedProject(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         tinyxml2::XMLDocument doc;
         benchmark::DoNotOptimize(doc.Parse(bytes.data(), bytes.size()));
@@ -82,6 +118,9 @@ void BM_PlainFileRead(benchmark::State& state) {
 
 BENCHMARK(BM_ParseProjectFile)->Arg(100)->Arg(2000);
 BENCHMARK(BM_Tinyxml2Parse)->Arg(100)->Arg(2000);
+BENCHMARK(BM_XmlLimitScan)->Arg(100)->Arg(2000);
+BENCHMARK(BM_RefuseCrowdedElement)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tinyxml2CrowdedElement)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPluginFile)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(BM_PlainFileRead)->Arg(64 << 10)->Arg(4 << 20);
 
