@@ -1,8 +1,8 @@
 #include "project/core/xml_limits.h"
 
-#include <fcntl.h>
+#include "project/core/project_io.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -108,34 +108,20 @@ bool ReadXmlFile(const std::string& path, const XmlLimits& limits, std::string* 
             *problem = std::move(text);
         return false;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
         return fail(errno == ENOENT ? "文件不存在"
                                     : std::string("无法打开(") + std::strerror(errno) + ")");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        return fail(folder ? "是文件夹,不是文件" : "不是普通文件");
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
-        ::close(fd);
+    if (S_ISDIR(st.st_mode))
+        return fail("是文件夹,不是文件");
+    if (!S_ISREG(st.st_mode))
+        return fail("不是普通文件");
+    if (static_cast<std::uint64_t>(st.st_size) > limits.maxBytes)
         return fail("超过" + XmlSizeText(limits.maxBytes));
-    }
-    std::string data(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t got = ::read(fd, &data[done], data.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    int readError = errno;
-    ::close(fd);
-    if (done != data.size())
-        return fail(std::string("读取失败(") + std::strerror(readError ? readError : EIO) + ")");
+    std::string data;
+    errno = 0;
+    if (!ReadRegularFile(path, &data, limits.maxBytes))
+        return fail(std::string("读取失败(") + std::strerror(errno ? errno : EIO) + ")");
     if (LooksLikeUtf16(data))
         return fail("是UTF-16编码,请存为GBK或UTF-8");
     std::string breach = XmlLimitBreach(data, limits);
