@@ -129,7 +129,7 @@ Parsed ParseChecked(std::string_view bytes, ProjectFile* out, int* errorLine) {
     for (const XMLNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
         if (n == root) {
             before = false;
-        } else if (!IsOwnDeclaration(n)) {
+        } else if (!IsOwnDeclaration(n) && !n->ToText()) { // text outside the root is no XML
             (before ? project.kept_before_root : project.kept_after_root) += NodeText(n);
         }
     }
