@@ -23,6 +23,7 @@
 #include "platform/ui_helpers.h"
 #include "shell_fixture.h"
 #include "tests/support/modal_script.h"
+#include "tests/support/mouse_click.h"
 
 using shell_test::Pump;
 using shell_test::PumpUntil;
@@ -359,12 +360,7 @@ TEST_F(FrameExtrasTest, NewToolbarsGetNamesOfTheirOwn) {
     CCustomizeDlg* dialog = nullptr;
     wxCheckListBox* list = nullptr;
     std::vector<std::string> fieldAfterNew;
-    auto clickNew = [&] {
-        wxRect button = dialog->GetButton("新建(&N)")->GetScreenRect();
-        wxUIActionSimulator sim;
-        sim.MouseMove(button.GetPosition() + button.GetSize() / 2);
-        sim.MouseClick();
-    };
+    auto clickNew = [&] { testing_support::ClickOnScreen(dialog->GetButton("新建(&N)")); };
     auto toolbars = [&] { return m_frame->GetToolbars().Defs().size(); };
     auto afterNew = [&](size_t count) {
         return [&, count] {

@@ -366,12 +366,7 @@ TEST_F(PlacementTest, APlacementThatFitsNoScreenFallsBackToTheDefault) {
     for (const char* rect : {"5000,5000,900,640", "0,0,90000,640", "nonsense"}) {
         m_frame->SetSize(wxRect(20, 20, 700, 500));
         ASSERT_TRUE(PumpUntil([&] { return m_frame->GetSize() == wxSize(700, 500); }));
-        m_frame->Close();
-        ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
-        m_app->ExitInstance();
-        WriteProfile(rect, false);
-        ASSERT_TRUE(m_app->InitInstance());
-        m_frame = m_app->GetMainFrame();
+        StartWith(rect, false);
         EXPECT_TRUE(PumpUntil([&] { return m_frame->GetSize() == standard; })) << rect;
         EXPECT_TRUE(wxRect(0, 0, 1600, 1000).Contains(m_frame->GetRect())) << rect;
     }

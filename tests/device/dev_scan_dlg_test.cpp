@@ -21,6 +21,7 @@
 #include "device/dev_scan_dlg.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
+#include "tests/support/mouse_click.h"
 #include "tests/support/recording_dialogs.h"
 
 namespace {
@@ -308,10 +309,7 @@ void ClickButton(wxWindow* dialog, int id) {
     wxWindow* button = wxWindow::FindWindowById(id, dialog);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->IsEnabled());
-    const wxRect rect = button->GetScreenRect();
-    wxUIActionSimulator sim;
-    sim.MouseMove(rect.GetPosition() + rect.GetSize() / 2);
-    sim.MouseClick();
+    testing_support::ClickOnScreen(button);
 }
 
 } // namespace

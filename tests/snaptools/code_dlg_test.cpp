@@ -11,17 +11,7 @@
 #include "platform/ui_helpers.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
-
-namespace {
-
-void ClickOnScreen(wxWindow* window) {
-    const wxRect rect = window->GetScreenRect();
-    wxUIActionSimulator sim;
-    sim.MouseMove(rect.GetPosition() + rect.GetSize() / 2);
-    sim.MouseClick();
-}
-
-} // namespace
+#include "tests/support/mouse_click.h"
 
 // What the author copied stays on the clipboard when the box is closed with Esc or its close
 // box; only 复制代码 copies the snippet.
@@ -36,7 +26,8 @@ TEST(CodeDlg, OnlyTheCopyButtonCopies) {
         {"Esc", [](CCodeDlg*) { wxUIActionSimulator().Char(WXK_ESCAPE); }, wxID_CANCEL, false},
         {"close box", [](CCodeDlg* d) { EXPECT_TRUE(testing_support::ClickCloseBox(d)); },
          wxID_CANCEL, false},
-        {"复制代码", [](CCodeDlg* d) { ClickOnScreen(d->FindWindow(wxID_OK)); }, wxID_OK, true},
+        {"复制代码", [](CCodeDlg* d) { testing_support::ClickOnScreen(d->FindWindow(wxID_OK)); },
+         wxID_OK, true},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);

@@ -3,7 +3,6 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include "base/gbk.h"
 #include "services/settings.h"
@@ -14,6 +13,7 @@
 #include "snaptools/dict_row_col_dlg.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/snap_clip_wnd.h"
+#include "tests/support/mouse_click.h"
 
 using namespace snap_test;
 using testing_support::FixturePath;
@@ -448,10 +448,7 @@ TEST_F(DictTest, OpeningAMalformedDictionarySaysWhy) {
         WriteFileBytes(chosen, c.bytes);
         m_shell.dialogs.ClearBoxes();
         m_host->Raise();
-        const wxRect button = open->GetScreenRect();
-        wxUIActionSimulator sim;
-        sim.MouseMove(button.GetPosition() + button.GetSize() / 2);
-        sim.MouseClick();
+        testing_support::ClickOnScreen(open);
         EXPECT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5));
         EXPECT_TRUE(m_page->ListLines().empty());
         ASSERT_EQ(Boxes().size(), 1u);

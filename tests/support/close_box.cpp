@@ -22,9 +22,9 @@ unsigned long XWindowOf(wxTopLevelWindow* window) {
     return gdkWindow ? windowXid(gdkWindow) : 0;
 }
 
-bool ClickCloseBox(wxTopLevelWindow* window) {
-    const Window xid = XWindowOf(window);
-    if (!xid)
+bool SendClientMessage(unsigned long window, const char* type,
+                       std::initializer_list<MessageWord> words, bool toRoot) {
+    if (!window || words.size() > 5)
         return false;
     // A connection of its own, as a window manager is a client of its own.
     Display* display = XOpenDisplay(nullptr);
@@ -32,14 +32,24 @@ bool ClickCloseBox(wxTopLevelWindow* window) {
         return false;
     XEvent event = {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, xid, False, NoEventMask, &event) != 0;
+    int i = 0;
+    for (const MessageWord& word : words)
+        event.xclient.data.l[i++] =
+            word.atom ? static_cast<long>(XInternAtom(display, word.atom, False)) : word.number;
+    const bool sent =
+        toRoot ? XSendEvent(display, DefaultRootWindow(display), False,
+                            SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0
+               : XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XCloseDisplay(display);
     return sent;
+}
+
+bool ClickCloseBox(wxTopLevelWindow* window) {
+    return SendClientMessage(XWindowOf(window), "WM_PROTOCOLS",
+                             {{"WM_DELETE_WINDOW"}, {nullptr, CurrentTime}}, false);
 }
 
 } // namespace testing_support

@@ -63,27 +63,13 @@ bool IsManaged(unsigned long xWindow) {
 }
 
 bool ClickMaximizeButton(wxTopLevelWindow* window, bool maximize) {
-    const Window xid = XWindowOf(window);
-    if (!xid)
-        return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = maximize ? 1 : 0; // add or remove
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] =
-        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2; // on the user's behalf
-    const bool sent = XSendEvent(display, DefaultRootWindow(display), False,
-                                 SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
-    XCloseDisplay(display);
-    return sent;
+    // Added or removed, both ways, on the user's behalf (2).
+    return SendClientMessage(XWindowOf(window), "_NET_WM_STATE",
+                             {{nullptr, maximize ? 1 : 0},
+                              {"_NET_WM_STATE_MAXIMIZED_VERT"},
+                              {"_NET_WM_STATE_MAXIMIZED_HORZ"},
+                              {nullptr, 2}},
+                             true);
 }
 
 } // namespace testing_support
