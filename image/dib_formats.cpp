@@ -8,29 +8,23 @@
 
 namespace {
 
-// Runs a codec made for the image; its failure text becomes the image's. A codec that could
-// not be made fails with no text.
+// The codec's failure text becomes the image's.
+bool Report(CDibImage& image, const DibCodec& codec, bool ok) {
+    if (!ok && codec.LastError()[0] != '\0')
+        image.SetLastError(codec.LastError());
+    return ok;
+}
+
+// Runs a codec made for the image. A codec that could not be made fails with no text.
 template <typename Codec> bool Run(CDibImage& image, CDibStream* stream, uint32_t) {
     std::unique_ptr<Codec> codec(new (std::nothrow) Codec(DibView(image)));
-    if (!codec)
-        return false;
-    if (codec->Encode(stream))
-        return true;
-    if (codec->LastError()[0] != '\0')
-        image.SetLastError(codec->LastError());
-    return false;
+    return codec && Report(image, *codec, codec->Encode(stream));
 }
 
 // The JasPer family takes the id of the format it writes.
 bool RunJasper(CDibImage& image, CDibStream* stream, uint32_t typeId) {
     std::unique_ptr<CDibImageJAS> codec(new (std::nothrow) CDibImageJAS(DibView(image)));
-    if (!codec)
-        return false;
-    if (codec->Encode(stream, typeId))
-        return true;
-    if (codec->LastError()[0] != '\0')
-        image.SetLastError(codec->LastError());
-    return false;
+    return codec && Report(image, *codec, codec->Encode(stream, typeId));
 }
 
 // Formats that are known but never written.
