@@ -30,9 +30,11 @@ struct ZipDeflateState::Impl {
     // (the full match finder, block flushes, window refills).
     void Run() {
         MatchFinder::Cursor& cursor = finder.cursor;
-        const MatchFinder::Chains chains = finder.chains();
-        uint8_t* const win = chains.window;
-        uint16_t* const links = chains.links;
+        uint8_t* const win = finder.window();
+        MatchFinder::Head* const hd = finder.heads();
+        uint16_t* const ranks = finder.ranks();
+        uint16_t* const links = finder.links();
+        uint16_t* const links2 = finder.links2();
         uint8_t* const lb = block.lengths();
         uint16_t* const db = block.distances();
         uint32_t* const lfreq = block.literalFreq();
@@ -50,17 +52,21 @@ struct ZipDeflateState::Impl {
             h = cursor.insH;
             lit = block.count();
         };
+        auto insert = [&](unsigned at) {
+            return MatchFinder::Insert(win, hd, ranks, links, links2, h, at);
+        };
         auto flushBlock = [&] {
             save();
             FlushBlock(false);
             load();
         };
+        auto inLength = [&] { return pos - cursor.blockStart; };
         unsigned matchLength = kMinMatch - 1;
         bool matchAvailable = false;
         while (ahead != 0) {
             unsigned hashHead = 0;
             if (ahead >= kMinMatch)
-                hashHead = chains.Insert(h, pos);
+                hashHead = insert(pos);
             const unsigned prevLen = matchLength;
             const unsigned prevMatch = cursor.matchStart;
             matchLength = kMinMatch - 1;
@@ -80,11 +86,11 @@ struct ZipDeflateState::Impl {
                 db[lit] = static_cast<uint16_t>(dist);
                 lb[lit++] = static_cast<uint8_t>(lc);
                 block.CountMatch(lc, dist);
-                const bool full = block.Full(lit, pos - cursor.blockStart);
+                const bool full = block.Full(lit, inLength);
                 ahead -= prevLen - 1;
                 unsigned left = prevLen - 2;
                 do
-                    chains.Insert(h, ++pos);
+                    insert(++pos);
                 while (--left != 0);
                 matchAvailable = false;
                 matchLength = kMinMatch - 1;
@@ -96,7 +102,7 @@ struct ZipDeflateState::Impl {
                 db[lit] = 0;
                 lb[lit++] = c;
                 lfreq[c]++;
-                if (block.Full(lit, pos - cursor.blockStart))
+                if (block.Full(lit, inLength))
                     flushBlock();
                 pos++;
                 ahead--;

@@ -84,16 +84,16 @@ public:
         m_lastDist++;
     }
 
-    // Whether the block ends after `lit` symbols standing for `inLength` bytes of input: at every
+    // Whether the block ends after `lit` symbols standing for inLength() bytes of input: at every
     // 4096th symbol when matches are scarce and the symbols would code to less than half the
-    // input, or when a buffer is full.
-    bool Full(unsigned lit, uint64_t inLength) const {
+    // input, or when a buffer is full. The input's length is asked for only then.
+    template <typename InLength> bool Full(unsigned lit, InLength inLength) const {
         if ((lit & 0xfff) == 0) {
             uint64_t outLength = static_cast<uint64_t>(lit) * 8;
             for (int d = 0; d < kDCodes; d++)
                 outLength += static_cast<uint64_t>(m_dtree.freq[d]) * (5 + kExtraDBits[d]);
             outLength >>= 3;
-            if (m_lastDist < lit / 2 && outLength < inLength / 2)
+            if (m_lastDist < lit / 2 && outLength < static_cast<uint64_t>(inLength()) / 2)
                 return true;
         }
         return lit == kLitBufSize - 1 || m_lastDist == kDistBufSize;
@@ -104,7 +104,7 @@ public:
         m_dbuf[m_lastLit] = 0;
         m_lbuf[m_lastLit++] = c;
         m_ltree.freq[c]++;
-        return Full(m_lastLit, inLength);
+        return Full(m_lastLit, [inLength] { return inLength; });
     }
 
     // Writes the block in the cheapest of its three forms and starts the next. `stored` is the

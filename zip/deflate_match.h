@@ -40,40 +40,17 @@ public:
     // The coding position and what the lazy loop and the match finder share about it. The lazy
     // loop keeps the busy ones in locals and hands them back around the calls below.
     struct Cursor {
-        unsigned strstart = 0;  // the position being coded
-        unsigned lookahead = 0; // bytes from strstart on that are in the window
         unsigned insH = 0;      // the rolling hash of the 3 bytes at the next position entered
+        unsigned strstart = 0;  // the position being coded
         long blockStart = 0;    // where the block's input starts; below 0 once slid out
         unsigned matchStart = 0;
+        // Bytes from strstart on that are in the window. Not beside strstart: the compiler would
+        // keep the lazy loop's copies of the two in one vector register, which is slower.
+        unsigned lookahead = 0;
+        bool eof = false;
         unsigned prevLength = 0; // the length a match must beat: the previous position's match
         unsigned niceMatch = kNiceLength;
-        bool eof = false;
         bool readFailed = false;
-    };
-
-    // The 3-byte chain as the lazy loop enters positions into it.
-    struct Chains {
-        uint8_t* window;
-        Head* heads;
-        uint16_t* ranks;
-        uint16_t* links;
-        uint16_t* links2;
-
-        // Rolls the hash `h` on by the byte at at + 2, enters `at` into its chain and returns the
-        // chain's head before it (0: none).
-        __attribute__((always_inline)) unsigned Insert(unsigned& h, unsigned at) const {
-            h = ((h << kHashShift) ^ window[at + kMinMatch - 1]) & kHashMask;
-            Head& entry = heads[h];
-            const unsigned headPos = entry.newest;
-            links[at & kWMask] = entry.newest;
-            links2[at & kWMask] = entry.second;
-            ranks[at & kWMask] = entry.count;
-            entry = Head{static_cast<uint16_t>(at), entry.newest,
-                         static_cast<uint16_t>(entry.count + 1), 0};
-            // The next position's head is one byte away: start its load now.
-            __builtin_prefetch(&heads[((h << kHashShift) ^ window[at + kMinMatch]) & kHashMask]);
-            return headPos;
-        }
     };
 
     MatchFinder();
@@ -86,9 +63,30 @@ public:
     // window down by 32 KB when the position nears its end.
     void Fill();
 
+    // The window and the 3-byte chain's arrays, which the lazy loop keeps in locals.
     uint8_t* window() { return m_window.data(); }
-    Chains chains() {
-        return {m_window.data(), m_head.data(), m_rank.data(), m_prev.data(), m_prev2.data()};
+    Head* heads() { return m_head.data(); }
+    uint16_t* ranks() { return m_rank.data(); }
+    uint16_t* links() { return m_prev.data(); }
+    uint16_t* links2() { return m_prev2.data(); }
+
+    // Rolls the hash `h` on by the byte at at + 2, enters `at` into its 3-byte chain and returns
+    // the chain's head before it (0: none).
+    __attribute__((always_inline)) static unsigned Insert(const uint8_t* window, Head* heads,
+                                                          uint16_t* ranks, uint16_t* links,
+                                                          uint16_t* links2, unsigned& h,
+                                                          unsigned at) {
+        h = ((h << kHashShift) ^ window[at + kMinMatch - 1]) & kHashMask;
+        Head& entry = heads[h];
+        const unsigned headPos = entry.newest;
+        links[at & kWMask] = entry.newest;
+        links2[at & kWMask] = entry.second;
+        ranks[at & kWMask] = entry.count;
+        entry = Head{static_cast<uint16_t>(at), entry.newest,
+                     static_cast<uint16_t>(entry.count + 1), 0};
+        // The next position's head is one byte away: start its load now.
+        __builtin_prefetch(&heads[((h << kHashShift) ^ window[at + kMinMatch]) & kHashMask]);
+        return headPos;
     }
 
     // The longest match at cursor.strstart that beats cursor.prevLength, walking candidates from
