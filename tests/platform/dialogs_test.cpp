@@ -88,11 +88,13 @@ BoxLook ShowAndLook(const std::string& text, bool managed,
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         GtkMessageDialog* dialog = ShownMessageBox();
-        if (looked || !dialog ||
-            (managed && !testing_support::IsManaged(XWindow(GTK_WIDGET(dialog)))))
+        if (looked || !dialog)
+            return;
+        const bool late = std::chrono::steady_clock::now() > deadline;
+        if (managed && !late && !testing_support::IsManaged(XWindow(GTK_WIDGET(dialog))))
             return;
         look = Look(dialog);
-        if (!expected(look) && std::chrono::steady_clock::now() < deadline)
+        if (!expected(look) && !late)
             return;
         looked = true;
         if (const char* folder = std::getenv("QUOBIN_SHOTS")) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include "tests/support/close_box.h"
@@ -28,7 +29,7 @@ WindowManager::~WindowManager() {
 
 namespace {
 
-// True when the window has the property, of any type; the root window with a window id of 0.
+// True when the window has the property, of any type.
 bool HasProperty(unsigned long window, const char* name) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -38,9 +39,8 @@ bool HasProperty(unsigned long window, const char* name) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const bool found =
-        XGetWindowProperty(display, window ? window : DefaultRootWindow(display),
-                           XInternAtom(display, name, False), 0, 1, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+        XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
         type != None && count > 0;
     if (data)
         XFree(data);
@@ -50,8 +50,29 @@ bool HasProperty(unsigned long window, const char* name) {
 
 } // namespace
 
+// The window manager owns the display's window manager selection and has put the window that
+// owns it on the root window as its check window, which it does once it redirects the mapping
+// of windows to itself. A check window left by a window manager that has gone owns nothing.
 bool WindowManager::Running() {
-    return HasProperty(0, "_NET_SUPPORTING_WM_CHECK");
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False));
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (owner != None &&
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && count == 1)
+        running = *reinterpret_cast<Window*>(data) == owner;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return running;
 }
 
 bool IsManaged(wxTopLevelWindow* window) {

@@ -17,7 +17,7 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
 
     bool Started() const { return m_pid > 0; }
-    // True once a window manager announces itself on the display's root window.
+    // True while a window manager holds the display (owns its window manager selection).
     static bool Running();
 
 private:
