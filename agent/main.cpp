@@ -1,11 +1,11 @@
 // quobin-agent: the stand-in device agent. Serves the command channel until interrupted.
 
 #include <csignal>
-#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 

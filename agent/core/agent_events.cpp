@@ -1,8 +1,10 @@
 #include "agent/core/agent_events.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
@@ -35,17 +37,18 @@ std::vector<uint8_t> BuildEndMessage() {
     return std::move(b.bytes());
 }
 
-EventSender::EventSender(zmq::context_t& context, const std::string& host, int port, AckHook onAck,
-                         size_t window, size_t maxQueued)
+EventSender::EventSender(zmq::context_t& context, const std::string& endpoint, AckHook onAck,
+                         size_t window, size_t maxQueued, size_t maxQueuedBytes)
     : m_context(context), m_onAck(std::move(onAck)), m_window(window ? window : 1),
-      m_maxQueued(maxQueued) {
+      m_maxQueued(maxQueued), m_maxQueuedBytes(maxQueuedBytes) {
     try {
         m_socket = std::make_unique<zmq::socket_t>(context, zmq::socket_type::dealer);
         m_socket->set(zmq::sockopt::linger, 0);
-        m_socket->bind(BindEndpoint(host, port));
+        m_socket->set(zmq::sockopt::maxmsgsize, int64_t(4096)); // acknowledgements only
+        m_socket->bind(endpoint);
         m_port = BoundPort(*m_socket);
         m_bound = true;
-        WatchPeerLoss();
+        WatchPeers();
     } catch (const zmq::error_t&) {
         m_socket.reset();
         m_monitor.reset();
@@ -73,15 +76,41 @@ EventSender::~EventSender() {
 }
 
 // Messages handed to a peer whose connection dropped are gone with it; the monitor says so
-// at once instead of after the time-out.
-void EventSender::WatchPeerLoss() {
+// at once instead of after the time-out. It also names each new connection, so that the ones
+// before it can be ended.
+void EventSender::WatchPeers() {
     char address[64];
     std::snprintf(address, sizeof address, "inproc://agent-events-%p", static_cast<void*>(this));
-    if (zmq_socket_monitor(static_cast<void*>(*m_socket), address, ZMQ_EVENT_DISCONNECTED) != 0)
+    if (zmq_socket_monitor(static_cast<void*>(*m_socket), address,
+                           ZMQ_EVENT_ACCEPTED | ZMQ_EVENT_DISCONNECTED) != 0)
         return;
     m_monitor = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::pair);
     m_monitor->set(zmq::sockopt::linger, 0);
     m_monitor->connect(address);
+}
+
+void EventSender::OnPeerEvent() {
+    std::vector<zmq::message_t> event;
+    try {
+        (void)zmq::recv_multipart(*m_monitor, std::back_inserter(event));
+    } catch (const zmq::error_t&) {
+        return;
+    }
+    if (event.empty() || event[0].size() < 6)
+        return;
+    const auto* bytes = static_cast<const uint8_t*>(event[0].data());
+    uint16_t kind = uint16_t(bytes[0] | bytes[1] << 8);
+    int fd = int(GetLe32(bytes + 2));
+    if (kind == ZMQ_EVENT_ACCEPTED) {
+        // The newest peer takes over: the socket underneath each older one is shut, which
+        // zmq sees as that peer's leaving.
+        for (int old : m_peers)
+            shutdown(old, SHUT_RDWR);
+        m_peers.push_back(fd);
+        return;
+    }
+    m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), fd), m_peers.end());
+    GiveUpInFlight();
 }
 
 void EventSender::GiveUpInFlight() {
@@ -98,16 +127,41 @@ void EventSender::Wake() {
     }
 }
 
+bool EventSender::Full() const {
+    return m_queue.size() >= m_maxQueued || m_queuedBytes >= m_maxQueuedBytes;
+}
+
 bool EventSender::Send(std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
+    return Offer(std::move(message), -1, cancel);
+}
+
+bool EventSender::Offer(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel) {
     if (!m_bound || m_quit.load())
         return false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock<std::mutex> hold(m_lock);
-    while (m_queue.size() >= m_maxQueued) {
+    while (Full()) {
         if (m_quit.load() || (cancel && cancel->load()))
+            return false;
+        if (waitMs >= 0 && std::chrono::steady_clock::now() >= until)
             return false;
         m_changed.wait_for(hold, std::chrono::milliseconds(20));
     }
     bool wasIdle = m_queue.empty();
+    m_queuedBytes += message.size();
+    m_queue.push_back(std::move(message));
+    hold.unlock();
+    if (wasIdle)
+        Wake();
+    return true;
+}
+
+bool EventSender::Force(std::vector<uint8_t> message) {
+    if (!m_bound || m_quit.load())
+        return false;
+    std::unique_lock<std::mutex> hold(m_lock);
+    bool wasIdle = m_queue.empty();
+    m_queuedBytes += message.size();
     m_queue.push_back(std::move(message));
     hold.unlock();
     if (wasIdle)
@@ -136,6 +190,7 @@ bool EventSender::SendQueued() {
         } catch (const zmq::error_t&) {
             break;
         }
+        m_queuedBytes -= message.size();
         m_queue.pop_front();
         ++m_inFlight;
         m_sent.fetch_add(1);
@@ -199,13 +254,10 @@ void EventSender::Loop() {
             (void)!read(m_wakeFd, &count, sizeof count);
         }
         if (m_monitor && (items[2].revents & ZMQ_POLLIN)) {
-            std::vector<zmq::message_t> event;
-            try {
-                (void)zmq::recv_multipart(*m_monitor, std::back_inserter(event));
-            } catch (const zmq::error_t&) {
-            }
-            GiveUpInFlight();
-            lastProgress = lostAt = std::chrono::steady_clock::now();
+            size_t peers = m_peers.size();
+            OnPeerEvent();
+            if (m_peers.size() < peers)
+                lastProgress = lostAt = std::chrono::steady_clock::now();
         }
         uint64_t before = m_acked.load();
         ReceiveAcks();
