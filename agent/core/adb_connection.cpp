@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,27 @@ int ServicePort(const std::string& service) {
     return port <= 65535 ? port : 0;
 }
 
+int ConnectUnix(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SetReceiveTimeout(int fd, int seconds) {
+    timeval limit{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
 int ConnectLoopback(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -85,7 +107,10 @@ struct AdbConnection::Stream {
 };
 
 AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options)
-    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {}
+    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {
+    // A connection that never says who it is does not hold a place for long.
+    SetReceiveTimeout(m_fd, kAdbHandshakeSeconds);
+}
 
 AdbConnection::~AdbConnection() {
     EndAll();
@@ -159,7 +184,10 @@ void AdbConnection::OnConnect(const AdbMessage& message) {
     EndAll();
     m_sendMax =
         std::min(m_options.maxPayload, message.arg1 == 0 ? m_options.maxPayload : message.arg1);
+    if (!m_connected)
+        SetReceiveTimeout(m_fd, 0);
     m_connected = true;
+    m_handshaken.store(true);
     // No features: the host uses the oldest form of every service.
     const std::string& name = m_options.product;
     std::string banner = "device::ro.product.name=" + name + ";ro.product.model=" + name +
@@ -208,10 +236,23 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenShell(const std::strin
 
 std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::string& service) {
     int devicePort = ServicePort(service);
-    int localPort = devicePort && m_options.relayPort ? m_options.relayPort(devicePort) : 0;
-    if (localPort <= 0)
+    if (devicePort == 0)
         return nullptr;
-    int fd = ConnectLoopback(localPort);
+    size_t relays = 0;
+    for (const auto& entry : m_streams)
+        relays += entry.second->fd >= 0;
+    if (relays >= kAdbMaxRelays) {
+        Log("adb: too many relays on one connection");
+        return nullptr;
+    }
+    std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort) : "";
+    int fd = -1;
+    if (!path.empty()) {
+        fd = ConnectUnix(path);
+    } else {
+        int localPort = m_options.relayPort ? m_options.relayPort(devicePort) : 0;
+        fd = localPort > 0 ? ConnectLoopback(localPort) : -1;
+    }
     if (fd < 0)
         return nullptr;
     auto stream = std::make_shared<Stream>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -286,6 +287,26 @@ TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
     }
 }
 
+TEST_F(AdbDeviceTest, ConnectionsPastTheCapAreClosedAndTheDeviceGoesOn) {
+    StartDevice();
+    std::vector<std::unique_ptr<TestAdbHost>> idle;
+    for (size_t i = 0; i < AdbDevice::kMaxConnections + 4; ++i) {
+        idle.push_back(std::make_unique<TestAdbHost>());
+        ASSERT_TRUE(idle.back()->ConnectTcp(m_device->Port()));
+    }
+    for (size_t i = AdbDevice::kMaxConnections; i < idle.size(); ++i)
+        EXPECT_TRUE(idle[i]->WaitClosed());
+    std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "adb: too many connections, one refused"), 4);
+    idle.clear();
+    // Once the idle ones have gone, a host is served again.
+    EXPECT_TRUE(Eventually([&] {
+        TestAdbHost host;
+        AdbMessage reply;
+        return host.ConnectTcp(m_device->Port()) && host.Handshake(1 << 20, &reply);
+    }));
+}
+
 // The command channel through the transport: the IDE's client reaches the agent over two forwards
 // and a script's lines come back over the event stream.
 TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
@@ -305,10 +326,10 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
     // Before the activity starts nothing listens behind the forwards.
     std::string output;
     EXPECT_FALSE(host.ReadService("tcp:10081", &output));
-    EXPECT_EQ(device.CommandPort(), 0);
+    EXPECT_FALSE(device.AgentRunning());
     ASSERT_TRUE(
         host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
-    EXPECT_NE(device.CommandPort(), 0);
+    EXPECT_TRUE(device.AgentRunning());
 
     DevClient ownedClient;
     ScriptMgr ownedManager(ownedClient);
