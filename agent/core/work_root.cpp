@@ -13,6 +13,7 @@
 
 namespace {
 const char kPrefix[] = "quobin-agent-";
+const char kLockName[] = ".lock";
 // A folder this young may belong to an agent that has made it but not yet locked it.
 constexpr time_t kYoungSeconds = 10;
 } // namespace
@@ -31,15 +32,20 @@ int RemoveStaleWorkRoots(const std::string& folder) {
             !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
             now - info.st_mtime < kYoungSeconds)
             continue;
-        int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        int root = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (root < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Without the lock file it is no folder of ours, or one whose owner cannot be told.
+        int lock = openat(root, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        close(root);
+        if (lock < 0)
+            continue;
+        if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
             std::error_code ignored;
             std::filesystem::remove_all(std::filesystem::path(folder) / entry->d_name, ignored);
             ++removed;
         }
-        close(fd);
+        close(lock);
     }
     closedir(dir);
     return removed;
@@ -54,9 +60,12 @@ bool OwnWorkRoot::Make(std::string* error) {
         return false;
     }
     m_path = pattern;
-    m_lockFd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_lockFd >= 0)
-        flock(m_lockFd, LOCK_EX | LOCK_NB);
+    m_lockFd = open((m_path + "/" + kLockName).c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_lockFd < 0 || flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        *error = m_path + ": cannot lock: " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

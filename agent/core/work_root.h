@@ -1,8 +1,9 @@
 #pragma once
 
 // The agent's own temporary folder, "quobin-agent-XXXXXX" in the temporary directory: made at
-// start, held locked while the agent lives, removed at its end. Folders of the same user that no
-// live agent holds (left by one that crashed) are removed when the next one starts.
+// start, its file ".lock" held locked while the agent lives, removed at its end. Folders of the
+// same user whose lock no live agent holds (left by one that crashed) are removed when the next
+// one starts.
 
 #include <string>
 
@@ -23,5 +24,5 @@ private:
 };
 
 // Removes the folders "quobin-agent-*" in folder that belong to this user, are older than a few
-// seconds and are not locked by a live agent. Returns how many went.
+// seconds and have a ".lock" that no live agent holds. Returns how many went.
 int RemoveStaleWorkRoots(const std::string& folder);
