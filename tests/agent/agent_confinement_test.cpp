@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <lua.hpp>
 #include <zlib.h>
+#include <zmq.hpp>
 
 #include "agent/core/agent.h"
 #include "agent/core/run_channel.h"
 #include "agent/core/script_sandbox.h"
 #include "device/core/dev_client.h"
+#include "device/core/frame.h"
 #include "device/core/script_mgr.h"
 #include "project/core/chunk_scramble.h"
 #include "tests/agent/agent_run_fixture.h"
@@ -338,6 +340,57 @@ TEST_F(AgentConfinementTest, PackagesBeyondTheBudgetAreRefusedWithALine) {
     EXPECT_TRUE(LineSays("程序包解压后超过 128 MiB"))
         << m_events.Read([](auto& e) { return e.lines.front().text; });
     ExpectServing();
+}
+
+// With no one taking the lines, the queue fills; past it, lines are dropped and one line says
+// how many, before the script's last line and its end.
+TEST(AgentLogQueue, LinesPastTheBoundAreDroppedAndCounted) {
+    testing_support::TempDir dir;
+    AgentOptions options;
+    options.cmdPort = options.eventPort = 0;
+    options.workDir = dir.str();
+    Agent agent(options);
+    std::string error;
+    ASSERT_TRUE(agent.Start(&error)) << error;
+    zmq::context_t context(1);
+    zmq::socket_t commands(context, zmq::socket_type::req);
+    commands.set(zmq::sockopt::linger, 0);
+    commands.connect("tcp://127.0.0.1:" + std::to_string(agent.CommandPort()));
+    RequestBuilder run(DEV_CMD_RUN_SCRIPT);
+    run.StartPayload();
+    run.AddText("flood.qb");
+    run.AddText(BuildQb({{"entry.json", EntryJson("main.lua")},
+                         {"脚本/main.lua", "for i = 1, 20000 do print(i) end"}}));
+    commands.send(zmq::buffer(run.bytes()), zmq::send_flags::none);
+    zmq::message_t started;
+    ASSERT_TRUE(commands.recv(started));
+    ASSERT_TRUE(agent.WaitScriptEnded(30000));
+
+    // Now a peer takes what was kept.
+    zmq::socket_t events(context, zmq::socket_type::rep);
+    events.set(zmq::sockopt::linger, 0);
+    events.set(zmq::sockopt::rcvtimeo, 10000);
+    events.connect("tcp://127.0.0.1:" + std::to_string(agent.EventPort()));
+    std::vector<std::string> texts;
+    for (;;) {
+        zmq::message_t message;
+        ASSERT_TRUE(events.recv(message));
+        events.send(zmq::buffer(std::vector<uint8_t>(kAckSize, 0)), zmq::send_flags::none);
+        const auto* bytes = static_cast<const uint8_t*>(message.data());
+        if (message.size() == 0 || bytes[0] == DEV_MSG_SCRIPT_END)
+            break;
+        FrameReader reader(bytes + 1, int(message.size() - 1));
+        int line = 0, length = 0;
+        reader.ReadInt(&line);
+        reader.ReadField(&length);
+        const uint8_t* text = reader.ReadField(&length);
+        texts.emplace_back(reinterpret_cast<const char*>(text), size_t(length));
+    }
+    ASSERT_EQ(texts.size(), 8192u + 2);
+    for (size_t i = 0; i < 8192; ++i)
+        ASSERT_EQ(texts[i], std::to_string(i + 1));
+    EXPECT_EQ(texts[8192], "已丢弃 11808 行输出");
+    EXPECT_EQ(texts[8193], "exit_script");
 }
 
 TEST_F(AgentConfinementTest, ArchiveNamesOtherThanPlainOnesAreRefused) {
