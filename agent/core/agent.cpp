@@ -341,7 +341,7 @@ std::vector<uint8_t> Agent::Snapshot() {
 void Agent::Refuse(const std::string& name, const std::string& reason) {
     LogLine("run: refused " + name + ": " + reason);
     // The user sees why nothing runs.
-    m_events->Force(BuildLogMessage(0, name, "设备拒绝运行 " + name + ": " + reason));
+    m_events->Offer(BuildLogMessage(0, name, "设备拒绝运行 " + name + ": " + reason), 0, nullptr);
 }
 
 std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
@@ -372,7 +372,7 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
 
 bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t length,
                      std::string* error) {
-    if (m_process->IsRunning() && !m_process->WaitEnded(1000)) {
+    if (m_process->Busy()) {
         *error = "另一个脚本正在运行";
         return false;
     }

@@ -19,6 +19,8 @@ constexpr auto kGiveUpAfter = std::chrono::seconds(3);
 // a much shorter silence counts as loss. Giving up on a live peer only loosens the window.
 constexpr auto kAfterLossWindow = std::chrono::seconds(1);
 constexpr auto kGiveUpAfterLoss = std::chrono::milliseconds(100);
+// Forced messages may go this far past the bound on messages.
+constexpr size_t kForcedRoom = 1024;
 
 } // namespace
 
@@ -160,6 +162,8 @@ bool EventSender::Force(std::vector<uint8_t> message) {
     if (!m_bound || m_quit.load())
         return false;
     std::unique_lock<std::mutex> hold(m_lock);
+    if (m_queue.size() >= m_maxQueued + kForcedRoom)
+        return false; // runs end faster than anyone takes their messages
     bool wasIdle = m_queue.empty();
     m_queuedBytes += message.size();
     m_queue.push_back(std::move(message));

@@ -43,7 +43,8 @@ public:
     // Queues one message when there is room within waitMs (less once cancel is set); false
     // when it was not queued.
     bool Offer(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel);
-    // Queues one message past the bound: for the few messages that end a run.
+    // Queues one message past the bound (up to a hard limit beyond it): for the few messages
+    // that end a run.
     bool Force(std::vector<uint8_t> message);
     // Makes every waiting and later Send give up; the socket stays until destruction.
     void Close();

@@ -131,6 +131,11 @@ bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error) {
     return true;
 }
 
+bool ScriptProcess::Busy() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_running.load() && !m_reaped;
+}
+
 bool ScriptProcess::WaitReaped(int timeoutMs) {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),

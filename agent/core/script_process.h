@@ -50,6 +50,9 @@ public:
     // and has ended within timeoutMs.
     bool Stop(int timeoutMs);
     bool IsRunning() const { return m_running.load(); }
+    // Whether the process is still there (a run whose process has ended may still be handing
+    // on its last messages).
+    bool Busy();
     // Waits until no run is going on (its last messages queued); true when none is.
     bool WaitEnded(int timeoutMs);
 

@@ -32,7 +32,8 @@ int RemoveStaleWorkRoots(const std::string& folder) {
             !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
             now - info.st_mtime < kYoungSeconds)
             continue;
-        int root = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int root =
+            openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (root < 0)
             continue;
         // Without the lock file it is no folder of ours, or one whose owner cannot be told.
