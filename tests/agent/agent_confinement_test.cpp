@@ -144,7 +144,7 @@ std::string ZipOfZeros(int entries, uint32_t bytes) {
 
     auto word = [](std::string* s, uint32_t v, int size) {
         for (int i = 0; i < size; ++i)
-            s->push_back(char(v >> (8 * i)));
+            s->push_back(i < 4 ? char(v >> (8 * i)) : 0);
     };
     struct Entry {
         std::string name, data;
