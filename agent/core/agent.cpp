@@ -17,6 +17,7 @@
 
 #include "agent/core/agent_events.h"
 #include "agent/core/bound_port.h"
+#include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
 #include "agent/core/script_process.h"
 #include "agent/core/script_sandbox.h"
@@ -45,19 +46,6 @@ std::vector<uint8_t> MalformedReply() {
     return reply;
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
 // Writes the archive as a new file in the run folder; whatever had its name goes first.
 bool WriteArchive(int folderFd, const std::string& name, const uint8_t* bytes, size_t length,
                   std::string* error) {
@@ -67,7 +55,9 @@ bool WriteArchive(int folderFd, const std::string& name, const uint8_t* bytes, s
     }
     int fd =
         openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, bytes, length);
+    bool ok = fd >= 0 && MoveAll(bytes, length, [fd](const uint8_t* at, size_t left) {
+                  return write(fd, at, left);
+              });
     if (!ok)
         *error = name + ": " + std::strerror(errno);
     if (fd >= 0)

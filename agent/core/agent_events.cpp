@@ -129,6 +129,15 @@ void EventSender::Wake() {
     }
 }
 
+void EventSender::Enqueue(std::vector<uint8_t> message, std::unique_lock<std::mutex>& hold) {
+    bool wasIdle = m_queue.empty();
+    m_queuedBytes += message.size();
+    m_queue.push_back(std::move(message));
+    hold.unlock();
+    if (wasIdle)
+        Wake();
+}
+
 bool EventSender::Full() const {
     return m_queue.size() >= m_maxQueued || m_queuedBytes >= m_maxQueuedBytes;
 }
@@ -149,12 +158,7 @@ bool EventSender::Offer(std::vector<uint8_t> message, int waitMs, const std::ato
             return false;
         m_changed.wait_for(hold, std::chrono::milliseconds(20));
     }
-    bool wasIdle = m_queue.empty();
-    m_queuedBytes += message.size();
-    m_queue.push_back(std::move(message));
-    hold.unlock();
-    if (wasIdle)
-        Wake();
+    Enqueue(std::move(message), hold);
     return true;
 }
 
@@ -164,12 +168,7 @@ bool EventSender::Force(std::vector<uint8_t> message) {
     std::unique_lock<std::mutex> hold(m_lock);
     if (m_queue.size() >= m_maxQueued + kForcedRoom)
         return false; // runs end faster than anyone takes their messages
-    bool wasIdle = m_queue.empty();
-    m_queuedBytes += message.size();
-    m_queue.push_back(std::move(message));
-    hold.unlock();
-    if (wasIdle)
-        Wake();
+    Enqueue(std::move(message), hold);
     return true;
 }
 

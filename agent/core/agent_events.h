@@ -64,6 +64,8 @@ private:
     void OnPeerEvent();
     void GiveUpInFlight();
     bool Full() const; // m_lock held
+    // Queues the message and lets go of m_lock.
+    void Enqueue(std::vector<uint8_t> message, std::unique_lock<std::mutex>& hold);
 
     zmq::context_t& m_context;
     std::unique_ptr<zmq::socket_t> m_socket;

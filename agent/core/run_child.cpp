@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "agent/core/confinement.h"
+#include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
 #include "agent/core/run_channel.h"
 #include "agent/core/script_runner.h"
@@ -32,19 +33,9 @@ void OnStop(int) {
 // Writes one frame whole; a gone agent stops the script.
 void Send(const RunFrame& frame) {
     std::string bytes = EncodeRunFrame(frame);
-    const char* at = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(kRunPipeFd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ScriptRunner::RequestStop();
-            return;
-        }
-        at += n;
-        left -= size_t(n);
-    }
+    if (!MoveAll(bytes.data(), bytes.size(),
+                 [](const char* at, size_t left) { return write(kRunPipeFd, at, left); }))
+        ScriptRunner::RequestStop();
 }
 
 void SendLine(int line, const std::string& file, const std::string& text) {
@@ -62,18 +53,12 @@ bool ReadArchive(std::string* bytes, std::string* error) {
         return false;
     }
     bytes->resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-        ssize_t n = read(kRunArchiveFd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    bytes->resize(done);
+    bool whole = MoveAll(bytes->data(), bytes->size(),
+                         [](char* at, size_t left) { return read(kRunArchiveFd, at, left); });
     close(kRunArchiveFd);
-    return true;
+    if (!whole)
+        *error = "无法读取程序包";
+    return whole;
 }
 
 } // namespace
