@@ -104,11 +104,13 @@ void EventSender::OnPeerEvent() {
     uint16_t kind = uint16_t(bytes[0] | bytes[1] << 8);
     int fd = int(GetLe32(bytes + 2));
     if (kind == ZMQ_EVENT_ACCEPTED) {
-        // The newest peer takes over: the socket underneath each older one is shut, which
-        // zmq sees as that peer's leaving.
-        for (int old : m_peers)
-            shutdown(old, SHUT_RDWR);
-        m_peers.push_back(fd);
+        // One peer at a time: a connection while another is there is shut underneath zmq,
+        // which sees it leave. (Ending the older one instead would have the two take turns, as
+        // each connects again.)
+        if (m_peers.empty())
+            m_peers.push_back(fd);
+        else
+            shutdown(fd, SHUT_RDWR);
         return;
     }
     m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), fd), m_peers.end());

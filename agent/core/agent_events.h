@@ -4,8 +4,8 @@
 // each answered by one acknowledgement. Messages are pipelined up to a window, so a flood of log
 // lines does not wait one round trip per line; a peer that stops answering is given up on after
 // a while (at once when its connection drops) and the window opened again. The queue is bounded
-// in messages and bytes. Only the newest peer gets messages: a second connection to the port
-// ends the one before, so no one takes half of a script's lines.
+// in messages and bytes. One peer gets the messages: while it is connected, another connection
+// to the port is ended at once, so no one takes half of a script's lines.
 
 #include <atomic>
 #include <condition_variable>
@@ -75,7 +75,7 @@ private:
     size_t m_maxQueued;
     size_t m_maxQueuedBytes;
     size_t m_queuedBytes = 0;
-    std::vector<int> m_peers; // descriptors of the connections, oldest first
+    std::vector<int> m_peers; // the descriptor of the one connection served
     bool m_bound = false;
     int m_port = 0;
     int m_wakeFd = -1;
