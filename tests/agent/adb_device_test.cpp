@@ -359,9 +359,11 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
     EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
               (std::vector<ScriptLogLine>{
                   {0, entry, "through adb"}, {2, entry, "stop here"}, {0, entry, "exit_script"}}));
+    // The end message follows the last line; a disconnect before it came would leave the run
+    // marked.
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
     client->Disconnect();
     client->DrainEvents();
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
 }
 
 } // namespace
