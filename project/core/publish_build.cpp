@@ -195,6 +195,9 @@ PublishResult ApkBuild::Run(const std::string& packedScript) {
         return Fail(kPublishRepackFailed, kPublishNotProduced + m_built);
 
     RemoveFile(m_signed); // a stale package must never pass for this build's
+    reason = EnsureSigningKey(m_paths);
+    if (!reason.empty())
+        return Fail(nullptr, reason);
     run = RunJavaTool(m_paths, ApkSignArgs(m_paths));
     if (!run.ok)
         return Fail(nullptr, run.output);
