@@ -393,6 +393,7 @@ TEST(PublishOptionsTest, NamesAreNeededOnlyForAnApk) {
         {kPublishApk, "a", "", "应用名称和包名不能为空"},
         {kPublishApk, "a", "com.a", ""},
         {kPublishScript, "", "", ""},
+        {kPublishScript, "", "com", ""},
     };
     for (const Case& c : cases) {
         PublishOptions options;
@@ -404,6 +405,67 @@ TEST(PublishOptionsTest, NamesAreNeededOnlyForAnApk) {
     PublishResult failed;
     failed.reason = "E: broken\n";
     EXPECT_EQ(PublishResultMessage(failed), "打包失败:E: broken\n");
+}
+
+// Package names as Android installs them: two or more parts, each an ASCII letter and then
+// letters, digits or underscores.
+TEST(PublishOptionsTest, PackageNamesAndVersionsAreCheckedForAnApk) {
+    struct Case {
+        const char* package;
+        int version;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"com.tq.hello", 1, ""},
+        {"A.b_2.C3", kMaxApkVersion, ""},
+        {"com", 1, kPublishBadPackage},
+        {"com a b", 1, kPublishBadPackage},
+        {"中文.包", 1, kPublishBadPackage},
+        {"com..a", 1, kPublishBadPackage},
+        {"com.a.", 1, kPublishBadPackage},
+        {".com.a", 1, kPublishBadPackage},
+        {"com.1a", 1, kPublishBadPackage},
+        {"com._a", 1, kPublishBadPackage},
+        {"com.a-b", 1, kPublishBadPackage},
+        {"com.a$b", 1, kPublishBadPackage},
+        {"com.tq.hello", 0, kPublishBadVersion},
+        {"com.tq.hello", -3, kPublishBadVersion},
+        {"com.tq.hello", kMaxApkVersion + 1, kPublishBadVersion},
+    };
+    for (const Case& c : cases) {
+        PublishOptions options;
+        options.packageName = c.package;
+        options.version = c.version;
+        EXPECT_EQ(CheckPublishOptions(options), c.message) << c.package << " " << c.version;
+    }
+}
+
+// A field the build cannot use stops it before the packer or any tool runs, even when the
+// dialog's check was passed by.
+TEST_F(PublishTest, BadFieldsStopTheBuildBeforeAnyTool) {
+    m_options.packageName = "com a b";
+    OutputCapture output(/*markClears=*/true);
+    PublishResult result = Build();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.reason, kPublishBadPackage);
+    EXPECT_TRUE(output.lines.empty());
+    EXPECT_FALSE(fs::exists(m_paths.workFolder));
+    EXPECT_FALSE(fs::exists(m_paths.debugFolder + "p.qb"));
+}
+
+// Names with the resource compiler's special characters reach the package as typed.
+TEST_F(PublishTest, AnyApplicationNameReachesThePackageAsTyped) {
+    m_options.appName = "@Tom's \"A&B\" <x>  50% \\ ";
+    ScopedEnv locale("LC_ALL", "C");
+    PublishResult result = Build();
+    ASSERT_TRUE(result.success) << result.reason;
+    bool ok = false;
+    std::string badging = RunSdkTool("aapt", {"dump", "badging", result.path}, &ok);
+    EXPECT_TRUE(ok) << badging;
+    // aapt shows quotes and backslashes escaped.
+    EXPECT_NE(badging.find("\napplication-label:'@Tom's \\\"A&B\\\" <x>  50% \\\\ '\n"),
+              std::string::npos)
+        << badging;
 }
 
 TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
