@@ -82,7 +82,8 @@ int ConnectLoopback(int port) {
 struct AdbConnection::Stream {
     uint32_t localId = 0;
     uint32_t remoteId = 0;
-    int fd = -1; // the relay's local socket; -1 for a shell answer
+    int fd = -1;         // the relay's local socket; -1 for a shell answer
+    int claimedPort = 0; // the device port claimed for the relay, released at the end
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::string> pending;
@@ -232,6 +233,10 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::strin
         Log("adb: too many relays on one connection");
         return nullptr;
     }
+    if (m_options.claimRelay && !m_options.claimRelay(devicePort)) {
+        Log("adb: " + service + " is relayed already");
+        return nullptr;
+    }
     std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort) : "";
     int fd = -1;
     if (!path.empty()) {
@@ -240,10 +245,14 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::strin
         int localPort = m_options.relayPort ? m_options.relayPort(devicePort) : 0;
         fd = localPort > 0 ? ConnectLoopback(localPort) : -1;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        if (m_options.releaseRelay)
+            m_options.releaseRelay(devicePort);
         return nullptr;
+    }
     auto stream = std::make_shared<Stream>();
     stream->fd = fd;
+    stream->claimedPort = m_options.claimRelay ? devicePort : 0;
     return stream;
 }
 
@@ -343,6 +352,9 @@ void AdbConnection::End(Stream& stream) {
     if (stream.fd >= 0)
         close(stream.fd);
     stream.fd = -1;
+    if (stream.claimedPort && m_options.releaseRelay)
+        m_options.releaseRelay(stream.claimedPort);
+    stream.claimedPort = 0;
 }
 
 void AdbConnection::EndAll() {

@@ -23,6 +23,10 @@ struct AdbDeviceOptions {
     std::function<int(int devicePort)> relayPort;
     // The Unix socket serving a device port, tried before relayPort; empty when none does.
     std::function<std::string(int devicePort)> relaySocket;
+    // Asked before a relay to a device port opens; false refuses it (the port takes one stream
+    // at a time, say). Each granted claim is released when its stream ends.
+    std::function<bool(int devicePort)> claimRelay;
+    std::function<void(int devicePort)> releaseRelay;
     // One line per refused service or dropped connection.
     std::function<void(const std::string& line)> log;
     std::string product = "quobin-standin"; // named in the connect banner

@@ -1,10 +1,8 @@
 #include "agent/core/agent_events.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
@@ -50,7 +48,7 @@ EventSender::EventSender(zmq::context_t& context, const std::string& endpoint, A
         m_socket->bind(endpoint);
         m_port = BoundPort(*m_socket);
         m_bound = true;
-        WatchPeers();
+        WatchPeerLoss();
     } catch (const zmq::error_t&) {
         m_socket.reset();
         m_monitor.reset();
@@ -78,43 +76,15 @@ EventSender::~EventSender() {
 }
 
 // Messages handed to a peer whose connection dropped are gone with it; the monitor says so
-// at once instead of after the time-out. It also names each new connection, so that the ones
-// before it can be ended.
-void EventSender::WatchPeers() {
+// at once instead of after the time-out.
+void EventSender::WatchPeerLoss() {
     char address[64];
     std::snprintf(address, sizeof address, "inproc://agent-events-%p", static_cast<void*>(this));
-    if (zmq_socket_monitor(static_cast<void*>(*m_socket), address,
-                           ZMQ_EVENT_ACCEPTED | ZMQ_EVENT_DISCONNECTED) != 0)
+    if (zmq_socket_monitor(static_cast<void*>(*m_socket), address, ZMQ_EVENT_DISCONNECTED) != 0)
         return;
     m_monitor = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::pair);
     m_monitor->set(zmq::sockopt::linger, 0);
     m_monitor->connect(address);
-}
-
-void EventSender::OnPeerEvent() {
-    std::vector<zmq::message_t> event;
-    try {
-        (void)zmq::recv_multipart(*m_monitor, std::back_inserter(event));
-    } catch (const zmq::error_t&) {
-        return;
-    }
-    if (event.empty() || event[0].size() < 6)
-        return;
-    const auto* bytes = static_cast<const uint8_t*>(event[0].data());
-    uint16_t kind = uint16_t(bytes[0] | bytes[1] << 8);
-    int fd = int(GetLe32(bytes + 2));
-    if (kind == ZMQ_EVENT_ACCEPTED) {
-        // One peer at a time: a connection while another is there is shut underneath zmq,
-        // which sees it leave. (Ending the older one instead would have the two take turns, as
-        // each connects again.)
-        if (m_peers.empty())
-            m_peers.push_back(fd);
-        else
-            shutdown(fd, SHUT_RDWR);
-        return;
-    }
-    m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), fd), m_peers.end());
-    GiveUpInFlight();
 }
 
 void EventSender::GiveUpInFlight() {
@@ -259,10 +229,13 @@ void EventSender::Loop() {
             (void)!read(m_wakeFd, &count, sizeof count);
         }
         if (m_monitor && (items[2].revents & ZMQ_POLLIN)) {
-            size_t peers = m_peers.size();
-            OnPeerEvent();
-            if (m_peers.size() < peers)
-                lastProgress = lostAt = std::chrono::steady_clock::now();
+            std::vector<zmq::message_t> event;
+            try {
+                (void)zmq::recv_multipart(*m_monitor, std::back_inserter(event));
+            } catch (const zmq::error_t&) {
+            }
+            GiveUpInFlight();
+            lastProgress = lostAt = std::chrono::steady_clock::now();
         }
         uint64_t before = m_acked.load();
         ReceiveAcks();

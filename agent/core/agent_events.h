@@ -4,8 +4,7 @@
 // each answered by one acknowledgement. Messages are pipelined up to a window, so a flood of log
 // lines does not wait one round trip per line; a peer that stops answering is given up on after
 // a while (at once when its connection drops) and the window opened again. The queue is bounded
-// in messages and bytes. One peer gets the messages: while it is connected, another connection
-// to the port is ended at once, so no one takes half of a script's lines.
+// in messages and bytes.
 
 #include <atomic>
 #include <condition_variable>
@@ -60,8 +59,7 @@ private:
     bool SendQueued();
     void ReceiveAcks();
     void Wake();
-    void WatchPeers();
-    void OnPeerEvent();
+    void WatchPeerLoss();
     void GiveUpInFlight();
     bool Full() const; // m_lock held
     // Queues the message and lets go of m_lock.
@@ -69,13 +67,12 @@ private:
 
     zmq::context_t& m_context;
     std::unique_ptr<zmq::socket_t> m_socket;
-    std::unique_ptr<zmq::socket_t> m_monitor; // connection events of m_socket
+    std::unique_ptr<zmq::socket_t> m_monitor; // disconnect events of m_socket
     AckHook m_onAck;
     size_t m_window;
     size_t m_maxQueued;
     size_t m_maxQueuedBytes;
     size_t m_queuedBytes = 0;
-    std::vector<int> m_peers; // the descriptor of the one connection served
     bool m_bound = false;
     int m_port = 0;
     int m_wakeFd = -1;

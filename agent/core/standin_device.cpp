@@ -31,6 +31,20 @@ bool StandinDevice::Start(std::string* error) {
     adb.shell = StandinShellDevice(m_options.board);
     adb.shell.startActivity = [this] { return StartAgent(); };
     adb.relaySocket = [this](int devicePort) { return RelaySocket(devicePort); };
+    adb.claimRelay = [this](int devicePort) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (devicePort != DEV_EVENT_PORT)
+            return true;
+        if (m_eventRelayed)
+            return false;
+        m_eventRelayed = true;
+        return true;
+    };
+    adb.releaseRelay = [this](int devicePort) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (devicePort == DEV_EVENT_PORT)
+            m_eventRelayed = false;
+    };
     adb.log = m_options.log;
     m_device = std::make_unique<AdbDevice>(std::move(adb));
     return m_device->Start(error);

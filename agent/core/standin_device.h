@@ -3,7 +3,8 @@
 // The stand-in agent as an adb device: adb's transport on a loopback port, the agent's command
 // channel started by "am start" on Unix sockets in a folder only this user may enter, and
 // "tcp:10081" / "tcp:10082" streams relayed to those sockets. Its only TCP port is adb's
-// transport, so it is exactly as reachable as a phone on USB.
+// transport, so it is exactly as reachable as a phone on USB. The event port takes one stream
+// at a time, so a second client cannot take half of a script's lines.
 
 #include <functional>
 #include <memory>
@@ -45,7 +46,8 @@ private:
 
     StandinDeviceOptions m_options;
     OwnWorkRoot m_root; // the channel's sockets and, unless given, the run folders
-    std::mutex m_lock;  // m_agent
+    std::mutex m_lock;  // m_agent, m_eventRelayed
     std::unique_ptr<Agent> m_agent;
+    bool m_eventRelayed = false; // a stream to the event port is open
     std::unique_ptr<AdbDevice> m_device;
 };

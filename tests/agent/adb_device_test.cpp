@@ -307,6 +307,40 @@ TEST_F(AdbDeviceTest, ConnectionsPastTheCapAreClosedAndTheDeviceGoesOn) {
     }));
 }
 
+// The event port takes one stream at a time: a second client would take half of the lines.
+TEST(StandinDeviceTest, EventPortTakesOneStreamAtATime) {
+    StandinDevice device(StandinDeviceOptions{});
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    TestAdbHost host;
+    ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
+    AdbMessage reply;
+    ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+    std::string output;
+    ASSERT_TRUE(
+        host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
+    // Opens "tcp:N" as stream id; the device's answer to the open (writes on streams already
+    // open are taken on the way).
+    auto open = [&](uint32_t id, const char* service) {
+        host.Send(kAdbOpen, id, 0, std::string(service) + '\0');
+        AdbMessage m;
+        while (host.Next(&m)) {
+            if (m.command == kAdbWrte)
+                host.Send(kAdbOkay, m.arg1, m.arg0);
+            else if (m.arg1 == id)
+                return m;
+        }
+        return AdbMessage{};
+    };
+    AdbMessage first = open(21, "tcp:10082");
+    ASSERT_EQ(first.command, kAdbOkay);
+    EXPECT_EQ(open(22, "tcp:10082").command, kAdbClse);
+    EXPECT_EQ(open(23, "tcp:10081").command, kAdbOkay); // the command port takes many
+    host.Send(kAdbClse, 21, first.arg0);
+    AdbMessage again;
+    EXPECT_TRUE(Eventually([&] { return (again = open(24, "tcp:10082")).command == kAdbOkay; }));
+}
+
 // The command channel through the transport: the IDE's client reaches the agent over two forwards
 // and a script's lines come back over the event stream.
 TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {

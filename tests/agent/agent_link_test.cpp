@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <thread>
-#include <zmq.hpp>
 
 #include "agent/core/agent.h"
 #include "base/gbk.h"
@@ -193,47 +192,6 @@ TEST_F(AgentLinkTest, FloodOfLinesArrivesCompleteAndInOrder) {
     ASSERT_EQ(lines.size(), size_t(kLines) + 1);
     for (int i = 0; i < kLines; ++i)
         ASSERT_EQ(lines[size_t(i)].text, std::to_string(i + 1)) << "at " << i;
-}
-
-// A second peer on the event port (another local user's, say) is turned away: the connected
-// client gets every line, in order, and the stray one none.
-TEST_F(AgentLinkTest, ASecondEventPeerTakesNoLines) {
-    Connect();
-    zmq::context_t context(1);
-    zmq::socket_t stray(context, zmq::socket_type::rep);
-    stray.set(zmq::sockopt::linger, 0);
-    stray.connect("tcp://127.0.0.1:" + std::to_string(m_agent->EventPort()));
-    std::atomic<int> strayLines{0};
-    std::atomic<bool> quit{false};
-    std::thread taker;
-    struct Joiner {
-        std::atomic<bool>& quit;
-        std::thread& thread;
-        ~Joiner() {
-            quit = true;
-            thread.join();
-        }
-    } joiner{quit, taker};
-    taker = std::thread([&] {
-        zmq::pollitem_t item{static_cast<void*>(stray), 0, ZMQ_POLLIN, 0};
-        while (!quit.load()) {
-            if (zmq::poll(&item, 1, std::chrono::milliseconds(20)) == 0)
-                continue;
-            zmq::message_t message;
-            if (!stray.recv(message, zmq::recv_flags::dontwait))
-                continue;
-            ++strayLines;
-            stray.send(zmq::buffer(std::vector<uint8_t>(kAckSize, 0)), zmq::send_flags::none);
-        }
-    });
-    Run({{"entry.json", EntryJson("main.lua")},
-         {"脚本/main.lua", "for i = 1, 2000 do print(i) if i % 200 == 0 then sleep(20) end end"}});
-    ASSERT_TRUE(WaitForExit());
-    auto lines = m_events.Read([](auto& e) { return e.lines; });
-    ASSERT_EQ(lines.size(), 2001u);
-    for (int i = 0; i < 2000; ++i)
-        ASSERT_EQ(lines[size_t(i)].text, std::to_string(i + 1));
-    EXPECT_EQ(strayLines.load(), 0);
 }
 
 TEST_F(AgentLinkTest, DisconnectDuringAFloodReturnsPromptly) {
