@@ -18,6 +18,9 @@
 #include "device/core/discovery.h"
 
 namespace {
+// How long the adb-device mode waits for adb to hold it before it writes its port file anyway.
+constexpr int kRegisterWaitMs = 20000;
+
 // SIGINT and SIGTERM end the agent. They are blocked in every thread (the threads started later
 // inherit the mask) and taken by the main thread alone: a handler may run on any thread, and
 // would leave the main thread waiting.
@@ -29,18 +32,36 @@ sigset_t QuitSignals() {
     return signals;
 }
 
-// Waits for SIGINT or SIGTERM. What follows (ending the scripts' processes, letting adb go) must
-// not keep the agent longer than two seconds: past that it ends at once, and the kernel ends its
-// scripts' processes with it.
+// What follows SIGINT or SIGTERM (ending the scripts' processes, letting adb go) must not keep
+// the agent longer than two seconds: past that it ends at once, and the kernel ends its scripts'
+// processes with it.
+void EndSoonAfterQuit() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        _exit(0);
+    }).detach();
+}
+
+// Waits for SIGINT or SIGTERM.
 void WaitForQuitSignal() {
     sigset_t signals = QuitSignals();
     int signal = 0;
     while (sigwait(&signals, &signal) != 0) {
     }
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
-        _exit(0);
-    }).detach();
+    EndSoonAfterQuit();
+}
+
+// Waits until done() holds or ms pass; false when SIGINT or SIGTERM came meanwhile.
+template <typename Done> bool WaitUnlessQuit(Done done, int ms) {
+    sigset_t signals = QuitSignals();
+    timespec step{0, 50 * 1000 * 1000};
+    for (int waited = 0; waited < ms && !done(); waited += 50) {
+        if (sigtimedwait(&signals, nullptr, &step) > 0) {
+            EndSoonAfterQuit();
+            return false;
+        }
+    }
+    return true;
 }
 
 void Usage() {
@@ -61,7 +82,7 @@ void Usage() {
                          "  program) connected to it until the agent ends; \"am start\" starts\n"
                          "  the command channel on Unix sockets only this user can reach, so\n"
                          "  adb's transport port is its only TCP port; the port is printed even\n"
-                         "  with --quiet, and --port-file receives it.\n"
+                         "  with --quiet, and --port-file receives it once adb holds the device.\n"
                          "Every script runs in a process of its own with no network and no\n"
                          "writes outside its run folder; a stop ends it within a second.\n");
 }
@@ -97,8 +118,6 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
     // Said even when quiet: with it a user can "adb connect" the device by hand.
     std::fprintf(stderr, "quobin-agent: adb device %s (board %s)\n", serial.c_str(),
                  options.board.c_str());
-    if (!portFile.empty())
-        std::ofstream(portFile) << device.AdbPort() << '\n';
     AdbRegistration registration(adbPath.empty() ? AdbBesideProgram() : adbPath, serial);
     auto sayFailure = [logPath](const std::string& line) {
         // Said even when quiet: without it the IDE's device search cannot list the device.
@@ -107,13 +126,20 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
     };
     AdbRegistrationKeeper keeper(
         registration, [&device] { return device.HostCount(); }, sayFailure);
+    bool quit = false;
     if (registerWithAdb) {
         std::string output;
         if (!registration.Register(&output))
             sayFailure("adb did not connect to " + registration.Serial() + ": " + output);
         keeper.Start();
+        // The port file says adb holds the device; a first try that adb's new server did not
+        // answer is repeated by the keeper meanwhile.
+        quit = !WaitUnlessQuit([&device] { return device.HostCount() > 0; }, kRegisterWaitMs);
     }
-    WaitForQuitSignal();
+    if (!portFile.empty())
+        std::ofstream(portFile) << device.AdbPort() << '\n';
+    if (!quit)
+        WaitForQuitSignal();
     keeper.Stop();
     registration.Unregister();
     device.Stop();
