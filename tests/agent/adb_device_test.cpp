@@ -307,15 +307,20 @@ TEST_F(AdbDeviceTest, ConnectionsPastTheCapAreClosedAndTheDeviceGoesOn) {
     }));
 }
 
-// The event port takes one stream at a time: a second client would take half of the lines.
-TEST(StandinDeviceTest, EventPortTakesOneStreamAtATime) {
-    StandinDevice device(StandinDeviceOptions{});
+// Starts the stand-in and connects the host to it, handshake made.
+void StartWithHost(StandinDevice& device, TestAdbHost& host) {
     std::string error;
     ASSERT_TRUE(device.Start(&error)) << error;
-    TestAdbHost host;
     ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
     AdbMessage reply;
     ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+}
+
+// The event port takes one stream at a time: a second client would take half of the lines.
+TEST(StandinDeviceTest, EventPortTakesOneStreamAtATime) {
+    StandinDevice device(StandinDeviceOptions{});
+    TestAdbHost host;
+    ASSERT_NO_FATAL_FAILURE(StartWithHost(device, host));
     std::string output;
     ASSERT_TRUE(
         host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
@@ -348,12 +353,8 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
     options.agent.cmdPort = 0;
     options.agent.eventPort = 0;
     StandinDevice device(options);
-    std::string error;
-    ASSERT_TRUE(device.Start(&error)) << error;
     TestAdbHost host;
-    ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
-    AdbMessage reply;
-    ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+    ASSERT_NO_FATAL_FAILURE(StartWithHost(device, host));
     int cmdPort = host.Forward(DEV_CMD_PORT);
     int eventPort = host.Forward(DEV_EVENT_PORT);
 
