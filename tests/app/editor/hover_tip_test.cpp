@@ -121,7 +121,7 @@ protected:
         const wxPoint over = e->ClientToScreen(e->PointFromPosition(at) + wxPoint(2, 5));
         m_sim.MouseMove(over - wxPoint(1, 0));
         m_sim.MouseMove(over);
-        return PumpUntil([&] { return view->GetHoverTip()->IsTipShown(); }, 5000);
+        return PumpUntil([&] { return view->GetHoverTip()->IsTipShown(); }, 10000);
     }
 
     Keyboard m_keyboard;

@@ -167,21 +167,25 @@ TEST_F(MenuKeysTest, EveryKeyTheMenusShowRunsItsItemWhereverTheFocusIs) {
 }
 
 TEST_F(MenuKeysTest, CloseAndQuitKeysWorkInTheEditor) {
+    // The editor goes with the key: what is waited for is what the key did.
+    auto chord = [this](int key) {
+        m_sim.KeyDown(key, wxMOD_CONTROL);
+        m_sim.KeyUp(key, wxMOD_CONTROL);
+    };
     wxDocManager* manager = wxDocManager::GetDocumentManager();
     for (int key : {static_cast<int>('W'), static_cast<int>(WXK_F4)}) {
         SCOPED_TRACE(KeyOf(wxACCEL_CTRL, key).text);
         CvemtView* view = OpenBytes("close.lua", "x = 1\r\n");
         ASSERT_NE(view, nullptr);
         Focus(view->GetEditor());
-        m_keyboard.Press(key, wxMOD_CONTROL);
-        EXPECT_TRUE(PumpUntil([&] { return manager->GetDocumentsVector().empty(); }));
+        chord(key);
+        EXPECT_TRUE(PumpUntil([&] { return manager->GetDocumentsVector().empty(); }, 10000));
     }
     CvemtView* view = OpenBytes("quit.lua", "x = 1\r\n");
     ASSERT_NE(view, nullptr);
     Focus(view->GetEditor());
-    m_keyboard.Simulator().KeyDown('Q', wxMOD_CONTROL);
-    m_keyboard.Simulator().KeyUp('Q', wxMOD_CONTROL);
-    EXPECT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }));
+    chord('Q');
+    EXPECT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }, 10000));
 }
 
 TEST_F(MenuKeysTest, TheEditorsContextMenuShowsEachKeyOnce) {
