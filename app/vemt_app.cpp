@@ -216,12 +216,9 @@ void CvemtApp::OpenProjectFiles(const std::vector<std::string>& files) {
     CFileView* view = m_mainFrame ? m_mainFrame->GetFileView() : nullptr;
     if (!view)
         return;
-    for (const std::string& file : files) {
-        OpenProjectResult result = view->OpenProject(file, true);
-        // An open project has said so itself.
-        if (result != OpenProjectResult::kOpened && result != OpenProjectResult::kAlreadyOpen)
-            Dialogs().MessageBox("无法打开项目文件: " + file, wxOK | wxICON_ERROR, m_mainFrame);
-    }
+    // A project that cannot open says why itself, naming the file.
+    for (const std::string& file : files)
+        view->OpenProject(file, true);
 }
 
 void CvemtApp::OnMainFrameDestroyed() {

@@ -37,6 +37,8 @@ TEST_F(CommandLineProjectTest, ProjectFilesOpenAndOneThatCannotIsNamed) {
     for (const auto& root : m_frame->GetFileView()->GetModel().roots())
         open.push_back(root->text());
     EXPECT_EQ(open, (std::vector<std::string>{"演示"}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"无法打开项目文件: " + m_broken, "项目已经打开"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "无法打开项目文件:" + m_broken + "(不是有效的XML(第1行有误))",
+                           "项目已经打开"}));
     EXPECT_EQ(wxDocManager::GetDocumentManager()->GetDocumentsVector().size(), 0u);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/gbk.h"
+#include "editor/core/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/plugin_gen.h"
 #include "project/core/project_create.h"
@@ -43,6 +44,7 @@ void MakeOutputs(const fs::path& folder, Outputs* out) {
     (*out)["cfg.xml"] = ReadFileBytes(cfg);
 
     std::string projectFile;
+    LoadBuiltinSymbols(); // the new project's layout is the library's window
     ASSERT_TRUE(CreateProject(folder.string(), "演示", &projectFile));
     std::string scripts = ProjectGroupPath(ProjectFolderOf(projectFile), kScriptGroup);
     WriteFileBytes(scripts + "/演示.lua", Utf8ToGbk(kScript));
@@ -62,7 +64,8 @@ void MakeOutputs(const fs::path& folder, Outputs* out) {
         std::string archive;
         fs::create_directories(folder / "dbg");
         ASSERT_EQ(PackProjectIn((folder / "dbg").string(), &log, projectFile, compiled, &archive),
-                  0);
+                  0)
+            << (log.entries.empty() ? "" : log.Lines().front());
         project_test::ForEachArchiveEntry(archive, [&](const ZipEntry& item, std::string data) {
             std::string name = "packed " + std::to_string(compiled) + ": " + item.name;
             (*out)[name] = name.find(".rc") == std::string::npos ? data : "";
@@ -101,11 +104,12 @@ TEST(LocaleIndependence, SettingsProjectFilesAndGeneratedCodeAreTheSameOnEveryDe
     for (const auto& entry : c)
         names.push_back(entry.first);
     EXPECT_EQ(names,
-              (std::vector<std::string>{"cfg.xml", "hisproj.xml", "packed 0: entry.json",
-                                        "packed 0: 脚本/工具 1.5.lua", "packed 0: 脚本/演示.lua",
-                                        "packed 0: 资源/演示.rc", "packed 1: entry.json",
-                                        "packed 1: 脚本/工具 1.5.lua", "packed 1: 脚本/演示.lua",
-                                        "packed 1: 资源/演示.rc", "plug-in", "project file"}));
+              (std::vector<std::string>{
+                  "cfg.xml", "hisproj.xml", "packed 0: entry.json", "packed 0: 界面/演示.ui",
+                  "packed 0: 脚本/工具 1.5.lua", "packed 0: 脚本/演示.lua", "packed 0: 资源/演示.rc",
+                  "packed 1: entry.json", "packed 1: 界面/演示.ui", "packed 1: 脚本/工具 1.5.lua",
+                  "packed 1: 脚本/演示.lua", "packed 1: 资源/演示.rc", "plug-in",
+                  "project file"}));
     for (const auto& [lang, outputs] : made) {
         SCOPED_TRACE(lang);
         ASSERT_EQ(outputs.size(), c.size());
