@@ -1,12 +1,14 @@
 // quobin-agent: the stand-in device agent. Serves the command channel until interrupted.
 
+#include <chrono>
 #include <csignal>
-#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "agent/core/adb_registration.h"
@@ -16,6 +18,9 @@
 #include "device/core/discovery.h"
 
 namespace {
+// How long the adb-device mode waits for adb to hold it before it writes its port file anyway.
+constexpr int kRegisterWaitMs = 20000;
+
 // SIGINT and SIGTERM end the agent. They are blocked in every thread (the threads started later
 // inherit the mask) and taken by the main thread alone: a handler may run on any thread, and
 // would leave the main thread waiting.
@@ -27,11 +32,36 @@ sigset_t QuitSignals() {
     return signals;
 }
 
+// What follows SIGINT or SIGTERM (ending the scripts' processes, letting adb go) must not keep
+// the agent longer than two seconds: past that it ends at once, and the kernel ends its scripts'
+// processes with it.
+void EndSoonAfterQuit() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        _exit(0);
+    }).detach();
+}
+
+// Waits for SIGINT or SIGTERM.
 void WaitForQuitSignal() {
     sigset_t signals = QuitSignals();
     int signal = 0;
     while (sigwait(&signals, &signal) != 0) {
     }
+    EndSoonAfterQuit();
+}
+
+// Waits until done() holds or ms pass; false when SIGINT or SIGTERM came meanwhile.
+template <typename Done> bool WaitUnlessQuit(Done done, int ms) {
+    sigset_t signals = QuitSignals();
+    timespec step{0, 50 * 1000 * 1000};
+    for (int waited = 0; waited < ms && !done(); waited += 50) {
+        if (sigtimedwait(&signals, nullptr, &step) > 0) {
+            EndSoonAfterQuit();
+            return false;
+        }
+    }
+    return true;
 }
 
 void Usage() {
@@ -41,13 +71,20 @@ void Usage() {
                          "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
                          "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
                          "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
+                         "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
+                         "with a --host other than a loopback address, anyone who reaches them)\n"
+                         "can connect and run scripts here. Use --adb-device on a shared machine.\n"
                          "--discoverable answers the IDE's device search on the local network\n"
                          "under NAME (use it with --host \"*\").\n"
                          "--adb-device [--adb-port N] [--board NAME] [--adb PATH] [--no-register]\n"
-                         "  serves as a device for adb on 127.0.0.1:N (0 or none: a free port)\n"
-                         "  and asks adb (default: adb/adb beside this program) to connect to it\n"
-                         "  until the agent ends; \"am start\" starts the command channel on\n"
-                         "  ports of its own; --port-file then receives the adb port.\n");
+                         "  serves as a device for adb on 127.0.0.1:N (0 or none: a free port;\n"
+                         "  --host sets the address) and keeps adb (default: adb/adb beside this\n"
+                         "  program) connected to it until the agent ends; \"am start\" starts\n"
+                         "  the command channel on Unix sockets only this user can reach, so\n"
+                         "  adb's transport port is its only TCP port; the port is printed even\n"
+                         "  with --quiet, and --port-file receives it once adb holds the device.\n"
+                         "Every script runs in a process of its own with no network and no\n"
+                         "writes outside its run folder; a stop ends it within a second.\n");
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
@@ -71,22 +108,39 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
         std::fprintf(stderr, "quobin-agent: %s\n", error.c_str());
         return 1;
     }
-    AdbRegistration registration(adbPath.empty() ? AdbBesideProgram() : adbPath, device.Serial());
+    std::string warning = ExposureWarning(options.host);
+    if (!warning.empty())
+        std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
+    // adb reaches a device listening on every address through the loopback one.
+    std::string serial = IsLoopbackHost(options.host)
+                             ? device.Serial()
+                             : "127.0.0.1:" + std::to_string(device.AdbPort());
+    // Said even when quiet: with it a user can "adb connect" the device by hand.
+    std::fprintf(stderr, "quobin-agent: adb device %s (board %s)\n", serial.c_str(),
+                 options.board.c_str());
+    AdbRegistration registration(adbPath.empty() ? AdbBesideProgram() : adbPath, serial);
+    auto sayFailure = [logPath](const std::string& line) {
+        // Said even when quiet: without it the IDE's device search cannot list the device.
+        std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
+        AppendLine(logPath, line);
+    };
+    AdbRegistrationKeeper keeper(
+        registration, [&device] { return device.HostCount(); }, sayFailure);
+    bool quit = false;
     if (registerWithAdb) {
         std::string output;
-        // Said even when quiet: without it the IDE's device search cannot list the device.
-        if (!registration.Register(&output)) {
-            std::string line = "adb did not connect to " + device.Serial() + ": " + output;
-            std::fprintf(stderr, "quobin-agent: %s\n", line.c_str());
-            AppendLine(logPath, line);
-        }
+        if (!registration.Register(&output))
+            sayFailure("adb did not connect to " + registration.Serial() + ": " + output);
+        keeper.Start();
+        // The port file says adb holds the device; a first try that adb's new server did not
+        // answer is repeated by the keeper meanwhile.
+        quit = !WaitUnlessQuit([&device] { return device.HostCount() > 0; }, kRegisterWaitMs);
     }
     if (!portFile.empty())
         std::ofstream(portFile) << device.AdbPort() << '\n';
-    if (verbose)
-        std::fprintf(stderr, "quobin-agent: adb device %s (board %s)\n", device.Serial().c_str(),
-                     options.board.c_str());
-    WaitForQuitSignal();
+    if (!quit)
+        WaitForQuitSignal();
+    keeper.Stop();
     registration.Unregister();
     device.Stop();
     return 0;
@@ -99,7 +153,7 @@ int main(int argc, char** argv) {
     std::string portFile;
     std::string discoverableName;
     StandinDeviceOptions adbDevice;
-    bool adbMode = false, registerWithAdb = true, cmdPortGiven = false, eventPortGiven = false;
+    bool adbMode = false, registerWithAdb = true, hostGiven = false;
     std::string adbPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -111,11 +165,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--host")
-            options.host = value();
+            options.host = value(), hostGiven = true;
         else if (a == "--cmd-port")
-            options.cmdPort = std::atoi(value()), cmdPortGiven = true;
+            options.cmdPort = std::atoi(value());
         else if (a == "--event-port")
-            options.eventPort = std::atoi(value()), eventPortGiven = true;
+            options.eventPort = std::atoi(value());
         else if (a == "--screenshot")
             options.screenshotPath = value();
         else if (a == "--work-dir")
@@ -162,10 +216,9 @@ int main(int argc, char** argv) {
     sigset_t quitSignals = QuitSignals();
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     if (adbMode) {
-        // adb's forwards hold this machine's 10081 and 10082.
-        options.cmdPort = cmdPortGiven ? options.cmdPort : 0;
-        options.eventPort = eventPortGiven ? options.eventPort : 0;
         adbDevice.agent = options;
+        if (hostGiven)
+            adbDevice.host = options.host;
         return RunAdbDevice(adbDevice, adbPath, registerWithAdb, portFile);
     }
     Agent agent(options);

@@ -1,6 +1,10 @@
-// The device link on loopback. Connect + run of a 1 MB ".qb" against the stand-in agent (its own
-// process) against the peer, a bare libzmq REQ/REP round trip of the same bytes; and log lines per
-// second from the agent into a sink against a bare lockstep REQ/REP exchange of the same messages.
+// The device link on loopback. The run round trip (connect with its check, send a 1 MB ".qb" and
+// have it started) against the stand-in agent, a process of its own whose answer comes once the
+// script's confined process exists, timed from outside it; against two peers: a raw pyzmq REQ/REP
+// server (bench/raw_zmq_peer.py) doing the same steps (writing the package into a fresh folder
+// and starting a process before it answers), goal at most 1.1x its time; and a bare libzmq
+// REQ/REP round trip of the same bytes. Then log lines per second from the agent into a sink
+// against a bare lockstep REQ/REP exchange of the same messages.
 // Counter extra_mem_x: the IDE process's peak memory above its resident size before the run,
 // in multiples of the payload.
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
@@ -95,22 +100,33 @@ std::string MakeQb(const fs::path& folder) {
     return path;
 }
 
-// The stand-in agent in a process of its own, on free loopback ports.
-struct AgentProcess {
+// A server of the command channel in a process of its own, on free loopback ports that it names
+// in a port file: the stand-in agent, or the pyzmq peer.
+struct ServerProcess {
     pid_t pid = 0;
     int cmdPort = 0;
     int eventPort = 0;
 
-    bool Start(const fs::path& folder) {
+    bool StartAgent(const fs::path& folder) {
         std::string program = std::string(QUOBIN_PROGRAM_DIR) + "/quobin-agent";
-        std::string portFile = (folder / "ports").string();
-        std::vector<std::string> args = {program, "--cmd-port", "0",           "--event-port",
-                                         "0",     "--quiet",    "--port-file", portFile};
+        return Start({program, "--cmd-port", "0", "--event-port", "0", "--quiet", "--port-file",
+                      (folder / "ports").string()},
+                     folder / "ports");
+    }
+    bool StartPeer(const fs::path& folder) {
+        if (std::system("/usr/bin/python3 -c 'import zmq' 2>/dev/null") != 0)
+            return false;
+        fs::create_directories(folder / "runs");
+        return Start({"/usr/bin/python3", std::string(QUOBIN_SOURCE_DIR) + "/bench/raw_zmq_peer.py",
+                      (folder / "ports").string(), (folder / "runs").string()},
+                     folder / "ports");
+    }
+    bool Start(std::vector<std::string> args, const fs::path& portFile) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
             return false;
         for (int i = 0; i < 500 && !cmdPort; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -119,7 +135,7 @@ struct AgentProcess {
         }
         return cmdPort != 0;
     }
-    ~AgentProcess() {
+    ~ServerProcess() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -127,13 +143,17 @@ struct AgentProcess {
     }
 };
 
-void BM_ConnectAndRunQb1MB(benchmark::State& state) {
-    fs::path folder = fs::temp_directory_path() / ("quobin-bench-dev-" + std::to_string(getpid()));
+// Connect (with the check), send the package and have it started, as the IDE's run does.
+// Between rounds, untimed: the script's end when the server sends one, and the disconnect.
+void RunRoundTrips(benchmark::State& state, const char* name, bool peer) {
+    fs::path folder = fs::temp_directory_path() /
+                      ("quobin-bench-" + std::string(name) + "-" + std::to_string(getpid()));
     std::string qb = MakeQb(folder);
     double size = double(fs::file_size(qb));
-    AgentProcess agent;
-    if (!agent.Start(folder)) {
-        state.SkipWithError("quobin-agent did not start (build the quobin-agent target)");
+    ServerProcess server;
+    if (!(peer ? server.StartPeer(folder) : server.StartAgent(folder))) {
+        state.SkipWithError(peer ? "the pyzmq peer did not start (python3-zmq missing?)"
+                                 : "quobin-agent did not start (build the quobin-agent target)");
         return;
     }
     DevClient ownedClient;
@@ -146,14 +166,15 @@ void BM_ConnectAndRunQb1MB(benchmark::State& state) {
         ResetPeak();
         long before = StatusKb("VmRSS:");
         state.ResumeTiming();
-        if (client->Connect("127.0.0.1", agent.cmdPort, agent.eventPort) != 1 ||
+        if (client->Connect("127.0.0.1", server.cmdPort, server.eventPort) != 1 ||
             client->SendFile(DEV_CMD_RUN_SCRIPT, "bench.qb", qb.c_str()) != 1) {
             state.SkipWithError("connect or run failed");
             break;
         }
         state.PauseTiming();
         worstExtra = std::max(worstExtra, double(StatusKb("VmHWM:") - before) * 1024 / size);
-        g_sink.WaitEnds(ends + 1);
+        if (!peer)
+            g_sink.WaitEnds(ends + 1);
         client->Disconnect();
         state.ResumeTiming();
     }
@@ -162,7 +183,16 @@ void BM_ConnectAndRunQb1MB(benchmark::State& state) {
     client->SetListener(nullptr);
     fs::remove_all(folder);
 }
+
+void BM_ConnectAndRunQb1MB(benchmark::State& state) {
+    RunRoundTrips(state, "agent", false);
+}
 BENCHMARK(BM_ConnectAndRunQb1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerPyzmqConnectAndRunQb1MB(benchmark::State& state) {
+    RunRoundTrips(state, "pyzmq", true);
+}
+BENCHMARK(BM_PeerPyzmqConnectAndRunQb1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: a fresh REQ socket connects, sends the file's bytes and takes a 12-byte reply.
 void BM_PeerBareReqRep1MB(benchmark::State& state) {
@@ -284,6 +314,32 @@ void BM_PeerBareLockstepLines(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerBareLockstepLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Remembers each run's real time per iteration, to print the goal at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ours = reporter.seconds.find("BM_ConnectAndRunQb1MB/real_time");
+    auto peer = reporter.seconds.find("BM_PeerPyzmqConnectAndRunQb1MB/real_time");
+    if (ours != reporter.seconds.end() && peer != reporter.seconds.end()) {
+        double ratio = ours->second / peer->second;
+        std::printf("run round trip / pyzmq peer = %.3f (goal <= 1.1: %s)\n", ratio,
+                    ratio <= 1.1 ? "met" : "missed");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -20,6 +20,7 @@ quobin_pkg_target(png PNG libpng)
 quobin_pkg_target(jpeg JPEG libjpeg)
 quobin_pkg_target(tiff TIFF libtiff-4)
 quobin_pkg_target(openjp2 OPENJP2 libopenjp2)
+quobin_pkg_target(seccomp SECCOMP libseccomp)
 
 find_library(MNG_LIBRARY mng REQUIRED)
 find_path(MNG_INCLUDE_DIR libmng.h REQUIRED)

@@ -274,9 +274,12 @@ void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pa
     const std::string path = (PathParts(folder) + PathParts(kSnapFileName)).Native();
     // A file left from an earlier fetch must not pass for this one's answer.
     std::filesystem::remove(path, error);
-    GetDevClient()->CaptureScreen(path.c_str());
+    const int answered = GetDevClient()->CaptureScreen(path.c_str());
     if (std::filesystem::is_regular_file(path, error)) {
         SendToWindow(target, [pane, &path] { pane->OnSnapFile(path); });
+    } else if (answered) {
+        // The device answered without a picture: the user is told, not left waiting.
+        PostToWindow(target, [pane] { pane->OnSnapFetched(false, nullptr); });
     }
     PostToWindow(target, [pane] { pane->SetCommandEnabled(ID_SNAP_DEVICE, 1); });
 }

@@ -9,25 +9,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
-namespace {
+#include "agent/core/move_all.h"
 
-// Calls move(bytes, length) for what is left until all of it is moved; false on an error or the
-// peer's end. Interrupted calls are repeated.
-template <typename Byte, typename Move> bool MoveAll(Byte* bytes, size_t length, Move move) {
-    while (length > 0) {
-        ssize_t n = move(bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
-}
+namespace {
 
 bool WriteAll(int fd, const char* bytes, size_t length) {
     return MoveAll(bytes, length,
@@ -47,6 +35,27 @@ int ServicePort(const std::string& service) {
         port = port * 10 + (service[i] - '0');
     }
     return port <= 65535 ? port : 0;
+}
+
+int ConnectUnix(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SetReceiveTimeout(int fd, int seconds) {
+    timeval limit{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 int ConnectLoopback(int port) {
@@ -73,7 +82,8 @@ int ConnectLoopback(int port) {
 struct AdbConnection::Stream {
     uint32_t localId = 0;
     uint32_t remoteId = 0;
-    int fd = -1; // the relay's local socket; -1 for a shell answer
+    int fd = -1;         // the relay's local socket; -1 for a shell answer
+    int claimedPort = 0; // the device port claimed for the relay, released at the end
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::string> pending;
@@ -85,7 +95,10 @@ struct AdbConnection::Stream {
 };
 
 AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options)
-    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {}
+    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {
+    // A connection that never says who it is does not hold a place for long.
+    SetReceiveTimeout(m_fd, kAdbHandshakeSeconds);
+}
 
 AdbConnection::~AdbConnection() {
     EndAll();
@@ -159,7 +172,10 @@ void AdbConnection::OnConnect(const AdbMessage& message) {
     EndAll();
     m_sendMax =
         std::min(m_options.maxPayload, message.arg1 == 0 ? m_options.maxPayload : message.arg1);
+    if (!m_connected)
+        SetReceiveTimeout(m_fd, 0);
     m_connected = true;
+    m_handshaken.store(true);
     // No features: the host uses the oldest form of every service.
     const std::string& name = m_options.product;
     std::string banner = "device::ro.product.name=" + name + ";ro.product.model=" + name +
@@ -208,14 +224,35 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenShell(const std::strin
 
 std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::string& service) {
     int devicePort = ServicePort(service);
-    int localPort = devicePort && m_options.relayPort ? m_options.relayPort(devicePort) : 0;
-    if (localPort <= 0)
+    if (devicePort == 0)
         return nullptr;
-    int fd = ConnectLoopback(localPort);
-    if (fd < 0)
+    size_t relays = 0;
+    for (const auto& entry : m_streams)
+        relays += entry.second->fd >= 0;
+    if (relays >= kAdbMaxRelays) {
+        Log("adb: too many relays on one connection");
         return nullptr;
+    }
+    if (m_options.claimRelay && !m_options.claimRelay(devicePort)) {
+        Log("adb: " + service + " is relayed already");
+        return nullptr;
+    }
+    std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort) : "";
+    int fd = -1;
+    if (!path.empty()) {
+        fd = ConnectUnix(path);
+    } else {
+        int localPort = m_options.relayPort ? m_options.relayPort(devicePort) : 0;
+        fd = localPort > 0 ? ConnectLoopback(localPort) : -1;
+    }
+    if (fd < 0) {
+        if (m_options.releaseRelay)
+            m_options.releaseRelay(devicePort);
+        return nullptr;
+    }
     auto stream = std::make_shared<Stream>();
     stream->fd = fd;
+    stream->claimedPort = m_options.claimRelay ? devicePort : 0;
     return stream;
 }
 
@@ -315,6 +352,9 @@ void AdbConnection::End(Stream& stream) {
     if (stream.fd >= 0)
         close(stream.fd);
     stream.fd = -1;
+    if (stream.claimedPort && m_options.releaseRelay)
+        m_options.releaseRelay(stream.claimedPort);
+    stream.claimedPort = 0;
 }
 
 void AdbConnection::EndAll() {

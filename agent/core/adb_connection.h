@@ -21,11 +21,22 @@ struct AdbDeviceOptions {
     AdbShellDevice shell;
     // The local port serving a device port for "tcp:N" streams; 0 when nothing serves it.
     std::function<int(int devicePort)> relayPort;
+    // The Unix socket serving a device port, tried before relayPort; empty when none does.
+    std::function<std::string(int devicePort)> relaySocket;
+    // Asked before a relay to a device port opens; false refuses it (the port takes one stream
+    // at a time, say). Each granted claim is released when its stream ends.
+    std::function<bool(int devicePort)> claimRelay;
+    std::function<void(int devicePort)> releaseRelay;
     // One line per refused service or dropped connection.
     std::function<void(const std::string& line)> log;
     std::string product = "quobin-standin"; // named in the connect banner
     uint32_t maxPayload = kAdbMaxPayload;
 };
+
+// Bounds of one connection: relay streams at once (each has a thread), and how long a new
+// connection may take to send its handshake.
+constexpr size_t kAdbMaxRelays = 32;
+constexpr int kAdbHandshakeSeconds = 10;
 
 class AdbConnection {
 public:
@@ -39,6 +50,8 @@ public:
     // From another thread: ends Serve soon.
     void Close();
     bool Done() const { return m_done.load(); }
+    // True once the host's handshake came and until the connection ends.
+    bool Connected() const { return m_handshaken.load() && !m_done.load(); }
 
 private:
     struct Stream;
@@ -64,6 +77,7 @@ private:
     const AdbDeviceOptions& m_options;
     std::mutex m_writeLock;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_handshaken{false};
     bool m_connected = false;
     uint32_t m_sendMax = kAdbMaxPayload;
     uint32_t m_nextId = 1;

@@ -19,7 +19,8 @@ bool AdbDevice::Start(std::string* error) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(m_options.port));
-    if (inet_pton(AF_INET, m_options.host.c_str(), &address.sin_addr) != 1) {
+    std::string host = m_options.host == "*" ? "0.0.0.0" : m_options.host;
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
         *error = "adb device: not an IPv4 address: " + m_options.host;
         return false;
     }
@@ -64,6 +65,14 @@ void AdbDevice::Stop() {
     m_listenFd = -1;
 }
 
+int AdbDevice::HostCount() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int count = 0;
+    for (const Served& s : m_served)
+        count += s.connection->Connected();
+    return count;
+}
+
 void AdbDevice::ReapDone() {
     for (auto it = m_served.begin(); it != m_served.end();) {
         if (it->connection->Done()) {
@@ -92,6 +101,13 @@ void AdbDevice::AcceptLoop() {
             continue;
         }
         ReapDone();
+        if (m_served.size() >= kMaxConnections) {
+            close(fd);
+            guard.unlock();
+            if (m_options.log)
+                m_options.log("adb: too many connections, one refused");
+            continue;
+        }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Served s;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The stand-in device as adb sees it: the daemon's side of adb's TCP transport on a port of its
-// own, so that "adb connect HOST:PORT" lists it. Each host connection is served on its own thread.
+// own, so that "adb connect HOST:PORT" lists it. Each host connection is served on its own thread,
+// up to kMaxConnections at once.
 
 #include <memory>
 #include <mutex>
@@ -18,9 +19,14 @@ public:
     AdbDevice(const AdbDevice&) = delete;
     AdbDevice& operator=(const AdbDevice&) = delete;
 
+    static constexpr size_t kMaxConnections = 16;
+
     // Listens and starts accepting; false with a reason.
     bool Start(std::string* error);
     int Port() const { return m_port; }
+    // Connections whose host has sent its handshake and is still there (adb's server holds one
+    // while it lists the device).
+    int HostCount();
     // Closes the listener and every connection.
     void Stop();
 

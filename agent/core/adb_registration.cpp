@@ -1,5 +1,10 @@
 #include "agent/core/adb_registration.h"
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "base/app_paths.h"
@@ -8,7 +13,11 @@
 namespace {
 // The first "adb connect" may start adb's server, which takes a few seconds.
 constexpr unsigned kConnectLimitMs = 20000;
-constexpr unsigned kDisconnectLimitMs = 5000;
+// At the end the agent has little time left.
+constexpr unsigned kDisconnectLimitMs = 1000;
+constexpr auto kLook = std::chrono::milliseconds(500);
+// After an attempt, the host's handshake may take a moment to arrive.
+constexpr auto kRetryAfter = std::chrono::seconds(3);
 } // namespace
 
 bool AdbRegistration::Register(std::string* output) {
@@ -32,6 +41,64 @@ void AdbRegistration::Unregister() {
     CommandOptions options;
     options.timeLimitMs = kDisconnectLimitMs;
     RunCommand(m_adbPath, {"disconnect", m_serial}, options);
+}
+
+bool AdbServerListening() {
+    if (std::getenv("ADB_SERVER_SOCKET"))
+        return true; // somewhere else: adb itself will say
+    int port = 5037;
+    if (const char* given = std::getenv("ANDROID_ADB_SERVER_PORT"))
+        port = std::atoi(given);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
+AdbRegistrationKeeper::AdbRegistrationKeeper(AdbRegistration& registration,
+                                             std::function<int()> hostCount,
+                                             std::function<void(const std::string&)> log)
+    : m_registration(registration), m_hostCount(std::move(hostCount)), m_log(std::move(log)) {}
+
+AdbRegistrationKeeper::~AdbRegistrationKeeper() {
+    Stop();
+}
+
+void AdbRegistrationKeeper::Start() {
+    m_thread = std::thread(&AdbRegistrationKeeper::Loop, this);
+}
+
+void AdbRegistrationKeeper::Stop() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_quit = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AdbRegistrationKeeper::Loop() {
+    auto lastTry = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_changed.wait_for(hold, kLook, [this] { return m_quit; })) {
+        if (std::chrono::steady_clock::now() - lastTry < kRetryAfter || m_hostCount() > 0)
+            continue;
+        hold.unlock();
+        if (AdbServerListening()) {
+            lastTry = std::chrono::steady_clock::now();
+            std::string output;
+            if (!m_registration.Register(&output) && m_log)
+                m_log("adb did not connect to " + m_registration.Serial() + ": " + output);
+        }
+        hold.lock();
+    }
 }
 
 std::string AdbBesideProgram() {

@@ -1,22 +1,32 @@
 #include "agent/core/agent.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
 
 #include "agent/core/agent_events.h"
 #include "agent/core/bound_port.h"
+#include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
-#include "agent/core/script_runner.h"
+#include "agent/core/script_process.h"
+#include "agent/core/script_sandbox.h"
+#include "agent/core/work_root.h"
+#include "base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "device/core/frame.h"
 
 namespace {
-constexpr int kStopWaitMs = 5000;
 
 std::string IntField(int32_t value) {
     std::string bytes(4, '\0');
@@ -36,16 +46,23 @@ std::vector<uint8_t> MalformedReply() {
     return reply;
 }
 
-// The folder a package works in: its archive's name without ".qb"; a name that could leave the
-// work root gets a fixed one.
-std::string WorkFolderName(const std::string& archiveName) {
-    std::string stem = archiveName;
-    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".qb") == 0)
-        stem.resize(stem.size() - 3);
-    if (stem.empty() || stem == "." || stem == ".." || stem.find('/') != std::string::npos ||
-        stem.find('\0') != std::string::npos)
-        return "script";
-    return stem;
+// Writes the archive as a new file in the run folder; whatever had its name goes first.
+bool WriteArchive(int folderFd, const std::string& name, const uint8_t* bytes, size_t length,
+                  std::string* error) {
+    if (unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    int fd =
+        openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && MoveAll(bytes, length, [fd](const uint8_t* at, size_t left) {
+                  return write(fd, at, left);
+              });
+    if (!ok)
+        *error = name + ": " + std::strerror(errno);
+    if (fd >= 0)
+        close(fd);
+    return ok;
 }
 
 std::string Field(FrameReader& reader) {
@@ -55,47 +72,58 @@ std::string Field(FrameReader& reader) {
 }
 } // namespace
 
+bool IsPlainArchiveName(const std::string& name) {
+    const std::string suffix = ".qb";
+    if (name.size() <= suffix.size() || name.size() > 255 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    if (name[0] == '.' || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return false;
+    for (char c : name)
+        if (uint8_t(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 Agent::Agent(AgentOptions options) : m_options(std::move(options)) {}
 
 Agent::~Agent() {
     m_quit.store(true);
     if (m_events)
-        m_events->Close(); // a script waiting to send gives up, so it can be joined
+        m_events->Close(); // a reader waiting to queue gives up, so it can be joined
     if (m_thread.joinable())
         m_thread.join();
-    m_runner.reset();
+    m_process.reset(); // kills a running script's process
+    if (m_runFolderFd >= 0)
+        close(m_runFolderFd);
     m_events.reset();
     m_commands.reset();
     m_context.reset();
-    if (!m_ownWorkRoot.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_ownWorkRoot, ignored);
-    }
+    m_ownWorkRoot.reset();
 }
 
-bool Agent::Start(std::string* error) {
-    m_workRoot = m_options.workDir;
-    if (m_workRoot.empty()) {
-        // Scripts still get a folder of their own, gone with the agent.
-        std::string pattern = (std::filesystem::temp_directory_path() / "quobin-agent-XXXXXX");
-        if (!mkdtemp(pattern.data())) {
-            *error =
-                "cannot make a work folder in " + std::filesystem::temp_directory_path().string();
-            return false;
-        }
-        m_workRoot = m_ownWorkRoot = pattern;
+bool Agent::BindChannel(std::string* error) {
+    std::string cmdEndpoint = BindEndpoint(m_options.host, m_options.cmdPort);
+    std::string eventEndpoint = BindEndpoint(m_options.host, m_options.eventPort);
+    if (!m_options.channelFolder.empty()) {
+        m_cmdSocket = m_options.channelFolder + "/command";
+        m_eventSocket = m_options.channelFolder + "/event";
+        cmdEndpoint = "ipc://" + m_cmdSocket;
+        eventEndpoint = "ipc://" + m_eventSocket;
     }
     try {
         m_context = std::make_unique<zmq::context_t>(1);
         m_commands = std::make_unique<zmq::socket_t>(*m_context, zmq::socket_type::router);
         m_commands->set(zmq::sockopt::linger, 0);
-        m_commands->bind(BindEndpoint(m_options.host, m_options.cmdPort));
-        m_cmdPort = BoundPort(*m_commands);
+        m_commands->set(zmq::sockopt::maxmsgsize, int64_t(kMaxMessageBytes));
+        m_commands->bind(cmdEndpoint);
+        m_cmdPort = m_cmdSocket.empty() ? BoundPort(*m_commands) : 0;
     } catch (const zmq::error_t& e) {
         *error = std::string("command socket: ") + e.what();
         return false;
     }
-    m_events = std::make_unique<EventSender>(*m_context, m_options.host, m_options.eventPort,
+    m_events = std::make_unique<EventSender>(*m_context, eventEndpoint,
                                              [this](const std::vector<uint8_t>& ack) {
                                                  Record(AgentRecord::kAck, ack.data(), ack.size());
                                              });
@@ -103,11 +131,31 @@ bool Agent::Start(std::string* error) {
         *error = "event socket: cannot bind";
         return false;
     }
-    m_eventPort = m_events->Port();
-    m_runner = std::make_unique<ScriptRunner>(
-        [this](std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
-            return m_events->Send(std::move(message), cancel);
-        });
+    m_eventPort = m_eventSocket.empty() ? m_events->Port() : 0;
+    return true;
+}
+
+bool Agent::Start(std::string* error) {
+    m_workRoot = m_options.workDir;
+    if (m_workRoot.empty()) {
+        // Scripts still get folders of their own, gone with the agent.
+        m_ownWorkRoot = std::make_unique<OwnWorkRoot>();
+        if (!m_ownWorkRoot->Make(error))
+            return false;
+        m_workRoot = m_ownWorkRoot->Path();
+    }
+    m_runProgram = m_options.runProgram.empty() ? GetExecutableFolder() + "quobin-agent-run"
+                                                : m_options.runProgram;
+    if (!BindChannel(error))
+        return false;
+    ScriptOutput output;
+    output.offer = [this](std::vector<uint8_t> message, int waitMs,
+                          const std::atomic<bool>* cancel) {
+        return m_events->Offer(std::move(message), waitMs, cancel);
+    };
+    output.force = [this](std::vector<uint8_t> message) { m_events->Force(std::move(message)); };
+    output.log = [this](const std::string& line) { LogLine(line); };
+    m_process = std::make_unique<ScriptProcess>(std::move(output));
     m_thread = std::thread(&Agent::ServeCommands, this);
     return true;
 }
@@ -119,15 +167,12 @@ void Agent::SetBehaviour(const AgentBehaviour& behaviour) {
 
 std::vector<AgentRecord> Agent::Records() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_records;
+    return std::vector<AgentRecord>(m_records.begin(), m_records.end());
 }
 
 size_t Agent::CommandCount() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    size_t n = 0;
-    for (const auto& r : m_records)
-        n += r.kind == AgentRecord::kCommand;
-    return n;
+    return m_commandCount;
 }
 
 std::vector<uint8_t> Agent::LastArchive(std::string* name) const {
@@ -150,11 +195,11 @@ bool Agent::WaitEventsAcknowledged(int timeoutMs) {
 }
 
 bool Agent::WaitScriptEnded(int timeoutMs) {
-    return !m_runner || m_runner->WaitEnded(timeoutMs);
+    return !m_process || m_process->WaitEnded(timeoutMs);
 }
 
 bool Agent::ScriptRunning() const {
-    return m_runner && m_runner->IsRunning();
+    return m_process && m_process->IsRunning();
 }
 
 uint64_t Agent::EventsAcknowledged() const {
@@ -172,7 +217,11 @@ void Agent::LogLine(const std::string& line) {
 
 void Agent::Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_records.push_back({kind, std::vector<uint8_t>(bytes, bytes + length)});
+    m_commandCount += kind == AgentRecord::kCommand;
+    if (m_records.size() >= kMaxRecords)
+        m_records.pop_front();
+    m_records.push_back(
+        {kind, std::vector<uint8_t>(bytes, bytes + std::min(length, kRecordBytes)), length});
     if (m_options.logToStderr || !m_options.logPath.empty()) {
         char line[96];
         if (kind == AgentRecord::kCommand)
@@ -211,12 +260,17 @@ void Agent::ServeCommands() {
         }
         bool odd = behaviour.onlyCommand < 0 || behaviour.onlyCommand == command;
         std::vector<uint8_t> reply;
-        if (odd && behaviour.shortReply)
-            reply.assign(5, 0);
-        else if (odd && behaviour.malformedReply)
-            reply = MalformedReply();
-        else
-            reply = Answer(request, body.size());
+        try {
+            if (odd && behaviour.shortReply)
+                reply.assign(5, 0);
+            else if (odd && behaviour.malformedReply)
+                reply = MalformedReply();
+            else
+                reply = Answer(request, body.size());
+        } catch (const std::bad_alloc&) {
+            LogLine("command " + std::to_string(command) + ": not enough memory");
+            reply = ReplyWith({IntField(0)});
+        }
         if (odd && behaviour.delayMs > 0) {
             auto until =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(behaviour.delayMs);
@@ -254,7 +308,7 @@ std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
     case DEV_CMD_RUN_SCRIPT:
         return RunScript(payload, payloadLength);
     case DEV_CMD_STOP_SCRIPT:
-        return ReplyWith({IntField(m_runner->Stop(kStopWaitMs) ? 1 : 0)});
+        return ReplyWith({IntField(m_process->Stop(kStopAnswerMs) ? 1 : 0)});
     case DEV_CMD_PREVIEW_UI:
         return ReplyWith({IntField(behaviour.previewAnswer)});
     case DEV_CMD_OCR:
@@ -274,6 +328,12 @@ std::vector<uint8_t> Agent::Snapshot() {
     return ReplyWith({std::string(reinterpret_cast<const char*>(bytes.get()), size_t(length))});
 }
 
+void Agent::Refuse(const std::string& name, const std::string& reason) {
+    LogLine("run: refused " + name + ": " + reason);
+    // The user sees why nothing runs.
+    m_events->Offer(BuildLogMessage(0, name, "设备拒绝运行 " + name + ": " + reason), 0, nullptr);
+}
+
 std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
     FrameReader reader(payload, int(length));
     std::string name = Field(reader);
@@ -288,17 +348,50 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         m_lastArchive.assign(archive, archive + archiveLength);
         m_lastArchiveName = name;
     }
-    if (!m_options.workDir.empty() && name.find('/') == std::string::npos && name != "..") {
-        std::ofstream out(m_options.workDir + "/" + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(archive), archiveLength);
-    }
-    PackedScript script;
     std::string error;
-    if (!LoadPackedScript(archive, size_t(archiveLength), &script, &error)) {
-        LogLine("run: " + error);
+    if (!IsPlainArchiveName(name)) {
+        Refuse(name, "程序包名须是以 .qb 结尾的普通文件名");
         return ReplyWith({IntField(0)});
     }
+    if (!StartRun(name, archive, size_t(archiveLength), &error)) {
+        Refuse(name, error);
+        return ReplyWith({IntField(0)});
+    }
+    return ReplyWith({IntField(1)});
+}
+
+bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t length,
+                     std::string* error) {
+    if (m_process->Busy()) {
+        *error = "另一个脚本正在运行";
+        return false;
+    }
+    PackedScript script;
+    if (!CheckPackedScript(archive, length, &script, error))
+        return false;
+    // The package's run folder: its name without ".qb", made when missing.
+    std::string folder = name.substr(0, name.size() - 3);
+    if (m_runFolderFd >= 0)
+        close(m_runFolderFd);
+    m_runFolderFd = OpenWorkFolder(m_workRoot, folder, error);
+    if (m_runFolderFd < 0 || !WriteArchive(m_runFolderFd, name, archive, length, error))
+        return false;
     LogLine("run: " + script.scriptEntry);
-    bool started = m_runner->Start(std::move(script), m_workRoot, WorkFolderName(name));
-    return ReplyWith({IntField(started ? 1 : 0)});
+    ScriptLaunch launch;
+    launch.program = m_runProgram;
+    if (!m_options.confine.landlock)
+        launch.flags.push_back("--no-landlock");
+    if (!m_options.confine.namespaces)
+        launch.flags.push_back("--no-namespaces");
+    if (!m_options.confine.seccomp)
+        launch.flags.push_back("--no-seccomp");
+    launch.runFolderFd = m_runFolderFd;
+    launch.archiveName = name;
+    launch.entry = script.scriptEntry;
+    if (!m_process->Start(launch, error)) {
+        LogLine("run: " + *error);
+        *error = "无法启动脚本进程";
+        return false;
+    }
+    return true;
 }

@@ -17,6 +17,8 @@ constexpr auto kGiveUpAfter = std::chrono::seconds(3);
 // a much shorter silence counts as loss. Giving up on a live peer only loosens the window.
 constexpr auto kAfterLossWindow = std::chrono::seconds(1);
 constexpr auto kGiveUpAfterLoss = std::chrono::milliseconds(100);
+// Forced messages may go this far past the bound on messages.
+constexpr size_t kForcedRoom = 1024;
 
 } // namespace
 
@@ -35,14 +37,15 @@ std::vector<uint8_t> BuildEndMessage() {
     return std::move(b.bytes());
 }
 
-EventSender::EventSender(zmq::context_t& context, const std::string& host, int port, AckHook onAck,
-                         size_t window, size_t maxQueued)
+EventSender::EventSender(zmq::context_t& context, const std::string& endpoint, AckHook onAck,
+                         size_t window, size_t maxQueued, size_t maxQueuedBytes)
     : m_context(context), m_onAck(std::move(onAck)), m_window(window ? window : 1),
-      m_maxQueued(maxQueued) {
+      m_maxQueued(maxQueued), m_maxQueuedBytes(maxQueuedBytes) {
     try {
         m_socket = std::make_unique<zmq::socket_t>(context, zmq::socket_type::dealer);
         m_socket->set(zmq::sockopt::linger, 0);
-        m_socket->bind(BindEndpoint(host, port));
+        m_socket->set(zmq::sockopt::maxmsgsize, int64_t(4096)); // acknowledgements only
+        m_socket->bind(endpoint);
         m_port = BoundPort(*m_socket);
         m_bound = true;
         WatchPeerLoss();
@@ -98,20 +101,46 @@ void EventSender::Wake() {
     }
 }
 
-bool EventSender::Send(std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
-    if (!m_bound || m_quit.load())
-        return false;
-    std::unique_lock<std::mutex> hold(m_lock);
-    while (m_queue.size() >= m_maxQueued) {
-        if (m_quit.load() || (cancel && cancel->load()))
-            return false;
-        m_changed.wait_for(hold, std::chrono::milliseconds(20));
-    }
+void EventSender::Enqueue(std::vector<uint8_t> message, std::unique_lock<std::mutex>& hold) {
     bool wasIdle = m_queue.empty();
+    m_queuedBytes += message.size();
     m_queue.push_back(std::move(message));
     hold.unlock();
     if (wasIdle)
         Wake();
+}
+
+bool EventSender::Full() const {
+    return m_queue.size() >= m_maxQueued || m_queuedBytes >= m_maxQueuedBytes;
+}
+
+bool EventSender::Send(std::vector<uint8_t> message, const std::atomic<bool>* cancel) {
+    return Offer(std::move(message), -1, cancel);
+}
+
+bool EventSender::Offer(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel) {
+    if (!m_bound || m_quit.load())
+        return false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (Full()) {
+        if (m_quit.load() || (cancel && cancel->load()))
+            return false;
+        if (waitMs >= 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+        m_changed.wait_for(hold, std::chrono::milliseconds(20));
+    }
+    Enqueue(std::move(message), hold);
+    return true;
+}
+
+bool EventSender::Force(std::vector<uint8_t> message) {
+    if (!m_bound || m_quit.load())
+        return false;
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_queue.size() >= m_maxQueued + kForcedRoom)
+        return false; // runs end faster than anyone takes their messages
+    Enqueue(std::move(message), hold);
     return true;
 }
 
@@ -136,6 +165,7 @@ bool EventSender::SendQueued() {
         } catch (const zmq::error_t&) {
             break;
         }
+        m_queuedBytes -= message.size();
         m_queue.pop_front();
         ++m_inFlight;
         m_sent.fetch_add(1);

@@ -17,13 +17,27 @@ struct AgentBehaviour {
     std::string findAnswer = "12,34,1";
 };
 
+// Which of the kernel's walls a script's process puts up; tests switch some off to show the
+// others hold. A process that cannot keep out both the network and writes outside its run
+// folder runs nothing.
+struct ConfinementSwitches {
+    bool landlock = true; // off: the read-only mount namespace keeps writes in the run folder
+    bool namespaces = true;
+    bool seccomp = true;
+};
+
 struct AgentOptions {
     std::string host = "127.0.0.1"; // address both sockets bind to ("*" for every interface)
     int cmdPort = 10081;            // 0 picks a free port
     int eventPort = 10082;          // 0 picks a free port
-    std::string screenshotPath;     // the image file served as the screen
-    std::string workDir;            // archives and packages' work folders (unset: a temp folder)
-    std::string logPath;            // when set, one line per message received is appended here
+    // When set, both sockets are Unix sockets "command" and "event" in this folder (which only
+    // its owner may enter) instead of TCP ports.
+    std::string channelFolder;
+    std::string screenshotPath; // the image file served as the screen
+    std::string workDir;        // packages' run folders (unset: a temporary folder)
+    std::string runProgram;     // the script process's program (unset: beside this one)
+    ConfinementSwitches confine;
+    std::string logPath; // when set, one line per message received is appended here
     bool logToStderr = false;
     AgentBehaviour behaviour;
 };

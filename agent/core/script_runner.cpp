@@ -1,13 +1,17 @@
 #include "agent/core/script_runner.h"
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <lua.hpp>
+#include <new>
+#include <poll.h>
 #include <unistd.h>
 
-#include "agent/core/agent_events.h"
+#include "agent/core/run_channel.h"
 #include "agent/core/script_sandbox.h"
 
 namespace {
@@ -15,40 +19,18 @@ const char kStopMarker[] = "\x01script stopped";
 const char kRunnerKey = 0;
 } // namespace
 
-ScriptRunner::ScriptRunner(Emit emit) : m_emit(std::move(emit)) {}
+namespace {
+volatile sig_atomic_t g_stop = 0;
+} // namespace
 
-ScriptRunner::~ScriptRunner() {
-    m_stop.store(true);
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+ScriptRunner::ScriptRunner(Sink sink) : m_sink(std::move(sink)) {}
+
+void ScriptRunner::RequestStop() {
+    g_stop = 1;
 }
 
-bool ScriptRunner::Start(PackedScript script, std::string workRoot, std::string workFolder) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_running.load())
-        return false;
-    if (m_thread.joinable())
-        m_thread.join();
-    m_stop.store(false);
-    m_running.store(true);
-    m_thread = std::thread(&ScriptRunner::Run, this, std::move(script), std::move(workRoot),
-                           std::move(workFolder));
-    return true;
-}
-
-bool ScriptRunner::Stop(int timeoutMs) {
-    if (!m_running.load())
-        return false;
-    m_stop.store(true);
-    m_changed.notify_all();
-    return WaitEnded(timeoutMs);
-}
-
-bool ScriptRunner::WaitEnded(int timeoutMs) {
-    std::unique_lock<std::mutex> hold(m_lock);
-    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                              [&] { return !m_running.load(); });
+bool ScriptRunner::StopRequested() {
+    return g_stop != 0;
 }
 
 bool ScriptRunner::SplitErrorPosition(const std::string& message, std::string* file, int* line,
@@ -81,8 +63,7 @@ ScriptRunner* ScriptRunner::Self(lua_State* L) {
 }
 
 void ScriptRunner::Report(int line, const std::string& file, const std::string& text) {
-    // Lines of a stopped script still go out, but must not hold up the stop.
-    m_emit(BuildLogMessage(line, file, text), &m_stop);
+    m_sink(line, file, text);
 }
 
 int ScriptRunner::Print(lua_State* L) {
@@ -93,9 +74,12 @@ int ScriptRunner::Print(lua_State* L) {
         const char* piece = luaL_tolstring(L, i, &length);
         if (i > 1)
             text += '\t';
-        text.append(piece, length);
+        // Only what a log line can carry is kept; the cut is marked below.
+        size_t room = kMaxLogLineBytes + 1 - std::min(text.size(), kMaxLogLineBytes + 1);
+        text.append(piece, std::min(length, room));
         lua_pop(L, 1);
     }
+    text = CutLogText(std::move(text));
     ScriptRunner* self = Self(L);
     self->Report(0, self->m_script.scriptEntry, text);
     return 0;
@@ -103,13 +87,26 @@ int ScriptRunner::Print(lua_State* L) {
 
 int ScriptRunner::Sleep(lua_State* L) {
     lua_Integer ms = luaL_checkinteger(L, 1);
-    ScriptRunner* self = Self(L);
-    {
-        std::unique_lock<std::mutex> hold(self->m_lock);
-        self->m_changed.wait_for(hold, std::chrono::milliseconds(ms > 0 ? ms : 0),
-                                 [&] { return self->m_stop.load(); });
+    // The stop signal is let in only inside ppoll, so it cannot slip in between the check and
+    // the wait.
+    sigset_t stop, others;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stop, &others);
+    sigdelset(&others, SIGTERM);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long double until = now.tv_sec + now.tv_nsec / 1e9L + (ms > 0 ? ms : 0) / 1000.0L;
+    while (!g_stop) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long double left = until - (now.tv_sec + now.tv_nsec / 1e9L);
+        if (left <= 0)
+            break;
+        timespec wait{time_t(left), long((left - time_t(left)) * 1e9L)};
+        ppoll(nullptr, 0, &wait, &others);
     }
-    if (self->m_stop.load())
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    if (g_stop)
         return luaL_error(L, "%s", kStopMarker);
     return 0;
 }
@@ -210,12 +207,15 @@ int ScriptRunner::Searcher(lua_State* L) {
 
 int ScriptRunner::Panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
-    std::fprintf(stderr, "quobin-agent: Lua panic: %s\n", message ? message : "?");
-    return 0; // Lua aborts
+    ScriptRunner* self = Self(L);
+    if (self)
+        self->Report(1, self->m_script.scriptEntry,
+                     std::string("Lua panic: ") + (message ? message : "?"));
+    _exit(4);
 }
 
 void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
-    if (Self(L)->m_stop.load())
+    if (g_stop)
         luaL_error(L, "%s", kStopMarker);
 }
 
@@ -237,54 +237,49 @@ void ScriptRunner::Install(lua_State* L, int workFd) {
     lua_sethook(L, StopHook, LUA_MASKCOUNT, 1000);
 }
 
-void ScriptRunner::Run(PackedScript script, std::string workRoot, std::string workFolder) {
+void ScriptRunner::Run(PackedScript script, int workFd) {
     m_script = std::move(script);
     const std::string& entry = m_script.scriptEntry;
     size_t slash = entry.rfind('/');
     m_scriptFolder = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
 
-    std::string folderError;
-    int workFd = workRoot.empty() ? -1 : OpenWorkFolder(workRoot, workFolder, &folderError);
     m_allocated = 0;
     lua_State* L = lua_newstate(Allocate, this);
-    if (L) {
-        lua_atpanic(L, Panic);
-        Install(L, workFd);
-    }
-    std::string loadable, error;
-    bool binary = false;
-    int status = LUA_ERRRUN;
     if (!L) {
         Report(1, entry, "not enough memory");
-    } else if (!PrepareScript(m_script.files[entry], &loadable, &binary, &error)) {
-        Report(1, entry, error);
-    } else {
-        std::string chunkName = "@" + entry;
-        status = luaL_loadbufferx(L, loadable.data(), loadable.size(), chunkName.c_str(),
-                                  binary ? "b" : "t");
-        if (status == LUA_OK)
-            status = lua_pcall(L, 0, 0, 0);
-        if (status != LUA_OK) {
-            const char* message = lua_tostring(L, -1);
-            std::string text = message ? message : "(error object is not a string)";
-            std::string file;
-            int line = 0;
-            std::string rest;
-            if (text.find(kStopMarker) != std::string::npos)
-                ; // stopped on request: no error line
-            else if (SplitErrorPosition(text, &file, &line, &rest))
-                Report(line, file, rest);
-            else
-                Report(1, entry, text);
-        }
+        return;
     }
-    if (L)
+    lua_atpanic(L, Panic);
+    std::string loadable, error;
+    bool binary = false;
+    try {
+        Install(L, workFd);
+        if (!PrepareScript(m_script.files[entry], &loadable, &binary, &error)) {
+            Report(1, entry, error);
+        } else {
+            std::string chunkName = "@" + entry;
+            int status = luaL_loadbufferx(L, loadable.data(), loadable.size(), chunkName.c_str(),
+                                          binary ? "b" : "t");
+            std::string().swap(loadable);
+            if (status == LUA_OK)
+                status = lua_pcall(L, 0, 0, 0);
+            if (status != LUA_OK) {
+                const char* message = lua_tostring(L, -1);
+                std::string text = message ? message : "(error object is not a string)";
+                std::string file;
+                int line = 0;
+                std::string rest;
+                if (text.find(kStopMarker) != std::string::npos && g_stop)
+                    ; // stopped on request: no error line
+                else if (SplitErrorPosition(text, &file, &line, &rest))
+                    Report(line, file, rest);
+                else
+                    Report(1, entry, text);
+            }
+        }
         lua_close(L);
-    if (workFd >= 0)
-        close(workFd);
-    m_emit(BuildLogMessage(0, entry, "exit_script"), nullptr);
-    m_emit(BuildEndMessage(), nullptr);
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_running.store(false);
-    m_changed.notify_all();
+    } catch (const std::bad_alloc&) {
+        // A C++ allocation of ours, outside the script's own bound: the process ends here.
+        Report(1, entry, "not enough memory");
+    }
 }

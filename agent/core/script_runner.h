@@ -1,18 +1,13 @@
 #pragma once
 
-// Runs a packed script's entry script in Lua 5.3 on its own thread, in the sandbox of
-// script_sandbox.h with its package's work folder and a bound on memory. Output of print and
-// errors (with file and line) leave as log messages, followed by the "exit_script" line and the
-// end message.
+// Runs a packed script's entry script in Lua 5.3, in the sandbox of script_sandbox.h with its
+// package's run folder and a bound on memory. This is the Lua side of a script's process: output
+// of print and errors (with file and line) leave through the given sink, and a stop request (a
+// signal, see RequestStop) ends the script at its next instructions or sleep.
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "agent/core/packed_script.h"
 
@@ -20,32 +15,29 @@ struct lua_State;
 
 class ScriptRunner {
 public:
-    // Hands one device message on; waits while the way out is full unless cancel is set.
-    using Emit = std::function<bool(std::vector<uint8_t> message, const std::atomic<bool>* cancel)>;
+    // One log line of the script: line 0 for print output.
+    using Sink = std::function<void(int line, const std::string& file, const std::string& text)>;
 
-    explicit ScriptRunner(Emit emit);
-    ~ScriptRunner();
+    explicit ScriptRunner(Sink sink);
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Scripts may allocate this much; beyond it an allocation fails ("not enough memory").
     static constexpr size_t kMemoryLimit = 256u << 20;
 
-    // false while another script runs. The script's files live in the folder `workFolder` inside
-    // the folder workRoot, made when missing; without it io.open opens nothing.
-    bool Start(PackedScript script, std::string workRoot = {}, std::string workFolder = {});
-    // Asks a running script to stop and waits for it; true when one was running and ended.
-    bool Stop(int timeoutMs);
-    bool IsRunning() const { return m_running.load(); }
-    // Waits for the running script to end; true when none runs at the end.
-    bool WaitEnded(int timeoutMs);
+    // Runs the entry script to its end, an error or a stop. workFd is the run folder io.open
+    // works in (-1: none).
+    void Run(PackedScript script, int workFd);
+
+    // Async-signal-safe: asks the running script to stop.
+    static void RequestStop();
+    static bool StopRequested();
 
     // Splits a Lua error text "file:line: text"; false when it has no such position.
     static bool SplitErrorPosition(const std::string& message, std::string* file, int* line,
                                    std::string* text);
 
 private:
-    void Run(PackedScript script, std::string workRoot, std::string workFolder);
     void Report(int line, const std::string& file, const std::string& text);
     void Install(lua_State* L, int workFd);
     static int Print(lua_State* L);
@@ -61,13 +53,8 @@ private:
     static void StopHook(lua_State* L, struct lua_Debug* ar);
     static ScriptRunner* Self(lua_State* L);
 
-    Emit m_emit;
+    Sink m_sink;
     PackedScript m_script;
     std::string m_scriptFolder;
-    size_t m_allocated = 0; // by the running script's state, on its thread
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::thread m_thread;
+    size_t m_allocated = 0;
 };

@@ -1,5 +1,9 @@
 #include "agent/core/standin_device.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
 
@@ -10,13 +14,37 @@ StandinDevice::~StandinDevice() {
 }
 
 bool StandinDevice::Start(std::string* error) {
+    if (!m_root.Make(error))
+        return false;
+    m_options.agent.channelFolder = m_root.Path();
+    if (m_options.agent.workDir.empty()) {
+        m_options.agent.workDir = m_root.Path() + "/runs";
+        if (mkdir(m_options.agent.workDir.c_str(), 0700) != 0) {
+            *error = m_options.agent.workDir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     AdbDeviceOptions adb;
     adb.host = m_options.host;
     adb.port = m_options.adbPort;
     adb.product = m_options.board;
     adb.shell = StandinShellDevice(m_options.board);
     adb.shell.startActivity = [this] { return StartAgent(); };
-    adb.relayPort = [this](int devicePort) { return RelayPort(devicePort); };
+    adb.relaySocket = [this](int devicePort) { return RelaySocket(devicePort); };
+    adb.claimRelay = [this](int devicePort) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (devicePort != DEV_EVENT_PORT)
+            return true;
+        if (m_eventRelayed)
+            return false;
+        m_eventRelayed = true;
+        return true;
+    };
+    adb.releaseRelay = [this](int devicePort) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (devicePort == DEV_EVENT_PORT)
+            m_eventRelayed = false;
+    };
     adb.log = m_options.log;
     m_device = std::make_unique<AdbDevice>(std::move(adb));
     return m_device->Start(error);
@@ -41,23 +69,20 @@ bool StandinDevice::StartAgent() {
     return true;
 }
 
-int StandinDevice::RelayPort(int devicePort) {
+std::string StandinDevice::RelaySocket(int devicePort) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_agent)
-        return 0;
+        return "";
     if (devicePort == DEV_CMD_PORT)
-        return m_agent->CommandPort();
+        return m_agent->CommandSocket();
     if (devicePort == DEV_EVENT_PORT)
-        return m_agent->EventPort();
-    return 0;
+        return m_agent->EventSocket();
+    return "";
 }
 
-int StandinDevice::CommandPort() {
-    return RelayPort(DEV_CMD_PORT);
-}
-
-int StandinDevice::EventPort() {
-    return RelayPort(DEV_EVENT_PORT);
+bool StandinDevice::AgentRunning() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_agent != nullptr;
 }
 
 void StandinDevice::Stop() {

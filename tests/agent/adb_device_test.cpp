@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -286,6 +287,65 @@ TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
     }
 }
 
+TEST_F(AdbDeviceTest, ConnectionsPastTheCapAreClosedAndTheDeviceGoesOn) {
+    StartDevice();
+    std::vector<std::unique_ptr<TestAdbHost>> idle;
+    for (size_t i = 0; i < AdbDevice::kMaxConnections + 4; ++i) {
+        idle.push_back(std::make_unique<TestAdbHost>());
+        ASSERT_TRUE(idle.back()->ConnectTcp(m_device->Port()));
+    }
+    for (size_t i = AdbDevice::kMaxConnections; i < idle.size(); ++i)
+        EXPECT_TRUE(idle[i]->WaitClosed());
+    std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "adb: too many connections, one refused"), 4);
+    idle.clear();
+    // Once the idle ones have gone, a host is served again.
+    EXPECT_TRUE(Eventually([&] {
+        TestAdbHost host;
+        AdbMessage reply;
+        return host.ConnectTcp(m_device->Port()) && host.Handshake(1 << 20, &reply);
+    }));
+}
+
+// Starts the stand-in and connects the host to it, handshake made.
+void StartWithHost(StandinDevice& device, TestAdbHost& host) {
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
+    AdbMessage reply;
+    ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+}
+
+// The event port takes one stream at a time: a second client would take half of the lines.
+TEST(StandinDeviceTest, EventPortTakesOneStreamAtATime) {
+    StandinDevice device(StandinDeviceOptions{});
+    TestAdbHost host;
+    ASSERT_NO_FATAL_FAILURE(StartWithHost(device, host));
+    std::string output;
+    ASSERT_TRUE(
+        host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
+    // Opens "tcp:N" as stream id; the device's answer to the open (writes on streams already
+    // open are taken on the way).
+    auto open = [&](uint32_t id, const char* service) {
+        host.Send(kAdbOpen, id, 0, std::string(service) + '\0');
+        AdbMessage m;
+        while (host.Next(&m)) {
+            if (m.command == kAdbWrte)
+                host.Send(kAdbOkay, m.arg1, m.arg0);
+            else if (m.arg1 == id)
+                return m;
+        }
+        return AdbMessage{};
+    };
+    AdbMessage first = open(21, "tcp:10082");
+    ASSERT_EQ(first.command, kAdbOkay);
+    EXPECT_EQ(open(22, "tcp:10082").command, kAdbClse);
+    EXPECT_EQ(open(23, "tcp:10081").command, kAdbOkay); // the command port takes many
+    host.Send(kAdbClse, 21, first.arg0);
+    AdbMessage again;
+    EXPECT_TRUE(Eventually([&] { return (again = open(24, "tcp:10082")).command == kAdbOkay; }));
+}
+
 // The command channel through the transport: the IDE's client reaches the agent over two forwards
 // and a script's lines come back over the event stream.
 TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
@@ -293,22 +353,18 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
     options.agent.cmdPort = 0;
     options.agent.eventPort = 0;
     StandinDevice device(options);
-    std::string error;
-    ASSERT_TRUE(device.Start(&error)) << error;
     TestAdbHost host;
-    ASSERT_TRUE(host.ConnectTcp(device.AdbPort()));
-    AdbMessage reply;
-    ASSERT_TRUE(host.Handshake(1 << 20, &reply));
+    ASSERT_NO_FATAL_FAILURE(StartWithHost(device, host));
     int cmdPort = host.Forward(DEV_CMD_PORT);
     int eventPort = host.Forward(DEV_EVENT_PORT);
 
     // Before the activity starts nothing listens behind the forwards.
     std::string output;
     EXPECT_FALSE(host.ReadService("tcp:10081", &output));
-    EXPECT_EQ(device.CommandPort(), 0);
+    EXPECT_FALSE(device.AgentRunning());
     ASSERT_TRUE(
         host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
-    EXPECT_NE(device.CommandPort(), 0);
+    EXPECT_TRUE(device.AgentRunning());
 
     DevClient ownedClient;
     ScriptMgr ownedManager(ownedClient);
@@ -338,9 +394,11 @@ TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
     EXPECT_EQ(events.Read([](auto& e) { return e.lines; }),
               (std::vector<ScriptLogLine>{
                   {0, entry, "through adb"}, {2, entry, "stop here"}, {0, entry, "exit_script"}}));
+    // The end message follows the last line; a disconnect before it came would leave the run
+    // marked.
+    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
     client->Disconnect();
     client->DrainEvents();
-    EXPECT_TRUE(Eventually([&] { return !manager->IsRunning(); }));
 }
 
 } // namespace

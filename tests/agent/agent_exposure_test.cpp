@@ -63,15 +63,23 @@ TEST(AgentExposure, ProgramBoundToEveryInterfaceWarns) {
     if (system("unshare -rn true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no network namespaces here";
     testing_support::TempDir dir;
-    for (const char* host : {"*", "127.0.0.1"}) {
-        SCOPED_TRACE(host);
+    struct Case {
+        const char* host;
+        bool adbDevice; // the transport's address instead of the channel's
+    };
+    for (const Case& c :
+         {Case{"*", false}, Case{"127.0.0.1", false}, Case{"*", true}, Case{"127.0.0.1", true}}) {
+        const char* host = c.host;
+        SCOPED_TRACE(std::string(host) + (c.adbDevice ? " as an adb device" : ""));
         std::string ports = (dir / "ports").string();
         std::string errors = (dir / "errors").string();
         std::remove(ports.c_str());
-        std::vector<std::string> args = {"unshare", "-rn",          QUOBIN_AGENT_PROGRAM,
-                                         "--host",  host,           "--cmd-port",
-                                         "0",       "--event-port", "0",
-                                         "--quiet", "--port-file",  ports};
+        std::vector<std::string> args = {"unshare", "-rn",     QUOBIN_AGENT_PROGRAM, "--host",
+                                         host,      "--quiet", "--port-file",        ports};
+        std::vector<std::string> mode = {"--cmd-port", "0", "--event-port", "0"};
+        if (c.adbDevice)
+            mode = {"--adb-device", "--no-register"};
+        args.insert(args.end(), mode.begin(), mode.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -10,3 +10,14 @@ if(TARGET quobin-agent)
 endif()
 # The host's side of adb's transport, for the stand-in device's tests.
 target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adb_test_host.cpp)
+# The adb-device mode on one machine, run again inside a network namespace of its own (in the
+# plain run it skips itself).
+if(TARGET quobin-agent)
+  if(QUOBIN_ADB)
+    target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE QUOBIN_ADB_PROGRAM="${QUOBIN_ADB}")
+  endif()
+  add_test(NAME AgentAdbMode.in_private_net
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-private-net
+                   $<TARGET_FILE:${QUOBIN_TEST_TARGET}> --gtest_filter=AgentAdbMode.*)
+  set_tests_properties(AgentAdbMode.in_private_net PROPERTIES LABELS headless TIMEOUT 300)
+endif()

@@ -114,7 +114,8 @@ TEST(Package, BuildsPassesLintianAndRunsFromAReadOnlyFolder) {
     ASSERT_TRUE(ok) << output;
     const fs::path usr = root / "usr";
     const fs::path programFolder = usr / "lib" / "quobin";
-    for (const char* file : {"quobin", "quobin-agent", "libquobin_webview.so", "apk/app.apk"})
+    for (const char* file : {"quobin", "quobin-agent", "quobin-agent-run", "standin-screen.png",
+                             "libquobin_webview.so", "apk/app.apk"})
         EXPECT_TRUE(fs::is_regular_file(programFolder / file)) << file;
     // Links to Debian's programs, which resolve once the package is installed.
     const std::pair<const char*, const char*> links[] = {

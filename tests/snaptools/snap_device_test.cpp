@@ -70,7 +70,7 @@ TEST_F(AgentTest, ScreenshotOpensTheDevicePictureAndDeletesTheFile) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
+TEST_F(AgentTest, EmptyAnswerGivesNoTabSaysSoAndTheButtonComesBack) {
     // A stale file from an earlier fetch must not be shown as this one's answer.
     std::filesystem::create_directories(GetSnapshotPath());
     testing_support::WriteFileBytes(SnapFile(), testing_support::ReadFileBytes(GridPath()));
@@ -78,6 +78,6 @@ TEST_F(AgentTest, SilentDeviceGivesNoTabAndTheButtonComesBack) {
     m_pane->OnDeviceSnap();
     ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"截图失败，请重试"});
 }
 #endif

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <ifaddrs.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -54,16 +57,35 @@ std::string CommandOutput(const std::string& command) {
     return out;
 }
 
-pid_t SpawnProgram(std::vector<std::string> args) {
+pid_t SpawnProgram(std::vector<std::string> args, const std::filesystem::path& errorFile) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    if (args.empty() ||
-        posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return 0;
-    return pid;
+    bool started = !args.empty() &&
+                   posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : 0;
+}
+
+bool InPrivateNetwork() {
+    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
+    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
+        return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    std::set<std::string> names;
+    for (ifaddrs* i = list; i; i = i->ifa_next)
+        names.insert(i->ifa_name);
+    freeifaddrs(list);
+    return names == std::set<std::string>{"lo"};
 }
 
 int EndProcess(pid_t pid, int signal) {

@@ -46,14 +46,18 @@ template <typename Predicate> bool WaitFor(Predicate done, int ms) {
 // What the shell command writes to its standard output.
 std::string CommandOutput(const std::string& command);
 
-// Starts the program args[0] with the arguments after it, in this process's environment; its
-// process id, or 0 when it could not be started.
-pid_t SpawnProgram(std::vector<std::string> args);
+// Starts the program args[0] with the arguments after it, in this process's environment, its
+// error output into errorFile when one is named; its process id, or 0 when it could not start.
+pid_t SpawnProgram(std::vector<std::string> args, const std::filesystem::path& errorFile = {});
 // Sends the signal to the process and waits for it to end; its wait status.
 int EndProcess(pid_t pid, int signal);
 // Waits, up to tries times 10 ms, for a stand-in agent's port file to name its command and event
 // ports; true once the command port is there.
 bool WaitForAgentPorts(const std::filesystem::path& portFile, int* cmdPort, int* eventPort,
                        int tries);
+
+// Whether this process runs in a network namespace of its own made by scripts/in-private-net:
+// its mark is set and the only interface is the loopback one.
+bool InPrivateNetwork();
 
 } // namespace testing_support

@@ -9,15 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ifaddrs.h>
-#include <set>
 
 #include <wx/button.h>
 #include <wx/docview.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include "services/run_command.h"
 #include "app/device_state.h"
 #include "app/open_document.h"
 #include "device/core/dev_client.h"
@@ -27,6 +24,7 @@
 #include "platform/ui_helpers.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
+#include "services/run_command.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -38,21 +36,6 @@ namespace fs = std::filesystem;
 using shell_test::PumpUntil;
 
 constexpr int kWaitMs = 60000;
-
-// Only a loopback interface, and the wrapper's mark: the namespace is the test's own.
-bool InPrivateNetwork() {
-    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
-    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
-        return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    std::set<std::string> names;
-    for (ifaddrs* i = list; i; i = i->ifa_next)
-        names.insert(i->ifa_name);
-    freeifaddrs(list);
-    return names == std::set<std::string>{"lo"};
-}
 
 // Clicks through the modal device search the way a user does, one step per tick: start the
 // search, wait for the stand-in's row, connect it, wait for the result, close the dialog.
@@ -127,7 +110,7 @@ private:
 class AdbRoadE2E : public shell_test::ShellTest {
 protected:
     void SetUp() override {
-        if (!InPrivateNetwork())
+        if (!testing_support::InPrivateNetwork())
             GTEST_SKIP() << "runs only in a network namespace of its own (scripts/in-private-net)";
         ShellTest::SetUp();
         if (HasFatalFailure())

@@ -161,7 +161,7 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     // What the device received is the archive packed into the program's dbg folder.
     std::string packed = testing_support::ReadFileBytes(GetDbgPath() + "demo.qb");
     EXPECT_FALSE(packed.empty());
-    EXPECT_EQ(testing_support::ReadFileBytes(m_temp / "agent" / "demo.qb"), packed);
+    EXPECT_EQ(testing_support::ReadFileBytes(m_temp / "agent" / "demo" / "demo.qb"), packed);
     EXPECT_NE(AgentLog().find("run: "), std::string::npos) << AgentLog();
 
     EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));

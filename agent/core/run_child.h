@@ -1,0 +1,25 @@
+#pragma once
+
+// The script's process, as the agent starts it ("quobin-agent-run"): confines itself, unpacks
+// the package from its run folder and runs the entry script, sending its lines to the agent.
+//
+//   quobin-agent-run ARCHIVE_NAME [--no-landlock] [--no-namespaces] [--no-seccomp]
+//   descriptor 3: the pipe to the agent; 4: the run folder; 5: the archive
+//
+// Exit status: 0 when the script ran (whatever its end), kRunRefused when it could not be
+// confined and ran nothing, kRunBadPackage when the package could not be read.
+
+#include <cstddef>
+
+constexpr int kRunPipeFd = 3;
+constexpr int kRunFolderFd = 4;
+constexpr int kRunArchiveFd = 5;
+constexpr int kRunRefused = 3;
+constexpr int kRunBadPackage = 2;
+
+// The bounds of a script's process: the script's memory with the unpacked package and room for
+// the program itself, and the largest file it may write.
+constexpr size_t kRunAddressSpaceBytes = (256u + 128u + 128u) << 20;
+constexpr size_t kRunFileSizeBytes = 64u << 20;
+
+int RunChildMain(int argc, char** argv);

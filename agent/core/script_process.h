@@ -1,0 +1,74 @@
+#pragma once
+
+// The agent's side of one script run: the script's process ("quobin-agent-run", confined by the
+// kernel), the thread that reads its lines from the pipe and hands them on as device messages,
+// and the stop that always ends it: SIGTERM, then SIGKILL after a short grace. When the process
+// has ended, the agent itself sends the "exit_script" line and the end message.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+struct ScriptLaunch {
+    std::string program;            // the runner program
+    std::vector<std::string> flags; // passed after the archive's name
+    int runFolderFd = -1;           // the run folder; the caller keeps its descriptor
+    std::string archiveName;        // the package inside the run folder
+    std::string entry;              // the entry script, named in the agent's own lines
+};
+
+// Where the lines go: Offer queues within waitMs (false: not queued, the line is dropped);
+// Force queues past any bound.
+struct ScriptOutput {
+    std::function<bool(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel)>
+        offer;
+    std::function<void(std::vector<uint8_t> message)> force;
+    std::function<void(const std::string& line)> log; // the agent's own log
+};
+
+class ScriptProcess {
+public:
+    static constexpr int kStopGraceMs = 300;
+    // How long a line waits for room in a full queue before lines start being dropped.
+    static constexpr int kFullWaitMs = 3000;
+
+    explicit ScriptProcess(ScriptOutput output);
+    // Kills a running process at once and waits for the reader.
+    ~ScriptProcess();
+    ScriptProcess(const ScriptProcess&) = delete;
+    ScriptProcess& operator=(const ScriptProcess&) = delete;
+
+    // Starts the process; false with a reason when one is still running or it cannot start.
+    bool Start(const ScriptLaunch& launch, std::string* error);
+    // Ends a running process: SIGTERM, then SIGKILL after the grace. True when one was running
+    // and has ended within timeoutMs.
+    bool Stop(int timeoutMs);
+    bool IsRunning() const { return m_running.load(); }
+    // Whether the process is still there (a run whose process has ended may still be handing
+    // on its last messages).
+    bool Busy();
+    // Waits until no run is going on (its last messages queued); true when none is.
+    bool WaitEnded(int timeoutMs);
+
+private:
+    void Read(int pipeFd, pid_t pid, std::string entry);
+    void Deliver(std::vector<uint8_t> message, const std::string& entry);
+    bool WaitReaped(int timeoutMs);
+
+    ScriptOutput m_output;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    bool m_reaped = true; // m_lock
+    pid_t m_pid = 0;      // m_lock
+    uint64_t m_dropped = 0;
+    bool m_dropping = false;
+    std::thread m_reader;
+};
