@@ -160,7 +160,8 @@ TEST_F(AgentLinkTest, StopEndsASleepingOrBusyScript) {
         ASSERT_TRUE(Eventually([&] { return m_agent->ScriptRunning(); }));
         ASSERT_EQ(m_manager->StartStop(), 0);
         EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
-        EXPECT_FALSE(m_agent->ScriptRunning());
+        // The stop is answered once the process is gone; its last messages follow.
+        EXPECT_TRUE(Eventually([&] { return !m_agent->ScriptRunning(); }));
         ASSERT_TRUE(WaitForExit());
         EXPECT_EQ(m_events.Read([](auto& e) { return e.lines.size(); }), 1u); // exit_script only
     }
