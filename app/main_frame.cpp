@@ -250,6 +250,15 @@ void CMainFrame::BindCommands() {
     BindFrameExtras();
 }
 
+bool CMainFrame::ProcessEvent(wxEvent& event) {
+    // The MDI frame offers every command event to the active document first; from there it
+    // climbs to the document tabs, which take any notebook's page change for their own. A page
+    // chosen in the output pane or the right-hand pane would switch documents.
+    if (dynamic_cast<wxBookCtrlEvent*>(&event) && event.GetEventObject() != GetClientWindow())
+        return wxEvtHandler::ProcessEvent(event);
+    return CMainFrameBase::ProcessEvent(event);
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event) {
     CvemtApp* app = GetApp();
     wxDocManager* manager = GetDocumentManager();

@@ -57,6 +57,9 @@ public:
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();
 
+    // Events of the panes' notebooks pass the document tabs by (see main_frame.cpp).
+    bool ProcessEvent(wxEvent& event) override;
+
     // IScriptEvent, from any thread.
     void OnScriptLog(int line, const char* file, const char* text, const char* baseFolder) override;
     void OnScriptEnd() override {}

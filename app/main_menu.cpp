@@ -14,12 +14,6 @@ wxString T(const char* utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-// A key text that is shown beside an item but is not the item's accelerator (GTK would bind
-// the text after a tab, taking the key from the command the accelerator table gives it).
-wxString WithKeyText(const char* label, const char* keys) {
-    return T(label) + wxString::FromUTF8("\u2003\u2003") + keys;
-}
-
 // The help string is the command's status prompt, which the frame shows while the item is
 // highlighted.
 wxMenuItem* Append(wxMenu* menu, int windowsId, const wxString& text,
@@ -38,9 +32,11 @@ void JoinRadioGroup(wxMenuItem* first, std::initializer_list<wxMenuItem*> items)
 
 wxMenu* FileMenu() {
     auto* menu = new wxMenu;
-    Append(menu, ID_NEW_PROJECT, WithKeyText("新建项目(&N)", "Ctrl+N"));
-    Append(menu, ID_OPEN_PROJECT, WithKeyText("打开项目(&O)...", "Ctrl+O"));
-    Append(menu, ID_APP_EXIT, T("退出应用(&X)"));
+    // Ctrl+N and Ctrl+O make and open documents (see the accelerators), not projects: an item
+    // shows only a key that runs it.
+    Append(menu, ID_NEW_PROJECT, T("新建项目(&N)"));
+    Append(menu, ID_OPEN_PROJECT, T("打开项目(&O)..."));
+    Append(menu, ID_APP_EXIT, T("退出应用(&X)\tCtrl+Q"));
     return menu;
 }
 
@@ -88,8 +84,9 @@ wxMenu* ViewMenu() {
 
 wxMenu* DeviceMenu() {
     auto* menu = new wxMenu;
-    Append(menu, ID_CONNECT_DEVICE, WithKeyText("连接设备(&C)", "Ctrl+C"));
-    Append(menu, ID_DISCONNECT_DEVICE, WithKeyText("断开设备(&B)", "Ctrl+B"));
+    // No keys: Ctrl+C copies.
+    Append(menu, ID_CONNECT_DEVICE, T("连接设备(&C)"));
+    Append(menu, ID_DISCONNECT_DEVICE, T("断开设备(&B)"));
     return menu;
 }
 
@@ -115,7 +112,7 @@ wxMenuBar* CreateMainMenuBar() {
 wxMenu* CreateTabContextMenu() {
     auto* menu = new wxMenu;
     Append(menu, ID_FILE_SAVE, T("保存(&S)\tCtrl+S"));
-    Append(menu, ID_FILE_CLOSE, T("关闭"));
+    Append(menu, ID_FILE_CLOSE, T("关闭\tCtrl+W"));
     Append(menu, ID_CLOSE_OTHERS, T("除此之外全部关闭"));
     Append(menu, ID_OPEN_CONTAINING_FOLDER, T("打开所在位置"));
     return menu;
@@ -127,6 +124,9 @@ wxAcceleratorTable CreateMainAccelerators() {
         int code;
         int command;
     };
+    // Ctrl+Q, Ctrl+W and Ctrl+F4 (quit, close the document) stand here too, beside the keys of
+    // the design's table, so that the keys the menus show work wherever the focus is: GTK gives
+    // a focused editor a key before the menus' own accelerators.
     const Key keys[] = {
         {wxACCEL_CTRL, 'K', ID_COMMENT_LINES},      {wxACCEL_CTRL, 'C', ID_EDIT_COPY},
         {wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY},   {wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT},
@@ -137,7 +137,8 @@ wxAcceleratorTable CreateMainAccelerators() {
         {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},          {wxACCEL_CTRL, 'N', ID_FILE_NEW},
         {wxACCEL_CTRL, 'O', ID_FILE_OPEN},          {wxACCEL_CTRL, 'P', ID_FILE_PRINT},
         {wxACCEL_CTRL, 'S', ID_FILE_SAVE},          {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
-        {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},
+        {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},      {wxACCEL_CTRL, 'Q', ID_APP_EXIT},
+        {wxACCEL_CTRL, 'W', ID_FILE_CLOSE},         {wxACCEL_CTRL, WXK_F4, ID_FILE_CLOSE},
     };
     std::vector<wxAcceleratorEntry> entries;
     for (const Key& key : keys)

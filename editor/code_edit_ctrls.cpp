@@ -213,9 +213,11 @@ void SetupCommonEditor(CScintillaCtrl& e) {
     e.Send(SCI_SETCODEPAGE, SC_CP_UTF8);
     e.Send(SCI_SETEOLMODE, SC_EOL_CRLF);
     e.Send(SCI_USEPOPUP, 0);
+    // The caret line's ground is painted under the text, which keeps its colours: an opaque
+    // grey as light as RGB(210, 210, 210) at alpha 100 over white, not a layer over the glyphs.
     e.Send(SCI_SETCARETLINEVISIBLE, 1);
-    e.Send(SCI_SETCARETLINEBACK, SciRgb(210, 210, 210));
-    e.Send(SCI_SETCARETLINEBACKALPHA, 100);
+    e.Send(SCI_SETCARETLINEBACK, SciRgb(237, 237, 237));
+    e.Send(SCI_SETCARETLINEBACKALPHA, SC_ALPHA_NOALPHA);
     e.Send(SCI_AUTOCSETIGNORECASE, 1);
     e.Send(SCI_AUTOCSETAUTOHIDE, 0);
     e.Send(SCI_CALLTIPSETFORE, kBlack);

@@ -9,6 +9,7 @@
 #include <wx/dcgraph.h>
 #include <wx/dialog.h>
 #include <wx/graphics.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -193,8 +194,12 @@ PrintResult PrintCode(wxWindow* parent, CScintillaCtrl* editor, const std::strin
     GtkWindow* window =
         top && GTK_IS_WINDOW(top->GetHandle()) ? GTK_WINDOW(top->GetHandle()) : nullptr;
     GError* error = nullptr;
+    // GTK's dialog is modal like wx's own: whoever watches modal dialogs (the hover tips, which
+    // float above every window) hears of it.
+    wxModalDialogHook::CallEnter(nullptr);
     GtkPrintOperationResult result =
         gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, window, &error);
+    wxModalDialogHook::CallExit(nullptr);
     PrintResult outcome = PrintResult::kCancelled;
     if (result == GTK_PRINT_OPERATION_RESULT_APPLY) {
         GtkPrintSettings* used = gtk_print_operation_get_print_settings(operation);

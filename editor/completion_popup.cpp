@@ -24,7 +24,6 @@ namespace {
 constexpr int kIconSize = 16;
 constexpr int kIconCount = 4;
 const wxColour kMaskColour(255, 0, 0);
-const wxColour kBorderColour(100, 100, 100);
 
 // The item icons on a red mask: variable, local, UI element and function (the one the popup
 // uses, index 3).
@@ -162,9 +161,7 @@ bool CListBoxEx::Create(wxWindow* owner) {
     m_itemTip->SetBkColor(wxColour(232, 216, 140));
     m_itemTip->Hide();
 
-    // The popup's own colour shows as its border round the list: GTK draws no border on a
-    // popup window.
-    SetBackgroundColour(kBorderColour);
+    SetBackgroundColour(kPopupBorderColour);
     m_list = new CListBoxCtrl;
     m_list->Create(this, 0, wxPoint(kBorder, kBorder), wxSize(0, 0), wxBORDER_NONE);
     UseClassicScrollBars(m_list);
@@ -346,9 +343,13 @@ bool CListBoxEx::OnEditorKeyDown(wxKeyEvent& event) {
         return true;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER: {
+        // Enter completes only an item the author moved to; otherwise it ends the line.
         const int selected = m_list->GetSelection();
-        if (selected != wxNOT_FOUND)
-            InsertSelection(selected);
+        if (selected == wxNOT_FOUND) {
+            Hide();
+            return false;
+        }
+        InsertSelection(selected);
         Hide();
         m_bSwallowEnter = 1;
         return true;

@@ -10,21 +10,22 @@
 
 const wxColour kTipTextColour(0, 0, 0);
 const wxColour kDescriptionTipColour(255, 255, 225);
+const wxColour kPopupBorderColour(100, 100, 100);
 
 CTipPopup::CTipPopup(wxWindow* parent, const wxColour& background, const wxColour& text,
                      int maxWidth)
-    : wxPopupWindow(parent, wxBORDER_SIMPLE), m_maxWidth(maxWidth) {
+    : wxPopupWindow(parent, wxBORDER_NONE), m_maxWidth(maxWidth) {
     m_label = new CTooltipEx;
     m_label->Create(this);
     m_label->SetBkColor(background);
     m_label->SetTextColor(text);
-    SetBackgroundColour(background);
+    SetBackgroundColour(kPopupBorderColour);
 }
 
 void CTipPopup::SetTipText(const std::string& text) {
     m_label->SetTipText(text, m_maxWidth);
-    m_label->Move(0, 0);
-    SetClientSize(m_label->GetSize());
+    m_label->Move(kPopupBorder, kPopupBorder);
+    SetClientSize(m_label->GetSize() + wxSize(2 * kPopupBorder, 2 * kPopupBorder));
 }
 
 const std::string& CTipPopup::GetTipText() const {
@@ -120,12 +121,33 @@ CHoverTip::CHoverTip(wxWindow* tool, const wxColour& background)
     : m_tool(tool), m_background(background) {
     m_autoPop.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { HideTip(); });
+    if (tool)
+        tool->Bind(wxEVT_KILL_FOCUS, &CHoverTip::OnToolKillFocus, this);
+    Register();
 }
 
 CHoverTip::~CHoverTip() {
+    if (wxWindow* tool = m_tool.get())
+        tool->Unbind(wxEVT_KILL_FOCUS, &CHoverTip::OnToolKillFocus, this);
     m_autoPop.Stop();
     if (m_popup)
         m_popup->Destroy();
+}
+
+void CHoverTip::OnToolKillFocus(wxFocusEvent& event) {
+    HideTip();
+    event.Skip();
+}
+
+int CHoverTip::Enter(wxDialog*) {
+    ++m_modalDialogs;
+    HideTip();
+    return wxID_NONE; // the dialog runs
+}
+
+void CHoverTip::Exit(wxDialog*) {
+    if (m_modalDialogs > 0)
+        --m_modalDialogs;
 }
 
 void CHoverTip::RelayEvent(const wxMouseEvent& event) {
@@ -143,7 +165,7 @@ void CHoverTip::UpdateTipText(const std::string& text, bool show) {
     if (!show)
         return;
     wxWindow* tool = m_tool.get();
-    if (!tool || !tool->IsShownOnScreen())
+    if (!tool || !tool->IsShownOnScreen() || m_modalDialogs > 0)
         return;
     wxPoint pointer = wxGetMousePosition();
     if (!tool->GetScreenRect().Contains(pointer))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/colour.h>
+#include <wx/modalhook.h>
 #include <wx/popupwin.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -17,8 +18,12 @@ class CTooltipEx;
 // those come in pairs made for the theme's own tooltips and can be light on light here.
 extern const wxColour kTipTextColour;
 extern const wxColour kDescriptionTipColour;
+// The line round a tip or the completion list: GTK draws no border on a popup window, so the
+// popup's own colour shows as one round what it holds.
+extern const wxColour kPopupBorderColour;
+constexpr int kPopupBorder = 1;
 
-// A popup holding one label.
+// A popup holding one label inside a border.
 class CTipPopup : public wxPopupWindow {
 public:
     CTipPopup(wxWindow* parent, const wxColour& background, const wxColour& text, int maxWidth);
@@ -55,8 +60,9 @@ void HideDescriptionTip();
 
 // The hover tip of a code view: one tool, the editor. It shows its text below the pointer while
 // the mouse rests over the editor, hides after 10 s, on a click, when the pointer leaves the
-// editor and when its text becomes empty.
-class CHoverTip : public wxEvtHandler {
+// editor, when its text becomes empty, when the editor loses the focus and when a modal dialog
+// opens (it stays hidden while one runs: the tip floats above every window).
+class CHoverTip : public wxEvtHandler, private wxModalDialogHook {
 public:
     static constexpr int kAutoPopMs = 10000;
     static constexpr int kMaxWidth = 300;
@@ -77,8 +83,12 @@ public:
 private:
     void Show();
     void HideTip();
+    void OnToolKillFocus(wxFocusEvent& event);
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
 
     wxWeakRef<wxWindow> m_tool;
+    int m_modalDialogs = 0; // modal dialogs running
     wxColour m_background;
     wxWeakRef<CTipPopup> m_popup;
     std::string m_text;

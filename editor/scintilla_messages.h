@@ -151,6 +151,7 @@ constexpr int SC_MARK_BOXPLUSCONNECTED = 13;
 constexpr int SC_MARK_BOXMINUS = 14;
 constexpr int SC_MARK_BOXMINUSCONNECTED = 15;
 constexpr int SC_FOLDLEVELHEADERFLAG = 0x2000;
+constexpr int SC_ALPHA_NOALPHA = 256;
 constexpr int SCMOD_SHIFT = 1;
 constexpr int SCMOD_CTRL = 2;
 constexpr int SCMOD_ALT = 4;

@@ -1,5 +1,8 @@
 #include "editor/vemt_view.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
@@ -42,6 +45,16 @@ constexpr ViewCommand kViewCommands[] = {
     {ID_EDIT_FORMAT, "全文排版\tCtrl+T"},
 };
 
+// The brackets typing closes. A closer put in this way carries a hidden indicator, which moves
+// with the text: typing the same closer right before it steps over it, and Backspace between
+// the pair takes both.
+struct AutoPair {
+    char open;
+    char close;
+};
+constexpr AutoPair kAutoPairs[] = {{'{', '}'}, {'(', ')'}};
+constexpr int kAutoCloserIndicator = wxSTC_INDIC_CONTAINER;
+
 // The library's names joined with single spaces: keyword set 1 of a Lua editor.
 std::string LibraryKeywords() {
     if (g_pSymbolTrie->empty())
@@ -79,6 +92,8 @@ bool CvemtView::OnCreate(wxDocument* doc, long flags) {
     if (!CScintillaView::OnCreate(doc, flags))
         return false;
     m_pEdit->Bind(wxEVT_KEY_DOWN, &CvemtView::OnEditorKeyDown, this);
+    m_pEdit->Bind(wxEVT_CHAR, &CvemtView::OnEditorChar, this);
+    m_pEdit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
     m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
     CreateCompletion();
     if (m_bIsLua) {
@@ -125,27 +140,62 @@ int CvemtView::FindPluginSymbols(const std::string& prefix, std::vector<Symbol*>
 void CvemtView::OnCharAdded(wxStyledTextEvent& event) {
     if (!m_pEdit)
         return;
-    int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
-    switch (event.GetKey()) {
-    case '{':
-        m_pEdit->InsertText(caret, "}");
-        break;
-    case '(':
-        m_pEdit->InsertText(caret, ")");
-        break;
-    case '\n': {
+    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    for (const AutoPair& pair : kAutoPairs)
+        if (event.GetKey() == pair.open) {
+            m_pEdit->InsertText(caret, std::string(1, pair.close));
+            m_pEdit->SetIndicatorCurrent(kAutoCloserIndicator);
+            m_pEdit->IndicatorFillRange(caret, 1);
+            return;
+        }
+    if (event.GetKey() == '\n') {
         int line = m_pEdit->LineFromPosition(caret);
         int columns = line > 0 ? m_pEdit->GetLineIndentation(line - 1) : 0;
         if (columns > 0)
             m_pEdit->ReplaceSel(std::string(static_cast<size_t>(columns), ' '));
-        break;
-    }
-    default:
-        break;
     }
 }
 
+bool CvemtView::IsAutoCloserAt(int position, int closer) {
+    return position >= 0 && position < m_pEdit->GetLength() &&
+           m_pEdit->GetCharAt(position) == closer &&
+           m_pEdit->IndicatorValueAt(kAutoCloserIndicator, position) != 0;
+}
+
+void CvemtView::OnEditorChar(wxKeyEvent& event) {
+    const int typed = event.GetUnicodeKey();
+    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    const bool closer = std::any_of(std::begin(kAutoPairs), std::end(kAutoPairs),
+                                    [typed](const AutoPair& pair) { return pair.close == typed; });
+    if (!closer || event.ControlDown() || event.AltDown() || HasSelection() ||
+        !IsAutoCloserAt(caret, typed)) {
+        event.Skip();
+        return;
+    }
+    // Typed over: from now on the closer is the author's own. The word at the caret ended, as
+    // if the closer had been typed: the completion list follows.
+    m_pEdit->SetIndicatorCurrent(kAutoCloserIndicator);
+    m_pEdit->IndicatorClearRange(caret, 1);
+    m_bCompletionPending = 1;
+    m_pEdit->GotoPos(caret + 1);
+}
+
+bool CvemtView::RemoveAutoPair() {
+    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    if (caret < 1 || HasSelection())
+        return false;
+    const int before = m_pEdit->GetCharAt(caret - 1);
+    for (const AutoPair& pair : kAutoPairs)
+        if (before == pair.open && IsAutoCloserAt(caret, pair.close)) {
+            m_pEdit->DeleteRange(caret - 1, 2);
+            return true;
+        }
+    return false;
+}
+
 void CvemtView::OnEditorKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_BACK && !event.HasAnyModifiers() && RemoveAutoPair())
+        return;
     if (!event.ControlDown()) {
         event.Skip();
         return;
@@ -281,12 +331,11 @@ void CvemtView::InsertSnippet(const std::string& text) {
 
 std::unique_ptr<wxMenu> CvemtView::CreateContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    // The key texts are shown only: the view catches its keys itself, and a second accelerator
-    // would take Ctrl+C from the editor.
+    // Each key shows once, in the menu's key column: a stock command (cut, copy, paste) would
+    // show its stock key there beside a key written into the label. The keys of a menu that is
+    // not in the menu bar act only while it is open.
     auto add = [&menu](int windowsId, const char* text) {
-        wxString label = T(text);
-        label.Replace("\t", "    ");
-        menu->Append(EditorWxId(windowsId), label);
+        menu->Append(EditorWxId(windowsId), T(text));
     };
     add(ID_EDIT_CUT, "剪切(&T)\tCtrl+X");
     menu->AppendSeparator();

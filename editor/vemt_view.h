@@ -73,6 +73,12 @@ protected:
 private:
     void BindCommands();
     void OnEditorKeyDown(wxKeyEvent& event);
+    // A closing bracket typed right before the one typing put in steps over it.
+    void OnEditorChar(wxKeyEvent& event);
+    // Whether the character at the position is this closer, put in by typing its opener.
+    bool IsAutoCloserAt(int position, int closer);
+    // Backspace between an opener and the closer typing put in: both go. False when not there.
+    bool RemoveAutoPair();
     void OnEditorContextMenu(wxContextMenuEvent& event);
     bool HasSelection();
 

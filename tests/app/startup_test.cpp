@@ -31,14 +31,15 @@ TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(ShellTest, KeyTextsOfDeviceAndProjectCommandsBindNoKeys) {
-    // Ctrl+C belongs to copy and Ctrl+N/Ctrl+O to the new and open document commands.
+TEST_F(ShellTest, DeviceAndProjectCommandsShowAndBindNoKeys) {
+    // Ctrl+C belongs to copy and Ctrl+N/Ctrl+O to the new and open document commands: these
+    // items neither take those keys nor show them.
     wxMenuBar* bar = m_frame->GetMenuBar();
     for (int id : {ID_CONNECT_DEVICE, ID_DISCONNECT_DEVICE, ID_NEW_PROJECT, ID_OPEN_PROJECT}) {
         wxMenuItem* item = bar->FindItem(WxId(id));
         ASSERT_NE(item, nullptr) << id;
         EXPECT_EQ(item->GetAccel(), nullptr) << id;
-        EXPECT_NE(item->GetItemLabel().Find("Ctrl+"), wxNOT_FOUND) << id;
+        EXPECT_EQ(item->GetItemLabel().Find("Ctrl+"), wxNOT_FOUND) << id;
     }
     wxMenuItem* copy = bar->FindItem(WxId(ID_EDIT_COPY));
     ASSERT_NE(copy, nullptr);

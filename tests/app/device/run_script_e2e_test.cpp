@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <wx/aui/auibar.h>
 #include <wx/docview.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "app/device_state.h"
 #include "app/open_document.h"
@@ -21,11 +24,15 @@
 #include "base/gbk.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
+#include "editor/vemt_view.h"
 #include "platform/command_ids.h"
+#include "platform/view_tree.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
+#include "project/new_item_dlgs.h"
 #include "services/log_text.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/keyboard.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -285,6 +292,123 @@ TEST_F(RunScriptE2E, AFailedConnectAfterARunIsNoLostDevice) {
     ASSERT_TRUE(PumpUntil([&] { return flushed; }));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
     EXPECT_FALSE(IsDeviceConnected());
+}
+
+// The README's first run as an author does it: 文件 → 新建项目 by its keys and the name typed,
+// the entry script opened from the tree and written key by key, then 运行 on the toolbar.
+TEST_F(RunScriptE2E, TheReadmesFirstRunTypedKeyByKey) {
+    testing_support::Keyboard keyboard;
+    wxUIActionSimulator& sim = keyboard.Simulator();
+    CFileView* files = m_frame->GetFileView();
+    CViewTree* tree = files->GetTree();
+    m_frame->Raise();
+    tree->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == tree; }));
+
+    bool menuOpen = false;
+    auto opened = [&menuOpen](wxMenuEvent& event) {
+        menuOpen = true;
+        event.Skip();
+    };
+    m_frame->Bind(wxEVT_MENU_OPEN, opened);
+    sim.KeyDown('F', wxMOD_ALT);
+    sim.KeyUp('F', wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return menuOpen; }, kWaitMs));
+    m_frame->Unbind(wxEVT_MENU_OPEN, opened);
+    // The dialog runs its own loop. Once it shows it gets the focus, as a window manager would
+    // give it (the closing menu took the focus back to the main window); then a click into the
+    // name's edit, the name typed, and a click on 确定.
+    wxTimer typist;
+    int step = 0;
+    typist.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CNewProjDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* shown = dynamic_cast<CNewProjDlg*>(window); shown && shown->IsModal())
+                dialog = shown;
+        if (!dialog)
+            return;
+        wxTextCtrl* name = dialog->nameEdit();
+        wxWindow* focus = wxWindow::FindFocus();
+        if (step == 0) {
+            dialog->Raise();
+            step = 1;
+        } else if (step == 1 && focus && wxGetTopLevelParent(focus) == dialog) {
+            sim.MouseMove(name->GetScreenRect().GetLeftTop() + wxPoint(10, name->GetSize().y / 2));
+            sim.MouseClick();
+            step = 2;
+        } else if (step == 2 && focus == name) {
+            sim.Text("demo");
+            step = 3;
+        } else if (step == 3 && name->GetValue() == "demo") {
+            wxWindow* ok = dialog->FindWindow(wxID_OK);
+            sim.MouseMove(ok->GetScreenRect().GetLeftTop() + ok->GetSize() / 2);
+            sim.MouseClick();
+            step = 4;
+        }
+    });
+    typist.Start(20);
+    sim.Char('n');
+    const std::string project = GetAppPath() + "script/demo/demo.kdproj";
+    const std::string script = GetAppPath() + "script/demo/脚本/demo.lua";
+    ASSERT_TRUE(PumpUntil([&] { return files->FindProjectForFile(script) == project; }, kWaitMs));
+    typist.Stop();
+
+    auto child = [tree](const wxTreeItemId& parent, const std::string& name) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+             item = tree->GetNextChild(parent, cookie))
+            if (tree->GetItemText(item).utf8_string() == name)
+                return item;
+        return wxTreeItemId();
+    };
+    auto doubleClick = [&](const wxTreeItemId& item) {
+        tree->EnsureVisible(item);
+        wxRect rect;
+        ASSERT_TRUE(PumpUntil([&] { return tree->GetBoundingRect(item, rect, true); }));
+        sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+        sim.MouseDblClick();
+    };
+    const wxTreeItemId scripts = child(child(tree->GetRootItem(), "demo"), "脚本");
+    ASSERT_TRUE(scripts.IsOk());
+    doubleClick(scripts);
+    ASSERT_TRUE(PumpUntil([&] { return tree->IsExpanded(scripts); }));
+    doubleClick(child(scripts, "demo.lua"));
+    auto* view = dynamic_cast<CvemtView*>(GetActiveView());
+    ASSERT_TRUE(PumpUntil([&] {
+        view = dynamic_cast<CvemtView*>(GetActiveView());
+        return view && view->GetDocument()->GetFilename().utf8_string() == script;
+    }));
+    // A click into the editor; the pointer then rests clear of the completion list.
+    CScintillaCtrl* editor = view->GetEditor();
+    sim.MouseMove(editor->GetScreenRect().GetBottomRight() - wxPoint(40, 40));
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
+    ASSERT_TRUE(keyboard.TypeInto(editor, "print('hello')\nerror('broken here')"));
+    EXPECT_EQ(editor->GetAllText(), "print('hello')\r\nerror('broken here')");
+
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    wxAuiToolBar* toolbar = m_frame->GetMainToolBar();
+    ASSERT_TRUE(PumpUntil([&] { return toolbar->GetToolEnabled(WxId(ID_RUN_SCRIPT)); }));
+    const wxRect run = toolbar->GetToolRect(WxId(ID_RUN_SCRIPT));
+    sim.MouseMove(
+        toolbar->ClientToScreen(run.GetPosition() + wxPoint(run.width / 2, run.height / 2)));
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+        << LogText() << "\nagent:\n"
+        << AgentLog();
+
+    // The run saved what was typed, printed, and named the line of the error.
+    EXPECT_EQ(testing_support::ReadFileBytes(script), "print('hello')\r\nerror('broken here')");
+    const std::string log = LogText();
+    const size_t hello = log.find(" hello\n");
+    const size_t error = log.find(" [文件:" + script + " 行号:2] broken here");
+    const size_t exit = log.find(" 脚本退出");
+    ASSERT_NE(hello, std::string::npos) << log;
+    ASSERT_NE(error, std::string::npos) << log;
+    ASSERT_NE(exit, std::string::npos) << log;
+    EXPECT_TRUE(hello < error && error < exit) << log;
+    EXPECT_EQ(log.find("unexpected symbol"), std::string::npos) << log;
+    EXPECT_TRUE(Boxes().empty());
 }
 
 #endif

@@ -221,9 +221,9 @@ TEST_F(EditorTest, ContextMenuHoldsTheEditAndCodeCommands) {
     for (wxMenuItem* item : menu->GetMenuItems())
         labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
     const std::vector<std::string> expected = {
-        "剪切(&T)    Ctrl+X",     "-", "复制(&C)    Ctrl+C",      "-", "粘贴(&P)    Ctrl+V", "-",
-        "跳转(G)    Ctrl+G",      "-", "查找/替换(&F)    Ctrl+F", "-", "注释(&K)    Ctrl+K", "-",
-        "取消注释(&Y)    Ctrl+L", "-", "全文排版    Ctrl+T"};
+        "剪切(&T)\tCtrl+X",     "-", "复制(&C)\tCtrl+C",      "-", "粘贴(&P)\tCtrl+V", "-",
+        "跳转(G)\tCtrl+G",      "-", "查找/替换(&F)\tCtrl+F", "-", "注释(&K)\tCtrl+K", "-",
+        "取消注释(&Y)\tCtrl+L", "-", "全文排版\tCtrl+T"};
     EXPECT_EQ(labels, expected);
     EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_GOTO_LINE));
     EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_FORMAT));

@@ -242,11 +242,11 @@ TEST_F(CompletionTest, ArrowsEnterAndOtherKeys) {
     Key(WXK_RETURN);
     EXPECT_EQ(TextOf(e), "tap(100,100)" + std::string(e->GetEolText()));
 
-    // Enter with no selection: nothing inserted, popup closed, no line break.
+    // Enter with no selection: nothing inserted, popup closed, the line broken.
     Retype(lua, "", "ta");
     ASSERT_TRUE(popup->IsShown());
     Key(WXK_RETURN);
-    EXPECT_EQ(TextOf(e), "ta");
+    EXPECT_EQ(TextOf(e), "ta" + std::string(e->GetEolText()));
     EXPECT_FALSE(popup->IsShown());
 
     // A range gone stale (the text shrank before the popup refreshed) replaces nothing.

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 #include "editor/core/symbol_library.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "screen_shot.h"
 
 using editor_test::EditorTest;
 using editor_test::PumpUntil;
@@ -118,6 +121,72 @@ TEST_F(EditorTest, XmlStylesOfALayout) {
         EXPECT_EQ(e->Send(SCI_STYLEGETFORE, style), c.fore);
     }
     EXPECT_NE(e->Send(SCI_STYLEGETBOLD, STYLE_CONTROLCHAR), 0);
+}
+
+namespace {
+
+// How far a pixel is from a colour: the largest difference of a channel.
+int Distance(const unsigned char* rgb, long colour) {
+    const int channels[] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                            static_cast<int>((colour >> 16) & 0xFF)};
+    int most = 0;
+    for (int i = 0; i < 3; ++i)
+        most = std::max(most, std::abs(rgb[i] - channels[i]));
+    return most;
+}
+
+// What the screen shows of the text [start, end) of a line: the pixel nearest to the colour
+// (its distance) and the ground right of the line's text.
+struct LineLook {
+    int nearest = 255;
+    wxColour ground;
+};
+
+LineLook LookOf(CScintillaCtrl* e, int start, int end, long colour) {
+    LineLook look;
+    const wxPoint from = e->PointFromPosition(start);
+    const int height = e->TextHeight(e->LineFromPosition(start));
+    const wxRect word(e->ClientToScreen(from),
+                      wxSize(e->PointFromPosition(end).x - from.x, height));
+    const wxImage text = screen_shot::Grab(word);
+    if (!text.IsOk())
+        return look;
+    for (int i = 0; i < text.GetWidth() * text.GetHeight(); ++i)
+        look.nearest = std::min(look.nearest, Distance(text.GetData() + 3 * i, colour));
+    const int lineEnd = e->GetLineEndPosition(e->LineFromPosition(start));
+    const wxPoint after =
+        e->ClientToScreen(e->PointFromPosition(lineEnd) + wxPoint(30, height / 2));
+    const wxImage ground = screen_shot::Grab(wxRect(after, wxSize(1, 1)));
+    if (ground.IsOk())
+        look.ground = wxColour(ground.GetRed(0, 0), ground.GetGreen(0, 0), ground.GetBlue(0, 0));
+    return look;
+}
+
+} // namespace
+
+TEST_F(EditorTest, TheCaretLineShowsItsGroundAndKeepsTheTextColours) {
+    CvemtView* view = OpenBytes("caret.lua", "print('x')\r\nprint('x')\r\n");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* e = view->GetEditor();
+    Focus(e);
+    e->GotoPos(e->GetLineEndPosition(0)); // the caret clear of the word
+    e->Send(SCI_COLOURISE, 0, -1);
+    const long colour = e->Send(SCI_STYLEGETFORE, e->Send(SCI_GETSTYLEAT, 0));
+    const int second = e->PositionFromLine(1);
+    // "print" in its own colour on the caret line as on the next, on a ground of its own.
+    LineLook caretLine, plainLine;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            caretLine = LookOf(e, 0, 5, colour);
+            plainLine = LookOf(e, second, second + 5, colour);
+            return plainLine.nearest <= 8 && caretLine.nearest <= 8 && caretLine.ground != *wxWHITE;
+        },
+        10000))
+        << "caret line: nearest " << caretLine.nearest << " ground "
+        << caretLine.ground.GetAsString(wxC2S_HTML_SYNTAX) << ", next line: nearest "
+        << plainLine.nearest;
+    EXPECT_EQ(plainLine.ground, *wxWHITE);
+    EXPECT_GT(caretLine.ground.Red(), 200) << "a light ground";
 }
 
 TEST_F(EditorTest, LineNumberMarginFitsOneDigitAndKeepsItsWidth) {
