@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
+#include "app/dock_art.h"
+#include "app/same_size_filter.h"
 #include "base/app_paths.h"
 #include "base/output_log.h"
 #include "base/path_parts.h"
@@ -69,12 +71,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 
 CMainFrame::~CMainFrame() {
     m_target->SetClosing();
+    if (m_sizeFilter)
+        m_sizeFilter->RemoveFrom(this);
     m_mgr.UnInit();
 }
 
 bool CMainFrame::Init() {
     SetDialogIcons(this);
     m_mgr.SetManagedWindow(this);
+    m_mgr.SetArtProvider(new CDockArt);
+    m_sizeFilter = std::make_unique<CSameSizeFilter>(this);
     m_mgr.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_LIVE_RESIZE);
     CreateBars();
     if (!CreateDockingWindows())

@@ -21,6 +21,7 @@
 #include "platform/shell.h"
 
 class CFileView;
+class CSameSizeFilter;
 class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
@@ -136,6 +137,7 @@ private:
     void SaveProjectDocuments(const std::string& folder);
 
     wxAuiManager m_mgr;
+    std::unique_ptr<CSameSizeFilter> m_sizeFilter; // in front of the manager
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
