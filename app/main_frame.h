@@ -21,7 +21,7 @@
 #include "platform/shell.h"
 
 class CFileView;
-class CSameSizeFilter;
+class CFrameRedraws;
 class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
@@ -95,6 +95,8 @@ public:
     void BringToFront();
 
 private:
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
     void CreateBars();
     bool CreateDockingWindows();
     void BindCommands();
@@ -137,7 +139,7 @@ private:
     void SaveProjectDocuments(const std::string& folder);
 
     wxAuiManager m_mgr;
-    std::unique_ptr<CSameSizeFilter> m_sizeFilter; // in front of the manager
+    std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.

@@ -25,7 +25,9 @@ namespace {
 
 using namespace xuser;
 
-constexpr int kRounds = 7;
+// Rounds of each benchmark (QUOBIN_BENCH_ROUNDS for fewer while profiling).
+const int kRounds =
+    std::getenv("QUOBIN_BENCH_ROUNDS") ? std::atoi(std::getenv("QUOBIN_BENCH_ROUNDS")) : 7;
 constexpr int kQuietMs = 400;
 constexpr int kTypedKeys = 100;
 
@@ -86,6 +88,35 @@ void Trace(const std::string& step) {
     }
 }
 
+// With QUOBIN_BENCH_PERF set to a folder, the window thread of the program is sampled (perf
+// record -g) from just before Return until the open is done, into numbered files there.
+class Profile {
+public:
+    explicit Profile(pid_t pid) {
+        const char* dir = std::getenv("QUOBIN_BENCH_PERF");
+        if (!dir)
+            return;
+        static int n = 0;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; e++)
+            env.push_back(*e);
+        m_perf = Spawn({"/usr/bin/perf", "record", "-q", "--call-graph", "dwarf,32768", "-F",
+                        "2000", "-t", std::to_string(pid), "-o",
+                        std::string(dir) + "/" + std::to_string(n++) + ".data"},
+                       env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // attached
+    }
+    ~Profile() {
+        if (m_perf <= 0)
+            return;
+        kill(m_perf, SIGINT);
+        waitpid(m_perf, nullptr, 0);
+    }
+
+private:
+    pid_t m_perf = -1;
+};
+
 // A started program with its main window shown and quiet.
 class Session {
 public:
@@ -130,6 +161,7 @@ public:
         m_desk.WaitQuiet(typed, 300, 30000, &last); // the dialog's completion settles
         Trace("typed");
         const std::string name = file.filename().string();
+        Profile profile(m_pid);
         auto start = Clock::now();
         m_desk.Key(XK_Return);
         Window opened = m_desk.WaitFor(
@@ -189,6 +221,13 @@ public:
                 return {};
             latencies.push_back(Ms(first - start));
             m_desk.WaitQuiet(first, 30, 2000, &last);
+            if (std::getenv("QUOBIN_BENCH_TRACE"))
+                std::fprintf(stderr, "key %d: %.1f ms\n", i, latencies.back());
+            if (std::getenv("QUOBIN_BENCH_TRACE") && i < 4)
+                for (const Redraw& d : m_desk.Log())
+                    if (d.at >= start)
+                        std::fprintf(stderr, "key %d: +%.1f ms %d,%d %dx%d\n", i, Ms(d.at - start),
+                                     d.x, d.y, d.width, d.height);
         }
         return latencies;
     }

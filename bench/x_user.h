@@ -146,7 +146,7 @@ inline void Stop(pid_t pid) {
 
 // --- the display ------------------------------------------------------------------------------
 
-struct Damage {
+struct Redraw {
     Clock::time_point at;
     short x, y;
     unsigned short width, height;
@@ -203,10 +203,10 @@ public:
         Drain();
         m_log.clear();
     }
-    const std::vector<Damage>& Log() const { return m_log; }
+    const std::vector<Redraw>& Log() const { return m_log; }
 
     // A redraw a person notices: not a blinking caret, one or two pixels wide.
-    static bool Visible(const Damage& d) { return d.width > 3 && d.height > 3; }
+    static bool Visible(const Redraw& d) { return d.width > 3 && d.height > 3; }
 
     // The last visible redraw after `since` once none has come for quietMs; false when the
     // screen was still changing at timeoutMs.
@@ -416,7 +416,7 @@ private:
     XID m_damage = 0;
     Atom m_pid = 0, m_name = 0, m_utf8 = 0, m_wmCheck = 0, m_clients = 0, m_active = 0;
     pid_t m_windowManager = -1;
-    std::vector<Damage> m_log;
+    std::vector<Redraw> m_log;
 };
 
 // --- Geany, the peer --------------------------------------------------------------------------

@@ -1,0 +1,42 @@
+#pragma once
+
+// What keeps the main frame's own redraws off the hot path.
+//
+// CFrameRedraws stands in front of the docking manager on the frame. It drops size events that
+// leave the client area as it was (the manager answers every size event with a full relayout and
+// a synchronous repaint; a document tab opening sends one without changing anything), and paint
+// events whose exposed area lies wholly under the panes (GTK asks the frame to paint below every
+// pane that redraws, and the manager then draws every caption and border, hidden or not).
+//
+// CQuietStatusBar shows a changed text with the next paint instead of repainting the frame at
+// once: the stock bar's immediate repaint also drew every pane waiting for its paint, such as the
+// output pane during a flood of device lines, each time a menu item was highlighted.
+
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/statusbr.h>
+
+class wxWindow;
+
+class CFrameRedraws : public wxEvtHandler {
+public:
+    // Pushes itself onto the window's handlers; RemoveFrom takes it off again.
+    explicit CFrameRedraws(wxWindow* window);
+    void RemoveFrom(wxWindow* window);
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+
+    wxWindow* m_window;
+    wxSize m_laidOut = wxDefaultSize;
+};
+
+class CQuietStatusBar : public wxStatusBar {
+public:
+    CQuietStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name) {}
+
+protected:
+    void DoUpdateStatusText(int field) override;
+};
