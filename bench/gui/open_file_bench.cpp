@@ -1,5 +1,6 @@
-// Opening a 10 MB GBK script and saving it after a one-character edit: the IDE's real shell,
-// started in this process, against Geany on the same X display, in alternating runs.
+// Micro-benchmark, not what a person waits for (bench/open_save_bench.cpp times that from
+// outside, for both programs alike): opening a 10 MB GBK script and saving it after a
+// one-character edit, the IDE's real shell started in this process, without its file dialog.
 //
 // The IDE opens through the document manager (as File > Open does after its dialog) until the
 // code view is shown, has painted, and no event or idle work is left; it saves through its
@@ -408,7 +409,7 @@ bool Valid(const std::vector<double>& v) {
     return std::none_of(v.begin(), v.end(), [](double x) { return x < 0; });
 }
 
-void BM_OpenGbk10MbSideBySide(benchmark::State& state) {
+void BM_MicroOpenGbk10MbInProcess(benchmark::State& state) {
     if (!X().display || !fs::exists("/usr/bin/geany")) {
         state.SkipWithError("needs an X display and /usr/bin/geany");
         return;
@@ -436,7 +437,7 @@ void BM_OpenGbk10MbSideBySide(benchmark::State& state) {
     state.counters["ratio"] = Median(ide) / geany;
 }
 
-void BM_SaveGbk10MbSideBySide(benchmark::State& state) {
+void BM_MicroSaveGbk10MbInProcess(benchmark::State& state) {
     if (!X().display || !fs::exists("/usr/bin/geany") || !fs::exists("/usr/bin/xdotool")) {
         state.SkipWithError("needs an X display, /usr/bin/geany and /usr/bin/xdotool");
         return;
@@ -457,8 +458,8 @@ void BM_SaveGbk10MbSideBySide(benchmark::State& state) {
     state.counters["ratio"] = Median(ide) / Median(geany);
 }
 
-BENCHMARK(BM_OpenGbk10MbSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveGbk10MbSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MicroOpenGbk10MbInProcess)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MicroSaveGbk10MbInProcess)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrepareFolder() {
     Setup& setup = TheSetup();
