@@ -23,6 +23,8 @@ public:
     // Pushes itself onto the window's handlers; RemoveFrom takes it off again.
     explicit CFrameRedraws(wxWindow* window);
     void RemoveFrom(wxWindow* window);
+    // The manager has laid the frame out at its present size.
+    void LaidOut();
 
 private:
     void OnSize(wxSizeEvent& event);

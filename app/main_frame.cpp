@@ -90,6 +90,7 @@ bool CMainFrame::Init() {
     RestoreWorkspace();
     m_placement.Restore(wxConfigBase::Get());
     OnApplicationLook(GetAppLook());
+    m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
