@@ -2,11 +2,14 @@
 
 // What keeps the main frame's own redraws off the hot path.
 //
-// CFrameRedraws stands in front of the docking manager on the frame. It drops size events that
-// leave the client area as it was (the manager answers every size event with a full relayout and
-// a synchronous repaint; a document tab opening sends one without changing anything), and paint
-// events whose exposed area lies wholly under the panes (GTK asks the frame to paint below every
-// pane that redraws, and the manager then draws every caption and border, hidden or not).
+// CFrameRedraws stands in front of the docking manager on the frame. The manager answers every
+// size event with a full relayout and a repaint of the whole frame, and the panes it resizes
+// repaint themselves at once. So size events that leave the client area as it was (a document
+// tab opening sends one) or at a size too small to show anything (a frame passes through such
+// sizes while it is mapped) are dropped, and the others are laid out with the frame frozen, so
+// that it paints once. Paint events whose exposed area lies wholly under the panes are dropped
+// too: GTK asks the frame to paint below every pane that redraws, and the manager then draws
+// every caption and border, hidden or not.
 //
 // CQuietStatusBar shows a changed text with the next paint instead of repainting the frame at
 // once: the stock bar's immediate repaint also drew every pane waiting for its paint, such as the

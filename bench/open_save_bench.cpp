@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "base/gbk.h"
 
 namespace {
@@ -88,35 +90,6 @@ void Trace(const std::string& step) {
     }
 }
 
-// With QUOBIN_BENCH_PERF set to a folder, the window thread of the program is sampled (perf
-// record -g) from just before Return until the open is done, into numbered files there.
-class Profile {
-public:
-    explicit Profile(pid_t pid) {
-        const char* dir = std::getenv("QUOBIN_BENCH_PERF");
-        if (!dir)
-            return;
-        static int n = 0;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; e++)
-            env.push_back(*e);
-        m_perf = Spawn({"/usr/bin/perf", "record", "-q", "--call-graph", "dwarf,32768", "-F",
-                        "2000", "-t", std::to_string(pid), "-o",
-                        std::string(dir) + "/" + std::to_string(n++) + ".data"},
-                       env);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // attached
-    }
-    ~Profile() {
-        if (m_perf <= 0)
-            return;
-        kill(m_perf, SIGINT);
-        waitpid(m_perf, nullptr, 0);
-    }
-
-private:
-    pid_t m_perf = -1;
-};
-
 // A started program with its main window shown and quiet.
 class Session {
 public:
@@ -141,38 +114,12 @@ public:
     // from Return until the document is drawn and the screen stays quiet, plus those from the key
     // (typed once the screen was quiet) until it is drawn; negative on failure.
     double Open(const fs::path& file) {
-        m_desk.Focus(m_main);
-        const std::string mainTitle = m_desk.Title(m_main);
-        auto asked = Clock::now();
-        m_desk.Key(XK_o, true);
-        Window dialog = m_desk.WaitFor(m_pid, [&] {
-            return m_desk.FindTop(m_pid, [&](const std::string& t) { return t != mainTitle; });
+        Clock::time_point start, last;
+        std::unique_ptr<Profile> profile;
+        Window opened = m_desk.OpenThroughDialog(m_pid, m_main, file, &start, [&] {
+            Trace("typed");
+            profile = std::make_unique<Profile>(m_pid);
         });
-        Clock::time_point last;
-        if (!dialog || !m_desk.WaitQuiet(asked, 300, 30000, &last))
-            return Trace("no dialog"), -1;
-        m_desk.Focus(dialog);
-        // "/" opens the dialog's location entry, which takes the keys once it is shown.
-        auto typed = Clock::now();
-        m_desk.Type("/");
-        m_desk.WaitQuiet(typed, 300, 30000, &last);
-        typed = Clock::now();
-        m_desk.Type(file.string().substr(1));
-        m_desk.WaitQuiet(typed, 300, 30000, &last); // the dialog's completion settles
-        Trace("typed");
-        const std::string name = file.filename().string();
-        Profile profile(m_pid);
-        auto start = Clock::now();
-        m_desk.Key(XK_Return);
-        Window opened = m_desk.WaitFor(
-            m_pid,
-            [&] {
-                if (m_desk.Viewable(dialog))
-                    return Window(0);
-                return m_desk.FindTop(
-                    m_pid, [&](const std::string& t) { return t.find(name) != std::string::npos; });
-            },
-            120000);
         if (!opened || !m_desk.WaitQuiet(start, kQuietMs, 120000, &last))
             return Trace("not opened"), -1;
         double shown = Ms(last - start);

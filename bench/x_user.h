@@ -358,13 +358,120 @@ public:
         XFlush(m_display);
     }
 
-    // Types printable ASCII (Latin-1 key symbols are the characters themselves).
+    // Types UTF-8 text: ASCII through the keyboard's own keys (Latin-1 key symbols are the
+    // characters themselves), other characters through a spare key mapped to them for the press.
     void Type(const std::string& text) {
-        for (unsigned char c : text)
-            Key(static_cast<KeySym>(c));
+        for (size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                Key(c);
+                i++;
+                continue;
+            }
+            int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            unsigned long code = c & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + k < text.size(); k++)
+                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += length;
+            TypeUnmapped(0x1000000 + code);
+        }
+    }
+
+    // Opens a file through the program's file dialog as a person does: Ctrl+O, the path typed
+    // into the dialog's location entry ("/" opens it), Return. beforeReturn runs just before
+    // Return goes in, at *returned. The main window once its title names the file and the dialog
+    // is gone; 0 on failure.
+    Window OpenThroughDialog(pid_t pid, Window main, const fs::path& file,
+                             Clock::time_point* returned,
+                             const std::function<void()>& beforeReturn = {}) {
+        Focus(main);
+        const std::string mainTitle = Title(main);
+        auto asked = Clock::now();
+        Key(XK_o, true);
+        Window dialog = WaitFor(pid, [&] {
+            return FindTop(pid, [&](const std::string& t) { return t != mainTitle; });
+        });
+        Clock::time_point last;
+        if (!dialog || !WaitQuiet(asked, 300, 30000, &last))
+            return 0;
+        Focus(dialog);
+        auto typed = Clock::now();
+        Type("/");
+        WaitQuiet(typed, 300, 30000, &last); // the entry takes the keys once it is shown
+        typed = Clock::now();
+        Type(file.string().substr(1));
+        WaitQuiet(typed, 300, 30000, &last); // the dialog's completion settles
+        const std::string name = file.filename().string();
+        if (beforeReturn)
+            beforeReturn();
+        *returned = Clock::now();
+        Key(XK_Return);
+        return WaitFor(
+            pid,
+            [&] {
+                if (Viewable(dialog))
+                    return Window(0);
+                return FindTop(
+                    pid, [&](const std::string& t) { return t.find(name) != std::string::npos; });
+            },
+            120000);
+    }
+
+    // Asks the window to close, as its title bar's close button does.
+    void Close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+    // Clicks at a point given in pixels of the window's inside.
+    void ClickAt(Window window, int x, int y) {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
     }
 
 private:
+    void TypeUnmapped(KeySym symbol) {
+        int low = 0, high = 0, per = 0;
+        XDisplayKeycodes(m_display, &low, &high);
+        KeySym* map = XGetKeyboardMapping(m_display, low, high - low + 1, &per);
+        KeyCode spare = 0;
+        for (int code = high; code >= low && !spare; code--) {
+            bool empty = true;
+            for (int j = 0; j < per; j++)
+                empty = empty && map[(code - low) * per + j] == NoSymbol;
+            if (empty)
+                spare = static_cast<KeyCode>(code);
+        }
+        XFree(map);
+        if (!spare)
+            return;
+        KeySym symbols[2] = {symbol, symbol};
+        XChangeKeyboardMapping(m_display, spare, 2, symbols, 1);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the program reads the map
+        XTestFakeKeyEvent(m_display, spare, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, spare, False, CurrentTime);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, spare, 2, none, 1);
+        XSync(m_display, False);
+    }
+
     std::vector<Window> ListProperty(Atom property) {
         Atom type;
         int format;
@@ -417,6 +524,35 @@ private:
     Atom m_pid = 0, m_name = 0, m_utf8 = 0, m_wmCheck = 0, m_clients = 0, m_active = 0;
     pid_t m_windowManager = -1;
     std::vector<Redraw> m_log;
+};
+
+// With QUOBIN_BENCH_PERF set to a folder, the window thread of a program (its first thread) is
+// sampled with perf for the life of this object, into numbered files there.
+class Profile {
+public:
+    explicit Profile(pid_t pid) {
+        const char* dir = std::getenv("QUOBIN_BENCH_PERF");
+        if (!dir)
+            return;
+        static int n = 0;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; e++)
+            env.push_back(*e);
+        m_perf = Spawn({"/usr/bin/perf", "record", "-q", "--call-graph", "dwarf,32768", "-F",
+                        "2000", "-t", std::to_string(pid), "-o",
+                        std::string(dir) + "/" + std::to_string(n++) + ".data"},
+                       env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // attached
+    }
+    ~Profile() {
+        if (m_perf <= 0)
+            return;
+        kill(m_perf, SIGINT);
+        waitpid(m_perf, nullptr, 0);
+    }
+
+private:
+    pid_t m_perf = -1;
 };
 
 // --- Geany, the peer --------------------------------------------------------------------------
