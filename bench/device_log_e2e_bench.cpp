@@ -20,7 +20,6 @@
 #include "bench/x_user.h"
 
 #include <benchmark/benchmark.h>
-#include <ifaddrs.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -35,6 +34,7 @@
 #include "project/core/packer.h"
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"
+#include "tests/support/private_network.h"
 
 namespace {
 
@@ -52,30 +52,6 @@ const int kPeerRounds = EnvInt("QUOBIN_BENCH_PEER_ROUNDS", kRounds);
 constexpr int kQuietMs = 1500;
 constexpr int kMenuProbeMs = 6000;
 const std::string kAdb = "/usr/bin/adb";
-
-void Trace(const std::string& step) {
-    static int n = 0;
-    if (const char* dir = std::getenv("QUOBIN_BENCH_TRACE")) {
-        std::string shot = std::string(dir) + "/" + std::to_string(n++) + ".png";
-        std::fprintf(stderr, "trace: %s (%s)\n", step.c_str(), shot.c_str());
-        std::system(("import -window root " + shot).c_str());
-    }
-}
-
-// Only a loopback interface, and the wrapper's mark: the namespace is this program's own.
-bool InPrivateNetwork() {
-    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
-    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
-        return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    std::set<std::string> names;
-    for (ifaddrs* i = list; i; i = i->ifa_next)
-        names.insert(i->ifa_name);
-    freeifaddrs(list);
-    return names == std::set<std::string>{"lo"};
-}
 
 // --- the bare reader --------------------------------------------------------------------------
 
@@ -408,7 +384,7 @@ std::string& SelfPath() {
 }
 
 void BM_DeviceLogEndToEnd(benchmark::State& state) {
-    if (!InPrivateNetwork()) {
+    if (!testing_support::InPrivateNetwork()) {
         state.SkipWithError("runs only in a network namespace of its own (scripts/in-private-net)");
         return;
     }

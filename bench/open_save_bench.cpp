@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "base/gbk.h"
+#include "bench/gbk_script.h"
 
 namespace {
 
@@ -33,19 +33,7 @@ const int kRounds =
 constexpr int kQuietMs = 400;
 constexpr int kTypedKeys = 100;
 
-// A script of about `bytes` bytes in GBK: Chinese comments and strings, CRLF line ends.
-std::string GbkScript(size_t bytes) {
-    const std::string lines[] = {
-        "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
-        "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
-        "end\r\n",
-        "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
-    };
-    std::string gbk;
-    for (size_t i = 0; gbk.size() < bytes; ++i)
-        gbk += Utf8ToGbk(lines[i % 4]);
-    return gbk;
-}
+using bench_files::GbkScript;
 
 struct Program {
     const char* name;
@@ -78,16 +66,6 @@ Setup MakeSetup() {
 off_t FileSize(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
-}
-
-// With QUOBIN_BENCH_TRACE set, each step is told on standard error with a picture of the screen.
-void Trace(const std::string& step) {
-    static int n = 0;
-    if (const char* dir = std::getenv("QUOBIN_BENCH_TRACE")) {
-        std::string shot = std::string(dir) + "/" + std::to_string(n++) + ".png";
-        std::fprintf(stderr, "trace: %s (%s)\n", step.c_str(), shot.c_str());
-        std::system(("import -window root " + shot).c_str());
-    }
 }
 
 // A started program with its main window shown and quiet.
@@ -198,14 +176,21 @@ void Report(benchmark::State& state, const std::vector<double>& ide,
     state.counters["load"] = load;
 }
 
+// A display to drive, with a window manager, and Geany; else the benchmark is skipped.
+bool Ready(Desk& desk, benchmark::State& state) {
+    if (!desk.Ok() || !fs::exists(kGeany)) {
+        state.SkipWithError("needs an X display with the damage and test extensions, and geany");
+        return false;
+    }
+    desk.StartWindowManager();
+    return true;
+}
+
 // Open (and, with save, save) a file of `bytes` bytes in both programs, alternating.
 void RunOpen(benchmark::State& state, size_t bytes, bool save) {
     Desk desk;
-    if (!desk.Ok() || !fs::exists(kGeany)) {
-        state.SkipWithError("needs an X display with the damage and test extensions, and geany");
+    if (!Ready(desk, state))
         return;
-    }
-    desk.StartWindowManager();
     Setup setup = MakeSetup();
     const std::string text = GbkScript(bytes);
     const double load = LoadAverage();
@@ -257,11 +242,8 @@ void BM_OpenAndSaveGbk10Mb(benchmark::State& state) {
 
 void BM_Typing(benchmark::State& state) {
     Desk desk;
-    if (!desk.Ok() || !fs::exists(kGeany)) {
-        state.SkipWithError("needs an X display with the damage and test extensions, and geany");
+    if (!Ready(desk, state))
         return;
-    }
-    desk.StartWindowManager();
     Setup setup = MakeSetup();
     const std::string text = GbkScript(3 * 1024);
     const double load = LoadAverage();

@@ -144,6 +144,18 @@ inline void Stop(pid_t pid) {
     }
 }
 
+// With QUOBIN_BENCH_TRACE set to a folder, each step is told on standard error with a picture of
+// the screen, numbered, in that folder.
+inline void Trace(const std::string& step) {
+    static int n = 0;
+    if (const char* dir = std::getenv("QUOBIN_BENCH_TRACE")) {
+        std::string shot = std::string(dir) + "/" + std::to_string(n++) + ".png";
+        std::fprintf(stderr, "trace: %s (%s)\n", step.c_str(), shot.c_str());
+        if (std::system(("import -window root " + shot).c_str()) != 0)
+            std::fprintf(stderr, "trace: no picture\n");
+    }
+}
+
 // --- the display ------------------------------------------------------------------------------
 
 struct Redraw {

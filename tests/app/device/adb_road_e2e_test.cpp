@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ifaddrs.h>
 #include <set>
 
 #include <wx/button.h>
@@ -28,6 +27,7 @@
 #include "project/core/project_create.h"
 #include "project/file_view.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/private_network.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -39,20 +39,7 @@ using shell_test::PumpUntil;
 
 constexpr int kWaitMs = 60000;
 
-// Only a loopback interface, and the wrapper's mark: the namespace is the test's own.
-bool InPrivateNetwork() {
-    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
-    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
-        return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    std::set<std::string> names;
-    for (ifaddrs* i = list; i; i = i->ifa_next)
-        names.insert(i->ifa_name);
-    freeifaddrs(list);
-    return names == std::set<std::string>{"lo"};
-}
+using testing_support::InPrivateNetwork;
 
 // Clicks through the modal device search the way a user does, one step per tick: start the
 // search, wait for the stand-in's row, connect it, wait for the result, close the dialog.
