@@ -3,6 +3,7 @@
 # make test  - install what is missing, build, run every test (window tests under Xvfb),
 #              then the headless libraries again under ASan/UBSan with their fuzz targets
 # make bench - build and run the benchmarks (the end-to-end ones in a network namespace of their own)
+# make package - build the Debian package (build/quobin_VERSION_ARCH.deb)
 BUILD     ?= build
 SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc)
@@ -13,7 +14,7 @@ XVFB      := xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp"
 export NO_AT_BRIDGE := 1
 export GDK_BACKEND  := x11
 
-.PHONY: all deps build run test test-main test-san bench clean
+.PHONY: all deps build run test test-main test-san bench package clean
 
 all: build
 
@@ -44,6 +45,9 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; \
 	    case $$b in *_e2e_bench) $(XVFB) scripts/in-private-net $$b || exit 1;; \
 	    *) $(XVFB) $$b || exit 1;; esac; done
+
+package: build
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -3,13 +3,14 @@
 #include "app/browser_host.h"
 
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include <json/json.h>
 
 #include "base/text_util.h"
-#include "services/shell_util.h"
 #include "platform/web_view.h"
+#include "services/shell_util.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ long CImpIDispatch::GetIDOfName(const std::string& name) {
     return kUnknownName;
 }
 
-bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments, IDesktop& desktop) {
+bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments,
+                                  const std::set<std::string>& addresses, IDesktop& desktop) {
     Json::Value args;
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -46,7 +48,7 @@ bool CImpIDispatch::InvokeJumpUrl(const std::string& arguments, IDesktop& deskto
     if (!args.isArray() || args.size() != 1 || !args[0].isString())
         return false;
     std::string url = args[0].asString();
-    if (!IsOpenableUrl(url))
+    if (!IsOpenableUrl(url) || !addresses.count(url))
         return false;
     desktop.OpenUrlInBrowser(url);
     return true;
@@ -57,19 +59,25 @@ const char* CImpIDispatch::HandlerName() {
 }
 
 std::string CImpIDispatch::ExternalScript(const std::string& key) {
-    // Everything the page could replace is taken at document start, before the page's own script
-    // runs: the handler, JSON, Reflect, and the getters of the user's activation. An address is
-    // posted only while the page has the user's activation (a click or key of the user, which
-    // script cannot make), marked with the key, which the page cannot read from here.
-    // A proxy, so that an unknown member is an error as with the host's own object, not undefined.
+    // Only the notice, the top frame's "about:blank" page, gets the object. Everything the page
+    // could replace is taken at document start, before the page's own script runs: the handler,
+    // JSON, Reflect, and the getters of the user's activation and of an event's cancellation. An
+    // address is posted as written, only while the page has the user's activation (a click or
+    // key of the user, which script cannot make), marked with the key, which the page cannot
+    // read from here; the host opens it only when the notice holds it. A proxy, so that an
+    // unknown member is an error as with the host's own object, not undefined.
     return std::string("(function(){"
+                       "if(window.top!==window||location.href!=='about:blank')return;"
                        "var key='") +
            key + "',handler=window.webkit.messageHandlers." + HandlerName() +
            ",send=handler.postMessage,apply=Reflect.apply,stringify=JSON.stringify,"
            "nav=navigator,has=Object.prototype.hasOwnProperty,"
            "ua=Object.getOwnPropertyDescriptor(Navigator.prototype,'userActivation'),"
            "active=window.UserActivation&&"
-           "Object.getOwnPropertyDescriptor(UserActivation.prototype,'isActive');"
+           "Object.getOwnPropertyDescriptor(UserActivation.prototype,'isActive'),"
+           "prevented=Object.getOwnPropertyDescriptor(Event.prototype,'defaultPrevented').get,"
+           "cancel=Event.prototype.preventDefault,closest=Element.prototype.closest,"
+           "attribute=Element.prototype.getAttribute,trim=String.prototype.trim;"
            "var byUser=function(){try{return !!(ua&&active&&"
            "apply(active.get,apply(ua.get,nav,[]),[]));}catch(e){return false;}};"
            "var jump=function(url){if(!byUser())return;"
@@ -89,12 +97,16 @@ std::string CImpIDispatch::ExternalScript(const std::string& key) {
            "catch(e){}"
            // New windows open in the user's browser, by the same road.
            "try{Object.defineProperty(window,'open',{value:function(url){"
-           "if(typeof url==='string'&&url)jump(new URL(url,location.href).href);return null;}});}"
+           "if(typeof url==='string'&&url)jump(url);return null;}});}"
            "catch(e){}"
-           "document.addEventListener('click',function(e){"
-           "var a=e.target&&e.target.closest&&e.target.closest('a[target]');"
-           "if(!a||!a.href||['','_self','_top','_parent'].indexOf(a.target)>=0)return;"
-           "e.preventDefault();jump(a.href);},true);"
+           // A link the page did not handle itself opens there too; the view never follows it.
+           "window.addEventListener('click',function(e){"
+           "try{if(apply(prevented,e,[]))return;"
+           "var a=e.target&&apply(closest,e.target,['a[href]']);"
+           "if(!a)return;"
+           "var href=apply(trim,apply(attribute,a,['href']),[]);"
+           "if(!/^(https?:|mailto:)/.test(href))return;"
+           "apply(cancel,e,[]);jump(href);}catch(x){}},false);"
            "})();";
 }
 
@@ -110,26 +122,27 @@ static std::string NewPageKey() {
     return key;
 }
 
-bool InstallBrowserHost(wxWebView* view, IDesktop& desktop) {
+bool InstallBrowserHost(wxWebView* view, IDesktop& desktop, std::set<std::string> addresses) {
+    auto held = std::make_shared<const std::set<std::string>>(std::move(addresses));
     view->EnableContextMenu(false);
     view->EnableAccessToDevTools(false);
     view->AddUserScript(kNoScrollBarsScript, wxWEBVIEW_INJECT_AT_DOCUMENT_END);
-    view->Bind(web_view::NewWindow(), [&desktop](wxWebViewEvent& event) {
+    view->Bind(web_view::NewWindow(), [&desktop, held](wxWebViewEvent& event) {
         std::string url = event.GetURL().utf8_string();
-        if (IsOpenableUrl(url))
+        if (IsOpenableUrl(url) && held->count(url))
             desktop.OpenUrlInBrowser(url);
     });
     if (!view->AddScriptMessageHandler(CImpIDispatch::HandlerName()))
         return false;
     std::string key = NewPageKey();
     view->AddUserScript(CImpIDispatch::ExternalScript(key), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-    view->Bind(web_view::ScriptMessageReceived(), [key, &desktop](wxWebViewEvent& event) {
+    view->Bind(web_view::ScriptMessageReceived(), [key, &desktop, held](wxWebViewEvent& event) {
         // The view has this one handler (wx's WebKit back end leaves the handler's name empty).
         // Only what came through window.external in answer to the user carries the key.
         std::string message = event.GetString().utf8_string();
         if (message.size() > key.size() && message.compare(0, key.size(), key) == 0 &&
             message[key.size()] == ':')
-            CImpIDispatch::InvokeJumpUrl(message.substr(key.size() + 1), desktop);
+            CImpIDispatch::InvokeJumpUrl(message.substr(key.size() + 1), *held, desktop);
     });
     return true;
 }

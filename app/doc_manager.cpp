@@ -12,16 +12,18 @@
 #include <wx/stockitem.h>
 #include <wx/translation.h>
 
+#include "platform/dialogs.h"
+
 namespace {
 
 // Room for every row of the dialog's list (wx sizes it for about two rows on GTK, which hides
-// the third template), and button texts from the class library's catalogue instead of GTK's
-// own, which follow the desktop's language.
+// the third template), and the program's Chinese button texts instead of GTK's own, which follow
+// the desktop's language.
 void ShowAllRows(wxDialog& dialog, int rows) {
     for (wxWindow* child : dialog.GetChildren()) {
         auto* button = wxDynamicCast(child, wxButton);
         if (button && wxIsStockID(button->GetId()))
-            button->SetLabel(wxGetStockLabel(button->GetId(), wxSTOCK_NOFLAGS));
+            button->SetLabel(StockButtonLabel(button->GetId(), false));
         auto* list = wxDynamicCast(child, wxListBox);
         if (!list)
             continue;

@@ -4,12 +4,13 @@
 
 #include <wx/sizer.h>
 
+#include "app/browser_host.h"
 #include "base/gbk.h"
 #include "base/text_util.h"
-#include "app/browser_host.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 #include "platform/window_message.h"
+#include "update/update_notice.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html, IDesktop& desk
       m_html(NoticeText(html)) {
     m_browser = web_view::New(this, kBrowserId);
     if (m_browser) {
-        InstallBrowserHost(m_browser, desktop);
+        InstallBrowserHost(m_browser, desktop, NoticeAddresses(m_html.utf8_string()));
         m_browser->Bind(web_view::Loaded(), &CUpdateDlg::OnDocumentComplete, this);
+        m_browser->Bind(web_view::Navigating(), &CUpdateDlg::OnNavigating, this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_browser, 1, wxEXPAND);
         SetSizer(sizer);
@@ -40,8 +42,10 @@ CUpdateDlg::CUpdateDlg(wxWindow* parent, const std::string& html, IDesktop& desk
 void CUpdateDlg::OnInitDialog(wxInitDialogEvent& event) {
     event.Skip();
     m_loaded = false;
-    if (m_browser)
+    if (m_browser) {
+        ++m_ownLoads;
         m_browser->LoadURL("about:blank");
+    }
     SetDialogIcons(this);
 }
 
@@ -49,7 +53,16 @@ void CUpdateDlg::OnDocumentComplete(wxWebViewEvent& event) {
     if (m_loaded)
         return;
     m_loaded = true;
+    ++m_ownLoads;
     m_browser->SetPage(m_html, "about:blank");
+}
+
+void CUpdateDlg::OnNavigating(wxWebViewEvent& event) {
+    if (m_ownLoads > 0 && event.GetURL() == "about:blank") {
+        --m_ownLoads;
+        return;
+    }
+    event.Veto();
 }
 
 bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop) {

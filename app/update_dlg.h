@@ -1,7 +1,9 @@
 #pragma once
 
 // The update notice: a modal dialog "更新提示" whose only control is a browser showing the
-// notice's HTML on the program's own browser host.
+// notice's HTML on the program's own browser host (app/browser_host.h). The browser shows the
+// notice and nothing else: every navigation but the dialog's own two loads (the blank page, then
+// the notice) is vetoed; what the user opens goes to the user's browser.
 
 #include <memory>
 #include <string>
@@ -28,9 +30,11 @@ public:
 private:
     void OnInitDialog(wxInitDialogEvent& event);
     void OnDocumentComplete(wxWebViewEvent& event);
+    void OnNavigating(wxWebViewEvent& event);
 
     wxWebView* m_browser = nullptr;
     bool m_loaded = false;
+    int m_ownLoads = 0; // loads of "about:blank" the dialog started and the browser has not begun
     wxString m_html;
 };
 

@@ -13,6 +13,7 @@
 #include "app/about_dlg.h"
 #include "base/output_log.h"
 #include "services/app_environment.h"
+#include "services/process_locale.h"
 #include "services/run_command.h"
 #include "services/shell_util.h"
 #include "app/doc_manager.h"
@@ -25,6 +26,8 @@
 #include "platform/ui_font.h"
 #include "platform/web_view_life.h"
 #include "platform/window_message.h"
+#include "project/core/project_file.h"
+#include "project/file_view.h"
 
 const char* const kWorkspaceGroup = "/Workspace";
 
@@ -36,6 +39,26 @@ std::string ProfilePath() {
         xdg && *xdg ? xdg
                     : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
     return folder + "/vemt/vemt.conf";
+}
+
+// The project files among the command-line arguments, as absolute paths.
+std::vector<std::string> ProjectFileArguments(const std::vector<std::string>& args) {
+    const std::string extension = kProjectFileExtension;
+    std::vector<std::string> files;
+    for (const std::string& arg : args) {
+        if (arg.size() <= extension.size() ||
+            !wxString::FromUTF8(arg.substr(arg.size() - extension.size()))
+                 .IsSameAs(extension, false))
+            continue;
+        if (arg[0] == '/') {
+            files.push_back(arg);
+            continue;
+        }
+        char folder[4096];
+        if (::getcwd(folder, sizeof folder))
+            files.push_back(std::string(folder) + "/" + arg);
+    }
+    return files;
 }
 
 std::string ExecutablePath() {
@@ -116,6 +139,9 @@ void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {
 bool CvemtApp::InitInstance() {
     m_exited = false;
     m_restartFlag = 0;
+    // Again here for an application object started without main() (the window tests); the
+    // program's main() has set it before the toolkit started.
+    SetProcessLocale();
     SetAppDisplayName("Quobin");
     if (m_args.empty() && argc > 1)
         for (int i = 1; i < argc; ++i)
@@ -124,9 +150,11 @@ bool CvemtApp::InitInstance() {
     LoadClassLibraryTranslations();
     InitProfile();
 
-    // One program per user: a second start asks the first to come forward and ends.
+    // One program per user: a second start asks the first to come forward, hands it the projects
+    // it was asked to open, and ends.
+    const std::vector<std::string> projects = ProjectFileArguments(m_args);
     m_instance = std::make_unique<SingleInstance>("quobin");
-    SingleInstance::Result instance = m_instance->Acquire();
+    SingleInstance::Result instance = m_instance->Acquire(projects);
     if (instance == SingleInstance::Result::OtherRaised ||
         instance == SingleInstance::Result::OtherRunning) {
         m_instance.reset();
@@ -160,25 +188,37 @@ bool CvemtApp::InitInstance() {
         if (event.GetEventObject() == m_mainFrame)
             OnMainFrameDestroyed();
     });
-    // A file name on the command line opens nothing.
     m_mainFrame->Show(true);
 
     m_hook = std::make_unique<HookFilter>(this);
     wxEvtHandler::AddFilter(m_hook.get());
 
     std::weak_ptr<MessageTarget> target = m_mainFrame->GetMessageTarget();
-    m_instance->SetRaiseCallback([target] {
-        PostToWindow(target.lock(), [] {
+    m_instance->SetRaiseCallback([target](const std::vector<std::string>& files) {
+        PostToWindow(target.lock(), [files] {
             if (CvemtApp* app = GetApp())
-                if (CMainFrame* frame = app->GetMainFrame())
+                if (CMainFrame* frame = app->GetMainFrame()) {
                     frame->BringToFront();
+                    app->OpenProjectFiles(files);
+                }
         });
     });
 
     if (!environment.message.empty())
         PrintToLog("%s", environment.message.c_str());
     PrintToLog("欢迎使用Quobin");
+    // Project files on the command line open; other file names open nothing.
+    OpenProjectFiles(projects);
     return true;
+}
+
+void CvemtApp::OpenProjectFiles(const std::vector<std::string>& files) {
+    CFileView* view = m_mainFrame ? m_mainFrame->GetFileView() : nullptr;
+    if (!view)
+        return;
+    // A project that cannot open says why itself, naming the file.
+    for (const std::string& file : files)
+        view->OpenProject(file, true);
 }
 
 void CvemtApp::OnMainFrameDestroyed() {

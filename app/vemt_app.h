@@ -65,6 +65,10 @@ public:
     // Tests fix the device's flags with their own state; null returns to the device services.
     void SetDeviceState(std::unique_ptr<IDeviceState> state);
 
+    // Opens the project files in the project explorer (the desktop starts the program with the
+    // project a user opened); one that cannot be opened is named in a box.
+    void OpenProjectFiles(const std::vector<std::string>& files);
+
     // Exit status when start-up ends early (a second instance ends with 0).
     int GetStartExitStatus() const { return m_startExitStatus; }
 

@@ -12,6 +12,7 @@
 
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
+#include "project/core/xml_limits.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ std::string BigProject(int files) {
     return FormatProjectFile(p);
 }
 
-void BM_ParseProjectFile(benchmark::State& state) {
-    std::string bytes = BigProject(static_cast<int>(state.range(0)));
+// Ours on the bytes Make gives: the limits checked, then parsed into the model.
+template <std::string (*Make)(int)> void BM_ParseProjectFile(benchmark::State& state) {
+    std::string bytes = Make(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         ProjectFile p;
         benchmark::DoNotOptimize(ParseProjectFile(bytes, &p));
@@ -41,13 +43,31 @@ void BM_ParseProjectFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-void BM_Tinyxml2Parse(benchmark::State& state) {
-    std::string bytes = BigProject(static_cast<int>(state.range(0)));
+// The peer: a bare tinyxml2 parse of the same bytes.
+template <std::string (*Make)(int)> void BM_Tinyxml2Parse(benchmark::State& state) {
+    std::string bytes = Make(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         tinyxml2::XMLDocument doc;
         benchmark::DoNotOptimize(doc.Parse(bytes.data(), bytes.size()));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// The check of the limits alone, which every read of a project file or layout now pays.
+void BM_XmlLimitScan(benchmark::State& state) {
+    std::string bytes = BigProject(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XmlLimitBreach(bytes, kProjectFileLimits));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// A project file whose root carries n attributes: what made the parser's duplicate check take
+// minutes. Ours refuses it before parsing; the peer parses it.
+std::string CrowdedProject(int attributes) {
+    std::string bytes = "<kdproj projname=\"a\"";
+    for (int i = 0; i < attributes; ++i)
+        bytes += " a" + std::to_string(i) + "=\"\"";
+    return bytes + "><lua entry=\"a.lua\"/><rc entry=\"a.rc\"/><ui entry=\"a.ui\"/></kdproj>";
 }
 
 std::string PluginPath(size_t codeBytes) {
@@ -80,8 +100,18 @@ void BM_PlainFileRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ParseProjectFile)->Arg(100)->Arg(2000);
-BENCHMARK(BM_Tinyxml2Parse)->Arg(100)->Arg(2000);
+BENCHMARK_TEMPLATE(BM_ParseProjectFile, BigProject)->Arg(100)->Arg(2000);
+BENCHMARK_TEMPLATE(BM_Tinyxml2Parse, BigProject)->Arg(100)->Arg(2000);
+BENCHMARK(BM_XmlLimitScan)->Arg(100)->Arg(2000);
+// Refused before parsing, against the parser's own time on it.
+BENCHMARK_TEMPLATE(BM_ParseProjectFile, CrowdedProject)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Tinyxml2Parse, CrowdedProject)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPluginFile)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(BM_PlainFileRead)->Arg(64 << 10)->Arg(4 << 20);
 

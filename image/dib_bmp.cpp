@@ -36,35 +36,37 @@ bool CDibImageBMP::Encode(CDibStream* stream) {
     if (!CanEncodeTo(stream))
         return false;
     DibWriter out(stream);
-    if (m_head.biClrUsed == 0 && m_pAlpha) {
+    if (m_picture.Header().biClrUsed == 0 && m_picture.AlphaPlane()) {
         // 32-bit form: blue, green, red from the image and the pixel's alpha.
-        uint32_t rowLength = (Width() * 32 + 31) / 32 * 4;
-        uint32_t pixelSize = rowLength * Height();
+        uint32_t rowLength = (m_picture.Width() * 32 + 31) / 32 * 4;
+        uint32_t pixelSize = rowLength * m_picture.Height();
         WriteFileHeader(out, kFileHeaderSize + 40 + pixelSize, kFileHeaderSize + 40);
-        BITMAPINFOHEADER h = m_head;
+        BITMAPINFOHEADER h = m_picture.Header();
         h.biBitCount = 32;
         h.biCompression = 0;
         h.biSizeImage = pixelSize;
         WriteHeader(out, h);
         std::vector<uint8_t> row(rowLength);
-        for (uint32_t y = 0; y < Height() && out.Ok(); y++) {
-            const uint8_t* src = RowPointer(y);
-            const uint8_t* alpha = m_pAlpha + static_cast<size_t>(y) * Width();
-            for (uint32_t x = 0; x < Width(); x++) {
+        for (uint32_t y = 0; y < m_picture.Height() && out.Ok(); y++) {
+            const uint8_t* src = m_picture.RowPointer(y);
+            const uint8_t* alpha =
+                m_picture.AlphaPlane() + static_cast<size_t>(y) * m_picture.Width();
+            for (uint32_t x = 0; x < m_picture.Width(); x++) {
                 std::memcpy(&row[x * 4], src + x * 3, 3);
                 row[x * 4 + 3] = alpha[x];
             }
             out.Bytes(row.data(), rowLength);
         }
     } else {
-        uint32_t paletteBytes = PaletteBytes();
-        WriteFileHeader(out, kFileHeaderSize + m_head.biSize + paletteBytes + m_head.biSizeImage,
-                        kFileHeaderSize + m_head.biSize + paletteBytes);
-        // The block's header is refreshed from the working copy; the fields are written
-        // little-endian whatever the host, so the block itself is never byte-swapped.
-        std::memcpy(m_pDib, &m_head, sizeof m_head);
-        WriteHeader(out, m_head);
-        out.Bytes(m_pDib + sizeof(BITMAPINFOHEADER), paletteBytes + m_head.biSizeImage);
+        uint32_t paletteBytes = m_picture.PaletteBytes();
+        WriteFileHeader(out,
+                        kFileHeaderSize + m_picture.Header().biSize + paletteBytes +
+                            m_picture.Header().biSizeImage,
+                        kFileHeaderSize + m_picture.Header().biSize + paletteBytes);
+        // The fields are written little-endian whatever the host.
+        WriteHeader(out, m_picture.Header());
+        out.Bytes(m_picture.Palette(), paletteBytes);
+        out.Bytes(m_picture.Pixels(), m_picture.Header().biSizeImage);
     }
     if (!out.Ok()) {
         SetLastError("Write Error in BMP file");

@@ -1,28 +1,66 @@
 #pragma once
 
+#include <cstring>
+
 #include "image/dib_image.h"
+#include "image/dib_view.h"
 
-// Codec objects: each runs once on a shared view of the image being encoded.
-
-class CDibImageBMP : public CDibImage {
+// The encoders. Each is made for one picture, which it reads through a read-only view, and runs
+// once; a failure leaves its reason in the encoder's last error.
+class DibCodec {
 public:
-    CDibImageBMP() : CDibImage(DIB_FORMAT_BMP) {}
+    explicit DibCodec(const DibView& picture) : m_picture(picture) {}
+    virtual ~DibCodec() = default;
+    DibCodec(const DibCodec&) = delete;
+    DibCodec& operator=(const DibCodec&) = delete;
+
+    const char* LastError() const { return m_lastError; }
+
+protected:
+    // An encoder's first check: a stream to write to and a picture to write; otherwise false with
+    // the last error set.
+    bool CanEncodeTo(const CDibStream* stream) {
+        if (!stream) {
+            SetLastError("null file handler");
+            return false;
+        }
+        if (!m_picture.IsValid()) {
+            SetLastError("null image!!!");
+            return false;
+        }
+        return true;
+    }
+
+    void SetLastError(const char* message) {
+        std::strncpy(m_lastError, message, sizeof m_lastError - 1);
+        m_lastError[sizeof m_lastError - 1] = '\0';
+    }
+
+    const DibView m_picture;
+
+private:
+    char m_lastError[256] = {};
+};
+
+class CDibImageBMP : public DibCodec {
+public:
+    explicit CDibImageBMP(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
 };
 
-class CDibImagePNG : public CDibImage {
+class CDibImagePNG : public DibCodec {
 public:
-    CDibImagePNG() : CDibImage(DIB_FORMAT_PNG) {}
+    explicit CDibImagePNG(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
 };
 
-class CDibImageGIF : public CDibImage {
+class CDibImageGIF : public DibCodec {
 public:
-    CDibImageGIF();
+    explicit CDibImageGIF(const DibView& picture);
     ~CDibImageGIF() override;
     bool Encode(CDibStream* stream);
     void SetLoops(int32_t loops) { m_loops = loops; }
-    void SetDisposalMethod(uint8_t method) { m_info.dispmeth = method; }
+    void SetDisposalMethod(uint8_t method) { m_disposal = method; }
     void SetComment(const char* text);
 
 private:
@@ -35,19 +73,19 @@ private:
     uint16_t* m_codeTable = nullptr; // 5003 slots
     char m_comment[256] = {};
     int32_t m_loops = 0;
+    uint8_t m_disposal; // the picture's own disposal method unless set
 };
 
-class CDibImageJPG : public CDibImage {
+class CDibImageJPG : public DibCodec {
 public:
-    CDibImageJPG() : CDibImage(DIB_FORMAT_JPG) {}
-    ~CDibImageJPG() override;
+    explicit CDibImageJPG(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
     uint8_t m_smoothing = 0; // used with option 0x40; nothing sets it
 };
 
-class CDibImageICO : public CDibImage {
+class CDibImageICO : public DibCodec {
 public:
-    CDibImageICO() : CDibImage(DIB_FORMAT_ICO) {}
+    explicit CDibImageICO(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
     uint32_t NextOffset() const { return m_nextOffset; }
 
@@ -55,9 +93,9 @@ private:
     uint32_t m_nextOffset = 0;
 };
 
-class CDibImageTIF : public CDibImage {
+class CDibImageTIF : public DibCodec {
 public:
-    CDibImageTIF() : CDibImage(DIB_FORMAT_TIF) {}
+    explicit CDibImageTIF(const DibView& picture) : DibCodec(picture) {}
     ~CDibImageTIF() override;
     bool Encode(CDibStream* stream);
 
@@ -68,28 +106,28 @@ private:
     int m_pages = 0;
 };
 
-class CDibImageTGA : public CDibImage {
+class CDibImageTGA : public DibCodec {
 public:
-    CDibImageTGA() : CDibImage(DIB_FORMAT_TGA) {}
+    explicit CDibImageTGA(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
 };
 
-class CDibImagePCX : public CDibImage {
+class CDibImagePCX : public DibCodec {
 public:
-    CDibImagePCX() : CDibImage(DIB_FORMAT_PCX) {}
+    explicit CDibImagePCX(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
 };
 
-class CDibImageWBMP : public CDibImage {
+class CDibImageWBMP : public DibCodec {
 public:
-    CDibImageWBMP() : CDibImage(DIB_FORMAT_WBMP) {}
+    explicit CDibImageWBMP(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
 };
 
 // The JPEG 2000 family and the simple formats JasPer also wrote ("pgx", "pnm", "ras").
-class CDibImageJAS : public CDibImage {
+class CDibImageJAS : public DibCodec {
 public:
-    CDibImageJAS() : CDibImage(DIB_FORMAT_UNKNOWN) {}
+    explicit CDibImageJAS(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream, uint32_t typeId);
 
 private:
@@ -99,9 +137,9 @@ private:
     bool EncodeRas(CDibStream* stream, bool grey);
 };
 
-class CDibImageMNG : public CDibImage {
+class CDibImageMNG : public DibCodec {
 public:
-    CDibImageMNG() : CDibImage(DIB_FORMAT_MNG) {}
+    explicit CDibImageMNG(const DibView& picture) : DibCodec(picture) {}
     ~CDibImageMNG() override;
     bool Encode(CDibStream* stream);
 
@@ -110,22 +148,8 @@ private:
     uint8_t* m_pixels = nullptr;
 };
 
-class CDibImageSKA : public CDibImage {
+class CDibImageSKA : public DibCodec {
 public:
-    CDibImageSKA() : CDibImage(DIB_FORMAT_SKA) {}
+    explicit CDibImageSKA(const DibView& picture) : DibCodec(picture) {}
     bool Encode(CDibStream* stream);
-};
-
-// Codecs that only refuse.
-class CDibImageWMF : public CDibImage {
-public:
-    CDibImageWMF() : CDibImage(DIB_FORMAT_WMF) {}
-};
-class CDibImageRAW : public CDibImage {
-public:
-    CDibImageRAW() : CDibImage(DIB_FORMAT_RAW) {}
-};
-class CDibImagePSD : public CDibImage {
-public:
-    CDibImagePSD() : CDibImage(DIB_FORMAT_PSD) {}
 };

@@ -69,7 +69,7 @@ private:
 // Pixels top row first, left to right, through the bounds-checked index read.
 class PixelCursor {
 public:
-    explicit PixelCursor(const CDibImage& image)
+    explicit PixelCursor(const DibView& image)
         : m_image(image), m_width(static_cast<int32_t>(image.Width())),
           m_y(static_cast<int32_t>(image.Height()) - 1) {}
     int Next() {
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    const CDibImage& m_image;
+    const DibView& m_image;
     int32_t m_width;
     int32_t m_x = 0;
     int32_t m_y;
@@ -395,7 +395,7 @@ private:
     int m_runPixel = -1, m_runCount = 0;
 };
 
-void WritePalette(DibWriter& out, const CDibImage& image) {
+void WritePalette(DibWriter& out, const DibView& image) {
     for (uint32_t i = 0; i < image.PaletteCount(); i++) {
         RGBQUAD c = image.PaletteEntry(i);
         out.U8(c.rgbRed);
@@ -404,7 +404,7 @@ void WritePalette(DibWriter& out, const CDibImage& image) {
     }
 }
 
-void WriteScreen(DibWriter& out, const CDibImage& image, uint32_t width, uint32_t height) {
+void WriteScreen(DibWriter& out, const DibView& image, uint32_t width, uint32_t height) {
     out.Bytes("GIF89a", 6);
     out.Le16(static_cast<uint16_t>(width));
     out.Le16(static_cast<uint16_t>(height));
@@ -419,7 +419,7 @@ void WriteScreen(DibWriter& out, const CDibImage& image, uint32_t width, uint32_
     WritePalette(out, image);
 }
 
-void WriteGraphicControl(DibWriter& out, const CDibImage& frame, uint8_t disposal) {
+void WriteGraphicControl(DibWriter& out, const DibView& frame, uint8_t disposal) {
     int32_t transparent = frame.TransparentIndex();
     out.U8(0x21);
     out.U8(0xF9);
@@ -456,7 +456,7 @@ void WriteLoops(DibWriter& out, int32_t loops) {
     out.U8(0);
 }
 
-void WriteImage(DibWriter& out, const CDibImage& image, bool localTable, uint32_t option,
+void WriteImage(DibWriter& out, const DibView& image, bool localTable, uint32_t option,
                 int32_t* hash, uint16_t* codes) {
     out.U8(',');
     out.Le16(static_cast<uint16_t>(image.Info().xOffset));
@@ -485,13 +485,14 @@ void WriteImage(DibWriter& out, const CDibImage& image, bool localTable, uint32_
 }
 
 // Picture dimensions and offsets are 16-bit fields.
-bool FitsGif(const CDibImage& image) {
+bool FitsGif(const DibView& image) {
     return image.Width() <= 0xFFFF && image.Height() <= 0xFFFF;
 }
 
 } // namespace
 
-CDibImageGIF::CDibImageGIF() : CDibImage(DIB_FORMAT_GIF) {
+CDibImageGIF::CDibImageGIF(const DibView& picture)
+    : DibCodec(picture), m_disposal(picture.Info().dispmeth) {
     m_hashTable = static_cast<int32_t*>(std::malloc(kHashSize * sizeof(int32_t)));
     m_codeTable = static_cast<uint16_t*>(std::malloc(kHashSize * sizeof(uint16_t)));
 }
@@ -518,23 +519,24 @@ bool CDibImageGIF::Encode(CDibStream* stream) {
         SetLastError("Could not allocate memory");
         return false;
     }
-    if (!FitsGif(*this)) {
+    if (!FitsGif(m_picture)) {
         SetLastError("Image too large for GIF");
         return false;
     }
-    if (m_info.nNumFrames > 1 && m_ppFrames)
+    if (m_picture.FrameCount() > 1 && m_picture.HasFrames())
         return EncodeAnimated(stream);
-    if (BitsPerPixel() > 8)
+    if (m_picture.BitsPerPixel() > 8)
         return EncodeTrueColour(stream);
     return EncodeOne(stream);
 }
 
 bool CDibImageGIF::EncodeOne(CDibStream* stream) {
     DibWriter out(stream);
-    WriteScreen(out, *this, Width(), Height());
-    WriteGraphicControl(out, *this, m_info.dispmeth);
+    WriteScreen(out, m_picture, m_picture.Width(), m_picture.Height());
+    WriteGraphicControl(out, m_picture, m_disposal);
     WriteComment(out, m_comment);
-    WriteImage(out, *this, false, CodecOption(DIB_FORMAT_GIF), m_hashTable, m_codeTable);
+    WriteImage(out, m_picture, false, m_picture.CodecOption(DIB_FORMAT_GIF), m_hashTable,
+               m_codeTable);
     out.U8(';');
     stream->Flush();
     return WriteResult(out.Ok() && stream->Error() == 0);
@@ -545,13 +547,13 @@ bool CDibImageGIF::EncodeAnimated(CDibStream* stream) {
         SetLastError("invalid file pointer");
         return false;
     }
-    int32_t count = m_info.nNumFrames;
-    if (count <= 0 || !m_ppFrames) {
+    int32_t count = m_picture.FrameCount();
+    if (count <= 0 || !m_picture.HasFrames()) {
         SetLastError("multipage GIF, no images!");
         return false;
     }
     for (int32_t i = 0; i < count; i++) {
-        CDibImage* frame = m_ppFrames[i];
+        const CDibImage* frame = m_picture.Frame(i);
         if (!frame) {
             SetLastError("Bad image pointer");
             return false;
@@ -565,20 +567,21 @@ bool CDibImageGIF::EncodeAnimated(CDibStream* stream) {
                          "frame. Use DecreaseBpp before");
             return false;
         }
-        if (!FitsGif(*frame)) {
+        if (!FitsGif(DibView(*frame))) {
             SetLastError("Image too large for GIF");
             return false;
         }
     }
     DibWriter out(stream);
-    CDibImage* first = m_ppFrames[0];
-    WriteScreen(out, *first, first->Width(), first->Height());
+    const DibView first(*m_picture.Frame(0));
+    WriteScreen(out, first, first.Width(), first.Height());
     WriteLoops(out, m_loops);
     WriteComment(out, m_comment);
-    uint32_t option = CodecOption(DIB_FORMAT_GIF);
+    uint32_t option = m_picture.CodecOption(DIB_FORMAT_GIF);
     for (int32_t i = 0; i < count && out.Ok(); i++) {
-        WriteGraphicControl(out, *m_ppFrames[i], m_info.dispmeth);
-        WriteImage(out, *m_ppFrames[i], false, option, m_hashTable, m_codeTable);
+        const DibView frame(*m_picture.Frame(i));
+        WriteGraphicControl(out, frame, m_disposal);
+        WriteImage(out, frame, false, option, m_hashTable, m_codeTable);
     }
     out.U8(';');
     stream->Flush();
@@ -589,24 +592,26 @@ bool CDibImageGIF::EncodeAnimated(CDibStream* stream) {
 bool CDibImageGIF::EncodeTrueColour(CDibStream* stream) {
     const uint32_t tileWidth = 17, tileHeight = 15;
     DibWriter out(stream);
-    WriteScreen(out, *this, Width(), Height());
+    WriteScreen(out, m_picture, m_picture.Width(), m_picture.Height());
     WriteComment(out, m_comment);
-    uint32_t option = CodecOption(DIB_FORMAT_GIF);
-    bool transparent = m_info.nBkgndIndex >= 0;
-    RGBQUAD key = TransparentColor();
+    uint32_t option = m_picture.CodecOption(DIB_FORMAT_GIF);
+    bool transparent = m_picture.Info().nBkgndIndex >= 0;
+    RGBQUAD key = m_picture.TransparentColor();
     std::unique_ptr<CDibImage> tile(new CDibImage(DIB_FORMAT_GIF));
-    for (uint32_t top = 0; top < Height() && out.Ok(); top += tileHeight) {
-        for (uint32_t left = 0; left < Width() && out.Ok(); left += tileWidth) {
-            uint32_t w = Width() - left < tileWidth ? Width() - left : tileWidth;
-            uint32_t h = Height() - top < tileHeight ? Height() - top : tileHeight;
+    for (uint32_t top = 0; top < m_picture.Height() && out.Ok(); top += tileHeight) {
+        for (uint32_t left = 0; left < m_picture.Width() && out.Ok(); left += tileWidth) {
+            uint32_t w =
+                m_picture.Width() - left < tileWidth ? m_picture.Width() - left : tileWidth;
+            uint32_t h =
+                m_picture.Height() - top < tileHeight ? m_picture.Height() - top : tileHeight;
             if (!tile->Create(w, h, 8, DIB_FORMAT_GIF)) {
                 SetLastError(tile->LastError());
                 return false;
             }
             for (uint32_t i = 0; i < h; i++)
                 for (uint32_t j = 0; j < w; j++) {
-                    int32_t y = static_cast<int32_t>(Height() - 1 - (top + i));
-                    RGBQUAD c = PixelColorAt(static_cast<int32_t>(left + j), y, false);
+                    int32_t y = static_cast<int32_t>(m_picture.Height() - 1 - (top + i));
+                    RGBQUAD c = m_picture.PixelColorAt(static_cast<int32_t>(left + j), y, false);
                     c.rgbReserved = 0;
                     tile->SetPaletteEntry(1 + tileWidth * i + j, c);
                 }
@@ -618,16 +623,16 @@ bool CDibImageGIF::EncodeTrueColour(CDibStream* stream) {
             }
             for (uint32_t i = 0; i < h; i++)
                 for (uint32_t j = 0; j < w; j++) {
-                    int32_t y = static_cast<int32_t>(Height() - 1 - (top + i));
-                    RGBQUAD c = PixelColorAt(static_cast<int32_t>(left + j), y, false);
+                    int32_t y = static_cast<int32_t>(m_picture.Height() - 1 - (top + i));
+                    RGBQUAD c = m_picture.PixelColorAt(static_cast<int32_t>(left + j), y, false);
                     c.rgbReserved = 0;
                     tile->SetPixelIndexAt(static_cast<int32_t>(j), static_cast<int32_t>(h - 1 - i),
                                           tile->NearestPaletteIndex(c));
                 }
             tile->Info().xOffset = static_cast<int32_t>(left);
             tile->Info().yOffset = static_cast<int32_t>(top);
-            WriteGraphicControl(out, *tile, 0);
-            WriteImage(out, *tile, true, option, m_hashTable, m_codeTable);
+            WriteGraphicControl(out, DibView(*tile), 0);
+            WriteImage(out, DibView(*tile), true, option, m_hashTable, m_codeTable);
         }
     }
     out.U8(';');

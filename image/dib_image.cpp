@@ -92,18 +92,6 @@ void CDibImage::SetLastError(const char* message) {
     m_info.szLastError[sizeof m_info.szLastError - 1] = '\0';
 }
 
-bool CDibImage::CanEncodeTo(const CDibStream* stream) {
-    if (!stream) {
-        SetLastError("null file handler");
-        return false;
-    }
-    if (!m_pDib || !m_info.pImage) {
-        SetLastError("null image!!!");
-        return false;
-    }
-    return true;
-}
-
 uint8_t* CDibImage::Create(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                            uint32_t typeId) {
     if (!ReleaseData())
@@ -134,12 +122,13 @@ uint8_t* CDibImage::Create(uint32_t width, uint32_t height, uint32_t bitsPerPixe
     m_info.dwType = typeId;
 
     size_t total = sizeof(BITMAPINFOHEADER) + entries * 4 + static_cast<size_t>(m_head.biSizeImage);
-    m_pDib = static_cast<uint8_t*>(std::malloc(total));
+    // Palette and pixels start as zeros: row padding and the spare bits of the last byte of a
+    // row are written into files as they are, and must not carry what the memory held before.
+    m_pDib = static_cast<uint8_t*>(std::calloc(1, total));
     if (!m_pDib) {
         SetLastError("CDibImage::Create can't allocate memory");
         return nullptr;
     }
-    std::memset(m_pDib + sizeof(BITMAPINFOHEADER), 0, entries * 4);
     DropSelection();
     DropAlpha();
     std::memcpy(m_pDib, &m_head, sizeof m_head);

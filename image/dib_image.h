@@ -156,6 +156,7 @@ public:
     float JpegQuality() const { return m_info.fQuality; }
     void SetJpegQuality(float quality) { m_info.fQuality = quality; }
     int32_t FrameCount() const { return m_info.nNumFrames; }
+    bool HasFrames() const { return m_ppFrames != nullptr; }
     CDibImage* Frame(int32_t i) const;
     void SetFrames(CDibImage** frames, int32_t count); // takes ownership of the array and images
 
@@ -185,9 +186,6 @@ public:
 
 protected:
     bool IsInside(int32_t x, int32_t y) const;
-    // An encoder's first check: a stream to write to and an image to write; otherwise false with
-    // the last error set.
-    bool CanEncodeTo(const CDibStream* stream);
     size_t PlaneSize() const { return static_cast<size_t>(Width()) * Height(); }
 
     uint8_t* m_pDib = nullptr;

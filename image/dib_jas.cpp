@@ -32,7 +32,7 @@ OPJ_BOOL OpjSeek(OPJ_OFF_T position, void* user) {
 void OpjQuiet(const char*, void*) {}
 
 // Sample c (0 grey/red, 1 green, 2 blue) of picture pixel (x, top row ty).
-uint8_t Sample(const CDibImage& image, uint32_t x, uint32_t ty, int c, bool grey) {
+uint8_t Sample(const DibView& image, uint32_t x, uint32_t ty, int c, bool grey) {
     const uint8_t* row = image.RowPointer(image.Height() - 1 - ty);
     if (grey)
         return row[x];
@@ -45,8 +45,8 @@ bool CDibImageJAS::Encode(CDibStream* stream, uint32_t typeId) {
     if (!CanEncodeTo(stream))
         return false;
     // A grey palette stands for samples only at 8 bits.
-    bool grey = BitsPerPixel() == 8 && IsGreyPalette();
-    if (!grey && BitsPerPixel() != 24) {
+    bool grey = m_picture.BitsPerPixel() == 8 && m_picture.IsGreyPalette();
+    if (!grey && m_picture.BitsPerPixel() != 24) {
         SetLastError("JasPer can save only RGB or GrayScale images");
         return false;
     }
@@ -72,7 +72,7 @@ bool CDibImageJAS::Encode(CDibStream* stream, uint32_t typeId) {
 }
 
 bool CDibImageJAS::EncodeJpeg2000(CDibStream* stream, bool fileFormat, bool grey) {
-    uint32_t width = Width(), height = Height();
+    uint32_t width = m_picture.Width(), height = m_picture.Height();
     int components = grey ? 1 : 3;
     opj_image_cmptparm_t parms[3];
     std::memset(parms, 0, sizeof parms);
@@ -96,12 +96,12 @@ bool CDibImageJAS::EncodeJpeg2000(CDibStream* stream, bool fileFormat, bool grey
         for (int c = 0; c < components; c++) {
             OPJ_INT32* out = picture->comps[c].data + static_cast<size_t>(ty) * width;
             for (uint32_t x = 0; x < width; x++)
-                out[x] = Sample(*this, x, ty, c, grey);
+                out[x] = Sample(m_picture, x, ty, c, grey);
         }
 
     // "rate" is the size of the result as a fraction of the samples; OpenJPEG takes the
     // inverse, a compression ratio, and 1 or more means lossless.
-    double rate = m_info.fQuality / 100.0;
+    double rate = m_picture.Info().fQuality / 100.0;
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
     params.tcp_numlayers = 1;
@@ -147,11 +147,12 @@ bool CDibImageJAS::EncodeJpeg2000(CDibStream* stream, bool fileFormat, bool grey
 
 bool CDibImageJAS::EncodePgx(CDibStream* stream) {
     char head[64];
-    int n = std::snprintf(head, sizeof head, "PG ML + 8 %u %u\n", Width(), Height());
+    int n = std::snprintf(head, sizeof head, "PG ML + 8 %u %u\n", m_picture.Width(),
+                          m_picture.Height());
     DibWriter out(stream);
     out.Bytes(head, static_cast<size_t>(n));
-    for (uint32_t ty = 0; ty < Height() && out.Ok(); ty++)
-        out.Bytes(RowPointer(Height() - 1 - ty), Width());
+    for (uint32_t ty = 0; ty < m_picture.Height() && out.Ok(); ty++)
+        out.Bytes(m_picture.RowPointer(m_picture.Height() - 1 - ty), m_picture.Width());
     if (!out.Ok())
         SetLastError("error: cannot encode image");
     return out.Ok();
@@ -159,19 +160,19 @@ bool CDibImageJAS::EncodePgx(CDibStream* stream) {
 
 bool CDibImageJAS::EncodePnm(CDibStream* stream, bool grey) {
     char head[64];
-    int n =
-        std::snprintf(head, sizeof head, "P%c\n%u %u\n255\n", grey ? '5' : '6', Width(), Height());
+    int n = std::snprintf(head, sizeof head, "P%c\n%u %u\n255\n", grey ? '5' : '6',
+                          m_picture.Width(), m_picture.Height());
     DibWriter out(stream);
     out.Bytes(head, static_cast<size_t>(n));
-    std::vector<uint8_t> row(static_cast<size_t>(Width()) * 3);
-    for (uint32_t ty = 0; ty < Height() && out.Ok(); ty++) {
+    std::vector<uint8_t> row(static_cast<size_t>(m_picture.Width()) * 3);
+    for (uint32_t ty = 0; ty < m_picture.Height() && out.Ok(); ty++) {
         if (grey) {
-            out.Bytes(RowPointer(Height() - 1 - ty), Width());
+            out.Bytes(m_picture.RowPointer(m_picture.Height() - 1 - ty), m_picture.Width());
             continue;
         }
-        for (uint32_t x = 0; x < Width(); x++)
+        for (uint32_t x = 0; x < m_picture.Width(); x++)
             for (int c = 0; c < 3; c++)
-                row[x * 3 + c] = Sample(*this, x, ty, c, false);
+                row[x * 3 + c] = Sample(m_picture, x, ty, c, false);
         out.Bytes(row.data(), row.size());
     }
     if (!out.Ok())
@@ -182,10 +183,16 @@ bool CDibImageJAS::EncodePnm(CDibStream* stream, bool grey) {
 // Sun raster: a 32-byte big-endian header, then rows padded to 16 bits; colour as blue, green, red.
 bool CDibImageJAS::EncodeRas(CDibStream* stream, bool grey) {
     uint32_t depth = grey ? 8 : 24;
-    size_t rowBytes = static_cast<size_t>(Width()) * (depth / 8);
+    size_t rowBytes = static_cast<size_t>(m_picture.Width()) * (depth / 8);
     size_t padded = (rowBytes + 1) & ~static_cast<size_t>(1);
-    uint32_t fields[8] = {
-        0x59A66A95u, Width(), Height(), depth, static_cast<uint32_t>(padded * Height()), 1, 0, 0};
+    uint32_t fields[8] = {0x59A66A95u,
+                          m_picture.Width(),
+                          m_picture.Height(),
+                          depth,
+                          static_cast<uint32_t>(padded * m_picture.Height()),
+                          1,
+                          0,
+                          0};
     DibWriter out(stream);
     for (uint32_t v : fields) {
         uint8_t be[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
@@ -193,8 +200,8 @@ bool CDibImageJAS::EncodeRas(CDibStream* stream, bool grey) {
         out.Bytes(be, 4);
     }
     std::vector<uint8_t> row(padded, 0);
-    for (uint32_t ty = 0; ty < Height() && out.Ok(); ty++) {
-        std::memcpy(row.data(), RowPointer(Height() - 1 - ty), rowBytes);
+    for (uint32_t ty = 0; ty < m_picture.Height() && out.Ok(); ty++) {
+        std::memcpy(row.data(), m_picture.RowPointer(m_picture.Height() - 1 - ty), rowBytes);
         out.Bytes(row.data(), padded);
     }
     if (!out.Ok())

@@ -15,15 +15,13 @@ constexpr size_t kJpegBuffer = 4096;
 struct JpegError {
     jpeg_error_mgr base;
     jmp_buf jump;
-    CDibImage* image;
+    char message[JMSG_LENGTH_MAX];
 };
 
-// libjpeg's message goes to the image's last-error text; then back to the caller.
+// libjpeg's message is kept for the encoder's last-error text; then back to the caller.
 void JpegErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    char message[JMSG_LENGTH_MAX];
-    (*cinfo->err->format_message)(cinfo, message);
-    err->image->SetLastError(message);
+    (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
 }
 
@@ -67,7 +65,8 @@ struct JpegJob {
     uint8_t* row;
 };
 
-void SetOptions(CDibImage& image, jpeg_compress_struct& cinfo, uint32_t option, uint8_t smoothing) {
+void SetOptions(const DibView& image, jpeg_compress_struct& cinfo, uint32_t option,
+                uint8_t smoothing) {
     jpeg_set_defaults(&cinfo);
     if (option & 0x2)
         cinfo.arith_code = TRUE;
@@ -97,7 +96,7 @@ void SetOptions(CDibImage& image, jpeg_compress_struct& cinfo, uint32_t option, 
     cinfo.Y_density = static_cast<UINT16>(image.Info().yDPI);
 }
 
-void Compress(CDibImage& image, JpegJob& job, bool grey, uint8_t smoothing) {
+void Compress(const DibView& image, JpegJob& job, bool grey, uint8_t smoothing) {
     jpeg_compress_struct& cinfo = job.cinfo;
     cinfo.image_width = image.Width();
     cinfo.image_height = image.Height();
@@ -121,14 +120,12 @@ void Compress(CDibImage& image, JpegJob& job, bool grey, uint8_t smoothing) {
 
 } // namespace
 
-CDibImageJPG::~CDibImageJPG() {} // holds no Exif sections of its own
-
 bool CDibImageJPG::Encode(CDibStream* stream) {
     if (!CanEncodeTo(stream))
         return false;
     // A grey palette stands for sample values only at 8 bits per pixel.
-    bool grey = BitsPerPixel() == 8 && IsGreyPalette();
-    if (!grey && BitsPerPixel() != 24) {
+    bool grey = m_picture.BitsPerPixel() == 8 && m_picture.IsGreyPalette();
+    if (!grey && m_picture.BitsPerPixel() != 24) {
         SetLastError("JPEG can save only RGB or GreyScale images");
         return false;
     }
@@ -139,8 +136,8 @@ bool CDibImageJPG::Encode(CDibStream* stream) {
     }
     job->cinfo.err = jpeg_std_error(&job->err.base);
     job->err.base.error_exit = JpegErrorExit;
-    job->err.image = this;
     if (setjmp(job->err.jump)) {
+        SetLastError(job->err.message);
         jpeg_destroy_compress(&job->cinfo);
         std::free(job->row);
         std::free(job);
@@ -152,7 +149,7 @@ bool CDibImageJPG::Encode(CDibStream* stream) {
     job->dest.base.empty_output_buffer = EmptyOutputBuffer;
     job->dest.base.term_destination = TermDestination;
     job->cinfo.dest = &job->dest.base;
-    Compress(*this, *job, grey, m_smoothing);
+    Compress(m_picture, *job, grey, m_smoothing);
     jpeg_destroy_compress(&job->cinfo);
     std::free(job->row);
     std::free(job);

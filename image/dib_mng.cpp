@@ -45,11 +45,11 @@ CDibImageMNG::~CDibImageMNG() {
 bool CDibImageMNG::Encode(CDibStream* stream) {
     if (!CanEncodeTo(stream))
         return false;
-    if (PaletteCount()) {
+    if (m_picture.PaletteCount()) {
         SetLastError("MNG encoder can save only RGB images");
         return false;
     }
-    uint32_t width = Width(), height = Height();
+    uint32_t width = m_picture.Width(), height = m_picture.Height();
     // Rows top row first, each behind a filter byte 0, in red, green, blue order.
     size_t rowBytes = 1 + static_cast<size_t>(width) * 3;
     size_t rawSize = rowBytes * height;
@@ -63,7 +63,7 @@ bool CDibImageMNG::Encode(CDibStream* stream) {
     }
     for (uint32_t row = 0; row < height; row++) {
         uint8_t* out = m_pixels + row * rowBytes;
-        const uint8_t* src = RowPointer(height - 1 - row);
+        const uint8_t* src = m_picture.RowPointer(height - 1 - row);
         out[0] = 0;
         for (uint32_t x = 0; x < width; x++) {
             out[1 + x * 3] = src[x * 3 + 2];

@@ -33,13 +33,14 @@ void PackRuns(std::vector<uint8_t>& out, const uint8_t* data, size_t length) {
 bool CDibImagePCX::Encode(CDibStream* stream) {
     if (!CanEncodeTo(stream))
         return false;
-    if (Width() > 0x10000 || Height() > 0x10000) { // the window holds width - 1 in 16 bits
+    // The window holds width - 1 in 16 bits.
+    if (m_picture.Width() > 0x10000 || m_picture.Height() > 0x10000) {
         SetLastError("Image too large for PCX");
         return false;
     }
-    uint32_t bits = BitsPerPixel();
-    uint32_t width = Width();
-    bool alpha = bits == 24 && HasAlpha();
+    uint32_t bits = m_picture.BitsPerPixel();
+    uint32_t width = m_picture.Width();
+    bool alpha = bits == 24 && m_picture.HasAlpha();
     bool twoColours = bits == 1;
     int planes = bits == 8 ? 1 : bits == 24 ? (alpha ? 4 : 3) : bits == 4 ? 4 : 1;
     uint32_t bytesPerLine = (bits == 8 || bits == 24) ? width : (width + 7) / 8;
@@ -55,12 +56,12 @@ bool CDibImagePCX::Encode(CDibStream* stream) {
         header[at + 1] = static_cast<uint8_t>(v >> 8);
     };
     put16(8, width - 1);
-    put16(10, Height() - 1);
-    put16(12, static_cast<uint32_t>(m_info.xDPI));
-    put16(14, static_cast<uint32_t>(m_info.yDPI));
+    put16(10, m_picture.Height() - 1);
+    put16(12, static_cast<uint32_t>(m_picture.Info().xDPI));
+    put16(14, static_cast<uint32_t>(m_picture.Info().yDPI));
     if (bits == 4) {
         for (uint32_t i = 0; i < 16; i++) {
-            RGBQUAD c = PaletteEntry(i);
+            RGBQUAD c = m_picture.PaletteEntry(i);
             header[16 + i * 3] = c.rgbRed;
             header[16 + i * 3 + 1] = c.rgbGreen;
             header[16 + i * 3 + 2] = c.rgbBlue;
@@ -70,14 +71,15 @@ bool CDibImagePCX::Encode(CDibStream* stream) {
     }
     header[65] = static_cast<uint8_t>(planes);
     put16(66, bytesPerLine);
-    header[68] = PaletteCount() ? 0 : 1;
+    header[68] = m_picture.PaletteCount() ? 0 : 1;
 
     // 0 must be the darker colour of a 2-colour image, as the header's map says.
-    bool invert = twoColours && CompareLuminance(PaletteEntry(0), PaletteEntry(1)) < 0;
+    bool invert =
+        twoColours && CompareLuminance(m_picture.PaletteEntry(0), m_picture.PaletteEntry(1)) < 0;
     std::vector<uint8_t> data;
     std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine) * planes);
-    for (int32_t y = static_cast<int32_t>(Height()) - 1; y >= 0; y--) {
-        const uint8_t* row = RowPointer(static_cast<uint32_t>(y));
+    for (int32_t y = static_cast<int32_t>(m_picture.Height()) - 1; y >= 0; y--) {
+        const uint8_t* row = m_picture.RowPointer(static_cast<uint32_t>(y));
         if (bits == 8) {
             PackRuns(data, row, width);
             if (width & 1)
@@ -85,7 +87,8 @@ bool CDibImagePCX::Encode(CDibStream* stream) {
         } else if (bits == 24) {
             for (int p = 0; p < planes; p++) {
                 for (uint32_t x = 0; x < width; x++)
-                    line[x] = p == 3 ? AlphaAt(x, static_cast<uint32_t>(y)) : row[x * 3 + 2 - p];
+                    line[x] = p == 3 ? m_picture.AlphaAt(x, static_cast<uint32_t>(y))
+                                     : row[x * 3 + 2 - p];
                 PackRuns(data, line.data(), width);
                 if (width & 1)
                     data.push_back(0);
@@ -93,7 +96,7 @@ bool CDibImagePCX::Encode(CDibStream* stream) {
         } else {
             std::fill(line.begin(), line.end(), 0);
             for (uint32_t x = 0; x < width; x++) {
-                uint8_t index = PixelIndexAtUnchecked(static_cast<int32_t>(x), y);
+                uint8_t index = m_picture.PixelIndexAtUnchecked(static_cast<int32_t>(x), y);
                 if (invert)
                     index ^= 1;
                 for (int p = 0; p < planes; p++) {
@@ -107,7 +110,7 @@ bool CDibImagePCX::Encode(CDibStream* stream) {
     if (bits == 8) {
         data.push_back(0x0C);
         for (uint32_t i = 0; i < 256; i++) {
-            RGBQUAD c = PaletteEntry(i);
+            RGBQUAD c = m_picture.PaletteEntry(i);
             data.push_back(c.rgbRed);
             data.push_back(c.rgbGreen);
             data.push_back(c.rgbBlue);

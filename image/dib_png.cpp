@@ -29,8 +29,13 @@ struct PngJob {
     png_infop info;
     uint8_t* row;
     png_color* palette;
-    bool swapped; // palette entries 0 and the transparent index are exchanged
+    // Palette entries 0 and the transparent index are written exchanged, and so are the pixels'
+    // indices; the picture itself is left as it is.
+    bool swapped;
     uint8_t swapIndex;
+    // 24-bit pixels of the transparent colour are written with alpha 0.
+    bool keyed;
+    RGBQUAD key;
     // The image data written by WriteIdat: its filter, deflate stream and output buffer.
     PngRowFilter* filter;
     z_stream* zlib;
@@ -56,7 +61,7 @@ int ZlibLevel(uint32_t option) {
     }
 }
 
-void WriteRowsWithAlpha(CDibImage& image, PngJob& job, int channels, bool grey, bool palette) {
+void WriteRowsWithAlpha(const DibView& image, PngJob& job, int channels, bool grey, bool palette) {
     uint32_t width = image.Width();
     for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
         const uint8_t* alpha = image.AlphaPlane() + static_cast<size_t>(y) * width;
@@ -69,29 +74,63 @@ void WriteRowsWithAlpha(CDibImage& image, PngJob& job, int channels, bool grey, 
                 c = RGBQUAD{p[0], p[1], p[2], 0};
             }
             uint8_t* out = job.row + channels * x;
+            bool clear = job.keyed && c.rgbBlue == job.key.rgbBlue &&
+                         c.rgbGreen == job.key.rgbGreen && c.rgbRed == job.key.rgbRed;
             if (!grey) {
                 *out++ = c.rgbRed;
                 *out++ = c.rgbGreen;
             }
             *out++ = c.rgbBlue;
-            *out = alpha[x];
+            *out = clear ? 0 : alpha[x];
         }
         png_write_row(job.png, job.row);
     }
 }
 
-// The image's rows go to libpng as they are: libpng copies each row before filtering, and
-// swaps blue and red itself (png_set_bgr) while doing so.
-void WriteRows(CDibImage& image, PngJob& job, int colorType) {
+// A palette index as written: 0 and the swapped index exchanged.
+uint8_t Swapped(const PngJob& job, uint8_t index) {
+    return index == 0 ? job.swapIndex : index == job.swapIndex ? 0 : index;
+}
+
+// A copy of row y with the palette indices exchanged, in job.row.
+const uint8_t* SwappedRow(const DibView& image, PngJob& job, int32_t y) {
+    std::memcpy(job.row, image.RowPointer(static_cast<uint32_t>(y)), image.RowLength());
+    const uint32_t bits = image.BitsPerPixel();
+    for (uint32_t x = 0; x < image.Width(); x++) {
+        uint8_t index = image.PixelIndexAtUnchecked(static_cast<int32_t>(x), y);
+        uint8_t to = Swapped(job, index);
+        if (to == index)
+            continue;
+        if (bits == 8) {
+            job.row[x] = to;
+        } else if (bits == 4) {
+            uint8_t& b = job.row[x >> 1];
+            b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (to & 0x0F))
+                        : static_cast<uint8_t>((b & 0x0F) | ((to & 0x0F) << 4));
+        } else if (bits == 1) {
+            uint8_t& b = job.row[x >> 3];
+            uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+            b = (to & 1) ? (b | mask) : (b & ~mask);
+        }
+    }
+    return job.row;
+}
+
+// The image's rows go to libpng as they are (or, with swapped indices, as a copy): libpng copies
+// each row before filtering, and swaps blue and red itself (png_set_bgr) while doing so.
+void WriteRows(const DibView& image, PngJob& job, int colorType) {
     if (colorType == PNG_COLOR_TYPE_RGB)
         png_set_bgr(job.png);
-    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--)
-        png_write_row(job.png, image.RowPointer(static_cast<uint32_t>(y)));
+    for (int32_t y = static_cast<int32_t>(image.Height()) - 1; y >= 0; y--) {
+        const uint8_t* row =
+            job.swapped ? SwappedRow(image, job, y) : image.RowPointer(static_cast<uint32_t>(y));
+        png_write_row(job.png, const_cast<uint8_t*>(row));
+    }
 }
 
 // Whether WriteIdat gives the bytes libpng would: 8-bit RGB rows without interlacing, where
 // libpng tries every filter type (it drops some for one-pixel-wide or one-row images).
-bool IdatOfOurOwn(const CDibImage& image, int colorType, int interlace) {
+bool IdatOfOurOwn(const DibView& image, int colorType, int interlace) {
     return colorType == PNG_COLOR_TYPE_RGB && image.BitsPerPixel() == 24 &&
            interlace == PNG_INTERLACE_NONE && image.Width() > 1 && image.Height() > 1 &&
            static_cast<size_t>(image.Height()) * (image.Width() * 3u + 1) > kSmallImageBytes;
@@ -131,7 +170,7 @@ void Deflate(PngJob& job, const uint8_t* data, size_t length, int flush) {
 // The image data of a 24-bit image without libpng's row writer: the rows are filtered with
 // vector code (libpng's own filter search is a fifth of the encode time) into the same bytes, and
 // deflated with libpng's stream settings. Only plain data lives here: png_error jumps out.
-void WriteIdat(CDibImage& image, PngJob& job, int level) {
+void WriteIdat(const DibView& image, PngJob& job, int level) {
     uint32_t width = image.Width();
     try {
         job.filter = new PngRowFilter(static_cast<size_t>(width) * 3, 3);
@@ -173,15 +212,15 @@ void FreeIdat(PngJob& job) {
     job.zlibOut = nullptr;
 }
 
-void UndoSwap(CDibImage& image, PngJob& job) {
-    if (job.swapped) {
-        job.swapped = false;
-        image.SwapPaletteIndices(0, job.swapIndex);
-    }
+// Palette entry i as written.
+RGBQUAD WrittenEntry(const DibView& image, const PngJob& job, uint32_t i) {
+    if (job.swapped && job.swapIndex < image.PaletteCount())
+        return image.PaletteEntry(Swapped(job, static_cast<uint8_t>(i)));
+    return image.PaletteEntry(i);
 }
 
 // Steps between arming the long jump and the end of the file.
-void WritePng(CDibImage& image, PngJob& job) {
+void WritePng(const DibView& image, PngJob& job) {
     uint32_t option = image.CodecOption(DIB_FORMAT_PNG);
     uint32_t width = image.Width();
     uint32_t height = image.Height();
@@ -239,7 +278,6 @@ void WritePng(CDibImage& image, PngJob& job) {
         if (palettePng && transparentIndex != 0) {
             job.swapIndex = static_cast<uint8_t>(transparentIndex);
             job.swapped = true;
-            image.SwapPaletteIndices(0, job.swapIndex);
         }
         transAlpha[0] = 0; // the transparent colour is entry 0 now
         transCount = 1;
@@ -253,12 +291,12 @@ void WritePng(CDibImage& image, PngJob& job) {
         if (!job.palette)
             png_error(job.png, "out of memory");
         for (uint32_t i = 0; i < count; i++) {
-            RGBQUAD c = image.PaletteEntry(i);
+            RGBQUAD c = WrittenEntry(image, job, i);
             job.palette[i] = png_color{c.rgbRed, c.rgbGreen, c.rgbBlue};
         }
         if (image.Info().bAlphaPaletteEnabled && palettePng) {
             for (uint32_t i = 0; i < count; i++)
-                transAlpha[i] = image.PaletteEntry(i).rgbReserved;
+                transAlpha[i] = WrittenEntry(image, job, i).rgbReserved;
             transCount = static_cast<int>(count);
         }
         if (!grey)
@@ -269,18 +307,13 @@ void WritePng(CDibImage& image, PngJob& job) {
                      palettePng ? transCount : 1, palettePng ? nullptr : &transColour);
 
     if (alpha && image.BitsPerPixel() == 24 && transparentIndex >= 0) {
-        RGBQUAD t = image.TransparentColor();
-        for (uint32_t y = 0; y < height; y++) {
-            const uint8_t* p = image.RowPointer(y);
-            for (uint32_t x = 0; x < width; x++, p += 3) {
-                if (p[0] == t.rgbBlue && p[1] == t.rgbGreen && p[2] == t.rgbRed)
-                    image.SetAlphaAt(x, y, 0);
-            }
-        }
+        job.keyed = true;
+        job.key = image.TransparentColor();
     }
 
-    if (alpha) {
-        job.row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(channels) * width));
+    if (alpha || job.swapped) {
+        size_t rowBytes = alpha ? static_cast<size_t>(channels) * width : image.RowLength();
+        job.row = static_cast<uint8_t*>(std::malloc(rowBytes));
         if (!job.row)
             png_error(job.png, "out of memory");
     }
@@ -288,7 +321,6 @@ void WritePng(CDibImage& image, PngJob& job) {
     if (!alpha && IdatOfOurOwn(image, colorType, interlace)) {
         WriteIdat(image, job, ZlibLevel(option));
         FreeIdat(job);
-        UndoSwap(image, job);
         png_write_chunk(job.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
         return;
     }
@@ -301,7 +333,6 @@ void WritePng(CDibImage& image, PngJob& job) {
     }
     std::free(job.row);
     job.row = nullptr;
-    UndoSwap(image, job);
     png_write_end(job.png, job.info);
 }
 
@@ -324,8 +355,6 @@ bool CDibImagePNG::Encode(CDibStream* stream) {
     }
     png_set_write_fn(job.png, stream, PngWriteData, PngFlushData);
     if (setjmp(png_jmpbuf(job.png))) {
-        // The image's blocks belong to the caller: put swapped palette entries back.
-        UndoSwap(*this, job);
         FreeIdat(job);
         std::free(job.row);
         std::free(job.palette);
@@ -333,7 +362,7 @@ bool CDibImagePNG::Encode(CDibStream* stream) {
         SetLastError("Error saving PNG file");
         return false;
     }
-    WritePng(*this, job);
+    WritePng(m_picture, job);
     std::free(job.palette);
     png_destroy_write_struct(&job.png, &job.info);
     return true;

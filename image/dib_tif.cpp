@@ -84,9 +84,9 @@ bool CDibImageTIF::Encode(CDibStream* stream) {
 
 bool CDibImageTIF::EncodePage(void* handle, int page) {
     TIFF* tif = static_cast<TIFF*>(handle);
-    uint32_t width = Width(), height = Height();
-    uint32_t bits = BitsPerPixel();
-    bool alpha = HasAlpha();
+    uint32_t width = m_picture.Width(), height = m_picture.Height();
+    uint32_t bits = m_picture.BitsPerPixel();
+    bool alpha = m_picture.HasAlpha();
     if (bits == 24 && alpha)
         bits = 32;
     uint16_t samples = (bits == 24) ? 3 : (bits == 32) ? 4 : (bits == 8 && alpha) ? 2 : 1;
@@ -96,10 +96,11 @@ bool CDibImageTIF::EncodePage(void* handle, int page) {
     bool invert = false;
     if (bits == 1) {
         photometric = PHOTOMETRIC_MINISWHITE;
-        invert = CompareLuminance(PaletteEntry(0), PaletteEntry(1)) > 0;
+        invert = CompareLuminance(m_picture.PaletteEntry(0), m_picture.PaletteEntry(1)) > 0;
     } else if (bits <= 8) {
         // A grey ramp is a sample range only at 8 bits; a 4-bit (0..15) ramp stays a palette.
-        photometric = (bits == 8 && IsGreyPalette()) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
+        photometric =
+            (bits == 8 && m_picture.IsGreyPalette()) ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE;
     } else {
         photometric = PHOTOMETRIC_RGB;
     }
@@ -117,8 +118,8 @@ bool CDibImageTIF::EncodePage(void* handle, int page) {
     }
     uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, static_cast<uint32_t>(-1));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(m_info.xDPI));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(m_info.yDPI));
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(m_picture.Info().xDPI));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(m_picture.Info().yDPI));
     if (m_multiPage) {
         char name[32];
         std::snprintf(name, sizeof name, "Page %d", page);
@@ -132,20 +133,20 @@ bool CDibImageTIF::EncodePage(void* handle, int page) {
     if (photometric == PHOTOMETRIC_PALETTE) {
         std::vector<uint16_t> red(256), green(256), blue(256);
         for (uint32_t i = 0; i < 256; i++) {
-            RGBQUAD c = PaletteEntry(i);
+            RGBQUAD c = m_picture.PaletteEntry(i);
             red[i] = static_cast<uint16_t>(c.rgbRed * 257);
             green[i] = static_cast<uint16_t>(c.rgbGreen * 257);
             blue[i] = static_cast<uint16_t>(c.rgbBlue * 257);
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    uint32_t option = CodecOption(DIB_FORMAT_TIF);
+    uint32_t option = m_picture.CodecOption(DIB_FORMAT_TIF);
     uint16_t compression = option ? static_cast<uint16_t>(option) : DefaultCompression(bits);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_LZW && bitsPerSample >= 8)
         TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
     if (compression == COMPRESSION_JPEG) {
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, static_cast<int>(m_info.fQuality + 0.5f));
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, static_cast<int>(m_picture.Info().fQuality + 0.5f));
         rowsPerStrip = (rowsPerStrip + 7) / 8 * 8;
     }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
@@ -156,7 +157,7 @@ bool CDibImageTIF::EncodePage(void* handle, int page) {
     std::vector<uint8_t> line(lineBytes + 8);
     for (uint32_t row = 0; row < height; row++) {
         uint32_t y = height - 1 - row;
-        const uint8_t* src = RowPointer(y);
+        const uint8_t* src = m_picture.RowPointer(y);
         if (bits == 32 || samples == 2) {
             for (uint32_t x = 0; x < width; x++) {
                 uint8_t* p = &line[static_cast<size_t>(x) * samples];
@@ -167,15 +168,18 @@ bool CDibImageTIF::EncodePage(void* handle, int page) {
                     p[1] = src[x * 3 + 1];
                     p[2] = src[x * 3];
                 }
-                p[samples - 1] = AlphaAt(x, y);
+                p[samples - 1] = m_picture.AlphaAt(x, y);
             }
         } else {
             std::memcpy(line.data(), src, lineBytes);
             if (bits == 24)
-                SwapRedBlue(line.data(), static_cast<uint32_t>(lineBytes));
-            if (invert)
+                m_picture.SwapRedBlue(line.data(), static_cast<uint32_t>(lineBytes));
+            if (invert) {
                 for (size_t i = 0; i < lineBytes; i++)
                     line[i] = static_cast<uint8_t>(~line[i]);
+                // The bits past the last pixel stay 0.
+                line[lineBytes - 1] &= static_cast<uint8_t>(0xFF00 >> (((width - 1) & 7) + 1));
+            }
         }
         if (TIFFWriteScanline(tif, line.data(), row, 0) < 0) {
             SetLastError("Error saving TIFF file");

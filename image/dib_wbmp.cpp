@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "image/dib_codecs.h"
 #include "image/dib_write.h"
 
@@ -21,18 +23,27 @@ void WriteMultiByte(DibWriter& out, uint32_t value) {
 bool CDibImageWBMP::Encode(CDibStream* stream) {
     if (!CanEncodeTo(stream))
         return false;
-    if (BitsPerPixel() != 1) {
+    if (m_picture.BitsPerPixel() != 1) {
         SetLastError("Can't save this image as WBMP");
         return false;
     }
     DibWriter out(stream);
     WriteMultiByte(out, 0); // type 0
     out.U8(0);              // fixed header
-    WriteMultiByte(out, Width());
-    WriteMultiByte(out, Height());
-    size_t rowBytes = (Width() + 7) / 8;
-    for (int32_t y = static_cast<int32_t>(Height()) - 1; y >= 0 && out.Ok(); y--)
-        out.Bytes(RowPointer(static_cast<uint32_t>(y)), rowBytes);
+    WriteMultiByte(out, m_picture.Width());
+    WriteMultiByte(out, m_picture.Height());
+    // A set bit is white: a palette whose first entry is the brighter is written inverted.
+    const bool invert = CompareLuminance(m_picture.PaletteEntry(0), m_picture.PaletteEntry(1)) < 0;
+    const size_t rowBytes = (m_picture.Width() + 7) / 8;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00 >> (((m_picture.Width() - 1) & 7) + 1));
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t y = static_cast<int32_t>(m_picture.Height()) - 1; y >= 0 && out.Ok(); y--) {
+        const uint8_t* src = m_picture.RowPointer(static_cast<uint32_t>(y));
+        for (size_t i = 0; i < rowBytes; i++)
+            row[i] = invert ? static_cast<uint8_t>(~src[i]) : src[i];
+        row[rowBytes - 1] &= lastMask; // the bits past the last pixel are 0
+        out.Bytes(row.data(), rowBytes);
+    }
     if (!out.Ok()) {
         SetLastError("Write Error in WBMP file");
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/dib_formats.h"
 #include "image/dib_image.h"
 
 namespace {
@@ -26,17 +27,6 @@ void CopyDropFourthByte(uint8_t* dst, const uint8_t* src, uint32_t width) {
     std::memcpy(dst, src, 3);
 }
 
-uint32_t TypeForFormat(int format) {
-    switch (format) {
-    case 1:
-        return DIB_FORMAT_PNG;
-    case 2:
-        return DIB_FORMAT_JPG;
-    default:
-        return DIB_FORMAT_BMP;
-    }
-}
-
 } // namespace
 
 bool SaveBitmapAsImage(std::string path, int format, const DeviceBitmap& bitmap) {
@@ -57,12 +47,9 @@ bool SaveBitmapAsImage(std::string path, int format, const DeviceBitmap& bitmap)
             } else {
                 CopyDropFourthByte(dst, src, image.Width());
             }
-            // Padding is zeroed so that saving the same picture twice gives the same bytes.
-            std::memset(image.RowPointer(y) + image.Width() * 3, 0,
-                        image.RowLength() - image.Width() * 3);
         }
     }
-    bool ok = image.SaveFile(path, TypeForFormat(format));
+    bool ok = image.SaveFile(path, DibSnapshotFormat(format).id);
     image.ReleaseFrames();
     image.ReleaseData();
     return ok;

@@ -13,5 +13,6 @@ struct DeviceBitmap {
     const uint8_t* bmBits = nullptr;
 };
 
-// Writes the bitmap as a 24-bit PNG (format 1), JPEG (format 2) or BMP (anything else).
+// Writes the bitmap as a 24-bit PNG (format 1), JPEG (format 2) or BMP (anything else); the
+// number for a file name is DibSnapshotFormatOfPath's (image/dib_formats.h).
 bool SaveBitmapAsImage(std::string path, int format, const DeviceBitmap& bitmap);

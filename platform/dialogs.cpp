@@ -22,11 +22,11 @@ class CSystemDialogs : public IDialogs {
 public:
     int MessageBox(const std::string& text, long style, wxWindow* parent) override {
         wxMessageDialog dialog(parent, T(text), "Quobin", style);
-        // GTK would label its own buttons in the desktop's language; these come from the class
-        // library's catalogue, so they are Chinese like the rest of the program.
-        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO),
-                                    wxGetStockLabel(wxID_CANCEL));
-        dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
+        // GTK would label its own buttons in the desktop's language; these are Chinese like the
+        // rest of the program, whatever the desktop speaks.
+        dialog.SetYesNoCancelLabels(StockButtonLabel(wxID_YES), StockButtonLabel(wxID_NO),
+                                    StockButtonLabel(wxID_CANCEL));
+        dialog.SetOKLabel(StockButtonLabel(wxID_OK));
         switch (dialog.ShowModal()) {
         case wxID_YES:
             return wxYES;
@@ -77,6 +77,21 @@ public:
 };
 
 } // namespace
+
+wxString StockButtonLabel(int id, bool withMnemonic) {
+    static const struct {
+        int id;
+        const char* word;
+        char key;
+    } kLabels[] = {{wxID_OK, "确定", 'O'},
+                   {wxID_CANCEL, "取消", 'C'},
+                   {wxID_YES, "是", 'Y'},
+                   {wxID_NO, "否", 'N'}};
+    for (const auto& entry : kLabels)
+        if (entry.id == id)
+            return withMnemonic ? T(entry.word) + "(&" + entry.key + ")" : T(entry.word);
+    return wxGetStockLabel(id, withMnemonic ? wxSTOCK_WITH_MNEMONIC : wxSTOCK_NOFLAGS);
+}
 
 IDialogs& SystemDialogs() {
     static CSystemDialogs dialogs;

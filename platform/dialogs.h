@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/defs.h>
+#include <wx/string.h>
 
 class wxDialog;
 class wxWindow;
@@ -39,3 +40,8 @@ public:
 
 // The dialogs a person sees.
 IDialogs& SystemDialogs();
+
+// The texts of the stock buttons (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO) as the desktop's
+// Simplified Chinese catalogue words them ("确定(&O)", where the class library's own says
+// "确认"), or without the mnemonic ("确定"); the class library's label for any other id.
+wxString StockButtonLabel(int id, bool withMnemonic = true);

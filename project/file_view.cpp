@@ -1,5 +1,7 @@
 #include "project/file_view.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -9,6 +11,7 @@
 
 #include "base/app_paths.h"
 #include "base/desktop.h"
+#include "base/output_log.h"
 #include "base/path_parts.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
@@ -77,6 +80,18 @@ CFileView::CFileView(wxWindow* parent, IShell& shell, int id)
     m_model.SetDocumentHost(this);
     m_model.SetMessageSink([this](const std::string& text) {
         Dialogs().MessageBox(text, wxOK | wxICON_INFORMATION, this);
+    });
+    // Problems of the projects reopened at start-up go to the output pane, which the shell makes
+    // after this pane.
+    m_model.SetNoticeSink([this](const std::string& text) {
+        CallAfter([this, text] {
+            size_t start = 0;
+            while (start <= text.size()) {
+                size_t end = std::min(text.find('\n', start), text.size());
+                m_shell.AppendOutput(text.substr(start, end - start), kOutputColour);
+                start = end + 1;
+            }
+        });
     });
     BindEvents();
     LoadRecentProjects();

@@ -54,6 +54,22 @@ LauncherIcon IconOfImage(wxImage image) {
     return icon;
 }
 
+wxImage ImageOfIcon(const LauncherIcon& icon) {
+    if (!icon.valid())
+        return wxImage();
+    wxImage image(icon.width, icon.height);
+    image.InitAlpha();
+    unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
+    for (size_t i = 0, n = static_cast<size_t>(icon.width) * icon.height; i < n; ++i) {
+        rgb[i * 3] = icon.rgba[i * 4];
+        rgb[i * 3 + 1] = icon.rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = icon.rgba[i * 4 + 2];
+        alpha[i] = icon.rgba[i * 4 + 3];
+    }
+    return image;
+}
+
 // The GTK text control shows "\r" as a glyph of its own.
 std::string WithoutCarriageReturns(std::string text) {
     std::string out;
@@ -191,17 +207,24 @@ bool CPublishDlg::LoadIconImage(const std::string& path) {
     }
     if (!path.empty() && !image.IsOk()) {
         // Not an image: nothing would be written as icon, so say so instead of the size box.
-        m_picture->SetImage(wxImage());
+        ShowTemplateIcon();
         m_dialogs.MessageBox(kPublishIconUnreadable + path, wxOK | wxICON_WARNING, this);
         return false;
     }
     if (!m_picture->SetImageChecked(image)) {
-        // The picture must not show an icon the build would not use.
-        m_picture->SetImage(wxImage());
+        ShowTemplateIcon();
         return false;
     }
     m_icon = IconOfImage(image);
     return !m_icon.empty();
+}
+
+// Without an icon of its own the package keeps the template's: the picture shows that one.
+void CPublishDlg::ShowTemplateIcon() {
+    LauncherIcon icon;
+    ReadTemplateIcon(m_paths.templateApk, kMaxLauncherIconSide, &icon);
+    m_picture->SetMode(CPictureEx::kModeCentred);
+    m_picture->SetImage(ImageOfIcon(icon));
 }
 
 void CPublishDlg::OnChangeIcon() {

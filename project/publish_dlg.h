@@ -62,7 +62,8 @@ public:
     // "打开保存位置": shows the last result in the file manager.
     void OnOpenFolder();
     // Holds the image of path (the default icon for an empty path) when the picture control
-    // accepts it; a refused or unreadable image leaves no icon. True when an icon is held.
+    // accepts it; a refused or unreadable image leaves no icon, and the picture shows the
+    // template's, which the package then keeps. True when an icon is held.
     bool LoadIconImage(const std::string& path);
 
     bool IsBusy() const { return m_busy; }
@@ -87,6 +88,7 @@ private:
 
     void CreateControls();
     void InitControls();
+    void ShowTemplateIcon();
     // The fields as the build takes them; false (after its box) when the version is no number.
     bool ReadOptions(PublishOptions* options);
     void OnPublishResult(const PublishResult& result);

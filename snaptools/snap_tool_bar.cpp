@@ -12,6 +12,7 @@
 #include "base/app_paths.h"
 #include "base/path_parts.h"
 #include "device/core/dev_client.h"
+#include "image/dib_formats.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"
@@ -32,7 +33,8 @@ wxString U8(const char* text) {
 }
 
 const char* const kSnapFileName = "snap.png";
-const char* const kFileFilter = "PNG Files (*.png)|*.png|BMP Files (*.bmp)|*.bmp";
+// The image library's table says which formats the screen tools offer.
+const std::string kFileFilter = DibScreenToolsFilter();
 const char* const kRangeNeedsShot = "请先截图,然后再划范围";
 const char* const kSnapFailed = "截图失败，请重试";
 const char* const kSaveDone = "保存成功";

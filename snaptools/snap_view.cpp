@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
+#include "image/dib_formats.h"
 #include "image/save_bitmap.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_picture.h"
@@ -13,11 +14,6 @@ namespace {
 constexpr int kPickMenuFirstId = wxID_HIGHEST + 700;
 const wxColour kGlyphBackground(0x55, 0x55, 0x55);
 constexpr int kWheelStep = 40;
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 } // namespace
 
@@ -199,6 +195,5 @@ bool CSnapView::SaveImage(const std::string& path) {
     bitmap.bmWidthBytes = static_cast<int32_t>(m_picture.Stride());
     bitmap.bmBitsPixel = static_cast<uint16_t>(m_picture.bytesPerPixel * 8);
     bitmap.bmBits = m_picture.bits.data();
-    const int format = EndsWith(path, ".png") ? 1 : 0;
-    return m_picture.width > 0 && SaveBitmapAsImage(path, format, bitmap);
+    return m_picture.width > 0 && SaveBitmapAsImage(path, DibSnapshotFormatOfPath(path), bitmap);
 }

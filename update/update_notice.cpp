@@ -2,6 +2,7 @@
 
 #include "update/update_notice.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -235,4 +236,102 @@ std::optional<UpdateNotice> ReadUpdateNotice(std::string_view page, std::string_
     if (DecryptUpdatePage(page, &plaintext, keyPem) != 0)
         return std::nullopt;
     return ParseUpdateNotice(plaintext);
+}
+
+namespace {
+
+void AppendUtf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+        *out += char(code);
+    } else if (code < 0x800) {
+        *out += char(0xC0 | (code >> 6));
+        *out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out += char(0xE0 | (code >> 12));
+        *out += char(0x80 | ((code >> 6) & 0x3F));
+        *out += char(0x80 | (code & 0x3F));
+    } else {
+        *out += char(0xF0 | (code >> 18));
+        *out += char(0x80 | ((code >> 12) & 0x3F));
+        *out += char(0x80 | ((code >> 6) & 0x3F));
+        *out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The text with "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric references decoded;
+// anything else is kept as written.
+std::string DecodeReferences(std::string_view html) {
+    static const std::pair<const char*, char> kNamed[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (html[i] != '&') {
+            out += html[i];
+            continue;
+        }
+        std::string_view rest = html.substr(i + 1);
+        bool done = false;
+        for (const auto& [name, c] : kNamed) {
+            size_t n = std::char_traits<char>::length(name);
+            if (rest.substr(0, n) == name) {
+                out += c;
+                i += n;
+                done = true;
+                break;
+            }
+        }
+        if (!done && !rest.empty() && rest[0] == '#') {
+            bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            size_t at = hex ? 2 : 1, digits = 0;
+            uint32_t code = 0;
+            while (at < rest.size() && digits < 7 &&
+                   (hex ? std::isxdigit(static_cast<unsigned char>(rest[at]))
+                        : std::isdigit(static_cast<unsigned char>(rest[at])))) {
+                char d = rest[at];
+                code = code * (hex ? 16 : 10) + uint32_t(std::isdigit(static_cast<unsigned char>(d))
+                                                             ? d - '0'
+                                                             : (d | 0x20) - 'a' + 10);
+                ++at;
+                ++digits;
+            }
+            if (digits > 0 && code > 0 && code <= 0x10FFFF) {
+                AppendUtf8(code, &out);
+                i += at + (at < rest.size() && rest[at] == ';' ? 1 : 0);
+                done = true;
+            }
+        }
+        if (!done)
+            out += '&';
+    }
+    return out;
+}
+
+void CollectAddresses(std::string_view text, std::set<std::string>* out) {
+    static const std::string_view kSchemes[] = {"http://", "https://", "mailto:"};
+    auto ends = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' ||
+               c == '>' || c == '`';
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (std::string_view scheme : kSchemes) {
+            if (text.compare(i, scheme.size(), scheme) != 0)
+                continue;
+            size_t end = i + scheme.size();
+            while (end < text.size() && !ends(text[end]))
+                ++end;
+            if (end > i + scheme.size())
+                out->emplace(text.substr(i, end - i));
+            i = end - 1;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::set<std::string> NoticeAddresses(std::string_view html) {
+    std::set<std::string> addresses;
+    CollectAddresses(html, &addresses);
+    CollectAddresses(DecodeReferences(html), &addresses);
+    return addresses;
 }

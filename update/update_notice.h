@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -72,3 +73,9 @@ std::optional<UpdateNotice> ParseUpdateNotice(std::string_view json);
 
 // Page text to notice with the given key: decrypt, then parse.
 std::optional<UpdateNotice> ReadUpdateNotice(std::string_view page, std::string_view keyPem);
+
+// The addresses a notice's HTML holds, the only ones its page may have opened in the user's
+// browser: every "http://", "https://" or "mailto:" address written in it (in a link, a script or
+// the text) up to a blank, a quote, "<", ">" or "`", taken as written and again with the HTML
+// character references decoded (as a link's attribute value reads).
+std::set<std::string> NoticeAddresses(std::string_view html);

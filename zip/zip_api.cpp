@@ -205,6 +205,13 @@ ZipResult ZipCloseHandle(ZipHandle* handle) {
     return UnzipClose(handle);
 }
 
+ZipResult ZipDescribeCentral(ZipHandle* reader, int index, ZipEntry* entry) {
+    ZipReader* from = nullptr;
+    if (ZipResult r = ReaderOf(reader, &from); r != ZipOk)
+        return r;
+    return from->GetCentralItem(index, entry);
+}
+
 ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const std::string& name,
                        bool utf8Name) {
     ZipReader* from = nullptr;

@@ -23,6 +23,10 @@ struct ZipRawEntry {
 // Takes the compressed bytes in order; false stops the copy.
 using ZipRawSink = std::function<bool(const uint8_t* data, size_t n)>;
 
+// Describes entry `index` from its central header alone, without reading its local header, so
+// that choosing which entries a rewrite drops never fails on an entry it drops.
+ZipResult ZipDescribeCentral(ZipHandle* reader, int index, ZipEntry* entry);
+
 // Copies entry `index` of `reader` into `writer` under `name`. The data is inflated alongside
 // into a small buffer to check its size and CRC, so memory stays bounded whatever the entry
 // declares. A `utf8Name` that is not plain ASCII is marked as UTF-8 (flag bit 11).

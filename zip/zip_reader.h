@@ -12,6 +12,9 @@
 #include "zip/zip.h"
 #include "zip/zip_copy.h"
 
+struct ZipCentralHeader;
+struct ZipDirectoryEnd;
+
 class ZipReader {
 public:
     ZipReader();
@@ -23,6 +26,9 @@ public:
     ZipResult OpenMemory(const void* data, size_t length);
     void SetBaseDir(const std::string& folder);
     ZipResult GetItem(int index, ZipEntry* entry);
+    // The entry as its central header alone describes it (times from the DOS field): its local
+    // header is not read, so an entry whose headers disagree can still be told apart.
+    ZipResult GetCentralItem(int index, ZipEntry* entry);
     ZipResult UnzipToFile(int index, const std::string& targetPath);
     ZipResult UnzipToMemory(int index, void* buffer, uint32_t length);
     ZipResult UnzipToHandle(int index, int fd);
@@ -34,14 +40,19 @@ public:
     ZipResult Close();
 
 private:
-    struct Central;
     struct Item;
     struct ReadState;
 
     ZipResult OpenArchive();
+    ZipResult FindEndRecord(ZipDirectoryEnd* end);
+    ZipResult ReadZip64End(ZipDirectoryEnd* end, uint64_t* directoryEnd);
+    ZipResult WalkDirectory(uint64_t entries);
     ZipResult CheckOverlaps();
     bool ReadAt(uint64_t offset, void* buffer, size_t n) const;
-    ZipResult ReadCentral(int index, Central& central);
+    // n bytes at offset, valid until the next call; null beyond the end.
+    const uint8_t* Peek(uint64_t offset, size_t n);
+    ZipResult ReadCentral(int index, ZipCentralHeader& central);
+    ZipResult DescribeCentral(int index, ZipCentralHeader& central, Item& item);
     ZipResult Describe(int index);
     ZipResult OpenEntry(int index);
     // Delivers up to n bytes of the open entry; *done is set once every byte was delivered.
@@ -61,8 +72,10 @@ private:
     uint64_t m_cdOffset = 0;
     uint64_t m_cdSize = 0;
     uint64_t m_bytesBefore = 0;
-    std::vector<uint64_t> m_positions; // positions of central headers found so far
-    ZipResult m_refused = ZipOk;       // set when no entry of the archive may be read
+    std::vector<uint64_t> m_positions; // of every central header
+    std::vector<uint8_t> m_peek;       // a window of the file for reading headers
+    uint64_t m_peekStart = 0;
+    ZipResult m_refused = ZipOk; // set when no entry of the archive may be read
     std::unique_ptr<Item> m_cached;
     int m_cachedIndex = -1;
     std::unique_ptr<ReadState> m_read;

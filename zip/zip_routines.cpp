@@ -89,7 +89,8 @@ struct WrittenName {
 
 // Copies every entry of `reader` that `keep` accepts into `writer` in its compressed form, so
 // memory stays bounded by the copy buffers whatever sizes the entries declare; folder entries
-// with a name are copied unless `dropFolders`. `rename` gives the name to write.
+// with a name are copied unless `dropFolders`. `rename` gives the name to write. The choice reads
+// only the central directory: an entry dropped is never read, whatever its local header holds.
 template <typename Keep, typename Rename>
 ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Keep keep,
                       Rename rename) {
@@ -98,7 +99,7 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
         return r;
     int count = e.index;
     for (int i = 0; i < count; i++) {
-        if (ZipResult r = UnzipGetItem(reader, i, &e); r != ZipOk)
+        if (ZipResult r = ZipDescribeCentral(reader, i, &e); r != ZipOk)
             return r;
         if (!keep(e))
             continue;

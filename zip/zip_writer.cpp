@@ -382,8 +382,9 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
     const uint16_t firstMethod = info.method;
     const uint32_t firstCompSize = info.compSize;
 
+    const uint64_t entryStart = m_written;
     if (!WriteLocalHeader(info))
-        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+        return Abandon(entryStart, m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite);
     m_written += 30 + name.size() + sizeof info.localExtra;
 
     ZipResult result = ZipOk;
@@ -394,21 +395,21 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
     else
         result = Store(src, info);
     if (result != ZipOk)
-        return result;
+        return Abandon(entryStart, result);
     if (m_written + m_baseOffset > kMax32)
-        return ZipErrTooLarge;
+        return Abandon(entryStart, ZipErrTooLarge);
     info.uncSize = static_cast<uint32_t>(src.bytesRead);
     info.crc = src.crc;
 
     if (m_canSeek) {
         info.flags &= ~0x0008;
         info.localFlags = info.flags;
-        if (!Seek(info.localOffset - m_baseOffset))
-            return ZipErrSeek;
+        if (!Seek(entryStart))
+            return Abandon(entryStart, ZipErrSeek);
         if (!WriteLocalHeader(info))
-            return ZipErrWrite;
+            return Abandon(entryStart, ZipErrWrite);
         if (!Seek(m_written))
-            return ZipErrSeek;
+            return Abandon(entryStart, ZipErrSeek);
     } else {
         if (info.method != firstMethod || (info.method == 0 && info.compSize != firstCompSize))
             return ZipErrNoChange;
@@ -451,8 +452,9 @@ ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const Z
     info.name = name;
     ZipFileTime now = ZipFileTimeNow();
     SetTimes(info, now, now, now);
+    const uint64_t entryStart = m_written;
     if (!WriteLocalHeader(info))
-        return m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite;
+        return Abandon(entryStart, m_lastError == ZipErrMemSize ? ZipErrMemSize : ZipErrWrite);
     m_written += 30 + name.size() + sizeof info.localExtra;
 
     uint64_t copied = 0;
@@ -464,15 +466,31 @@ ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const Z
     });
     m_written += copied;
     if (r == ZipErrWrite && m_lastError != ZipOk)
-        return m_lastError;
+        r = m_lastError;
+    else if (r == ZipOk && copied != raw.compSize)
+        r = ZipErrSizeMismatch;
+    else if (r == ZipOk && m_written + m_baseOffset > kMax32)
+        r = ZipErrTooLarge;
     if (r != ZipOk)
-        return r;
-    if (copied != raw.compSize)
-        return ZipErrSizeMismatch;
-    if (m_written + m_baseOffset > kMax32)
-        return ZipErrTooLarge;
+        return Abandon(entryStart, r);
     m_headers.push_back(std::move(info));
     return ZipOk;
+}
+
+// Takes back an entry that failed: a target that can seek goes back to the entry's start (a file
+// is cut there), so that no reader, not even one that walks the local headers, meets its header
+// or partial data. A target that cannot seek keeps them; the central directory never lists the
+// entry.
+ZipResult ZipWriter::Abandon(uint64_t entryStart, ZipResult result) {
+    if (!m_canSeek)
+        return result;
+    m_written = entryStart;
+    if (m_memBase) {
+        m_memPos = entryStart;
+    } else if (Seek(entryStart)) {
+        (void)ftruncate(m_fd, static_cast<off_t>(m_baseOffset + entryStart));
+    }
+    return result;
 }
 
 ZipResult ZipWriter::WriteCentralDirectory() {

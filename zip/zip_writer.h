@@ -65,6 +65,7 @@ private:
     ZipResult Deflate(OpenSource& src, ZipHeaderInfo& info);
     ZipResult Store(OpenSource& src, ZipHeaderInfo& info);
     bool WriteLocalHeader(const ZipHeaderInfo& info);
+    ZipResult Abandon(uint64_t entryStart, ZipResult result);
     ZipResult WriteCentralDirectory();
 
     static long ReadCallback(void* context, uint8_t* buffer, size_t n);

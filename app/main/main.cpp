@@ -2,6 +2,7 @@
 #include <wx/init.h>
 
 #include "app/vemt_app.h"
+#include "services/process_locale.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ public:
 wxIMPLEMENT_APP_NO_MAIN(QuobinApp);
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts, so GTK and Pango come up in the user's language.
+    SetProcessLocale();
     int status = wxEntry(argc, argv);
     if (g_startExitStatus >= 0)
         return g_startExitStatus;

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "base/output_log.h"
 #include "device/core/c_format.h"
 #include "device/core/frame.h"
 #include "device/core/zmq_endpoint.h"
 
 namespace {
 constexpr size_t kParameterLimit = 2048; // parameter texts of commands 7 and 8, NUL included
+const char kReplyBroken[] = "设备的回复没有收到:连接中断,或回复超过64MB,已断开与设备的连接";
 
 int FirstInt(const uint8_t* reply, int length) {
     if (!reply)
@@ -183,13 +185,14 @@ std::unique_ptr<uint8_t[]> DevClient::RequestBuilt(std::vector<uint8_t>& request
                                                    int* replyLength) {
     int length = 0;
     std::unique_ptr<uint8_t[]> reply;
-    bool lost = false;
+    bool lost = false, broken = false;
     {
         std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
         std::lock_guard<std::recursive_mutex> hold(m_requestLock);
         if (m_command && m_command->ok) {
             reply = m_command->Request(int(request.size()), request.data(), &length);
             if (!reply && !m_command->IsShutDown()) {
+                broken = m_command->lastFailure == CZMQGet::Failure::kLinkBroken;
                 DropConnection();
                 if (m_connectingThread == std::this_thread::get_id())
                     m_lostDuringConnect = true; // reported once Connect lets go of its lock
@@ -198,6 +201,8 @@ std::unique_ptr<uint8_t[]> DevClient::RequestBuilt(std::vector<uint8_t>& request
             }
         }
     }
+    if (broken)
+        PrintToLog("%s", kReplyBroken);
     if (lost)
         NotifyLost();
     if (replyLength)

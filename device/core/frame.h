@@ -13,6 +13,9 @@ constexpr uint32_t PAYLOAD_MAGIC = 0x55667788;
 constexpr int kReplyHeaderSize = 8; // status, big-endian payload length
 constexpr int kMinReplySize = 12;   // header and the magic
 constexpr int kAckSize = 12;        // an acknowledgement without reply data
+// The largest reply or device message taken: a screenshot, the largest legitimate one, with
+// room to spare. The sockets refuse a larger one before any of it is stored.
+constexpr int kMaxDeviceMessageSize = 64 << 20;
 
 inline void PutLe32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);

@@ -1,5 +1,6 @@
 #include "device/core/zmq_endpoint.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -12,6 +13,8 @@ namespace {
 constexpr int kSendTimeoutMs = 15000;
 constexpr int kReceiveTimeoutMs = 10000;
 constexpr int kRequestLingerMs = 1;
+// One per context, and every endpoint has a context of its own.
+constexpr char kMonitorEndpoint[] = "inproc://command-monitor";
 } // namespace
 
 CZMQGet::CZMQGet(int port, int mode, const char* host)
@@ -25,10 +28,19 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
         m_context->set(zmq::ctxopt::max_sockets, 1023);
         m_socket = std::make_unique<zmq::socket_t>(
             *m_context, mode == kRequestMode ? zmq::socket_type::req : zmq::socket_type::rep);
+        // A device claiming a larger message is cut off before anything of it is stored.
+        m_socket->set(zmq::sockopt::maxmsgsize, int64_t(kMaxDeviceMessageSize));
         if (mode == kRequestMode) {
             m_socket->set(zmq::sockopt::sndtimeo, kSendTimeoutMs);
-            m_socket->set(zmq::sockopt::rcvtimeo, kReceiveTimeoutMs);
             m_socket->set(zmq::sockopt::linger, kRequestLingerMs);
+            // A broken connection (a reply over the limit among the reasons) ends the wait for
+            // the reply at once: the request socket would otherwise wait out its time-out.
+            if (zmq_socket_monitor(m_socket->handle(), kMonitorEndpoint, ZMQ_EVENT_DISCONNECTED) !=
+                0)
+                throw zmq::error_t();
+            m_monitor = std::make_unique<zmq::socket_t>(*m_context, zmq::socket_type::pair);
+            m_monitor->set(zmq::sockopt::linger, 0);
+            m_monitor->connect(kMonitorEndpoint);
         } else {
             // An acknowledgement still queued for a vanished device must not hold up the close.
             m_socket->set(zmq::sockopt::linger, 0);
@@ -39,6 +51,7 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
         }
         m_socket->connect(endpoint);
     } catch (const zmq::error_t&) {
+        m_monitor.reset();
         m_socket.reset();
         m_context.reset();
         return;
@@ -59,6 +72,7 @@ void CZMQGet::StartServing() {
 
 CZMQGet::~CZMQGet() {
     StopServing();
+    m_monitor.reset();
     m_socket.reset();
     m_context.reset();
 }
@@ -76,21 +90,56 @@ void CZMQGet::ShutDown() {
         m_context->shutdown();
 }
 
+bool CZMQGet::LinkBroke() {
+    bool broke = false;
+    zmq::message_t event, address;
+    while (m_monitor->recv(event, zmq::recv_flags::dontwait)) {
+        if (event.more())
+            (void)m_monitor->recv(address, zmq::recv_flags::dontwait);
+        uint16_t kind = 0;
+        if (event.size() >= sizeof kind)
+            std::memcpy(&kind, event.data(), sizeof kind);
+        broke = broke || kind == ZMQ_EVENT_DISCONNECTED;
+    }
+    return broke;
+}
+
 std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, int* replyLength) {
     if (replyLength)
         *replyLength = 0;
+    lastFailure = Failure::kNotSent;
     if (mode != kRequestMode || !m_socket || !request || length <= 0)
         return nullptr;
     std::lock_guard<std::mutex> hold(m_lock);
     try {
+        LinkBroke(); // what happened before this exchange is not its concern
         zmq::message_t message(request, size_t(length));
         if (!m_socket->send(message, zmq::send_flags::none))
             return nullptr;
+        auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kReceiveTimeoutMs);
         zmq::message_t reply;
-        if (!m_socket->recv(reply, zmq::recv_flags::none))
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                lastFailure = Failure::kTimeout;
+                return nullptr;
+            }
+            zmq::pollitem_t items[] = {{m_socket->handle(), 0, ZMQ_POLLIN, 0},
+                                       {m_monitor->handle(), 0, ZMQ_POLLIN, 0}};
+            zmq::poll(items, 2, left);
+            if ((items[0].revents & ZMQ_POLLIN) && m_socket->recv(reply, zmq::recv_flags::dontwait))
+                break;
+            if ((items[1].revents & ZMQ_POLLIN) && LinkBroke()) {
+                lastFailure = Failure::kLinkBroken;
+                return nullptr;
+            }
+        }
+        if (reply.size() < size_t(kMinReplySize) || reply.size() > size_t(kMaxDeviceMessageSize)) {
+            lastFailure = Failure::kShortReply;
             return nullptr;
-        if (reply.size() < size_t(kMinReplySize) || reply.size() > size_t(INT32_MAX))
-            return nullptr;
+        }
         std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[reply.size()]);
         if (!copy)
             return nullptr;
@@ -99,6 +148,7 @@ std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, 
         std::memcpy(copy.get() + 4, &hostOrder, 4);
         if (replyLength)
             *replyLength = int(reply.size());
+        lastFailure = Failure::kNone;
         return copy;
     } catch (const zmq::error_t&) {
         return nullptr;

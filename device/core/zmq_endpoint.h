@@ -26,9 +26,20 @@ public:
     CZMQGet(const CZMQGet&) = delete;
     CZMQGet& operator=(const CZMQGet&) = delete;
 
+    // Why the last Request returned null.
+    enum class Failure {
+        kNone,
+        kNotSent,    // the request could not be sent (or the socket was shut down)
+        kTimeout,    // no reply within the receive time-out
+        kShortReply, // a reply shorter than kMinReplySize
+        kLinkBroken, // the connection broke while the reply was awaited; the socket breaks it
+                     // itself on a reply over kMaxDeviceMessageSize
+    };
+
     // Request mode: sends the bytes and returns the reply (length word turned into host order),
-    // or null on a failure, a time-out or a reply shorter than 12 bytes.
+    // or null on a failure (lastFailure says which).
     std::unique_ptr<uint8_t[]> Request(int length, const uint8_t* request, int* replyLength);
+    Failure lastFailure = Failure::kNone;
 
     // Makes every blocking call on the socket fail at once; safe from any thread, any time.
     void ShutDown();
@@ -52,9 +63,12 @@ protected:
 
 private:
     void ServeLoop();
+    // Request mode: true when the monitor reported the connection broken; drains its events.
+    bool LinkBroke();
 
     std::unique_ptr<zmq::context_t> m_context;
     std::unique_ptr<zmq::socket_t> m_socket;
+    std::unique_ptr<zmq::socket_t> m_monitor; // request mode: the socket's disconnections
     std::mutex m_lock;
     std::atomic<bool> m_shutDown{false};
     std::thread m_thread; // the serving thread, joined by StopServing

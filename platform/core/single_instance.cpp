@@ -15,8 +15,10 @@
 namespace {
 
 constexpr const char kRaise[] = "raise\n";
+constexpr const char kOpen[] = "open ";
 constexpr const char kOk[] = "ok\n";
-constexpr int kAskForMs = 3000; // the first may still be starting up
+constexpr size_t kMaxOpenBytes = 256 * 1024; // paths of one request
+constexpr int kAskForMs = 3000;              // the first may still be starting up
 constexpr int kReplyWaitMs = 2000;
 
 bool IsPrivateFolder(const std::string& folder) {
@@ -63,9 +65,58 @@ std::string ReadLine(int fd, int ms) {
     return line;
 }
 
-bool WriteText(int fd, const char* text) {
-    size_t length = std::strlen(text);
-    return ::send(fd, text, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+bool WriteText(int fd, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads exactly size bytes, each wait at most ms; false on time-out, error or end.
+bool ReadBytes(int fd, size_t size, int ms, std::string* bytes) {
+    bytes->assign(size, '\0');
+    size_t got = 0;
+    while (got < size && WaitReadable(fd, ms)) {
+        ssize_t n = ::read(fd, bytes->data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got == size;
+}
+
+std::string Request(const std::vector<std::string>& files) {
+    if (files.empty())
+        return kRaise;
+    std::string paths;
+    for (const std::string& file : files)
+        paths += file + '\0';
+    return kOpen + std::to_string(paths.size()) + "\n" + paths;
+}
+
+// Reads one request; false when it is none. files: the paths an "open" request names.
+bool ReadRequest(int fd, std::vector<std::string>* files) {
+    std::string line = ReadLine(fd, kReplyWaitMs);
+    if (line == kRaise)
+        return true;
+    if (line.compare(0, sizeof kOpen - 1, kOpen) != 0 || line.back() != '\n')
+        return false;
+    char* end = nullptr;
+    unsigned long long size = std::strtoull(line.c_str() + sizeof kOpen - 1, &end, 10);
+    std::string paths;
+    if (*end != '\n' || size > kMaxOpenBytes || !ReadBytes(fd, size, kReplyWaitMs, &paths))
+        return false;
+    for (size_t start = 0, stop; (stop = paths.find('\0', start)) != std::string::npos;
+         start = stop + 1)
+        if (stop > start)
+            files->push_back(paths.substr(start, stop - start));
+    return true;
 }
 
 } // namespace
@@ -98,7 +149,7 @@ std::string SingleInstance::SocketPath() const {
     return m_folder + "/" + m_name + ".sock";
 }
 
-SingleInstance::Result SingleInstance::Acquire() {
+SingleInstance::Result SingleInstance::Acquire(const std::vector<std::string>& files) {
     if (m_lockFd >= 0)
         return Result::First;
     if (m_folder.empty())
@@ -113,7 +164,7 @@ SingleInstance::Result SingleInstance::Acquire() {
         CloseFd(m_lockFd);
         if (error != EWOULDBLOCK)
             return Result::Error;
-        return AskFirstToRaise() ? Result::OtherRaised : Result::OtherRunning;
+        return AskFirstToRaise(files) ? Result::OtherRaised : Result::OtherRunning;
     }
     // We hold the lock, so any socket file left is a dead instance's.
     sockaddr_un address;
@@ -132,7 +183,7 @@ SingleInstance::Result SingleInstance::Acquire() {
     return Result::First;
 }
 
-bool SingleInstance::AskFirstToRaise() {
+bool SingleInstance::AskFirstToRaise(const std::vector<std::string>& files) {
     sockaddr_un address;
     if (!MakeAddress(SocketPath(), &address))
         return false;
@@ -142,7 +193,7 @@ bool SingleInstance::AskFirstToRaise() {
         if (fd < 0)
             return false;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            bool ok = WriteText(fd, kRaise) && ReadLine(fd, kReplyWaitMs) == kOk;
+            bool ok = WriteText(fd, Request(files)) && ReadLine(fd, kReplyWaitMs) == kOk;
             ::close(fd);
             return ok;
         }
@@ -167,39 +218,46 @@ void SingleInstance::Listen() {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        bool raise = ReadLine(fd, kReplyWaitMs) == kRaise;
+        std::vector<std::string> files;
+        bool raise = ReadRequest(fd, &files);
         if (raise)
             WriteText(fd, kOk); // answer first: the second start need not wait for the window
         ::close(fd);
         if (raise)
-            Raise();
+            Raise(files);
     }
 }
 
-void SingleInstance::Raise() {
-    std::function<void()> callback;
+void SingleInstance::Raise(const std::vector<std::string>& files) {
+    RaiseCallback callback;
     {
         std::lock_guard<std::mutex> guard(m_callbackLock);
         if (!m_callback) {
-            ++m_pendingRaises;
+            m_pending.push_back(files);
             return;
         }
         callback = m_callback;
     }
-    callback();
+    callback(files);
 }
 
-void SingleInstance::SetRaiseCallback(std::function<void()> callback) {
-    bool pending;
+void SingleInstance::SetRaiseCallback(RaiseCallback callback) {
+    std::vector<std::vector<std::string>> pending;
     {
         std::lock_guard<std::mutex> guard(m_callbackLock);
         m_callback = callback;
-        pending = m_callback && m_pendingRaises > 0;
-        if (pending)
-            m_pendingRaises = 0;
+        if (m_callback)
+            pending.swap(m_pending);
     }
-    if (pending)
-        callback();
+    for (const auto& files : pending)
+        callback(files);
+}
+
+void SingleInstance::SetRaiseCallback(std::function<void()> callback) {
+    if (!callback)
+        SetRaiseCallback(RaiseCallback());
+    else
+        SetRaiseCallback([callback](const std::vector<std::string>&) { callback(); });
 }
 
 void SingleInstance::Release() {

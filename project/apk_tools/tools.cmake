@@ -47,6 +47,7 @@ if(quobin_apktool_jars)
                           --format=zip META-INF/MANIFEST.MF
                   WORKING_DIRECTORY ${quobin_launcher_dir} RESULT_VARIABLE quobin_jar_failed)
   if(NOT quobin_jar_failed)
+    set_property(GLOBAL PROPERTY QUOBIN_APKTOOL_LAUNCHER ${quobin_launcher_dir}/apktool.jar)
     file(CREATE_LINK ${quobin_launcher_dir}/apktool.jar ${quobin_tools_out}/apkunpkg.jar SYMBOLIC)
     file(CREATE_LINK ${quobin_launcher_dir}/apktool.jar ${quobin_tools_out}/apkpkg.jar SYMBOLIC)
   endif()

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/file_util.h"
+#include "zip/zip.h"
 
 const char* const kLauncherIconFiles[4] = {
     "res/mipmap-hdpi/ic_launcher.png",
@@ -22,7 +23,62 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushPng(png_structp) {}
 
+bool DecodeIconPng(const std::string& bytes, LauncherIcon* icon) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    LauncherIcon decoded;
+    decoded.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    decoded.width = static_cast<int>(image.width);
+    decoded.height = static_cast<int>(image.height);
+    *icon = std::move(decoded);
+    return true;
+}
+
+bool IsLauncherIconEntry(const std::string& name) {
+    const std::string prefix = "res/mipmap-", suffix = "/ic_launcher.png";
+    return name.size() > prefix.size() + suffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           name.find('/', prefix.size()) == name.size() - suffix.size();
+}
+
 } // namespace
+
+bool ReadTemplateIcon(const std::string& templateApk, int maxSide, LauncherIcon* icon) {
+    constexpr uint32_t kMaxIconBytes = 4u << 20;
+    ZipHandle* zip = UnzipOpen(templateApk);
+    if (!zip)
+        return false;
+    ZipEntry item;
+    UnzipGetItem(zip, -1, &item);
+    int count = item.index;
+    LauncherIcon best;
+    for (int i = 0; i < count; ++i) {
+        if (UnzipGetItem(zip, i, &item) != ZipOk || !IsLauncherIconEntry(item.name) ||
+            item.unc_size == 0 || item.unc_size > kMaxIconBytes)
+            continue;
+        std::string bytes(item.unc_size, '\0');
+        LauncherIcon candidate;
+        if (UnzipItem(zip, i, bytes.data(), item.unc_size) != ZipOk ||
+            !DecodeIconPng(bytes, &candidate) || candidate.width > maxSide ||
+            candidate.height > maxSide ||
+            candidate.width * candidate.height <= best.width * best.height)
+            continue;
+        best = std::move(candidate);
+    }
+    UnzipClose(zip);
+    if (best.empty())
+        return false;
+    *icon = std::move(best);
+    return true;
+}
 
 bool EncodeIconPng(const LauncherIcon& icon, std::string* out) {
     if (!icon.valid())

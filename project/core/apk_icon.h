@@ -27,6 +27,11 @@ extern const char* const kLauncherIconFiles[4];
 // The icon as PNG bytes (8-bit RGBA); false for an invalid icon or an encoder failure.
 bool EncodeIconPng(const LauncherIcon& icon, std::string* png);
 
+// The icon a package built from the template shows when none is written over the template's: the
+// largest "res/mipmap-*/ic_launcher.png" of the template package whose sides are at most
+// maxSide. False when the template has none that decodes.
+bool ReadTemplateIcon(const std::string& templateApk, int maxSide, LauncherIcon* icon);
+
 // Writes the icon over each of kLauncherIconFiles below appFolder (folders created when
 // missing). On failure *failedPath names the file that could not be written.
 bool WriteLauncherIcons(const LauncherIcon& icon, const std::string& appFolder,

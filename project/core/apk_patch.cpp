@@ -21,7 +21,53 @@ ApkPatchResult SaveDocument(const std::string& path, const tinyxml2::XMLDocument
     return WriteWholeFile(path, text) ? ApkPatchResult::kPatched : ApkPatchResult::kWriteFailed;
 }
 
+// Sets a string resource's text as typed.
+void SetStringText(tinyxml2::XMLElement* e, const std::string& text) {
+    e->SetText(EscapeAndroidString(text).c_str());
+    if (text.find('%') != std::string::npos)
+        e->SetAttribute("formatted", "false");
+}
+
 } // namespace
+
+std::string EscapeAndroidString(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool blank = c == ' ';
+        if (blank && (i == 0 || i + 1 == text.size() || text[i - 1] == ' ' || text[i - 1] == '\n' ||
+                      text[i - 1] == '\t')) {
+            out += "\\u0020";
+            continue;
+        }
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '@':
+        case '?':
+            if (i == 0)
+                out += '\\';
+            out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName,
                              int version) {
@@ -60,11 +106,11 @@ ApkPatchResult PatchStrings(const std::string& stringsPath, const std::string& a
             continue;
         std::string key = name;
         if (key == "app_name")
-            e->SetText(appName.c_str());
+            SetStringText(e, appName);
         else if (key == "apk_verInt")
             e->SetText(std::to_string(version).c_str());
         else if (key == "apk_update_url" && !updateUrl.empty())
-            e->SetText(updateUrl.c_str());
+            SetStringText(e, updateUrl);
     }
     return SaveDocument(stringsPath, doc);
 }

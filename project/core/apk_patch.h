@@ -22,8 +22,16 @@ enum class ApkPatchResult {
 ApkPatchResult PatchManifest(const std::string& manifestPath, const std::string& packageName,
                              int version);
 
+// The text as the value of an Android string resource, which the resource compiler reads with
+// escapes of its own: "\\", "\'" and "\"" for backslashes and quotes (a bare apostrophe is an
+// error, bare double quotes vanish), "\n" and "\t", "\@" or "\?" for a leading "@" or "?" (a
+// reference otherwise), and "\u0020" for a space that would be collapsed or trimmed (at either
+// end or after another blank). XML's own escapes are the writer's.
+std::string EscapeAndroidString(const std::string& text);
+
 // For the root's first "string" child and every sibling element after it: "app_name" gets
 // appName, "apk_verInt" the version in decimal, "apk_update_url" the update address unless that
-// is empty. Texts are UTF-8.
+// is empty. Texts are UTF-8 and written with EscapeAndroidString; a text holding "%" is marked
+// formatted="false", so that it is never taken for a format.
 ApkPatchResult PatchStrings(const std::string& stringsPath, const std::string& appName, int version,
                             const std::string& updateUrl);

@@ -28,12 +28,18 @@ namespace {
 std::mutex s_packLock;
 
 // One file of the project to pack: its group, its name relative to the group folder ("/"
-// separators) and its path on disk.
+// separators), its path on disk and whether it is the group's entry.
 struct PackItem {
     int kind;
     std::string name;
     std::string path;
+    bool entry;
 };
+
+const char kOutsideProject[] = "文件不在项目文件夹内,不予打包:";
+const char kEntryMissing[] = "入口文件不存在:";
+const char kPackageUnreadable[] = "资源包无法读取,不予打包:";
+const char kPluginUnreadable[] = "插件文件无法读取,不是有效的插件:";
 
 std::string JsonEscaped(std::string_view text) {
     std::string out;
@@ -66,17 +72,6 @@ std::string FormatEntryIndex(const ProjectFile& project) {
            "\"}";
 }
 
-// 2 when the file is XML without an element, else 1 (it does not load at all).
-int UnreadableProjectCode(const std::string& path) {
-    std::string bytes;
-    tinyxml2::XMLDocument document;
-    if (ReadWholeFile(path, &bytes) &&
-        document.Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS &&
-        !document.FirstChildElement())
-        return kPackNoProjectName;
-    return kPackProjectUnreadable;
-}
-
 // The archive is named after `projname`; a name that is empty or would leave the debug folder
 // cannot be used.
 bool UsableArchiveName(const std::string& name) {
@@ -96,10 +91,17 @@ std::vector<PackItem> CollectItems(const ProjectFile& project, const std::string
         if (kind != kPluginGroup)
             names.push_back(group->entry);
         std::set<std::string> seen;
-        for (const std::string& name : names) {
-            if (name.empty() || !seen.insert(name).second)
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[i];
+            bool entry = kind != kPluginGroup && i + 1 == names.size();
+            if (name.empty() || !seen.insert(name).second) {
+                if (entry && !name.empty()) // listed as a file too: that item is the entry
+                    for (PackItem& item : items)
+                        if (item.kind == kind && item.name == name)
+                            item.entry = true;
                 continue;
-            items.push_back({kind, name, ProjectGroupFilePath(folder, kind, name)});
+            }
+            items.push_back({kind, name, ProjectGroupFilePath(folder, kind, name), entry});
         }
     }
     return items;
@@ -132,6 +134,22 @@ bool WriteWorkFile(const std::string& path, std::string_view bytes) {
     return std::fclose(file) == 0 && ok;
 }
 
+// The real path of an existing file or folder; "" when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    return ec ? std::string() : real.string();
+}
+
+bool IsInside(const std::string& real, const std::string& folder) {
+    return real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
+           (folder.back() == '/' || real[folder.size()] == '/');
+}
+
+void Complain(const std::string& text) {
+    PrintToLog("%s", text.c_str());
+}
+
 class Packer {
 public:
     Packer(const std::string& debugFolder, ILog* log, int storeCompiled)
@@ -145,9 +163,13 @@ public:
     int Run(const std::string& projectFile, std::string* outPath);
 
 private:
+    int Check(const std::string& projectFile, const ProjectFile& project);
+    int Resolve(const std::string& projectFolder, std::vector<PackItem>* items);
     int Open(const ProjectFile& project);
     int AddItem(const PackItem& item);
     int AddScript(const PackItem& item);
+    // -1 when the item's file exists; otherwise the item's outcome (0: left out).
+    int Missing(const PackItem& item);
     int AddResource(const PackItem& item);
     int AddLayout(const PackItem& item);
     int AddPlugin(const PackItem& item);
@@ -168,20 +190,77 @@ private:
 
 int Packer::Run(const std::string& projectFile, std::string* outPath) {
     ProjectFile project;
-    if (!ReadProjectFile(projectFile, &project))
-        return UnreadableProjectCode(projectFile);
-    if (!project.has_name || !UsableArchiveName(project.name))
+    std::string problem;
+    switch (ReadProjectFileChecked(projectFile, &project, &problem)) {
+    case ProjectFileRead::kRead:
+        break;
+    case ProjectFileRead::kUnreadable:
+        Complain(problem);
+        return kPackProjectUnreadable;
+    case ProjectFileRead::kNoElement:
+        Complain(problem);
         return kPackNoProjectName;
-    if (!project.Group(kScriptGroup) || !project.Group(kResourceGroup) || !project.Group(kUiGroup))
-        return kPackGroupMissing;
+    }
+    if (int code = Check(projectFile, project))
+        return code;
+    std::string folder = ProjectFolderOf(projectFile);
+    std::vector<PackItem> items = CollectItems(project, folder);
+    if (int code = Resolve(folder, &items))
+        return code;
     if (int code = Open(project))
         return code;
-    for (const PackItem& item : CollectItems(project, ProjectFolderOf(projectFile)))
+    for (const PackItem& item : items)
         if (int code = AddItem(item))
             return code;
     if (int code = Finish())
         return code;
     *outPath = m_archive;
+    return 0;
+}
+
+// What the project file must hold before anything is packed.
+int Packer::Check(const std::string& projectFile, const ProjectFile& project) {
+    if (!project.has_name) {
+        Complain(ProjectFileProblem(projectFile, kProjectNoName));
+        return kPackNoProjectName;
+    }
+    if (!UsableArchiveName(project.name)) {
+        Complain(ProjectFileProblem(projectFile, "项目名称不能用作文件名:" + project.name));
+        return kPackNoProjectName;
+    }
+    std::string missing = MissingGroupsReason(project);
+    if (!missing.empty()) {
+        Complain(ProjectFileProblem(projectFile, missing));
+        return kPackGroupMissing;
+    }
+    std::string outside = EntryOutsideReason(project);
+    for (const ProjectGroup& g : project.groups)
+        for (const std::string& name : g.outside)
+            if (outside.empty())
+                outside = std::string(kOutsideProject) + std::string(ProjectGroupFolder(g.kind)) +
+                          "/" + name;
+    if (!outside.empty()) {
+        Complain(ProjectFileProblem(projectFile, outside));
+        return kPackOutsideProject;
+    }
+    return 0;
+}
+
+// Every file packed is read at its real path, which must lie in the project folder: a link to a
+// file elsewhere (a key, a password file) never reaches a device or a published package. What
+// does not exist is left to the group's own rule.
+int Packer::Resolve(const std::string& projectFolder, std::vector<PackItem>* items) {
+    std::string folder = RealPath(projectFolder);
+    for (PackItem& item : *items) {
+        std::string real = RealPath(item.path);
+        if (real.empty())
+            continue;
+        if (folder.empty() || !IsInside(real, folder)) {
+            Complain(kOutsideProject + item.path + " -> " + real);
+            return kPackOutsideProject;
+        }
+        item.path = real;
+    }
     return 0;
 }
 
@@ -249,19 +328,42 @@ int Packer::AddScript(const PackItem& item) {
     return AddBytes(entry, m_storeCompiled ? chunk : text);
 }
 
+// A listed file that vanished is left out, as the explorer drops it; an entry must be there.
+int Packer::Missing(const PackItem& item) {
+    std::error_code ec;
+    if (fs::exists(item.path, ec))
+        return -1;
+    if (!item.entry)
+        return 0;
+    Complain(kEntryMissing + item.path);
+    return kPackFileUnusable;
+}
+
 int Packer::AddResource(const PackItem& item) {
     std::error_code ec;
-    std::string package;
-    if (!fs::is_regular_file(item.path, ec) || ZipConvertNamesToUtf8(item.path, &package) != 1)
+    if (int code = Missing(item); code >= 0)
+        return code;
+    if (fs::is_directory(item.path, ec)) // an empty folder listed in the group
         return 0;
+    std::string package;
+    if (ZipConvertNamesToUtf8(item.path, &package) != 1) {
+        Complain(kPackageUnreadable + item.path);
+        return kPackFileUnusable;
+    }
     return AddBytes(EntryName(item), package);
 }
 
 int Packer::AddLayout(const PackItem& item) {
-    std::string text;
-    ConvertUiFile(item.path, &text);
-    if (text.empty())
+    std::error_code ec;
+    if (int code = Missing(item); code >= 0)
+        return code;
+    if (fs::is_directory(item.path, ec))
         return 0;
+    std::string text, problem;
+    if (!ConvertUiFileChecked(item.path, &text, &problem)) {
+        Complain(problem);
+        return kPackFileUnusable;
+    }
     return AddBytes(EntryName(item), text);
 }
 
@@ -269,13 +371,17 @@ int Packer::AddLayout(const PackItem& item) {
 // libraries) as it is.
 int Packer::AddPlugin(const PackItem& item) {
     std::error_code ec;
+    if (int code = Missing(item); code >= 0)
+        return code;
     if (fs::is_directory(item.path, ec))
         return 0;
-    if (!StrEndsWith(item.path, ".luae"))
+    if (!StrEndsWith(item.name, ".luae"))
         return AddFile(EntryName(item), item.path, true);
     PluginFile plugin;
-    if (!plugin.LoadPluginFile(item.path) || plugin.code.empty())
-        return 0;
+    if (!plugin.LoadPluginFile(item.path) || plugin.code.empty()) {
+        Complain(kPluginUnreadable + item.path);
+        return kPackFileUnusable;
+    }
     std::string entry = EntryName(item);
     entry.pop_back();
     // The generator named the chunk after where it compiled it; it runs here as this entry. Code

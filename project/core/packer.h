@@ -9,6 +9,12 @@
 // or as compiled chunks in the device form (storeCompiled 1). Every chunk, plug-in code included,
 // is named after its entry ("@脚本/main.lua"), so errors on the device read the same in both
 // forms. Everything is built in memory: the debug folder receives the archive alone.
+//
+// Only what lies in the project folder is packed: a file whose real path (links followed) is
+// elsewhere, or a name with ".." that climbs out, fails the pack. So does every file that cannot
+// be put in as the device needs it (a layout that does not convert, a resource package that does
+// not read, a plug-in that does not load): the package never lacks what its "entry.json" or its
+// scripts name.
 
 #include <mutex>
 #include <string>
@@ -27,7 +33,12 @@ enum PackError : int {
     kPackArchiveMissing = 6,    // after closing, the archive path is no file
     kPackWriteFailed = 7,       // writing the archive failed
     kPackScriptUnreadable = 8, // a script cannot be read or holds a NUL byte (reported to the ILog)
+    kPackFileUnusable = 9,     // a layout, resource package or plug-in cannot be converted, or an
+                               // entry file is missing
+    kPackOutsideProject = 10,  // a file lies outside the project folder (a link or a ".." name)
 };
+// Every failure but 5 and 8 (which go to the ILog) logs what is wrong with which file before the
+// code line.
 
 // The one process-wide pack lock; the run, publish and preview workers hand it to the calls
 // below. Made at start-up (constant-initialised), never destroyed.

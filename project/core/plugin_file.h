@@ -30,7 +30,8 @@ struct PluginFile {
     bool LoadPluginBytes(std::string_view bytes);
     void FreePluginFile();
     // Adds one Symbol per described function, under its name; a name met again overwrites the
-    // earlier record. A record without a description, or one that does not parse, adds nothing.
+    // earlier record. A record without a description, or one that does not parse or exceeds the
+    // layout limits of xml_limits.h, adds nothing.
     // Result always 0.
     int ParsePluginApi(std::map<std::string, Symbol>* symbols) const;
 };

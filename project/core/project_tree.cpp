@@ -1,6 +1,7 @@
 #include "project/core/project_tree.h"
 
 #include "base/file_util.h"
+#include "base/output_log.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_create.h"
 #include "project/core/project_io.h"
@@ -126,6 +127,7 @@ const char kFolderExists[] = "文件夹存在直接使用已存在的文件夹";
 const char kRenameExists[] = "不能重命名为%s,已有同名文件";
 const char kRenameRefused[] = "不能重命名为%s";
 const char kDeleteFailed[] = "不能删除%s";
+const char kPluginUnreadable[] = "插件文件无法读取,不是有效的插件:%s";
 
 std::string Fill(const char* format, const std::string& text) {
     std::string s = format;
@@ -227,12 +229,41 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
         }
     }
     std::string native = file.Native();
+    m_problems.clear();
+    auto refuse = [&](OpenProjectResult result, const std::string& reason) {
+        m_problems.push_back(ProjectFileProblem(native, reason));
+        ReportProblems(addToList);
+        return result;
+    };
     ProjectFile project;
-    if (!ReadProjectFile(native, &project))
+    std::string problem;
+    if (ReadProjectFileChecked(native, &project, &problem) != ProjectFileRead::kRead) {
+        m_problems.push_back(problem);
+        ReportProblems(addToList);
         return OpenProjectResult::kNotLoaded;
+    }
     if (!project.has_name)
-        return OpenProjectResult::kNoName;
+        return refuse(OpenProjectResult::kNoName, kProjectNoName);
     std::string folder = ProjectFolderOf(native);
+
+    std::string missingGroups = MissingGroupsReason(project);
+    bool complete = missingGroups.empty();
+    if (complete) {
+        std::string outside = EntryOutsideReason(project);
+        if (!outside.empty())
+            return refuse(OpenProjectResult::kMissingEntry, outside);
+        for (int kind = kScriptGroup; kind <= kUiGroup; ++kind) {
+            const ProjectGroup* g = project.Group(kind);
+            std::string entry = ProjectGroupFilePath(folder, kind, g->entry);
+            if (IsFileAt(entry))
+                continue;
+            std::string element(ProjectGroupElement(kind));
+            return refuse(OpenProjectResult::kMissingEntry,
+                          g->entry.empty()    ? "<" + element + ">分组没有入口文件"
+                          : IsFolderAt(entry) ? "入口文件是文件夹:" + entry
+                                              : "入口文件不存在:" + entry);
+        }
+    }
 
     bool addPluginGroup = project.Group(kPluginGroup) == nullptr;
     if (addPluginGroup) {
@@ -248,15 +279,10 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
     }
 
     OpenProjectResult result = OpenProjectResult::kOpened;
-    bool complete =
-        project.Group(kScriptGroup) && project.Group(kResourceGroup) && project.Group(kUiGroup);
-    if (!complete)
+    if (!complete) {
         result = OpenProjectResult::kMissingGroup;
-    for (int kind = kScriptGroup; complete && kind <= kUiGroup; ++kind)
-        if (!IsFileAt(ProjectGroupFilePath(folder, kind, project.Group(kind)->entry)))
-            return OpenProjectResult::kMissingEntry;
-
-    if (complete) {
+        m_problems.push_back(ProjectFileProblem(native, missingGroups));
+    } else {
         auto root = std::make_unique<ProjectNode>();
         root->m_text = project.name;
         root->m_image = kImageFolder;
@@ -264,6 +290,7 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
         root->m_data->kind = kProjectRoot;
         root->m_data->path = file;
         root->m_data->entry = PathParts(project.name);
+        root->m_file = std::make_unique<ProjectFile>(project);
         ProjectNode* rootNode = AddNode(nullptr, std::move(root), false);
         for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind) {
             const ProjectGroup* g = project.Group(kind);
@@ -290,13 +317,32 @@ OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToLi
                     continue;
                 InsertPathItems(PathParts(name), groupNode, at == Entry::kFolder ? 0 : kind);
             }
+            for (const std::string& name : g->outside)
+                m_problems.push_back("项目文件" + native + "中的条目不在项目文件夹内,未显示:" +
+                                     std::string(ProjectGroupFolder(kind)) + "/" + name);
         }
     }
     if (addToList)
         AddRecentProject(m_recentList, native);
     if (addPluginGroup)
         AddPluginGroupToFile(native);
+    ReportProblems(addToList);
     return result;
+}
+
+void ProjectTree::ReportProblems(bool asked) {
+    if (m_problems.empty())
+        return;
+    std::string text;
+    for (const std::string& p : m_problems)
+        text += (text.empty() ? "" : "\n") + p;
+    m_problems.clear();
+    if (asked)
+        Message(text);
+    else if (m_notice)
+        m_notice(text);
+    else
+        PrintToLog("%s", text.c_str());
 }
 
 ProjectNode* ProjectTree::InsertPathItems(const PathParts& relative, ProjectNode* parent,
@@ -321,10 +367,10 @@ ProjectNode* ProjectTree::InsertPathItems(const PathParts& relative, ProjectNode
         parent = AddNode(parent, std::move(node), !file);
     }
     if (kind == kPluginGroup && EndsWith(parent->m_text, ".luae")) {
-        if (!AddPluginFunctionItems(parent, GetItemInfo(parent).path.Native())) {
-            RemoveNode(parent);
-            return nullptr;
-        }
+        // Kept without its functions: the project file keeps listing it.
+        std::string plugin = GetItemInfo(parent).path.Native();
+        if (!AddPluginFunctionItems(parent, plugin))
+            m_problems.push_back(Fill(kPluginUnreadable, plugin));
     }
     return parent;
 }
@@ -369,6 +415,13 @@ bool ProjectTree::SaveProject(const ProjectNode* item) {
     if (!root || !root->m_data)
         return false;
     ProjectFile project;
+    const ProjectFile* read = root->m_file.get();
+    if (read) {
+        project.kept_attributes = read->kept_attributes;
+        project.kept_inside = read->kept_inside;
+        project.kept_before_root = read->kept_before_root;
+        project.kept_after_root = read->kept_after_root;
+    }
     project.has_name = true;
     project.name = root->m_data->entry.Text();
     for (const auto& groupNode : root->m_children) {
@@ -382,6 +435,11 @@ bool ProjectTree::SaveProject(const ProjectNode* item) {
         if (group.kind != kPluginGroup)
             group.entry = NormaliseProjectName(data->entry.RelativeTo(data->path).Text());
         WriteGroupFiles(*data, "", groupNode.get(), &group);
+        if (const ProjectGroup* was = read ? read->Group(group.kind) : nullptr) {
+            group.kept_attributes = was->kept_attributes;
+            group.kept_before = was->kept_before;
+            group.kept_after = was->kept_after;
+        }
         project.groups.push_back(std::move(group));
     }
     return WriteProjectFile(root->m_data->path.Native(), project);
@@ -605,6 +663,11 @@ int ProjectTree::AddExistingFiles(int kind, const std::string& target, ProjectNo
         std::string name = LastPart(file);
         if (!IsSinglePart(name) || names.count(name) || !IsFileAt(file))
             continue;
+        bool plugin = kind == kPluginGroup && EndsWith(name, ".luae");
+        if (plugin && !PluginFile().LoadPluginFile(file)) {
+            Message(Fill(kPluginUnreadable, file)); // refused before it is copied
+            continue;
+        }
         if (PathParts(FolderOfNative(file)) != targetFolder &&
             !CopyFileOver(file, JoinNative(targetFolder, name)))
             continue;
@@ -612,11 +675,8 @@ int ProjectTree::AddExistingFiles(int kind, const std::string& target, ProjectNo
         node->m_text = name;
         node->m_image = ProjectImageOfKind(kind);
         ProjectNode* child = AddNode(item, std::move(node), false);
-        if (kind == kPluginGroup && EndsWith(name, ".luae") &&
-            !AddPluginFunctionItems(child, file)) {
-            RemoveNode(child);
-            continue;
-        }
+        if (plugin)
+            AddPluginFunctionItems(child, file);
         names.insert(name);
         ++added;
     }

@@ -71,6 +71,8 @@ private:
     std::vector<std::unique_ptr<ProjectNode>> m_children;
     std::unique_ptr<ProjectItemData> m_data;
     std::unique_ptr<Symbol> m_symbol;
+    // Roots: the project file as read, for what it holds that the tree does not show.
+    std::unique_ptr<ProjectFile> m_file;
 };
 
 // What GetItemInfo reports for an item.
@@ -107,13 +109,15 @@ protected:
     ~ProjectDocumentHost() = default;
 };
 
+// Every outcome but kOpened and kAlreadyOpen is reported with ProjectFileProblem's text naming
+// the file and what is wrong with it.
 enum class OpenProjectResult {
     kOpened,
     kAlreadyOpen,  // "项目已经打开" was shown
     kNotLoaded,    // not a readable project file with a root element
     kNoName,       // no `projname`
     kMissingGroup, // `lua`, `rc` or `ui` missing: not shown, but listed
-    kMissingEntry, // an entry file is missing: not shown, not listed
+    kMissingEntry, // an entry file is missing or outside its folder: not shown, not listed
 };
 
 // Outcome of the item commands.
@@ -134,8 +138,12 @@ public:
 
     void SetListener(ProjectTreeListener* listener) { m_listener = listener; }
     void SetDocumentHost(ProjectDocumentHost* host) { m_documents = host; }
-    // Messages for the user ("项目已经打开" and the like).
+    // Messages for the user ("项目已经打开" and the like): what went wrong with what the user
+    // asked for.
     void SetMessageSink(std::function<void(const std::string&)> sink) { m_message = sink; }
+    // What is wrong with the projects reopened from the list at start-up, which nobody asked
+    // for just then; the output pane (PrintToLog) when no sink is set.
+    void SetNoticeSink(std::function<void(const std::string&)> sink) { m_notice = sink; }
 
     const std::vector<std::unique_ptr<ProjectNode>>& roots() const { return m_roots; }
     const std::string& recent_list_path() const { return m_recentList; }
@@ -144,7 +152,8 @@ public:
     OpenProjectResult OpenProject(const std::string& path, bool addToList);
     bool SaveProject(const ProjectNode* item);
     // Inserts the parts of a relative path under parent (reusing items with the same text);
-    // returns the last item, or null when a plug-in file could not be read.
+    // returns the last item. A plug-in file that cannot be read stays as an item without
+    // functions; what is wrong with it is added to the problems of the next report.
     ProjectNode* InsertPathItems(const PathParts& relative, ProjectNode* parent, int kind);
     bool AddPluginFunctionItems(ProjectNode* item, const std::string& pluginPath);
 
@@ -165,7 +174,8 @@ public:
     // Item commands. type: 0 folder, 1 script, 2 resource package, 3 layout; name is one part.
     ItemResult NewItem(ProjectNode* item, const std::string& name, int type,
                        ProjectNode** created = nullptr);
-    // Copies the chosen files into target (when they lie elsewhere) and lists them.
+    // Copies the chosen files into target (when they lie elsewhere) and lists them. A plug-in
+    // file that cannot be read is not added (the message names it).
     int AddExistingFiles(int kind, const std::string& target, ProjectNode* item,
                          const std::vector<std::string>& files);
     // The question asked before DeleteOrRemoveItem; names the path when deleting.
@@ -190,6 +200,8 @@ private:
     void RemoveNode(ProjectNode* node);
     void SetText(ProjectNode* node, const std::string& text);
     void Message(const std::string& text) const;
+    // Reports the problems gathered so far, one per line, as a message (asked) or a notice.
+    void ReportProblems(bool asked);
     ItemResult RemoveProject(ProjectNode* root, bool erase);
     void WriteGroupFiles(const ProjectItemData& group, const std::string& relative,
                          const ProjectNode* item, ProjectGroup* out) const;
@@ -200,4 +212,6 @@ private:
     ProjectTreeListener* m_listener = nullptr;
     ProjectDocumentHost* m_documents = nullptr;
     std::function<void(const std::string&)> m_message;
+    std::function<void(const std::string&)> m_notice;
+    std::vector<std::string> m_problems;
 };

@@ -1,5 +1,6 @@
 #include "project/core/publish_build.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <unistd.h>
@@ -65,9 +66,34 @@ void PublishCompileLog::Log(int line, const char* file, const char* text) {
         m_listener->OnScriptLog(line, file, text, m_projectFolder.c_str());
 }
 
+bool IsAndroidPackageName(const std::string& name) {
+    int parts = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = std::min(name.find('.', start), name.size());
+        if (end == start)
+            return false;
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (!letter(name[start]))
+            return false;
+        for (size_t i = start + 1; i < end; ++i)
+            if (!letter(name[i]) && !(name[i] >= '0' && name[i] <= '9') && name[i] != '_')
+                return false;
+        ++parts;
+        start = end + 1;
+    }
+    return parts >= 2;
+}
+
 std::string CheckPublishOptions(const PublishOptions& options) {
-    if (options.type == kPublishApk && (options.appName.empty() || options.packageName.empty()))
+    if (options.type != kPublishApk)
+        return std::string();
+    if (options.appName.empty() || options.packageName.empty())
         return kPublishNeedNames;
+    if (!IsAndroidPackageName(options.packageName))
+        return kPublishBadPackage;
+    if (options.version < 1 || options.version > kMaxApkVersion)
+        return kPublishBadVersion;
     return std::string();
 }
 
@@ -195,6 +221,9 @@ PublishResult ApkBuild::Run(const std::string& packedScript) {
         return Fail(kPublishRepackFailed, kPublishNotProduced + m_built);
 
     RemoveFile(m_signed); // a stale package must never pass for this build's
+    reason = EnsureSigningKey(m_paths);
+    if (!reason.empty())
+        return Fail(nullptr, reason);
     run = RunJavaTool(m_paths, ApkSignArgs(m_paths));
     if (!run.ok)
         return Fail(nullptr, run.output);
@@ -224,6 +253,12 @@ PublishResult RunPublishBuild(const PublishOptions& options, const PublishPaths&
     PublishSink fallback;
     if (!sink)
         sink = &fallback;
+    std::string refusal = CheckPublishOptions(options);
+    if (!refusal.empty()) {
+        PublishResult refused;
+        refused.reason = refusal;
+        return refused;
+    }
     RemoveFrameworkCache(paths.frameworkCache);
     sink->OnProgressTarget(10, true);
     sink->OnClearLog();

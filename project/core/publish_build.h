@@ -89,8 +89,15 @@ private:
     std::string m_projectFolder;
 };
 
-// The check of "生成" before a build: the message to show, or "" when the build may start.
+// The check of "生成" before a build: the message to show, or "" when the build may start. An
+// APK needs a name, a package name Android installs (IsAndroidPackageName) and a version from 1
+// to kMaxApkVersion; a packed script needs nothing. RunPublishBuild checks again before any tool
+// runs.
 std::string CheckPublishOptions(const PublishOptions& options);
+// Two or more parts between dots, each an ASCII letter followed by letters, digits or "_".
+bool IsAndroidPackageName(const std::string& name);
+// The largest version code the application stores accept.
+inline constexpr int kMaxApkVersion = 2100000000;
 
 // Runs one build. compileLog receives compile errors (may be null); sink may be null (output
 // pane). Takes the pack lock only while packing.
@@ -102,6 +109,10 @@ std::string PublishResultMessage(const PublishResult& result);
 
 // Texts of the publish dialog and its worker.
 inline constexpr char kPublishNeedNames[] = "应用名称和包名不能为空";
+inline constexpr char kPublishBadPackage[] =
+    "应用包名格式不正确:须由两段或更多以点分隔的部分组成,每段以英文字母开头,"
+    "只含英文字母、数字和下划线,例如com.tq.hello";
+inline constexpr char kPublishBadVersion[] = "APK版本号须是1到2100000000之间的整数";
 inline constexpr char kPublishBusy[] = "打包没有完成，请稍等";
 inline constexpr char kPublishSucceeded[] = "打包成功";
 inline constexpr char kPublishFailed[] = "打包失败";

@@ -1,13 +1,17 @@
 #include "project/core/recent_projects.h"
 
+#include "base/atomic_file.h"
 #include "base/file_util.h"
 #include "base/path_parts.h"
 #include "project/core/project_io.h"
+#include "project/core/xml_limits.h"
 
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <tinyxml2.h>
-
-#include <set>
 
 namespace {
 
@@ -15,13 +19,86 @@ using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
 const char kDeclaration[] = "xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"";
-const std::uint64_t kMaxListBytes = 16u << 20;
 
+void StartList(XMLDocument* doc) {
+    doc->Clear();
+    doc->InsertEndChild(doc->NewDeclaration(kDeclaration));
+    doc->InsertEndChild(doc->NewElement("list"));
+}
+
+// The `li` tags of a damaged list that are whole (from "<li" to its ">"), in order, into a new
+// list.
+void SalvageEntries(std::string_view bytes, XMLDocument* doc) {
+    StartList(doc);
+    XMLElement* list = doc->FirstChildElement();
+    size_t at = 0;
+    while ((at = bytes.find("<li", at)) != std::string_view::npos) {
+        size_t i = at + 3;
+        if (i >= bytes.size() || !(std::isspace(static_cast<unsigned char>(bytes[i])) ||
+                                   bytes[i] == '/' || bytes[i] == '>')) {
+            at = i;
+            continue;
+        }
+        char quote = 0;
+        for (; i < bytes.size(); ++i) {
+            if (quote) {
+                if (bytes[i] == quote)
+                    quote = 0;
+            } else if (bytes[i] == '"' || bytes[i] == '\'') {
+                quote = bytes[i];
+            } else if (bytes[i] == '>' || bytes[i] == '<') {
+                break;
+            }
+        }
+        if (i >= bytes.size() || bytes[i] != '>') {
+            at = i;
+            continue;
+        }
+        std::string tag(bytes.substr(at, i - at));
+        if (tag.back() != '/')
+            tag += '/';
+        tag += '>';
+        at = i + 1;
+        XMLDocument one;
+        if (!XmlLimitBreach(tag, kRecentListLimits).empty() ||
+            one.Parse(tag.data(), tag.size()) != tinyxml2::XML_SUCCESS)
+            continue;
+        if (const char* path = one.FirstChildElement()->Attribute("path")) {
+            XMLElement* li = doc->NewElement("li");
+            li->SetAttribute("path", path);
+            list->InsertEndChild(li);
+        }
+    }
+}
+
+// Loads the list. A damaged one is kept beside as "hisproj.xml.bad" and replaced by the entries
+// that were whole; every caller saves the list afterwards. False when there is no list, or one
+// that cannot be read.
 bool LoadList(const std::string& listPath, XMLDocument* doc) {
+    struct stat st {};
+    if (::stat(listPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     std::string bytes;
-    return ReadRegularFile(listPath, &bytes, kMaxListBytes) &&
-           doc->Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS &&
-           doc->FirstChildElement() != nullptr;
+    std::string aside = listPath + ".bad";
+    if (static_cast<std::uint64_t>(st.st_size) > kRecentListLimits.maxBytes) {
+        // Too large to read: moved aside whole (the file behind a link, which stays).
+        std::string target = ResolveWriteTarget(listPath);
+        if (std::rename(target.c_str(), (target + ".bad").c_str()) != 0)
+            return false;
+        StartList(doc);
+    } else {
+        if (!ReadRegularFile(listPath, &bytes, kRecentListLimits.maxBytes))
+            return false;
+        if (XmlLimitBreach(bytes, kRecentListLimits).empty() &&
+            doc->Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS &&
+            doc->FirstChildElement() != nullptr)
+            return true;
+        // A copy, so that the list behind a link is rewritten in place.
+        if (!WriteWholeFile(aside, bytes))
+            return false;
+        SalvageEntries(bytes, doc);
+    }
+    return true;
 }
 
 bool SaveList(const std::string& listPath, XMLDocument* doc) {
@@ -44,11 +121,8 @@ bool IsExistingFile(const std::string& path) {
 
 bool AddRecentProject(const std::string& listPath, const std::string& projectPath) {
     XMLDocument doc;
-    if (!LoadList(listPath, &doc)) {
-        doc.Clear();
-        doc.InsertEndChild(doc.NewDeclaration(kDeclaration));
-        doc.InsertEndChild(doc.NewElement("list"));
-    }
+    if (!LoadList(listPath, &doc))
+        StartList(&doc);
     XMLElement* li = doc.NewElement("li");
     li->SetAttribute("path", PathParts(projectPath).Native().c_str());
     doc.FirstChildElement()->InsertEndChild(li);
@@ -73,7 +147,9 @@ bool RemoveRecentProject(const std::string& listPath, const std::string& project
 std::vector<std::string> ReadRecentProjects(const std::string& listPath) {
     std::vector<std::string> paths;
     XMLDocument doc;
-    if (!LoadList(listPath, &doc))
+    std::string bytes;
+    if (!ReadXmlFile(listPath, kRecentListLimits, &bytes, nullptr) ||
+        doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS || !doc.FirstChildElement())
         return paths;
     for (const XMLElement* li = doc.FirstChildElement()->FirstChildElement("li"); li;
          li = li->NextSiblingElement())

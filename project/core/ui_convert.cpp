@@ -1,8 +1,8 @@
 #include "project/core/ui_convert.h"
 
-#include "base/file_util.h"
 #include "base/output_log.h"
 #include "editor/core/script_encoding.h"
+#include "project/core/xml_limits.h"
 
 #include <tinyxml2.h>
 
@@ -124,16 +124,6 @@ void AppendValue(std::string* text, const std::string& value) {
     }
 }
 
-// False for a file that is missing, unreadable (a folder included) or empty.
-bool ReadLayout(const std::string& path, std::string* utf8) {
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes))
-        return false;
-    // GBK on disk unless the file is UTF-8 (decided as for scripts and the editor).
-    *utf8 = ScriptTextAsUtf8(bytes);
-    return true;
-}
-
 } // namespace
 
 void ConvertUiLayout(const tinyxml2::XMLElement* element, std::string* text) {
@@ -168,14 +158,55 @@ void ConvertUiLayout(const tinyxml2::XMLElement* element, std::string* text) {
     *text += '>';
 }
 
-void ConvertUiFile(const std::string& path, std::string* text) {
-    std::string source;
-    tinyxml2::XMLDocument document;
-    if (!ReadLayout(path, &source) ||
-        document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
-        PrintToOutput(1, "界面布局Xml解析失败,布局错误");
-        return;
+namespace {
+
+// ConvertUiFileChecked with the reason alone; *noElement for a document without an element.
+bool Convert(const std::string& path, std::string* text, std::string* reason, bool* noElement) {
+    *noElement = false;
+    std::string bytes;
+    if (!ReadXmlFile(path, kLayoutFileLimits, &bytes, reason))
+        return false;
+    if (bytes.empty()) {
+        *reason = "是空文件";
+        return false;
     }
-    if (const tinyxml2::XMLElement* root = document.FirstChildElement())
-        ConvertUiLayout(root, text);
+    // GBK on disk unless the file is UTF-8 (decided as for scripts and the editor).
+    std::string source = ScriptTextAsUtf8(bytes);
+    tinyxml2::XMLDocument document;
+    if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
+        int line = document.ErrorLineNum();
+        *reason = line > 0 ? "第" + std::to_string(line) + "行有误" : "不是有效的XML";
+        return false;
+    }
+    const tinyxml2::XMLElement* root = document.FirstChildElement();
+    if (!root) {
+        *noElement = true;
+        *reason = "没有元素";
+        return false;
+    }
+    ConvertUiLayout(root, text);
+    return true;
+}
+
+std::string Problem(const std::string& path, const std::string& reason) {
+    return "界面布局Xml解析失败,布局错误:" + path + "(" + reason + ")";
+}
+
+} // namespace
+
+bool ConvertUiFileChecked(const std::string& path, std::string* text, std::string* problem) {
+    std::string reason;
+    bool noElement = false;
+    if (Convert(path, text, &reason, &noElement))
+        return true;
+    if (problem)
+        *problem = Problem(path, reason);
+    return false;
+}
+
+void ConvertUiFile(const std::string& path, std::string* text) {
+    std::string reason;
+    bool noElement = false;
+    if (!Convert(path, text, &reason, &noElement) && !noElement)
+        PrintToOutput(1, "%s", Problem(path, reason).c_str());
 }

@@ -9,9 +9,14 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-// Appends the conversion of the file's root element to `text`. A file that cannot be read or
-// parsed logs "界面布局Xml解析失败,布局错误" and leaves `text` untouched; so does a document
-// without an element (without the message).
+// Appends the conversion of the file's root element to `text`. False when there is nothing to
+// convert: the file cannot be read, exceeds the layout limits (project/core/xml_limits.h), does
+// not parse, or holds no element; *problem then says so, naming the file:
+// "界面布局Xml解析失败,布局错误:<path>(<reason>)". `text` is left untouched.
+bool ConvertUiFileChecked(const std::string& path, std::string* text, std::string* problem);
+
+// ConvertUiFileChecked logging the problem with the switch-to-log flag, except for a document
+// without an element, which is left out quietly.
 void ConvertUiFile(const std::string& path, std::string* text);
 
 // Appends one element's conversion, children included.

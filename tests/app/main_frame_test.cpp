@@ -507,7 +507,7 @@ TEST_F(ShellTest, NewDocumentChooserAndStockTextsAreChinese) {
         << script.StuckAt();
     EXPECT_EQ(title, "模板");
     EXPECT_EQ(prompt, "选择文档模板");
-    EXPECT_EQ(buttons, (std::vector<std::string>{"取消", "确认"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"取消", "确定"}));
     EXPECT_GE(rowsInView, 3);
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetDocumentsVector()[0];
     EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "未命名1");

@@ -14,6 +14,8 @@
 
 #include <wx/frame.h>
 
+#include "project/core/project_create.h"
+#include "project/core/recent_projects.h"
 #include "shell_fixture.h"
 #include "tests/support/shell_environment.h"
 #include "tests/support/test_support.h"
@@ -51,6 +53,27 @@ int StackIndex(const std::string& title) {
     return -1;
 }
 
+// Ends the program when the test does.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        kill(pid, SIGTERM);
+        if (WaitFor(pid, 5000) < 0) {
+            kill(pid, SIGKILL);
+            WaitFor(pid, 5000);
+        }
+    }
+};
+
+bool WaitShown(const std::string& title) {
+    for (int i = 0; i < 200; ++i) {
+        if (StackIndex(title) >= 0)
+            return true;
+        shell_test::Pump(50);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
@@ -60,22 +83,8 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
 
     pid_t first = Start(program);
     ASSERT_GT(first, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            kill(pid, SIGTERM);
-            if (WaitFor(pid, 5000) < 0) {
-                kill(pid, SIGKILL);
-                WaitFor(pid, 5000);
-            }
-        }
-    } reaper{first};
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
-        shell_test::Pump(50);
-        shown = StackIndex("Quobin") >= 0;
-    }
-    ASSERT_TRUE(shown) << "the first instance shows no window";
+    Reaper reaper{first};
+    ASSERT_TRUE(WaitShown("Quobin")) << "the first instance shows no window";
 
     // A window of ours covers it.
     auto* cover = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(1600, 1000));
@@ -101,4 +110,32 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
 
     cover->Destroy();
     shell_test::Pump(20);
+}
+
+// A project opened on the desktop while the program runs opens in the running program.
+TEST(SingleInstance, SecondStartWithAProjectOpensItInTheFirst) {
+    testing_support::TempDir temp;
+    testing_support::PrepareShellEnvironment(temp.path());
+    const std::string program = std::string(QUOBIN_PROGRAM_DIR) + "/quobin";
+    std::string project;
+    ASSERT_TRUE(CreateProject(temp.str(), "演示", &project));
+
+    pid_t first = Start(program);
+    ASSERT_GT(first, 0);
+    Reaper reaper{first};
+    ASSERT_TRUE(WaitShown("Quobin")) << "the first instance shows no window";
+
+    pid_t second = testing_support::SpawnProgram({program, project});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, 10000), 0);
+    // The first lists the project among its open ones.
+    const auto list = temp / "program" / "hisproj.xml";
+    bool listed = false;
+    for (int i = 0; i < 200 && !listed; ++i) {
+        shell_test::Pump(50);
+        listed = std::filesystem::exists(list) &&
+                 ReadRecentProjects(list.string()) == std::vector<std::string>{project};
+    }
+    EXPECT_TRUE(listed) << testing_support::ReadFileBytes(list);
+    EXPECT_EQ(WaitFor(first, 10), -1) << "the first instance ended";
 }

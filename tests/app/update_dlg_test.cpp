@@ -14,17 +14,19 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/browser_host.h"
-#include "services/shell_util.h"
-#include "update/update_check.h"
 #include "app/update_dlg.h"
+#include "platform/web_view.h"
 #include "platform/window_message.h"
-#include "tests/update/update_test_support.h"
+#include "services/shell_util.h"
 #include "tests/support/event_pump.h"
+#include "tests/update/update_test_support.h"
+#include "update/update_check.h"
 
 namespace {
 
@@ -198,6 +200,132 @@ TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
                                         "https://a.example/opened"}));
 }
 
+// A loopback page server that records the paths asked for.
+class RecordingServer {
+public:
+    RecordingServer()
+        : m_server([this](const std::string& path, int) {
+              std::lock_guard<std::mutex> guard(m_lock);
+              m_paths.push_back(path);
+              return update_test::HttpReply(
+                  200, "<html><body><p id=\"moved\">elsewhere</p></body></html>",
+                  "Content-Type: text/html\r\n");
+          }) {
+        update_test::NoProxies();
+    }
+    std::string Url(const std::string& path) const { return m_server.Url(path); }
+    std::vector<std::string> Paths() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_paths;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_paths;
+    update_test::LoopbackHttpServer m_server;
+};
+
+// However the notice's page tries to move the browser by itself, the browser stays on the notice
+// and asks nothing of the other address.
+TEST_F(UpdateDlgTest, TheNoticeNeverLeavesItself) {
+    RecordingServer server;
+    const std::string next = server.Url("/next");
+    const std::string notice = "<p id=\"notice\">新版本</p>";
+    const struct {
+        const char* how;
+        std::string html;
+    } cases[] = {
+        {"location", notice + "<script>location.href='" + next + "';</script>"},
+        {"refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\">" + notice},
+        {"form", notice + "<form id=\"f\" action=\"" + next +
+                     "\"></form><script>document.getElementById('f').submit();</script>"},
+        {"link", notice + "<a id=\"a\" href=\"" + next +
+                     "\">a</a><script>document.getElementById('a').click();</script>"},
+        {"frame", notice + "<iframe src=\"" + next + "\"></iframe>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        bool inspected = false;
+        ShowAndInspect(
+            m_desktop, "<html><body>" + c.html + "</body></html>", 0,
+            [&](CUpdateDlg& dialog) {
+                wxWebView* view = dialog.GetBrowser();
+                EXPECT_FALSE(PumpUntil([&] { return !server.Paths().empty(); }, 1500));
+                EXPECT_EQ(RunJs(view, "document.getElementById('notice')?'y':'n'"), "y");
+                EXPECT_EQ(RunJs(view, "location.href"), "about:blank");
+                EXPECT_EQ(RunJs(view, "typeof window.external.JumpUrl"), "function");
+            },
+            &inspected);
+        EXPECT_TRUE(inspected);
+        EXPECT_EQ(server.Paths(), std::vector<std::string>{});
+        EXPECT_EQ(Opened(), std::vector<std::string>{});
+    }
+}
+
+// What a click opens is an address the notice's signed HTML holds: a plain link opens in the
+// user's browser (not in the notice), and a link whose address the page's script made up opens
+// nothing.
+TEST_F(UpdateDlgTest, AClickOpensOnlyAnAddressTheNoticeHolds) {
+    RecordingServer server;
+    const std::string plain = server.Url("/plain"), last = server.Url("/last");
+    const std::string html =
+        "<html><body style=\"margin:0\">"
+        "<a id=\"notice\" href=\"" +
+        plain +
+        "\" style=\"display:block;height:33vh\">下载</a>"
+        "<a id=\"changed\" href=\"" +
+        server.Url("/signed") +
+        "\" target=\"_blank\" style=\"display:block;height:33vh\">新窗口</a>"
+        "<a id=\"last\" href=\"" +
+        last +
+        "\" style=\"display:block;height:33vh\">最后</a>"
+        "<script>var a=document.getElementById('changed');"
+        "a.href=a.href.replace('signed','made'+'-up');"
+        "a.onclick=function(){window.external.JumpUrl(location.origin+'/also-made-up');};"
+        "</script></body></html>";
+    bool inspected = false;
+    ShowAndInspect(
+        m_desktop, html, 0,
+        [&](CUpdateDlg& dialog) {
+            wxWebView* view = dialog.GetBrowser();
+            dialog.Raise();
+            wxUIActionSimulator sim;
+            const wxRect area = view->GetScreenRect();
+            for (int sixth : {1, 3, 5}) {
+                sim.MouseMove(area.GetLeft() + area.GetWidth() / 2,
+                              area.GetTop() + area.GetHeight() * sixth / 6);
+                PumpUntil([] { return false; }, 100);
+                sim.MouseClick();
+            }
+            // Clicks are handled in order: once the last has opened, the others are done.
+            EXPECT_TRUE(PumpUntil([&] { return Opened().size() >= 2; }));
+            EXPECT_EQ(RunJs(view, "document.getElementById('notice')?'y':'n'"), "y");
+        },
+        &inspected);
+    EXPECT_TRUE(inspected);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{plain, last}));
+    EXPECT_EQ(server.Paths(), std::vector<std::string>{});
+}
+
+// A page other than the notice gets no window.external, in a view set up as the notice's.
+TEST_F(UpdateDlgTest, OnlyTheNoticeHasWindowExternal) {
+    RecordingServer server;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Quobin");
+    wxWebView* view = web_view::New(frame, wxID_ANY);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(InstallBrowserHost(view, m_desktop, {server.Url("/page")}));
+    frame->Show();
+    view->LoadURL(server.Url("/page"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !view->IsBusy() && RunJs(view, "document.getElementById('moved')?'y':'n'") == "y";
+    }));
+    EXPECT_NE(RunJs(view, "(function(){try{return typeof window.external.JumpUrl;}"
+                          "catch(e){return 'none';}})()"),
+              "function");
+    frame->Destroy();
+    PumpUntil([] { return false; }, 50);
+}
+
 TEST(BrowserHost, NamesAndJumpUrlArguments) {
     EXPECT_EQ(CImpIDispatch::GetIDOfName("JumpUrl"), CImpIDispatch::kIdJumpUrl);
     EXPECT_EQ(CImpIDispatch::GetIDOfName("xxyyzz"), CImpIDispatch::kIdWibble);
@@ -226,11 +354,17 @@ TEST(BrowserHost, NamesAndJumpUrlArguments) {
         {"not json", false},
         {"[[[[[[[[[[[[[[[[[[[[[[[", false},
     };
+    const std::set<std::string> addresses = {"https://a.example/", "http://a.example/",
+                                             "mailto:a@a.example", "file:///etc/passwd", "--help"};
     for (const Case& c : cases) {
         opened.clear();
-        EXPECT_EQ(CImpIDispatch::InvokeJumpUrl(c.arguments, desktop), c.opens) << c.arguments;
+        EXPECT_EQ(CImpIDispatch::InvokeJumpUrl(c.arguments, addresses, desktop), c.opens)
+            << c.arguments;
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.arguments;
     }
+    // Only an address the notice holds.
+    EXPECT_FALSE(CImpIDispatch::InvokeJumpUrl("[\"https://b.example/\"]", addresses, desktop));
+    EXPECT_TRUE(opened.empty());
 }
 
 // The road the main frame uses: a worker hands the notice over, the frame's thread shows it; a

@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (bool oneLine : {false, true})
             if (Base64Decode(rest.data(), rest.size(), oneLine).size() > rest.size())
                 __builtin_trap();
+        // The same bytes as a notice's HTML: every address found is one the browser may open.
+        for (const std::string& address : NoticeAddresses(rest))
+            if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0 &&
+                address.rfind("mailto:", 0) != 0)
+                __builtin_trap();
         break;
     }
     return 0;

@@ -1,5 +1,6 @@
-// The zip reader over arbitrary bytes: open, describe every entry, extract each to memory in
-// pieces and to a descriptor, and copy each in its compressed form into a new memory archive.
+// The zip reader over arbitrary bytes: open, describe every entry (from the central directory
+// alone and in full), extract each to memory in pieces and to a descriptor, and copy each in its
+// compressed form into a new memory archive.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Room for every entry's compressed bytes (no more than the input) and its headers.
         ZipHandle* copy = ZipCreateBuffer(nullptr, static_cast<uint32_t>(size + 64 * 640 + 4096));
         for (int i = 0; i < count; i++) {
+            ZipDescribeCentral(h, i, &e);
             if (UnzipGetItem(h, i, &e) != ZipOk)
                 continue;
             // Memory extraction in 4 KB pieces, at most 16 MB per entry.

@@ -77,7 +77,7 @@ TEST(DibImage, SharedImageNeverFreesOwnersData) {
     owner.Create(4, 4, 8, DIB_FORMAT_BMP);
     owner.SetPixelIndexAt(1, 1, 77);
     {
-        auto* codec = new CDibImageBMP();
+        auto* codec = new CDibImage(DIB_FORMAT_BMP);
         codec->AttachShared(&owner);
         EXPECT_TRUE(codec->IsShared());
         EXPECT_EQ(codec->DibBlock(), owner.DibBlock());

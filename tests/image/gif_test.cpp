@@ -172,14 +172,12 @@ TEST(GifEncoder, AnimatedFrames) {
         FillPattern(*frames[i], 12, 8, 8, i);
         frames[i]->Info().dwFrameDelay = 10 * (i + 1);
     }
-    auto* gif = new CDibImageGIF();
     CDibImage holder;
     holder.Create(12, 8, 8, DIB_FORMAT_GIF);
     holder.SetFrames(frames, 2);
-    gif->AttachShared(&holder);
+    CDibImageGIF gif{DibView(holder)};
     CDibMemStream stream;
-    ASSERT_TRUE(gif->Encode(&stream)) << gif->LastError();
-    delete gif;
+    ASSERT_TRUE(gif.Encode(&stream)) << gif.LastError();
     std::string bytes(reinterpret_cast<const char*>(stream.Buffer()), stream.Size());
     EXPECT_NE(bytes.find("NETSCAPE2.0\x03\x01\x00\x00", 0, 16), std::string::npos);
     EXPECT_EQ(FrameCount(bytes), 2);

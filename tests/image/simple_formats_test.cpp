@@ -179,6 +179,20 @@ TEST(WbmpEncoder, RoundTripsAndRefusesColour) {
     EXPECT_STREQ(rgb.LastError(), "Can't save this image as WBMP");
 }
 
+// A set bit is white whichever palette entry holds white; the bits past a row's last pixel are 0.
+TEST(WbmpEncoder, SetBitsAreWhiteWhicheverEntryIsWhite) {
+    for (bool whiteFirst : {false, true}) {
+        CDibImage bw;
+        MakeBlackWhite(bw, 19, 3, whiteFirst);
+        std::string bytes;
+        Rgba decoded = RoundTrip(bw, DIB_FORMAT_WBMP, "wbmp", &bytes);
+        ExpectPalettePicture(decoded, bw, whiteFirst ? "white first" : "black first");
+        ASSERT_EQ(bytes.size(), 4u + 3 * 3);
+        for (size_t row = 0; row < 3; row++)
+            EXPECT_EQ(static_cast<uint8_t>(bytes[4 + row * 3 + 2]) & 0x1F, 0) << whiteFirst;
+    }
+}
+
 TEST(SkaEncoder, LayoutAndPromotion) {
     CDibImage pal;
     FillPalette(pal, 5, 2, 4);

@@ -123,7 +123,7 @@ TEST_F(SnapTest, PanePutsAPickedPixelIntoItsRowOnly) {
         EXPECT_NE(Cell(row, kPickColumnColor), "111111");
 }
 
-TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
+TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExtensionInAnyCase) {
     testing_support::TempDir dir;
     SetFileChooser([](wxWindow*, bool save) {
         EXPECT_TRUE(save);
@@ -139,14 +139,15 @@ TEST_F(SnapTest, SaveAppendsPngAndChoosesTheFormatByTheExactExtension) {
         std::string magic;
     };
     for (const Case& c : {Case{"shot", "shot.png", "\x89PNG"}, Case{"a.bmp", "a.bmp", "BM"},
-                          Case{"b.PNG", "b.PNG", "BM"}, Case{"c.png", "c.png", "\x89PNG"}}) {
+                          Case{"b.PNG", "b.PNG", "\x89PNG"}, Case{"c.png", "c.png", "\x89PNG"},
+                          Case{"d.Jpg", "d.Jpg", "\xFF\xD8\xFF"}, Case{"e.txt", "e.txt", "BM"}}) {
         std::string path = (dir / c.name).string();
         SetFileChooser([path](wxWindow*, bool) { return path; });
         m_pane->OnSaveSnap();
         std::string bytes = testing_support::ReadFileBytes(dir / c.written);
         EXPECT_EQ(bytes.substr(0, c.magic.size()), c.magic) << c.name;
     }
-    EXPECT_EQ(Boxes(), std::vector<std::string>(4, "保存成功"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>(6, "保存成功"));
     // The saved picture loads back with its pixels.
     BgrImage back;
     ASSERT_TRUE(LoadPictureFile((dir / "shot.png").string(), &back));

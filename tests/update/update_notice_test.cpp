@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
-#include "update/update_notice.h"
 #include "tests/update/update_test_support.h"
+#include "update/update_notice.h"
 
 namespace {
 
@@ -227,3 +228,23 @@ TEST(UpdateNoticeJson, SignedPageEndToEnd) {
 }
 
 } // namespace
+
+TEST(UpdateNoticeAddresses, EveryAddressWrittenInTheHtmlAndNoOther) {
+    struct Case {
+        const char* html;
+        std::set<std::string> addresses;
+    };
+    const Case cases[] = {
+        {"<a href=\"https://a.example/x?a=1&amp;b=2\">x</a>",
+         {"https://a.example/x?a=1&amp;b=2", "https://a.example/x?a=1&b=2"}},
+        {"<a onclick=\"window.external.JumpUrl('http://a.example/j')\">", {"http://a.example/j"}},
+        {"<script>open('https://a.example/o');var u=\"mailto:me@a.example\";</script>",
+         {"https://a.example/o", "mailto:me@a.example"}},
+        {"下载: https://a.example/新版本 今天", {"https://a.example/新版本"}},
+        {"<a href=\"https&#58;//a.example/&#x61;\">", {"https://a.example/a"}},
+        {"<a href=\"ftp://a.example/\">http://</a> HTTPS://A.EXAMPLE/ javascript:x", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeAddresses(c.html), c.addresses) << c.html;
+}

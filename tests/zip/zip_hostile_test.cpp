@@ -272,3 +272,116 @@ TEST(ZipHostileTest, RewritesKeepTheCompressedBytesOfOtherEntries) {
     EXPECT_TRUE(back == text);
     UnzipClose(h);
 }
+
+// The end record's count must be the number of headers its directory holds: a reader that took
+// the count alone would list fewer entries, and a rewrite would drop the others.
+TEST(ZipHostileTest, ArchivesWhoseCountAndDirectoryDisagreeAreRefusedNotRewritten) {
+    std::vector<HandEntry> two = {StoredEntry("a.txt", "first"), StoredEntry("b.txt", "second")};
+    auto withCount = [&two](uint16_t count) {
+        std::string zip = HandZip(two);
+        for (size_t at : {zip.size() - 22 + 8, zip.size() - 22 + 10})
+            zip[at] = static_cast<char>(count), zip[at + 1] = 0;
+        return zip;
+    };
+    std::vector<HandEntry> many;
+    for (int i = 0; i < 65536; i++)
+        many.push_back(StoredEntry("e" + std::to_string(i), ""));
+    struct Case {
+        const char* what;
+        std::string zip;
+    } cases[] = {
+        {"count 1 for two headers", withCount(1)},
+        {"count 3 for two headers", withCount(3)},
+        {"count 0 for two headers", withCount(0)},
+        {"directory size short of the last header",
+         [&two] {
+             std::string zip = HandZip(two);
+             size_t end = zip.size() - 22;
+             uint32_t size = Get32(zip, end + 12) - 10;
+             for (int i = 0; i < 4; i++)
+                 zip[end + 12 + i] = static_cast<char>(size >> (8 * i));
+             return zip;
+         }()},
+        {"65536 entries, counted as 0", HandZip(many)},
+    };
+    TempDir dir;
+    WriteFileBytes(dir / "new.txt", "new");
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnzipOpenBuffer(c.zip.data(), c.zip.size()), nullptr) << c.what;
+        fs::path zip = dir / "pkg.zip";
+        WriteFileBytes(zip, c.zip);
+        EXPECT_NE(ZipDeleteItems(zip.string(), {"a.txt"}), ZipOk) << c.what;
+        EXPECT_NE(ZipAddOrReplaceFile(zip.string(), (dir / "new.txt").string(), "n.txt"), ZipOk)
+            << c.what;
+        EXPECT_TRUE(ReadFileBytes(zip) == c.zip) << c.what;
+        EXPECT_EQ(UnzipAll(zip.string(), (dir / "out").string(), ""), 0) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Zip64 fields are read; an entry whose real size is beyond what ZipEntry holds is refused as too
+// large, and the entries beside it stay readable.
+TEST(ZipHostileTest, EntryBeyondFourGigabytesIsTooLargeNotCorrupt) {
+    const uint64_t huge = 5ull << 30;
+    std::string zip;
+    // "ok.txt", stored, plain headers.
+    std::string ok = HandZip({StoredEntry("ok.txt", "fine")});
+    size_t okCd = Get32(ok, ok.size() - 22 + 16);
+    std::string okCentral = ok.substr(okCd, ok.size() - 22 - okCd);
+    zip = ok.substr(0, okCd);
+    // "big.bin": sizes in Zip64 extra fields, its data (never read) beyond the end of the file.
+    auto put64 = [](std::string& s, uint64_t v) {
+        Put32(s, static_cast<uint32_t>(v));
+        Put32(s, static_cast<uint32_t>(v >> 32));
+    };
+    std::string extra;
+    Put16(extra, 1);
+    Put16(extra, 16);
+    put64(extra, huge);
+    put64(extra, huge);
+    auto fields = [&extra](std::string& h) {
+        Put16(h, 45);
+        Put16(h, 0);
+        Put16(h, 0);
+        Put32(h, 0x21000000);
+        Put32(h, 0x12345678);
+        Put32(h, 0xFFFFFFFF);
+        Put32(h, 0xFFFFFFFF);
+        Put16(h, 7);
+        Put16(h, static_cast<uint32_t>(extra.size()));
+    };
+    size_t bigLocal = zip.size();
+    Put32(zip, 0x04034b50);
+    fields(zip);
+    zip += "big.bin" + extra;
+    size_t cd = zip.size();
+    zip += okCentral;
+    Put32(zip, 0x02014b50);
+    Put16(zip, 0x031E);
+    fields(zip);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put32(zip, 0x81A40000);
+    Put32(zip, static_cast<uint32_t>(bigLocal));
+    zip += "big.bin" + extra;
+    size_t cdSize = zip.size() - cd;
+    Put32(zip, 0x06054b50);
+    Put32(zip, 0);
+    Put16(zip, 2);
+    Put16(zip, 2);
+    Put32(zip, static_cast<uint32_t>(cdSize));
+    Put32(zip, static_cast<uint32_t>(cd));
+    Put16(zip, 0);
+
+    ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
+    ASSERT_NE(h, nullptr);
+    ZipEntry e;
+    EXPECT_EQ(UnzipGetItem(h, 1, &e), ZipErrTooLarge);
+    char buffer[8];
+    EXPECT_EQ(UnzipItem(h, 1, buffer, sizeof buffer), ZipErrTooLarge);
+    ASSERT_EQ(UnzipGetItem(h, 0, &e), ZipOk);
+    EXPECT_EQ(UnzipItem(h, 0, buffer, sizeof buffer), ZipOk);
+    EXPECT_EQ(std::string(buffer, 4), "fine");
+    UnzipClose(h);
+}

@@ -333,3 +333,45 @@ TEST_F(ZipReaderTest, RefusesWhatIsNotAnArchive) {
     EXPECT_EQ(c, 'b');
     UnzipClose(h);
 }
+
+// An entry is extracted beside its target and renamed over it only once its CRC checks: a damaged
+// entry leaves the file it would have replaced, and nothing else, behind.
+TEST_F(ZipReaderTest, FailedExtractionKeepsTheFileItWouldReplace) {
+    std::string text = TextCorpus(20000);
+    struct Case {
+        const char* what;
+        ZipResult expected;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"crc", ZipErrCrc,
+         [](std::string& z) {
+             Set32(z, 14, Get32(z, 14) ^ 1), Set32(z, CentralOffset(z) + 16, Get32(z, 14));
+         }},
+        {"stream ends early", ZipErrTruncated,
+         [](std::string& z) {
+             Set32(z, 22, Get32(z, 22) + 10);
+             Set32(z, CentralOffset(z) + 24, Get32(z, 22));
+         }},
+    };
+    fs::path out = m_dir / "out";
+    for (const Case& c : cases) {
+        std::string zip = Archive({{"f.txt", text}});
+        c.damage(zip);
+        WriteFileBytes(m_dir / "d.zip", zip);
+        WriteFileBytes(out / "f.txt", "the file as it was");
+        ZipHandle* h = UnzipOpen((m_dir / "d.zip").string());
+        ASSERT_NE(h, nullptr) << c.what;
+        UnzipSetBaseDir(h, out.string());
+        EXPECT_EQ(UnzipItem(h, 0, std::string("f.txt")), c.expected) << c.what;
+        UnzipClose(h);
+        EXPECT_EQ(ReadFileBytes(out / "f.txt"), "the file as it was") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1) << c.what;
+    }
+
+    // A good entry replaces the file, also a read-only one.
+    WriteFileBytes(m_dir / "g.zip", Archive({{"f.txt", text}}));
+    fs::permissions(out / "f.txt", fs::perms::owner_read);
+    ExtractAll((m_dir / "g.zip").string(), out);
+    EXPECT_TRUE(ReadFileBytes(out / "f.txt") == text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1);
+}

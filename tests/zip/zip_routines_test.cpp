@@ -241,3 +241,37 @@ TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
     EXPECT_EQ(Get16(bytes, cd + 8) & 0x0800, 0);          // raw bytes stay unmarked
     EXPECT_EQ(Get16(bytes, second + 8) & 0x0800, 0x0800); // the UTF-8 name is marked
 }
+
+// Which entries a rewrite drops is read from the central directory alone: an entry whose local
+// header disagrees with its central one can be deleted or replaced, which repairs the package.
+TEST_F(ZipRoutinesTest, EntryWhoseHeadersDisagreeCanBeDeletedOrReplaced) {
+    struct Case {
+        const char* what;
+        size_t field; // offset in the local header
+    } cases[] = {{"method", 8}, {"crc", 14}, {"name length", 26}};
+    fs::path zip = m_dir / "pkg.zip";
+    WriteFileBytes(m_dir / "new.txt", "repaired");
+    for (const Case& c : cases) {
+        MakeArchive(zip, {{"a.txt", "first"}, {"bad.txt", TextCorpus(3000)}, {"c.txt", "third"}});
+        std::string bytes = ReadFileBytes(zip);
+        size_t central = bytes.find("bad.txt", Get32(bytes, bytes.size() - 22 + 16)) - 46;
+        size_t local = Get32(bytes, central + 42);
+        bytes[local + c.field] ^= 0x01;
+        WriteFileBytes(zip, bytes);
+        ZipHandle* h = UnzipOpen(zip.string());
+        ASSERT_NE(h, nullptr) << c.what;
+        ZipEntry e;
+        EXPECT_EQ(UnzipGetItem(h, 1, &e), ZipErrCorrupt) << c.what;
+        UnzipClose(h);
+
+        EXPECT_EQ(ZipDeleteItems(zip.string(), {"BAD.txt"}), ZipOk) << c.what;
+        EXPECT_EQ(Contents(zip), (Pairs{{"a.txt", "first"}, {"c.txt", "third"}})) << c.what;
+
+        WriteFileBytes(zip, bytes);
+        EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.txt").string(), "bad.txt"), ZipOk)
+            << c.what;
+        EXPECT_EQ(Contents(zip),
+                  (Pairs{{"a.txt", "first"}, {"c.txt", "third"}, {"bad.txt", "repaired"}}))
+            << c.what;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,7 @@ using namespace ziptest;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -369,4 +371,33 @@ TEST_F(ZipWriterTest, HandleSourcesAreReadFromTheirPosition) {
     close(src[0]);
     close(dst[0]);
     close(dst[1]);
+}
+
+// An add that fails after its local header was written is taken back on a target that can seek:
+// a reader that walks the local headers (bsdtar reading a stream) sees only the good entries.
+TEST_F(ZipWriterTest, FailedAddIsTakenBackOnASeekableTarget) {
+    fs::create_directories(m_dir / "folder"); // opens, but every read fails
+    std::string text = TextCorpus(50000);
+    auto fill = [&](ZipHandle* h) {
+        EXPECT_EQ(ZipAddBuffer(h, "a.txt", text.data(), static_cast<uint32_t>(text.size())), ZipOk);
+        EXPECT_EQ(ZipAddFile(h, "deflated.txt", (m_dir / "folder").string()), ZipErrRead);
+        EXPECT_EQ(ZipAddFile(h, "stored.zip", (m_dir / "folder").string()), ZipErrRead);
+        EXPECT_EQ(ZipAddBuffer(h, "b.txt", "second", 6), ZipOk);
+        EXPECT_EQ(ZipAddFile(h, "last.txt", (m_dir / "folder").string()), ZipErrRead);
+    };
+    ZipHandle* h = ZipCreateFile((m_dir / "file.zip").string());
+    ASSERT_NE(h, nullptr);
+    fill(h);
+    ASSERT_EQ(ZipClose(h), ZipOk);
+    WriteFileBytes(m_dir / "memory.zip", MemoryArchive(fill));
+
+    for (const char* name : {"file.zip", "memory.zip"}) {
+        std::string path = (m_dir / name).string();
+        EXPECT_EQ(testing_support::CommandOutput("cat " + path + " | bsdtar -tf - 2>&1"),
+                  "a.txt\nb.txt\n")
+            << name;
+        std::string zip = ReadFileBytes(m_dir / name);
+        EXPECT_EQ(zip.rfind(std::string("PK\x05\x06", 4)), zip.size() - 22) << name;
+        EXPECT_EQ(Get16(zip, zip.size() - 22 + 10), 2) << name;
+    }
 }

@@ -7,8 +7,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "base/app_paths.h"
 #include "app/main_frame.h"
+#include "base/app_paths.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
@@ -20,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using shell_test::Pump;
+using testing_support::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
@@ -267,12 +268,15 @@ protected:
         m_file = (folder / "old.kdproj").string();
         WriteFileBytes(m_file, "<kdproj projname=\"old\"><lua entry=\"old.lua\"/>"
                                "<rc entry=\"old.rc\"/><ui entry=\"old.ui\"/></kdproj>");
+        m_broken = (m_temp / "work/broken/broken.kdproj").string();
+        WriteFileBytes(m_broken, "<kdproj projname=\"broken\"><lua entry=\"b.lua\"");
         std::string list = m_programDir + "/hisproj.xml";
         AddRecentProject(list, m_file);
         AddRecentProject(list, (m_temp / "gone/gone.kdproj").string());
+        AddRecentProject(list, m_broken);
         AddRecentProject(list, m_file);
     }
-    std::string m_file;
+    std::string m_file, m_broken;
 };
 
 TEST_F(FileViewStartUpTest, ReopensListedProjects) {
@@ -280,7 +284,25 @@ TEST_F(FileViewStartUpTest, ReopensListedProjects) {
     EXPECT_TRUE(Find("old/插件/x86").IsOk());
     ExpectTreeMatchesFile(m_file);
     EXPECT_EQ(ReadRecentProjects(GetAppPath() + "hisproj.xml"),
-              (std::vector<std::string>{m_file, m_file}));
+              (std::vector<std::string>{m_file, m_broken, m_file}));
+    // The broken one is named in the output pane, without a box at start-up.
+    const std::string line = "无法打开项目文件:" + m_broken + "(不是有效的XML(第1行有误))";
+    EXPECT_TRUE(PumpUntil([&] { return LogText().find(line) != std::string::npos; }, 5000))
+        << LogText();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(FileViewTest, OpeningABrokenProjectSaysWhatIsWrongWithIt) {
+    std::string file = (m_temp / "work/p/p.kdproj").string();
+    WriteFileBytes(file, std::string("\xFF\xFE<\0k\0", 6));
+    m_dialogs.SetOpenChooser([file](const std::string&, std::vector<std::string>* paths) {
+        paths->assign({file});
+        return true;
+    });
+    MainMenu(ID_OPEN_PROJECT);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"无法打开项目文件:" + file +
+                                                "(是UTF-16编码,请存为GBK或UTF-8)"});
+    EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 0u);
 }
 
 TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {

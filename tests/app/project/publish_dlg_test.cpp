@@ -193,6 +193,10 @@ TEST_F(PublishDlgTest, RefusesFieldsTheBuildCannotUse) {
         {kPublishApk, "hello", "", "1", "应用名称和包名不能为空"},
         {kPublishApk, "hello", "com.tq.hello", "", "请输入一个整数。"},
         {kPublishScript, "", "", "99999999999", "请输入一个整数。"},
+        {kPublishApk, "hello", "com a b", "1", kPublishBadPackage},
+        {kPublishApk, "hello", "中文.包", "1", kPublishBadPackage},
+        {kPublishApk, "hello", "com", "1", kPublishBadPackage},
+        {kPublishApk, "hello", "com.tq.hello", "0", kPublishBadVersion},
     };
     auto dialog = MakeDialog(MakeProject("return 1\n"));
     for (const Case& c : cases) {
@@ -472,19 +476,38 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     EXPECT_EQ(dialog->GetIcon().width, 48);
     answer = true;
 
-    // Too large: the picture's own box, and the build keeps the template's icons.
+    // Too large: the picture's own box, and the build keeps the template's icons, which the
+    // picture then shows.
+    LauncherIcon templateIcon;
+    ASSERT_TRUE(ReadTemplateIcon(DefaultPublishPaths().templateApk, 150, &templateIcon));
+    const wxSize templateSize(templateIcon.width, templateIcon.height);
+    // The template's colour at the middle of the picture.
+    auto showsTheTemplate = [&] {
+        wxImage canvas = dialog->iconPicture()->GetCanvas().ConvertToImage();
+        size_t at = (static_cast<size_t>(templateIcon.height / 2) * templateIcon.width +
+                     templateIcon.width / 2) * 4;
+        int x = canvas.GetWidth() / 2, y = canvas.GetHeight() / 2;
+        return canvas.GetRed(x, y) == templateIcon.rgba[at] &&
+               canvas.GetGreen(x, y) == templateIcon.rgba[at + 1] &&
+               canvas.GetBlue(x, y) == templateIcon.rgba[at + 2];
+    };
+    EXPECT_FALSE(showsTheTemplate());
     chosen = (m_temp / "large.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"图片尺寸过大"});
     EXPECT_TRUE(dialog->GetIcon().empty());
-    EXPECT_EQ(dialog->iconPicture()->GetImageSize(), wxSize());
+    EXPECT_EQ(dialog->iconPicture()->GetImageSize(), templateSize);
+    EXPECT_TRUE(showsTheTemplate());
 
     // Not an image at all.
     m_dialogs.ClearBoxes();
+    dialog->LoadIconImage(std::string());
     chosen = (m_temp / "bad.png").string();
     dialog->OnChangeIcon();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"无法读取图标文件:" + chosen});
     EXPECT_TRUE(dialog->GetIcon().empty());
+    EXPECT_EQ(dialog->iconPicture()->GetImageSize(), templateSize);
+    EXPECT_TRUE(showsTheTemplate());
 }
 
 TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/output_log.h"
 #include "device/core/frame.h"
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/fake_device.h"
@@ -173,6 +174,45 @@ TEST_F(DevClientTest, CaptureScreenWritesTheFirstFieldOrNothing) {
     device.SetHandler([](const Bytes&) { return EmptyReply(); });
     EXPECT_EQ(m_client->CaptureScreen((m_dir / "none.png").c_str()), 1);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "none.png"));
+}
+
+// A screenshot is the largest legitimate reply; one over the cap is a device fault: the link is
+// dropped and reported at once (not after the receive time-out), with a line saying why.
+TEST_F(DevClientTest, ReplyOverTheCapIsADeviceFault) {
+    struct Case {
+        size_t replySize; // the whole reply: header, magic, field length and image
+        int captured;
+        bool connected;
+    };
+    const Case cases[] = {
+        {size_t(kMaxDeviceMessageSize), 1, true},
+        {size_t(kMaxDeviceMessageSize) + 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replySize);
+        m_listener.Read([](auto& l) { return l.disconnects = 0; });
+        std::string image(c.replySize - 16, 'p');
+        FakeDevice device(Accepting([&](const Bytes&) { return TextReply(image); }));
+        ASSERT_TRUE(ConnectTo(device));
+        std::vector<std::string> lines;
+        SetOutputSink({[&](const OutputRecord& r) { lines.push_back(r.text); }, nullptr});
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(m_client->CaptureScreen((m_dir / "snap.png").c_str()), c.captured);
+        auto took = std::chrono::steady_clock::now() - start;
+        SetOutputSink({});
+        EXPECT_EQ(m_client->IsConnected(), c.connected);
+        EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), c.connected ? 0 : 1);
+        if (c.connected) {
+            EXPECT_EQ(std::filesystem::file_size(m_dir / "snap.png"), image.size());
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_LT(took, std::chrono::seconds(5));
+            EXPECT_EQ(lines, std::vector<std::string>{"设备的回复没有收到:连接中断,或回复超过64MB,"
+                                                      "已断开与设备的连接"});
+        }
+        std::filesystem::remove(m_dir / "snap.png");
+        m_client->Disconnect();
+    }
 }
 
 TEST_F(DevClientTest, MalformedReplyGivesEmptyValuesWithoutADrop) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,6 +63,60 @@ TEST(SingleInstance, RaiseBeforeTheCallbackIsDeliveredLater) {
         },
         2000));
     EXPECT_EQ(raised, 1);
+}
+
+// A start with files hands them to the first, whatever bytes their paths hold; requests that are
+// not well formed are refused and raise nothing.
+TEST(SingleInstance, SecondStartHandsItsFilesToTheFirst) {
+    testing_support::TempDir dir;
+    std::mutex lock;
+    std::vector<std::vector<std::string>> requests;
+    SingleInstance first("quobin", dir.str());
+    ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
+    first.SetRaiseCallback([&](const std::vector<std::string>& files) {
+        std::lock_guard<std::mutex> guard(lock);
+        requests.push_back(files);
+    });
+    auto count = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return requests.size();
+    };
+
+    const std::vector<std::string> files = {"/home/用户/项目 一/演示.kdproj",
+                                            "/tmp/a\nraise\n.kdproj",
+                                            std::string(600, 'x') + ".kdproj"};
+    SingleInstance second("quobin", dir.str());
+    EXPECT_EQ(second.Acquire(files), SingleInstance::Result::OtherRaised);
+    ASSERT_TRUE(WaitFor([&] { return count() == 1; }, 2000));
+    EXPECT_EQ(requests[0], files);
+
+    // Sent by hand: what each is answered.
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> raw[] = {
+        {"open 4\n/a\0\0"s, true},    // an empty path is dropped
+        {"open 9\n/short\0"s, false}, // fewer bytes than announced
+        {"open 999999999\n", false},  // more than a request may hold
+        {"open 3x\n/a\0"s, false},    // not a number
+        {"rise\n", false},
+    };
+    for (const auto& [request, accepted] : raw) {
+        SCOPED_TRACE(request.substr(0, request.find('\n')));
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.SocketPath().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+        ::shutdown(fd, SHUT_WR);
+        char reply[8] = {};
+        ssize_t n = ::recv(fd, reply, sizeof reply - 1, 0);
+        ::close(fd);
+        EXPECT_EQ(std::string(reply, n > 0 ? size_t(n) : 0), accepted ? "ok\n" : "");
+    }
+    EXPECT_TRUE(WaitFor([&] { return count() == 2; }, 2000));
+    EXPECT_EQ(requests.back(), (std::vector<std::string>{"/a"}));
+    EXPECT_EQ(count(), 2u);
 }
 
 TEST(SingleInstance, SecondProcessExitsZero) {

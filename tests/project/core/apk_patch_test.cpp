@@ -1,6 +1,7 @@
 #include "project/core/apk_patch.h"
 
 #include "project/core/apk_icon.h"
+#include "tests/project/core/archive_entries.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,38 @@ TEST(ApkPatchTest, StringsGetNameVersionAndAddress) {
     }
 }
 
+TEST(ApkPatchTest, StringsAreEscapedForTheResourceCompiler) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"Tom's app", "Tom\\'s app"},
+        {"A&B <x> \"q\"", "A&B <x> \\\"q\\\""},
+        {"back\\slash", "back\\\\slash"},
+        {"@string/x", "\\@string/x"},
+        {"?attr", "\\?attr"},
+        {"a@b?c", "a@b?c"},
+        {" two  spaces ", "\\u0020two \\u0020spaces\\u0020"},
+        {"line\nnext\ttab", "line\\nnext\\ttab"},
+        {"你好 世界", "你好 世界"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeAndroidString(c.text), c.escaped) << c.text;
+
+    TempDir dir;
+    fs::path file = dir / "strings.xml";
+    WriteFileBytes(file, "<resources><string name=\"app_name\">x</string>"
+                         "<string name=\"apk_update_url\">u</string></resources>");
+    ASSERT_EQ(PatchStrings(file.string(), "Tom's 50%", 1, "http://h.invalid/?a='1'"),
+              ApkPatchResult::kPatched);
+    EXPECT_EQ(ReadFileBytes(file),
+              "<resources>\n"
+              "    <string name=\"app_name\" formatted=\"false\">Tom\\'s 50%</string>\n"
+              "    <string name=\"apk_update_url\">http://h.invalid/?a=\\'1\\'</string>\n"
+              "</resources>\n");
+}
+
 TEST(ApkPatchTest, UnreadableFilesAreReportedAndLeftAlone) {
     TempDir dir;
     const std::pair<const char*, const char*> files[] = {
@@ -168,3 +201,25 @@ TEST(ApkIconTest, InvalidIconOrUnwritableFolderFails) {
 }
 
 } // namespace
+
+// The icon the dialog shows when the package keeps the template's: the largest launcher icon
+// that fits, whatever the density folders are called.
+TEST(ApkIconTest, TemplateIconIsTheLargestThatFits) {
+    TempDir dir;
+    std::string small, fits, large;
+    ASSERT_TRUE(EncodeIconPng(TestIcon(4, 4), &small));
+    ASSERT_TRUE(EncodeIconPng(TestIcon(9, 7), &fits));
+    ASSERT_TRUE(EncodeIconPng(TestIcon(20, 20), &large));
+    std::string apk = (dir / "app.apk").string();
+    project_test::WritePackage(apk, {{"res/mipmap-mdpi-v4/ic_launcher.png", small},
+                                     {"res/mipmap-xxxhdpi-v4/ic_launcher.png", large},
+                                     {"res/drawable/ic_launcher.png", large},
+                                     {"res/mipmap-hdpi-v4/ic_launcher.png", fits},
+                                     {"res/mipmap-xhdpi-v4/ic_launcher.png", "not a png"}});
+    LauncherIcon icon;
+    ASSERT_TRUE(ReadTemplateIcon(apk, 10, &icon));
+    EXPECT_EQ(icon.width, 9);
+    EXPECT_EQ(icon.rgba, TestIcon(9, 7).rgba);
+    EXPECT_FALSE(ReadTemplateIcon(apk, 3, &icon));
+    EXPECT_FALSE(ReadTemplateIcon((dir / "missing.apk").string(), 10, &icon));
+}

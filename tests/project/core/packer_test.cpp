@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sys/resource.h>
@@ -169,9 +170,7 @@ TEST(PackerTest, PacksTheDemoProjectAsSourceText) {
     ASSERT_EQ(PackProjectIn((dir / "dbg").string(), &log, project, 0, &out), 0);
     EXPECT_EQ(out, (dir / "dbg" / "demo.qb").string());
     EXPECT_TRUE(log.entries.empty());
-    EXPECT_EQ(output.lines,
-              (std::vector<std::string>{"开始打包脚本,请稍等...", "界面布局Xml解析失败,布局错误",
-                                        "打包脚本完成"}));
+    EXPECT_EQ(output.lines, (std::vector<std::string>{"开始打包脚本,请稍等...", "打包脚本完成"}));
 
     Entries entries = ReadArchive(out);
     ASSERT_EQ(Names(entries), kDemoEntries);
@@ -326,6 +325,124 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
         EXPECT_EQ(log.entries.size(), c.code == kPackScriptUnreadable ? 1u : 0u);
     }
+}
+
+// What cannot go into the package as the device needs it, or lies outside the project, fails the
+// pack with a line naming it; links inside the project are followed.
+TEST(PackerTest, FilesThatCannotGoInFailThePackNamingThem) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& project, std::string* kdproj)> make;
+        int code;
+        std::string line; // <p>: the project folder, <o>: the folder outside it
+    };
+    auto list = [](std::string* kdproj, const std::string& group, const std::string& file) {
+        std::string close = "</" + group + ">";
+        if (kdproj->find(close) == std::string::npos) // an empty group element
+            kdproj->replace(kdproj->find("/>", kdproj->find("<" + group + " ")), 2, ">" + close);
+        kdproj->replace(kdproj->find(close), 0, "<file name=\"" + file + "\"/>");
+    };
+    const Case cases[] = {
+        {"broken layout", [&](const fs::path& p, std::string* k) { list(k, "ui", "坏.ui"); },
+         kPackFileUnusable, "界面布局Xml解析失败,布局错误:<p>/界面/坏.ui(第1行有误)"},
+        {"layout without an element",
+         [&](const fs::path& p, std::string* k) {
+             WriteFileBytes(p / "界面" / "空.ui", "<!-- nothing -->");
+             list(k, "ui", "空.ui");
+         },
+         kPackFileUnusable, "界面布局Xml解析失败,布局错误:<p>/界面/空.ui(没有元素)"},
+        {"missing layout entry",
+         [&](const fs::path& p, std::string*) { fs::remove(p / "界面/demo.ui"); },
+         kPackFileUnusable, "入口文件不存在:<p>/界面/demo.ui"},
+        {"missing package entry",
+         [&](const fs::path& p, std::string*) { fs::remove(p / "资源/demo.rc"); },
+         kPackFileUnusable, "入口文件不存在:<p>/资源/demo.rc"},
+        {"unreadable package",
+         [&](const fs::path& p, std::string*) { WriteFileBytes(p / "资源/图片.rc", "not a zip"); },
+         kPackFileUnusable, "资源包无法读取,不予打包:<p>/资源/图片.rc"},
+        {"unreadable plug-in",
+         [&](const fs::path& p, std::string*) { WriteFileBytes(p / "插件/ocr.luae", "junk"); },
+         kPackFileUnusable, "插件文件无法读取,不是有效的插件:<p>/插件/ocr.luae"},
+        {"script linked out",
+         [&](const fs::path& p, std::string*) {
+             fs::remove(p / "脚本/sub/工具.lua");
+             fs::create_symlink(p.parent_path() / "outside/key.lua", p / "脚本/sub/工具.lua");
+         },
+         kPackOutsideProject, "文件不在项目文件夹内,不予打包:<p>/脚本/sub/工具.lua -> <o>/key.lua"},
+        {"native library linked out",
+         [&](const fs::path& p, std::string*) {
+             fs::remove(p / "插件/x86/libocr.so");
+             fs::create_symlink(p.parent_path() / "outside/key.lua", p / "插件/x86/libocr.so");
+         },
+         kPackOutsideProject,
+         "文件不在项目文件夹内,不予打包:<p>/插件/x86/libocr.so -> <o>/key.lua"},
+        {"group folder linked out",
+         [&](const fs::path& p, std::string*) {
+             fs::rename(p / "资源", p.parent_path() / "outside/资源");
+             fs::create_symlink(p.parent_path() / "outside/资源", p / "资源");
+         },
+         kPackOutsideProject, "文件不在项目文件夹内,不予打包:<p>/资源/图片.rc -> <o>/资源/图片.rc"},
+        {"name climbing out",
+         [&](const fs::path& p, std::string* k) { list(k, "lua", "..\\..\\outside\\key.lua"); },
+         kPackOutsideProject,
+         "无法打开项目文件:<p>/demo.kdproj(文件不在项目文件夹内,不予打包:脚本/"
+         "..\\..\\outside\\key.lua)"},
+        {"entry climbing out",
+         [&](const fs::path& p, std::string* k) {
+             k->replace(k->find("entry=\"demo.lua\""), 16, "entry=\"../../x.lua\"");
+         },
+         kPackOutsideProject,
+         "无法打开项目文件:<p>/demo.kdproj(入口文件不在项目文件夹内:脚本/../../x.lua)"},
+        {"links inside the project",
+         [&](const fs::path& p, std::string*) {
+             fs::remove(p / "插件/x86/libocr.so");
+             fs::create_symlink("../../脚本/demo.lua", p / "插件/x86/libocr.so");
+         },
+         0, "打包脚本完成"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string project = MakeDemoProject(dir);
+        WriteFileBytes(dir / "outside/key.lua", "-- a private key\n");
+        std::string kdproj = GbkToUtf8(ReadFileBytes(project));
+        c.make(dir / "demo", &kdproj);
+        WriteFileBytes(project, Utf8ToGbk(kdproj));
+        RecordingLog log;
+        OutputCapture output;
+        std::string out;
+        EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, project, 0, &out), c.code);
+        std::string line = c.line;
+        for (auto [mark, folder] :
+             {std::pair<std::string, fs::path>{"<p>", dir / "demo"}, {"<o>", dir / "outside"}})
+            for (size_t at; (at = line.find(mark)) != std::string::npos;)
+                line.replace(at, mark.size(), folder.string());
+        if (c.code == 0) {
+            EXPECT_EQ(output.lines.back(), line);
+            continue;
+        }
+        ASSERT_GE(output.lines.size(), 2u);
+        EXPECT_EQ(output.lines[output.lines.size() - 2], line);
+        EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:" + std::to_string(c.code));
+        EXPECT_FALSE(fs::exists(dir / "dbg" / "demo.qb"));
+    }
+}
+
+// A project file over the size limit is refused by its size: its bytes are never read. The file
+// is sparse, so its size costs no disk.
+TEST(PackerTest, OversizedProjectFileIsRefusedUnread) {
+    TempDir dir;
+    fs::path file = dir / "x.kdproj";
+    WriteFileBytes(file, "<kdproj projname=\"x\"><lua/><rc/><ui/></kdproj>");
+    fs::resize_file(file, (std::uintmax_t(64) << 20) + 1);
+    OutputCapture output;
+    std::string out;
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, file.string(), 0, &out),
+              kPackProjectUnreadable);
+    EXPECT_EQ(output.lines,
+              (std::vector<std::string>{"开始打包脚本,请稍等...",
+                                        "无法打开项目文件:" + file.string() + "(超过64MB)",
+                                        "打包脚本失败,错误码:1"}));
 }
 
 TEST(PackerTest, UncreatableArchiveFailsWithCodeFour) {

@@ -146,8 +146,13 @@ TEST(PluginFileTest, ParsesFunctionDescriptions) {
 }
 
 TEST(PluginFileTest, DescriptionsThatDoNotParseAddNothing) {
+    std::string crowded = "<symbol><category name=\"c\" type=\"plugin\"><element name=\"f\"";
+    for (int i = 0; i < 300; ++i)
+        crowded += " a" + std::to_string(i) + "=\"\"";
+    crowded += "><tip>t</tip></element></category></symbol>";
     for (const std::string& desc : {std::string(kPluginEmptyDescription), std::string("<symbol"),
-                                    std::string("<symbol><category type=\"plugin\"/></symbol>")}) {
+                                    std::string("<symbol><category type=\"plugin\"/></symbol>"),
+                                    crowded}) {
         PluginFile p;
         ASSERT_TRUE(p.LoadPluginBytes(FormatPluginFile(desc, "c")));
         std::map<std::string, Symbol> symbols;

@@ -69,6 +69,7 @@ class ProjectTreeTest : public ::testing::Test {
 protected:
     ProjectTreeTest() : m_tree((m_dir / "hisproj.xml").string()) {
         m_tree.SetMessageSink([this](const std::string& m) { m_messages.push_back(m); });
+        m_tree.SetNoticeSink([this](const std::string& m) { m_notices.push_back(m); });
         m_tree.SetListener(&m_recorder);
         m_tree.SetDocumentHost(&m_recorder);
     }
@@ -112,6 +113,7 @@ protected:
     ProjectTree m_tree;
     Recorder m_recorder;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_notices;
 };
 
 } // namespace
@@ -167,39 +169,66 @@ TEST_F(ProjectTreeTest, OpeningTwiceShowsOneRoot) {
     EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
 }
 
-TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShown) {
+// Each refusal says what is wrong with which file: in a box when the user opened the project, in
+// the output pane when the list reopened it at start-up.
+TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShownAndSayWhy) {
     struct Case {
         const char* what;
         std::string body;
         OpenProjectResult result;
         bool listed;
+        std::string reason; // after "无法打开项目文件:<file>("
     };
+    std::string attributes, nested;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    for (int i = 0; i < 70; ++i)
+        nested = "<n>" + nested + "</n>";
+    const std::string groups = "<lua entry=\"p.lua\"/><rc entry=\"p.rc\"/><ui entry=\"p.ui\"/>";
+    const std::string utf16 = std::string("\xFF\xFE<\0k\0>\0", 8);
     const Case cases[] = {
-        {"not XML", "<kdproj", OpenProjectResult::kNotLoaded, false},
-        {"no root", "<!-- x -->", OpenProjectResult::kNotLoaded, false},
+        {"not XML", "<kdproj", OpenProjectResult::kNotLoaded, false, "不是有效的XML(第2行有误)"},
+        {"garbage", "\x01\x02garbage", OpenProjectResult::kNotLoaded, false,
+         "不是有效的XML(第2行有误)"},
+        {"cut short", "<kdproj projname=\"p\"><lua entry=\"p.l", OpenProjectResult::kNotLoaded,
+         false, "不是有效的XML(第2行有误)"},
+        {"UTF-16", utf16, OpenProjectResult::kNotLoaded, false, "是UTF-16编码,请存为GBK或UTF-8"},
+        {"no root", "<!-- x -->", OpenProjectResult::kNotLoaded, false, "没有根元素"},
+        {"too many attributes", "<kdproj projname=\"p\"" + attributes + ">" + groups + "</kdproj>",
+         OpenProjectResult::kNotLoaded, false, "元素的属性超过256个"},
+        {"too deep", "<kdproj projname=\"p\">" + groups + nested + "</kdproj>",
+         OpenProjectResult::kNotLoaded, false, "元素嵌套超过64层"},
         {"no name",
          "<kdproj><lua entry=\"p.lua\"/><rc entry=\"p.rc\"/><ui entry=\"p.ui\"/></kdproj>",
-         OpenProjectResult::kNoName, false},
+         OpenProjectResult::kNoName, false, "根元素缺少projname属性"},
         {"missing group",
          "<kdproj projname=\"p\"><lua entry=\"p.lua\"/><rc entry=\"p.rc\"/></kdproj>",
-         OpenProjectResult::kMissingGroup, true},
+         OpenProjectResult::kMissingGroup, true, "缺少界面分组(ui)"},
+        {"no groups", "<kdproj projname=\"p\"/>", OpenProjectResult::kMissingGroup, true,
+         "缺少脚本分组(lua)、资源分组(rc)、界面分组(ui)"},
         {"missing entry file",
          "<kdproj projname=\"p\"><lua entry=\"q.lua\"/><rc entry=\"p.rc\"/><ui "
          "entry=\"p.ui\"/></kdproj>",
-         OpenProjectResult::kMissingEntry, false},
+         OpenProjectResult::kMissingEntry, false, "入口文件不存在:<folder>/脚本/q.lua"},
         {"entry without attribute",
          "<kdproj projname=\"p\"><lua/><rc entry=\"p.rc\"/><ui entry=\"p.ui\"/></kdproj>",
-         OpenProjectResult::kMissingEntry, false},
+         OpenProjectResult::kMissingEntry, false, "<lua>分组没有入口文件"},
         {"entry naming a folder",
          "<kdproj projname=\"p\"><lua entry=\"sub\"/><rc entry=\"p.rc\"/><ui "
          "entry=\"p.ui\"/></kdproj>",
-         OpenProjectResult::kMissingEntry, false},
+         OpenProjectResult::kMissingEntry, false, "入口文件是文件夹:<folder>/脚本/sub"},
+        {"entry outside the project",
+         "<kdproj projname=\"p\"><lua entry=\"..\\..\\p.lua\"/><rc entry=\"p.rc\"/><ui "
+         "entry=\"p.ui\"/></kdproj>",
+         OpenProjectResult::kMissingEntry, false, "入口文件不在项目文件夹内:脚本/..\\..\\p.lua"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = "p" + std::to_string(n++);
         std::string file = HandMade(name, c.body);
+        if (c.body == utf16)
+            WriteFileBytes(file, utf16);
         fs::create_directories(m_dir / name / "脚本/sub");
         fs::rename(file, m_dir / name / "p.kdproj");
         file = (m_dir / name / "p.kdproj").string();
@@ -208,9 +237,20 @@ TEST_F(ProjectTreeTest, BrokenProjectFilesAreNotShown) {
         WriteFileBytes(m_dir / name / "资源/p.rc", "");
         WriteFileBytes(m_dir / name / "界面/p.ui", "");
         fs::remove(m_dir / "hisproj.xml");
+        std::string reason = c.reason;
+        if (size_t at = reason.find("<folder>"); at != std::string::npos)
+            reason.replace(at, 8, (m_dir / name).string());
+        const std::string message = "无法打开项目文件:" + file + "(" + reason + ")";
+        m_messages.clear();
         EXPECT_EQ(m_tree.OpenProject(file, true), c.result);
         EXPECT_TRUE(m_tree.roots().empty());
         EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()).size(), c.listed ? 1u : 0u);
+        EXPECT_EQ(m_messages, std::vector<std::string>{message});
+        // Reopened at start-up: the same words, in the output pane.
+        m_notices.clear();
+        EXPECT_EQ(m_tree.OpenProject(file, false), c.result);
+        EXPECT_EQ(m_notices, std::vector<std::string>{message});
+        EXPECT_EQ(m_messages.size(), 1u);
     }
 }
 
@@ -239,6 +279,46 @@ TEST_F(ProjectTreeTest, ListedFilesBecomeItemsAndVanishedOnesDrop) {
               (std::vector<std::string>{"empty", "a/b/c.lua", "a/d.lua"}));
 }
 
+// What the tree does not show (other attributes and elements, comments, names outside the
+// project, unreadable plug-ins) is written back at every save.
+TEST_F(ProjectTreeTest, WhatTheAuthorWroteSurvivesASave) {
+    std::string file = HandMade("a", "<!-- by hand -->\n"
+                                     "<kdproj projname=\"a\" author=\"me\">"
+                                     "<lua entry=\"a.lua\" note=\"n\"><!-- scripts -->"
+                                     "<file name=\"b.lua\"/><file name=\"..\\..\\key.lua\"/>"
+                                     "<file/></lua><rc entry=\"a.rc\"/><ui entry=\"a.ui\"/>"
+                                     "<luae entry=\"\"><file name=\"bad.luae\"/></luae>"
+                                     "<lua entry=\"second.lua\"/><extra>text &amp; more</extra>"
+                                     "</kdproj>\n<!-- after -->\n");
+    WriteFileBytes(m_dir / "a/脚本/b.lua", "");
+    WriteFileBytes(m_dir / "a/插件/bad.luae", "junk");
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    EXPECT_EQ(m_messages,
+              std::vector<std::string>{"项目文件" + file +
+                                       "中的条目不在项目文件夹内,未显示:脚本/..\\..\\key.lua\n"
+                                       "插件文件无法读取,不是有效的插件:" +
+                                       m_dir.str() + "/a/插件/bad.luae"});
+    ASSERT_EQ(m_tree.NewItem(Group(kScriptGroup), "c.lua", 1), ItemResult::kDone);
+    EXPECT_EQ(ReadFileBytes(file), std::string(kDecl) + "<!-- by hand -->\n"
+                                                        "<kdproj projname=\"a\" author=\"me\">\n"
+                                                        "    <lua entry=\"a.lua\" note=\"n\">\n"
+                                                        "        <!-- scripts -->\n"
+                                                        "        <file name=\"b.lua\"/>\n"
+                                                        "        <file name=\"c.lua\"/>\n"
+                                                        "        <file name=\"..\\..\\key.lua\"/>\n"
+                                                        "        <file/>\n"
+                                                        "    </lua>\n"
+                                                        "    <rc entry=\"a.rc\"/>\n"
+                                                        "    <ui entry=\"a.ui\"/>\n"
+                                                        "    <luae entry=\"\">\n"
+                                                        "        <file name=\"bad.luae\"/>\n"
+                                                        "    </luae>\n"
+                                                        "    <lua entry=\"second.lua\"/>\n"
+                                                        "    <extra>text &amp; more</extra>\n"
+                                                        "</kdproj>\n\n"
+                                                        "<!-- after -->\n");
+}
+
 TEST_F(ProjectTreeTest, PluginFilesShowTheirFunctions) {
     std::string file = Standard("a", "<luae entry=\"\"><file name=\"ocr.luae\"/>"
                                      "<file name=\"bad.luae\"/><file name=\"x86/lib.so\"/></luae>");
@@ -246,19 +326,23 @@ TEST_F(ProjectTreeTest, PluginFilesShowTheirFunctions) {
     WriteFileBytes(m_dir / "a/插件/bad.luae", "not a plug-in");
     WriteFileBytes(m_dir / "a/插件/x86/lib.so", "elf");
     ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
+    // A plug-in that cannot be read stays, without functions, and the notice names it.
     EXPECT_EQ(Dump(Group(kPluginGroup)), "插件[0]\n"
                                          "  x86[0]\n"
                                          "    lib.so[3]\n"
                                          "  ocr.luae[3]\n"
                                          "    alpha[4]\n"
-                                         "    zeta[4]\n");
+                                         "    zeta[4]\n"
+                                         "  bad.luae[3]\n");
+    EXPECT_EQ(m_notices, std::vector<std::string>{"插件文件无法读取,不是有效的插件:" + m_dir.str() +
+                                                  "/a/插件/bad.luae"});
     const ProjectNode* alpha = Find(Group(kPluginGroup), "ocr.luae/alpha");
     ASSERT_TRUE(alpha && alpha->symbol());
     EXPECT_EQ(alpha->symbol()->tip, "tip alpha");
-    // Function items are never written back.
+    // Function items are never written back; the unreadable plug-in is.
     ASSERT_TRUE(m_tree.SaveProject(alpha));
     EXPECT_EQ(Reread(file).Group(kPluginGroup)->files,
-              (std::vector<std::string>{"x86/lib.so", "ocr.luae"}));
+              (std::vector<std::string>{"x86/lib.so", "ocr.luae", "bad.luae"}));
 
     ProjectTree::OpenAction action = m_tree.OpenItem(alpha);
     EXPECT_EQ(action.what, ProjectTree::OpenAction::kShowFunctionHelp);
@@ -428,6 +512,9 @@ TEST_F(ProjectTreeTest, AddingExistingFilesCopiesAndSkips) {
               1);
     EXPECT_NE(Find(Group(kPluginGroup), "ocr.luae/f1"), nullptr);
     EXPECT_EQ(Find(Group(kPluginGroup), "bad.luae"), nullptr);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"插件文件无法读取,不是有效的插件:" +
+                                                   m_dir.str() + "/outside/bad.luae"});
+    EXPECT_FALSE(fs::exists(m_dir / "a/插件/bad.luae"));
     EXPECT_EQ(m_tree.AddExistingFilter(Group(kPluginGroup)), "插件文件 (*.luae)|*.luae||");
     EXPECT_EQ(m_tree.AddExistingFilter(Find(Group(kPluginGroup), "x86")),
               "C/C++动态库 (*.so)|*.so||");

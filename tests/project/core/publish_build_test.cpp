@@ -15,6 +15,7 @@
 #include <openssl/x509.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -392,6 +393,7 @@ TEST(PublishOptionsTest, NamesAreNeededOnlyForAnApk) {
         {kPublishApk, "a", "", "应用名称和包名不能为空"},
         {kPublishApk, "a", "com.a", ""},
         {kPublishScript, "", "", ""},
+        {kPublishScript, "", "com", ""},
     };
     for (const Case& c : cases) {
         PublishOptions options;
@@ -403,6 +405,67 @@ TEST(PublishOptionsTest, NamesAreNeededOnlyForAnApk) {
     PublishResult failed;
     failed.reason = "E: broken\n";
     EXPECT_EQ(PublishResultMessage(failed), "打包失败:E: broken\n");
+}
+
+// Package names as Android installs them: two or more parts, each an ASCII letter and then
+// letters, digits or underscores.
+TEST(PublishOptionsTest, PackageNamesAndVersionsAreCheckedForAnApk) {
+    struct Case {
+        const char* package;
+        int version;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"com.tq.hello", 1, ""},
+        {"A.b_2.C3", kMaxApkVersion, ""},
+        {"com", 1, kPublishBadPackage},
+        {"com a b", 1, kPublishBadPackage},
+        {"中文.包", 1, kPublishBadPackage},
+        {"com..a", 1, kPublishBadPackage},
+        {"com.a.", 1, kPublishBadPackage},
+        {".com.a", 1, kPublishBadPackage},
+        {"com.1a", 1, kPublishBadPackage},
+        {"com._a", 1, kPublishBadPackage},
+        {"com.a-b", 1, kPublishBadPackage},
+        {"com.a$b", 1, kPublishBadPackage},
+        {"com.tq.hello", 0, kPublishBadVersion},
+        {"com.tq.hello", -3, kPublishBadVersion},
+        {"com.tq.hello", kMaxApkVersion + 1, kPublishBadVersion},
+    };
+    for (const Case& c : cases) {
+        PublishOptions options;
+        options.packageName = c.package;
+        options.version = c.version;
+        EXPECT_EQ(CheckPublishOptions(options), c.message) << c.package << " " << c.version;
+    }
+}
+
+// A field the build cannot use stops it before the packer or any tool runs, even when the
+// dialog's check was passed by.
+TEST_F(PublishTest, BadFieldsStopTheBuildBeforeAnyTool) {
+    m_options.packageName = "com a b";
+    OutputCapture output(/*markClears=*/true);
+    PublishResult result = Build();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.reason, kPublishBadPackage);
+    EXPECT_TRUE(output.lines.empty());
+    EXPECT_FALSE(fs::exists(m_paths.workFolder));
+    EXPECT_FALSE(fs::exists(m_paths.debugFolder + "p.qb"));
+}
+
+// Names with the resource compiler's special characters reach the package as typed.
+TEST_F(PublishTest, AnyApplicationNameReachesThePackageAsTyped) {
+    m_options.appName = "@Tom's \"A&B\" <x>  50% \\ ";
+    ScopedEnv locale("LC_ALL", "C");
+    PublishResult result = Build();
+    ASSERT_TRUE(result.success) << result.reason;
+    bool ok = false;
+    std::string badging = RunSdkTool("aapt", {"dump", "badging", result.path}, &ok);
+    EXPECT_TRUE(ok) << badging;
+    // aapt shows quotes and backslashes escaped.
+    EXPECT_NE(badging.find("\napplication-label:'@Tom's \\\"A&B\\\" <x>  50% \\\\ '\n"),
+              std::string::npos)
+        << badging;
 }
 
 TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
@@ -455,6 +518,12 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
              WriteFileBytes(m_paths.programFolder + "tools/my_private.pk8", "not a key");
          },
          [] { return std::string("SignApk.readPrivateKey"); }, false, nullptr},
+        {"half a signing key: kept as it is",
+         [&] {
+             m_paths.keyFolder = (m_root / "密钥").string() + "/";
+             WriteFileBytes(m_paths.keyFolder + "my.x509.pem", "a certificate of one's own");
+         },
+         [&] { return kSigningKeyHalf + m_paths.keyFolder; }, true, nullptr},
         {"signing tool succeeds without writing the package",
          [&] {
              m_paths.jreFolder = FakeJre("case \"$2\" in *signapk.jar) exit 0;; esac\nexec '" +
@@ -501,6 +570,69 @@ TEST_F(PublishTest, FailingStepsEndWithTheirTexts) {
         EXPECT_FALSE(fs::exists(Work("signed.apk")));
         EXPECT_EQ(std::getenv("PATH"), processPath);
     }
+}
+
+// The signing key lives in the key folder (the user's own when the program is installed): made
+// there once when missing, kept afterwards, and never completed when one half is there.
+TEST_F(PublishTest, SigningKeyIsMadeOnceInTheKeyFolder) {
+    m_paths.keyFolder = (m_root / "数据" / "tools").string() + "/";
+    const std::string certificate = m_paths.keyFolder + "my.x509.pem";
+    const std::string key = m_paths.keyFolder + "my_private.pk8";
+    ASSERT_EQ(EnsureSigningKey(m_paths), "");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_paths.keyFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"my.x509.pem", "my_private.pk8"}));
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // The certificate is the private key's, for "CN=Quobin".
+    FILE* pem = std::fopen(certificate.c_str(), "r");
+    ASSERT_NE(pem, nullptr);
+    X509* x509 = PEM_read_X509(pem, nullptr, nullptr, nullptr);
+    std::fclose(pem);
+    ASSERT_NE(x509, nullptr);
+    std::string der = ReadFileBytes(key);
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(der.data());
+    EVP_PKEY* pkey = d2i_AutoPrivateKey(nullptr, &at, static_cast<long>(der.size()));
+    ASSERT_NE(pkey, nullptr);
+    EXPECT_EQ(X509_check_private_key(x509, pkey), 1);
+    char subject[256];
+    X509_NAME_oneline(X509_get_subject_name(x509), subject, sizeof subject);
+    EXPECT_STREQ(subject, "/CN=Quobin");
+    EVP_PKEY_free(pkey);
+    X509_free(x509);
+    std::vector<std::string> sign = ApkSignArgs(m_paths);
+    ASSERT_EQ(sign.size(), 6u);
+    EXPECT_EQ(sign[2], certificate);
+    EXPECT_EQ(sign[3], key);
+
+    // Kept: a second call changes nothing.
+    const std::string madeCertificate = ReadFileBytes(certificate), madeKey = ReadFileBytes(key);
+    ASSERT_EQ(EnsureSigningKey(m_paths), "");
+    EXPECT_EQ(ReadFileBytes(certificate), madeCertificate);
+    EXPECT_EQ(ReadFileBytes(key), madeKey);
+
+    // With only one half the folder is left alone.
+    fs::remove(certificate);
+    EXPECT_EQ(EnsureSigningKey(m_paths), kSigningKeyHalf + m_paths.keyFolder);
+    EXPECT_FALSE(fs::exists(certificate));
+    EXPECT_EQ(ReadFileBytes(key), madeKey);
+
+    // Without openssl, or without a folder to put it in, nothing is made and the reason names
+    // the folder.
+    const std::string processPath = std::getenv("PATH");
+    PublishPaths noOpenssl = m_paths;
+    noOpenssl.keyFolder = (m_root / "无 openssl").string() + "/";
+    setenv("PATH", (m_root / "empty").c_str(), 1);
+    std::string reason = EnsureSigningKey(noOpenssl);
+    setenv("PATH", processPath.c_str(), 1);
+    EXPECT_EQ(reason.rfind(kSigningKeyFailed + noOpenssl.keyFolder + "\n", 0), 0u) << reason;
+    EXPECT_TRUE(fs::is_empty(noOpenssl.keyFolder));
+    WriteFileBytes(m_root / "a file", "x");
+    PublishPaths underFile = m_paths;
+    underFile.keyFolder = (m_root / "a file" / "tools").string() + "/";
+    EXPECT_EQ(EnsureSigningKey(underFile), kSigningKeyFailed + underFile.keyFolder);
 }
 
 } // namespace

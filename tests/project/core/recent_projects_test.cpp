@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -43,10 +44,53 @@ TEST_F(RecentProjectsTest, AddStartsAListAndKeepsEveryEntry) {
               (std::vector<std::string>{a, a, m_dir.str() + "/b/b.kdproj"}));
 }
 
-TEST_F(RecentProjectsTest, AnUnreadableListIsStartedAfresh) {
-    WriteFileBytes(List(), "<list><li path=\"/x\"/>");
-    ASSERT_TRUE(AddRecentProject(List(), "/p/p.kdproj"));
-    EXPECT_EQ(ReadRecentProjects(List()), std::vector<std::string>{"/p/p.kdproj"});
+// A damaged list is kept beside as ".bad"; its whole entries carry on, whichever call meets it.
+TEST_F(RecentProjectsTest, ADamagedListKeepsItsWholeEntriesAndACopy) {
+    const std::string cut = std::string(kDecl) +
+                            "<list>\n    <li path=\"/p/a.kdproj\"/>\n    <li path=\"/p/b.kdproj\">"
+                            "</li>\n    <li path=\"/p/c.kd";
+    const std::string bad = List() + ".bad";
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"add",
+         [&] { ASSERT_TRUE(AddRecentProject(List(), "/p/new.kdproj")); },
+         {"/p/a.kdproj", "/p/b.kdproj", "/p/new.kdproj"}},
+        {"remove",
+         [&] { ASSERT_TRUE(RemoveRecentProject(List(), "/p/a.kdproj")); },
+         {"/p/b.kdproj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(bad);
+        WriteFileBytes(List(), cut);
+        EXPECT_TRUE(ReadRecentProjects(List()).empty());
+        c.call();
+        EXPECT_EQ(ReadRecentProjects(List()), c.after);
+        EXPECT_EQ(ReadFileBytes(bad), cut);
+    }
+
+    // At start-up the whole entries are opened; a damaged tag and what is no tag are not.
+    std::string a = Project("a.kdproj"), b = Project("b.kdproj");
+    WriteFileBytes(List(), "<list><li path=\"" + a + "\"/><li path=\"" + b +
+                               "\" path=\"twice\"/><li path=\"" + b + "\"/><lix path=\"" + a +
+                               "\"/> <li path=\"" + a + "\"");
+    EXPECT_EQ(Load(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(ReadRecentProjects(List()), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(RecentProjectsTest, ListsBeyondTheLimitsAreNotParsed) {
+    std::string a = Project("a.kdproj");
+    std::string attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    WriteFileBytes(List(), "<list><li path=\"" + a + "\"" + attributes + "/></list>");
+    EXPECT_TRUE(ReadRecentProjects(List()).empty());
+    EXPECT_TRUE(Load().empty());
+    EXPECT_TRUE(std::filesystem::exists(List() + ".bad"));
 }
 
 TEST_F(RecentProjectsTest, RemoveTakesTheFirstMatchOnly) {
@@ -95,5 +139,5 @@ TEST_F(RecentProjectsTest, StartUpWithoutAListDoesNothing) {
     EXPECT_FALSE(std::filesystem::exists(List()));
     WriteFileBytes(List(), "garbage");
     EXPECT_TRUE(Load().empty());
-    EXPECT_EQ(ReadFileBytes(List()), "garbage");
+    EXPECT_EQ(ReadFileBytes(List() + ".bad"), "garbage");
 }

@@ -87,17 +87,24 @@ TEST(UiConvertTest, MapsElementsAndAttributes) {
 
 TEST(UiConvertTest, UnreadableLayoutsLogAndLeaveTheTextAlone) {
     TempDir dir;
+    std::string attributes, nested;
+    for (int i = 0; i < 257; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    for (int i = 0; i < 65; ++i)
+        nested = "<垂直布局>" + nested + "</垂直布局>";
     struct Case {
         const char* name;
-        std::string bytes; // empty name: no file at all
-        bool message;
+        std::string bytes;  // empty name: no file at all
+        const char* reason; // null: no message
     };
     const Case cases[] = {
-        {"malformed", "<窗口><按钮></窗口>", true},
-        {"empty", "", true},
-        {"missing", "", true},
-        {"folder", "", true},
-        {"no element", "<!-- only a comment -->", false},
+        {"malformed", "<窗口>\n<按钮></窗口>", "第2行有误"},
+        {"empty", "", "是空文件"},
+        {"missing", "", "文件不存在"},
+        {"folder", "", "是文件夹,不是文件"},
+        {"attributes", "<窗口" + attributes + "/>", "元素的属性超过256个"},
+        {"deep", "<窗口>" + nested + "</窗口>", "元素嵌套超过64层"},
+        {"no element", "<!-- only a comment -->", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,12 +114,16 @@ TEST(UiConvertTest, UnreadableLayoutsLogAndLeaveTheTextAlone) {
             std::filesystem::create_directories(path);
         else if (std::string(c.name) != "missing")
             WriteFileBytes(path, Utf8ToGbk(c.bytes));
-        std::string text = "kept";
+        std::string text = "kept", problem;
+        EXPECT_FALSE(ConvertUiFileChecked(path, &text, &problem));
         ConvertUiFile(path, &text);
         EXPECT_EQ(text, "kept");
-        if (c.message) {
+        const std::string message =
+            "界面布局Xml解析失败,布局错误:" + path + "(" + (c.reason ? c.reason : "没有元素") + ")";
+        EXPECT_EQ(problem, message);
+        if (c.reason) {
             ASSERT_EQ(output.records.size(), 1u);
-            EXPECT_EQ(output.records[0].text, "界面布局Xml解析失败,布局错误");
+            EXPECT_EQ(output.records[0].text, message);
             EXPECT_EQ(output.records[0].showLog, 1);
         } else {
             EXPECT_TRUE(output.records.empty());
