@@ -435,7 +435,8 @@ void BM_DeviceLogEndToEnd(benchmark::State& state) {
     }
     Stop(setup.agent);
     fs::remove_all(setup.root);
-    if (!AllValid(rate[0]) || !AllValid(rate[1]) || !AllValid(rate[2]) || !AllValid(menus)) {
+    if (!AllValid(rate[0]) || !AllValid(rate[1]) || (kPeerRounds > 0 && !AllValid(rate[2])) ||
+        !AllValid(menus)) {
         state.SkipWithError("a run failed or a menu never showed");
         return;
     }
