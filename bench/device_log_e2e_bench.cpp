@@ -31,6 +31,7 @@
 #include "base/ilog.h"
 #include "device/core/adb_mgr.h"
 #include "device/core/dev_client.h"
+#include "editor/core/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"
@@ -59,9 +60,12 @@ void Say(const char* what) {
     std::fprintf(stderr, "device_log_e2e_bench: %s\n", what);
 }
 
-class NoLog : public ILog {
+// What the packer reports goes to standard error.
+class ErrorLog : public ILog {
 public:
-    void Log(int, const char*, const char*) override {}
+    void Log(int, const char* file, const char* text) override {
+        std::fprintf(stderr, "device_log_e2e_bench: %s %s\n", file ? file : "", text ? text : "");
+    }
 };
 
 // Counts (or prints) the device's log lines until the script's end.
@@ -118,12 +122,13 @@ double ReadRun(const std::string& serial, const std::string& project, const fs::
     if (!connected)
         return Say("no connection to the device"), -1;
     client.SetListener(&reader);
-    NoLog log;
+    ErrorLog log;
     auto start = Clock::now();
     std::string packed;
     fs::create_directories(work);
-    if (PackProjectIn(work.string() + "/", &log, project, 0, &packed) != 0 || packed.empty())
-        return Say("the project did not pack"), -1;
+    if (int code = PackProjectIn(work.string() + "/", &log, project, 0, &packed);
+        code != 0 || packed.empty())
+        return Say(("the project did not pack: error " + std::to_string(code)).c_str()), -1;
     std::string name = fs::path(packed).filename().string();
     if (client.SendFile(DEV_CMD_RUN_SCRIPT, name.c_str(), packed.c_str()) == 0)
         return Say("the run was not sent"), -1;
@@ -152,7 +157,9 @@ bool MakeSetup(Setup* s) {
     fs::create_directories(s->program / "adb");
     fs::create_symlink(kAdb, s->program / "adb" / "adb");
     fs::create_directories(s->root / "projects");
-    if (!CreateProject((s->root / "projects").string(), "flood", &s->project))
+    // The new project's layout comes from the symbol library's window template, as in the IDE.
+    if (!LoadBuiltinSymbols() ||
+        !CreateProject((s->root / "projects").string(), "flood", &s->project))
         return false;
     s->script = (fs::path(s->project).parent_path() / "脚本" / "flood.lua").string();
     std::ofstream(s->script, std::ios::binary | std::ios::trunc)
@@ -437,6 +444,11 @@ void BM_DeviceLogEndToEnd(benchmark::State& state) {
     fs::remove_all(setup.root);
     if (!AllValid(rate[0]) || !AllValid(rate[1]) || (kPeerRounds > 0 && !AllValid(rate[2])) ||
         !AllValid(menus)) {
+        for (int k = 0; k < 3; k++)
+            for (double r : rate[k])
+                std::fprintf(stderr, "device_log_e2e_bench: side %d: %.0f lines/s\n", k, r);
+        for (double m : menus)
+            std::fprintf(stderr, "device_log_e2e_bench: menu %.1f ms\n", m);
         state.SkipWithError("a run failed or a menu never showed");
         return;
     }
