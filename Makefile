@@ -2,7 +2,7 @@
 #              that adb lists (QUOBIN_STANDIN=0: the IDE alone)
 # make test  - install what is missing, build, run every test (window tests under Xvfb),
 #              then the headless libraries again under ASan/UBSan with their fuzz targets
-# make bench - build and run the benchmarks
+# make bench - build and run the benchmarks (the end-to-end ones in a network namespace of their own)
 # make package - build the Debian package (build/quobin_VERSION_ARCH.deb)
 BUILD     ?= build
 SAN_BUILD ?= build-san
@@ -42,7 +42,9 @@ test-san: deps
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $(XVFB) $$b || exit 1; done
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; \
+	    case $$b in *_e2e_bench) $(XVFB) scripts/in-private-net $$b || exit 1;; \
+	    *) $(XVFB) $$b || exit 1;; esac; done
 
 package: build
 	cd $(BUILD) && cpack

@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "app/app_looks.h"
+#include "app/dock_art.h"
+#include "app/frame_redraws.h"
 #include "base/app_paths.h"
 #include "base/output_log.h"
 #include "base/path_parts.h"
@@ -69,12 +71,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 
 CMainFrame::~CMainFrame() {
     m_target->SetClosing();
+    if (m_redraws)
+        m_redraws->RemoveFrom(this);
     m_mgr.UnInit();
 }
 
 bool CMainFrame::Init() {
     SetDialogIcons(this);
     m_mgr.SetManagedWindow(this);
+    m_mgr.SetArtProvider(new CDockArt);
+    m_redraws = std::make_unique<CFrameRedraws>(this);
     m_mgr.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_LIVE_RESIZE);
     CreateBars();
     if (!CreateDockingWindows())
@@ -84,6 +90,7 @@ bool CMainFrame::Init() {
     RestoreWorkspace();
     m_placement.Restore(wxConfigBase::Get());
     OnApplicationLook(GetAppLook());
+    m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
@@ -107,6 +114,13 @@ void CMainFrame::CreateBars() {
     const int widths[] = {-1, 50, 50, 50};
     status->SetStatusWidths(4, widths);
     status->SetStatusText(T("就绪"), 0);
+}
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                           const wxString& name) {
+    auto* status = new CQuietStatusBar(this, id, style, name);
+    status->SetFieldsCount(number);
+    return status;
 }
 
 bool CMainFrame::CreateDockingWindows() {
@@ -530,8 +544,12 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
         m_rightTabs->ChangeSelection(1);
     else
         return;
-    m_mgr.GetPane(m_rightTabs).Show();
-    m_mgr.Update();
+    // Only a hidden pane needs the layout: a relayout repaints the whole frame at once.
+    wxAuiPaneInfo& pane = m_mgr.GetPane(m_rightTabs);
+    if (!pane.IsShown()) {
+        pane.Show();
+        m_mgr.Update();
+    }
 }
 
 void CMainFrame::OnTogglePane(wxCommandEvent& event) {

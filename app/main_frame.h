@@ -21,6 +21,7 @@
 #include "platform/shell.h"
 
 class CFileView;
+class CFrameRedraws;
 class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
@@ -97,6 +98,8 @@ public:
     void BringToFront();
 
 private:
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
     void CreateBars();
     bool CreateDockingWindows();
     void BindCommands();
@@ -139,6 +142,7 @@ private:
     void SaveProjectDocuments(const std::string& folder);
 
     wxAuiManager m_mgr;
+    std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager
     wxAuiToolBar* m_wndToolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.

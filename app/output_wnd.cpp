@@ -34,8 +34,9 @@ bool EndsWith(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
-// Trimming goes below the bounds by this share of them, so that it runs once per many batches.
-constexpr int kTrimMarginShare = 16;
+// Trimming goes below the bounds by this share of them, so that it runs once per many batches:
+// each trim moves the whole text twice (the note at its start, then the next append at its end).
+constexpr int kTrimMarginShare = 4;
 // Batches are written at most this often: each one repaints the log (and, through the docking
 // layout, the frame around it), which costs the same for ten lines as for ten thousand.
 constexpr auto kMinFlushInterval = std::chrono::milliseconds(25);

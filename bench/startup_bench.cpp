@@ -1,189 +1,143 @@
-// Start-up to the first shown main window: the IDE against Geany, started in turn on the same
-// display. A program counts as shown once a top-level window carrying its process id is viewable.
-// Each program gets a home, configuration and runtime folder of its own that is kept between its
-// runs, so every measured start is a second start (the first one, unmeasured, fills caches).
+// Start-up as a person waits for it: from starting the program to the last redraw of its window
+// after which the screen stays quiet, the IDE against Geany 1.38, started in turn (run by run) on
+// the same X display and timed alike from outside: the X server reports every redraw.
 //
-// Counters: ms (median of the runs), ratio (the IDE's median over Geany's, in the Geany row).
+// BM_Startup/0 starts both with nothing to reopen; BM_Startup/1 with a project of 300 scripts
+// reopened (the IDE's explorer lists it from "hisproj.xml"; Geany opens its own project file of
+// the same folder). Each program keeps its home between its runs, so every timed start is a
+// second start (an unmeasured first one fills the caches).
+//
+// Counters: quobin_ms, geany_ms (medians), *_spread (the quartiles' distance over the median),
+// ratio (median over median) with ratio_spread (of the round-by-round ratios), shown_ms (the
+// median time to the window first mapped) and load (the load average before the runs).
+// Run under a display of its own (xvfb-run); nothing else may draw there.
+
+#include "bench/x_user.h"
 
 #include <benchmark/benchmark.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
+#include "base/gbk.h"
+#include "project/core/project_create.h"
+#include "project/core/project_file.h"
+#include "project/core/recent_projects.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
+using namespace xuser;
 
-struct Program {
-    const char* name;
-    std::vector<std::string> argv; // {} when the program is missing
-    fs::path home;
+constexpr int kRounds = 9;
+constexpr int kQuietMs = 400;
+constexpr int kProjectScripts = 300;
+
+struct Side {
+    Home home;
+    std::vector<std::string> argv;
+    std::vector<double> ms, shownMs;
 };
 
-bool WindowOfPidShown(Display* display, Window window, Atom pidAtom, pid_t pid) {
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool match = false;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && count == 1 && format == 32)
-        match = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    if (data)
-        XFree(data);
-    if (!match)
-        return false;
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) &&
-           attributes.map_state == IsViewable && attributes.width > 200;
-}
-
-bool Shown(Display* display, Atom pidAtom, pid_t pid) {
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    bool shown = false;
-    for (unsigned int i = 0; i < count && !shown; i++)
-        shown = WindowOfPidShown(display, children[i], pidAtom, pid);
-    if (children)
-        XFree(children);
-    return shown;
-}
-
-std::vector<char*> Environment(const fs::path& home, std::vector<std::string>& storage) {
-    storage.clear();
-    for (char** e = environ; *e; e++) {
-        std::string entry = *e;
-        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-            entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("XDG_CACHE_HOME=", 0) == 0)
-            continue;
-        storage.push_back(entry);
-    }
-    storage.push_back("HOME=" + home.string());
-    storage.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    storage.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-    storage.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
-    storage.push_back("QUOBIN_UPDATE_URL=off");
-    std::vector<char*> env;
-    for (auto& s : storage)
-        env.push_back(s.data());
-    env.push_back(nullptr);
-    return env;
-}
-
-// Milliseconds from spawn to a shown window; negative when it never showed.
-double StartOnce(Display* display, Atom pidAtom, const Program& program) {
-    std::vector<std::string> storage;
-    std::vector<char*> env = Environment(program.home, storage);
-    std::vector<std::string> args = program.argv;
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
+// Milliseconds from spawn to the last redraw before the quiet; negative when it never settled.
+double StartOnce(Desk& desk, Side& side) {
+    desk.Clear();
     auto start = Clock::now();
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0)
+    pid_t pid = Spawn(side.argv, side.home.Environment());
+    if (pid < 0)
         return -1;
-    double ms = -1;
-    auto deadline = start + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-        if (Shown(display, pidAtom, pid)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Window window = desk.WaitFor(
+        pid, [&] { return desk.FindTop(pid, [](const std::string&) { return true; }); });
+    double shown = Ms(Clock::now() - start);
+    Clock::time_point last;
+    bool quiet = window && desk.WaitQuiet(start, kQuietMs, 30000, &last);
+    Stop(pid);
+    if (!quiet)
+        return -1;
+    side.shownMs.push_back(shown);
+    return Ms(last - start);
+}
+
+// A project of kProjectScripts small GBK scripts below folder; its project file.
+std::string MakeProject(const fs::path& folder) {
+    fs::create_directories(folder);
+    std::string file;
+    if (!CreateProject(folder.string(), "bench", &file))
+        return "";
+    ProjectFile project;
+    if (!ReadProjectFile(file, &project) || !project.Group(kScriptGroup))
+        return "";
+    std::string scripts = ProjectGroupPath(ProjectFolderOf(file), kScriptGroup);
+    const std::string text =
+        Utf8ToGbk("-- 脚本\r\nfunction 主函数()\r\n    mSleep(100)\r\nend\r\n");
+    for (int i = 0; i < kProjectScripts; i++) {
+        std::string name = "script" + std::to_string(i) + ".lua";
+        std::ofstream(fs::path(scripts) / name, std::ios::binary) << text;
+        project.Group(kScriptGroup)->files.push_back(name);
     }
-    kill(pid, SIGTERM);
-    auto killBy = Clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > killBy) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ms;
+    return WriteProjectFile(file, project) ? file : "";
 }
 
-fs::path MakeHome(const char* name) {
-    fs::path home = fs::temp_directory_path() /
-                    ("quobin_startup_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(home);
-    for (const char* sub : {"config", "cache", "run"})
-        fs::create_directories(home / sub);
-    fs::permissions(home / "run", fs::perms::owner_all);
-    return home;
-}
-
-// Windows come and go while the tree is read; a vanished one is not an error here.
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-void BM_StartupSideBySide(benchmark::State& state) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        state.SkipWithError("no X display");
+void BM_Startup(benchmark::State& state) {
+    const bool withProject = state.range(0) != 0;
+    Desk desk;
+    if (!desk.Ok() || !fs::exists(kGeany)) {
+        state.SkipWithError("needs an X display with the damage and test extensions, and geany");
         return;
     }
-    XSetErrorHandler(IgnoreXErrors);
-    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    std::string geany = fs::exists("/usr/bin/geany") ? "/usr/bin/geany" : "";
-    Program ide{"quobin", {std::string(QUOBIN_PROGRAM_DIR) + "/quobin"}, MakeHome("quobin")};
-    Program peer{"geany", {}, MakeHome("geany")};
-    if (geany.empty()) {
-        state.SkipWithError("geany is not installed");
-        XCloseDisplay(display);
-        return;
+    desk.StartWindowManager();
+    char pattern[] = "/tmp/quobin-startup-XXXXXX";
+    const fs::path root = mkdtemp(pattern) ? pattern : "/tmp/quobin-startup";
+    Side ide{{root / "ide",
+              {"QUOBIN_UPDATE_URL=off", "QUOBIN_PROGRAM_DIR=" + (root / "program").string()}},
+             {std::string(QUOBIN_PROGRAM_DIR) + "/quobin"}};
+    Side peer{{root / "geany", {}}, {}};
+    ide.home.Make();
+    peer.home.Make();
+    fs::create_directories(root / "program");
+    peer.argv = GeanyCommand(PrepareGeanyProfile(peer.home));
+    if (withProject) {
+        std::string project = MakeProject(root / "projects");
+        if (project.empty() ||
+            !AddRecentProject((root / "program" / "hisproj.xml").string(), project)) {
+            state.SkipWithError("the project could not be made");
+            return;
+        }
+        fs::path folder = fs::path(project).parent_path();
+        std::ofstream(folder / "bench.geany")
+            << "[project]\nname=bench\nbase_path=" << folder.string() << "/\n";
+        peer.argv.push_back((folder / "bench.geany").string());
     }
-    peer.argv = {geany, "--new-instance", "-c", (peer.home / "geany").string()};
-    // The first start of each writes its profile and warms the caches.
-    StartOnce(display, pidAtom, ide);
-    StartOnce(display, pidAtom, peer);
-    std::vector<double> ours, theirs;
+    const double load = LoadAverage();
+    StartOnce(desk, ide);
+    StartOnce(desk, peer);
+    ide.shownMs.clear();
+    peer.shownMs.clear();
+    std::vector<double> ratios;
     for (auto _ : state) {
-        ours.push_back(StartOnce(display, pidAtom, ide));
-        theirs.push_back(StartOnce(display, pidAtom, peer));
+        for (int round = 0; round < kRounds; round++) {
+            // Alternating which goes first, so a drift in the machine's load hits both alike.
+            Side& first = round % 2 ? peer : ide;
+            Side& second = round % 2 ? ide : peer;
+            first.ms.push_back(StartOnce(desk, first));
+            second.ms.push_back(StartOnce(desk, second));
+            ratios.push_back(ide.ms.back() / peer.ms.back());
+        }
     }
-    XCloseDisplay(display);
-    if (std::count(ours.begin(), ours.end(), -1.0) || std::count(theirs.begin(), theirs.end(), -1.0)) {
-        state.SkipWithError("a program never showed its window");
+    fs::remove_all(root);
+    if (!AllValid(ide.ms) || !AllValid(peer.ms)) {
+        state.SkipWithError("a program never settled");
         return;
     }
-    state.counters["quobin_ms"] = Median(ours);
-    state.counters["geany_ms"] = Median(theirs);
-    state.counters["ratio"] = Median(ours) / Median(theirs);
-    fs::remove_all(ide.home);
-    fs::remove_all(peer.home);
+    state.counters["quobin_ms"] = Median(ide.ms);
+    state.counters["geany_ms"] = Median(peer.ms);
+    state.counters["quobin_spread"] = Spread(ide.ms);
+    state.counters["geany_spread"] = Spread(peer.ms);
+    state.counters["ratio"] = Median(ide.ms) / Median(peer.ms);
+    state.counters["ratio_spread"] = Spread(ratios);
+    state.counters["quobin_shown_ms"] = Median(ide.shownMs);
+    state.counters["geany_shown_ms"] = Median(peer.shownMs);
+    state.counters["load"] = load;
 }
 
 } // namespace
 
-BENCHMARK(BM_StartupSideBySide)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -69,6 +69,9 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     m_btnPreview = new wxButton(this, IDC_UI_PREVIEW, wxString::FromUTF8("预览"));
     if (g_fontUI.IsOk())
         m_btnPreview->SetFont(g_fontUI);
+    // Off until its update handler finds a layout to preview: a button that turns off after it
+    // is shown fades out, redrawing the pane for a quarter of a second at start-up.
+    m_btnPreview->Disable();
 
     if (g_pSymbolTrie->empty())
         LoadBuiltinSymbols();

@@ -1,12 +1,12 @@
 #pragma once
 
 // What the code editor's benchmarks share: a view around a control made by the benchmark, and a
-// GBK script of a given size.
+// GBK script of a given size (bench/gbk_script.h).
 
 #include <cstddef>
 #include <string>
 
-#include "base/gbk.h"
+#include "bench/gbk_script.h"
 #include "editor/scintilla_view.h"
 
 namespace bench_gui {
@@ -17,19 +17,6 @@ public:
     void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
 };
 
-// Four lines of a Chinese script, CRLF-ended and in GBK, repeated until the text has at least
-// the bytes asked for.
-inline std::string GbkScript(std::size_t bytes) {
-    const std::string lines[] = {
-        "local function 点击(x, y)  -- 在屏幕上点击一次\r\n",
-        "    touchDown(1, x, y); mSleep(50); touchUp(1, x, y)\r\n",
-        "end\r\n",
-        "for i = 1, 100 do print(\"第\" .. i .. \"次\") end\r\n",
-    };
-    std::string gbk;
-    for (std::size_t i = 0; gbk.size() < bytes; ++i)
-        gbk += Utf8ToGbk(lines[i % 4]);
-    return gbk;
-}
+using bench_files::GbkScript;
 
 } // namespace bench_gui

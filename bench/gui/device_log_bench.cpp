@@ -1,5 +1,7 @@
-// Device log lines into the output pane against a bare acknowledging sink, side by side with the
-// same fast sender on loopback.
+// Micro-benchmark, not what a person waits for: device log lines into the output pane against a
+// bare acknowledging sink, side by side with the same fast sender on loopback. The sender keeps
+// far more messages in flight than the device agent does, so the rates here are well above what
+// a user sees from a real run.
 //
 // The sender plays the device: a DEALER socket that keeps many log messages in flight, each
 // answered by one acknowledgement, as the agent's event socket does. The IDE side is the real
@@ -346,7 +348,7 @@ template <typename Make> double SendIntoBareSink(int count, Make make) {
     return ok ? seconds : -1;
 }
 
-void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
+void BM_MicroDeviceLinesIntoOutputPane(benchmark::State& state) {
     Ide ide;
     if (!ide.Frame()) {
         state.SkipWithError("start-up failed");
@@ -384,12 +386,12 @@ void BM_DeviceLinesIntoOutputPane(benchmark::State& state) {
     state.counters["menu_median_ms"] = probe.Median();
     state.counters["menu_opened"] = probe.Opened();
 }
-BENCHMARK(BM_DeviceLinesIntoOutputPane)
+BENCHMARK(BM_MicroDeviceLinesIntoOutputPane)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_PeerSameSenderIntoBareSink(benchmark::State& state) {
+void BM_MicroPeerSameSenderIntoBareSink(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = SendIntoBareSink(kLines, OrdinaryLine);
         if (seconds < 0) {
@@ -400,7 +402,7 @@ void BM_PeerSameSenderIntoBareSink(benchmark::State& state) {
         state.counters["lines_per_s"] = kLines / seconds;
     }
 }
-BENCHMARK(BM_PeerSameSenderIntoBareSink)
+BENCHMARK(BM_MicroPeerSameSenderIntoBareSink)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -415,7 +417,7 @@ std::vector<uint8_t> LongLine(int) {
     return BuildLogMessage(0, kFile, LongText());
 }
 
-void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
+void BM_MicroLongDeviceLinesIntoOutputPane(benchmark::State& state) {
     Ide ide;
     if (!ide.Frame()) {
         state.SkipWithError("start-up failed");
@@ -439,12 +441,12 @@ void BM_LongDeviceLinesIntoOutputPane(benchmark::State& state) {
     state.counters["menu_median_ms"] = probe.Median();
     state.counters["menu_opened"] = probe.Opened();
 }
-BENCHMARK(BM_LongDeviceLinesIntoOutputPane)
+BENCHMARK(BM_MicroLongDeviceLinesIntoOutputPane)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_PeerLongLinesIntoBareSink(benchmark::State& state) {
+void BM_MicroPeerLongLinesIntoBareSink(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = SendIntoBareSink(kLongLines, LongLine);
         if (seconds < 0) {
@@ -455,7 +457,7 @@ void BM_PeerLongLinesIntoBareSink(benchmark::State& state) {
         state.counters["lines_per_s"] = kLongLines / seconds;
     }
 }
-BENCHMARK(BM_PeerLongLinesIntoBareSink)
+BENCHMARK(BM_MicroPeerLongLinesIntoBareSink)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

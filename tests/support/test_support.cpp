@@ -1,7 +1,6 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -72,20 +70,6 @@ pid_t SpawnProgram(std::vector<std::string> args, const std::filesystem::path& e
                    posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return started ? pid : 0;
-}
-
-bool InPrivateNetwork() {
-    const char* mark = std::getenv("QUOBIN_PRIVATE_NET");
-    if (!mark || std::string(mark) != "1" || std::getenv("ADB_SERVER_SOCKET"))
-        return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    std::set<std::string> names;
-    for (ifaddrs* i = list; i; i = i->ifa_next)
-        names.insert(i->ifa_name);
-    freeifaddrs(list);
-    return names == std::set<std::string>{"lo"};
 }
 
 int EndProcess(pid_t pid, int signal) {

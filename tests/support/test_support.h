@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/private_network.h"
+
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
@@ -55,9 +57,5 @@ int EndProcess(pid_t pid, int signal);
 // ports; true once the command port is there.
 bool WaitForAgentPorts(const std::filesystem::path& portFile, int* cmdPort, int* eventPort,
                        int tries);
-
-// Whether this process runs in a network namespace of its own made by scripts/in-private-net:
-// its mark is set and the only interface is the loopback one.
-bool InPrivateNetwork();
 
 } // namespace testing_support

@@ -26,6 +26,7 @@
 #include "project/file_view.h"
 #include "services/run_command.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/private_network.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,0 +1,287 @@
+// Opening, saving and typing as a person waits for them, the IDE against Geany 1.38, each program
+// driven and timed alike from outside on the same X display, alternating run by run: keys go in
+// through the X test extension, and the X server's record of every redraw tells when the screen
+// last changed.
+//
+// Open: Ctrl+O, the path typed into the file dialog, then timed from Return until a key typed
+// into the opened document is drawn and the screen stays quiet (the document is editable).
+// Save: after that, from Ctrl+S until the file on disk holds the edited text.
+// Typing: keys typed one at a time into an opened 3 KB script, each timed from the key until its
+// first redraw.
+//
+// Every run starts the program afresh (its start is not timed) with a home of its own that is
+// kept between runs. Counters: quobin_ms, geany_ms (medians), *_spread (the quartiles' distance
+// over the median), ratio with ratio_spread (of the round-by-round ratios), load; for typing the
+// medians and 99th percentiles of both. Run under a display of its own (xvfb-run).
+
+#include "bench/x_user.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "bench/gbk_script.h"
+
+namespace {
+
+using namespace xuser;
+
+// Rounds of each benchmark (QUOBIN_BENCH_ROUNDS for fewer while profiling).
+const int kRounds =
+    std::getenv("QUOBIN_BENCH_ROUNDS") ? std::atoi(std::getenv("QUOBIN_BENCH_ROUNDS")) : 7;
+constexpr int kQuietMs = 400;
+constexpr int kTypedKeys = 100;
+
+using bench_files::GbkScript;
+
+struct Program {
+    const char* name;
+    Home home;
+    std::vector<std::string> argv;
+};
+
+struct Setup {
+    fs::path root;
+    Program ide, peer;
+};
+
+Setup MakeSetup() {
+    Setup s;
+    // Lower-case letters and digits only: the path is typed key by key.
+    s.root = "/tmp/quobin-open-bench-" + std::to_string(getpid());
+    fs::remove_all(s.root);
+    fs::create_directories(s.root / "program");
+    s.ide = {"quobin",
+             {s.root / "ide",
+              {"QUOBIN_UPDATE_URL=off", "QUOBIN_PROGRAM_DIR=" + (s.root / "program").string()}},
+             {std::string(QUOBIN_PROGRAM_DIR) + "/quobin"}};
+    s.peer = {"geany", {s.root / "geany", {}}, {}};
+    s.ide.home.Make();
+    s.peer.home.Make();
+    s.peer.argv = GeanyCommand(PrepareGeanyProfile(s.peer.home));
+    return s;
+}
+
+off_t FileSize(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// A started program with its main window shown and quiet.
+class Session {
+public:
+    Session(Desk& desk, const Program& program) : m_desk(desk) {
+        desk.Clear();
+        auto start = Clock::now();
+        m_pid = Spawn(program.argv, program.home.Environment());
+        if (m_pid < 0)
+            return;
+        m_main = desk.WaitFor(
+            m_pid, [&] { return desk.FindTop(m_pid, [](const std::string&) { return true; }); });
+        Clock::time_point last;
+        if (m_main && desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            m_ok = true;
+        else
+            Trace(std::string(program.name) + " did not start");
+    }
+    ~Session() { Stop(m_pid); }
+    bool Ok() const { return m_ok; }
+
+    // Opens the file through the program's file dialog and types a key into it; the milliseconds
+    // from Return until the document is drawn and the screen stays quiet, plus those from the key
+    // (typed once the screen was quiet) until it is drawn; negative on failure.
+    double Open(const fs::path& file) {
+        Clock::time_point start, last;
+        std::unique_ptr<Profile> profile;
+        Window opened = m_desk.OpenThroughDialog(m_pid, m_main, file, &start, [&] {
+            Trace("typed");
+            profile = std::make_unique<Profile>(m_pid);
+        });
+        if (!opened || !m_desk.WaitQuiet(start, kQuietMs, 120000, &last))
+            return Trace("not opened"), -1;
+        double shown = Ms(last - start);
+        m_window = opened;
+        double key = KeyToQuiet(XK_x);
+        Trace("opened");
+        return key < 0 ? -1 : shown + key;
+    }
+
+    // Clicks into the document (the keyboard is not always back in it when a dialog closes),
+    // then types the key; the milliseconds from the key until the screen is quiet again.
+    double KeyToQuiet(KeySym key) {
+        auto clicked = Clock::now();
+        Clock::time_point first, last;
+        m_desk.Click(m_window, 0.5, 0.5);
+        m_desk.WaitQuiet(clicked, 200, 10000, &last);
+        auto start = Clock::now();
+        m_desk.Key(key);
+        if (!m_desk.WaitRedraw(start, 10000, &first) || !m_desk.WaitQuiet(first, 100, 10000, &last))
+            return -1;
+        return Ms(last - start);
+    }
+
+    // Saves the edited document; the milliseconds from Ctrl+S until the file holds `size` bytes.
+    double Save(const fs::path& file, off_t size) {
+        auto start = Clock::now();
+        m_desk.Key(XK_s, true);
+        while (Ms(Clock::now() - start) < 60000) {
+            if (FileSize(file) == size)
+                return Ms(Clock::now() - start);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return -1;
+    }
+
+    // Types `count` keys one at a time; the milliseconds from each to its first redraw.
+    std::vector<double> Type(int count) {
+        std::vector<double> latencies;
+        for (int i = 0; i < count; i++) {
+            // Digits and blanks: no word long enough for either program to offer completions.
+            KeySym key = i % 2 ? XK_space : XK_0 + i % 10;
+            auto start = Clock::now();
+            m_desk.Key(key);
+            Clock::time_point first, last;
+            if (!m_desk.WaitRedraw(start, 2000, &first))
+                return {};
+            latencies.push_back(Ms(first - start));
+            m_desk.WaitQuiet(first, 30, 2000, &last);
+            if (std::getenv("QUOBIN_BENCH_TRACE"))
+                std::fprintf(stderr, "key %d: %.1f ms\n", i, latencies.back());
+            if (std::getenv("QUOBIN_BENCH_TRACE") && i < 4)
+                for (const Redraw& d : m_desk.Log())
+                    if (d.at >= start)
+                        std::fprintf(stderr, "key %d: +%.1f ms %d,%d %dx%d\n", i, Ms(d.at - start),
+                                     d.x, d.y, d.width, d.height);
+        }
+        return latencies;
+    }
+
+private:
+    Desk& m_desk;
+    pid_t m_pid = -1;
+    Window m_main = 0, m_window = 0;
+    bool m_ok = false;
+};
+
+void Report(benchmark::State& state, const std::vector<double>& ide,
+            const std::vector<double>& peer, const std::vector<double>& ratios, double load,
+            const std::string& prefix = "") {
+    state.counters[prefix + "quobin_ms"] = Median(ide);
+    state.counters[prefix + "geany_ms"] = Median(peer);
+    state.counters[prefix + "quobin_spread"] = Spread(ide);
+    state.counters[prefix + "geany_spread"] = Spread(peer);
+    state.counters[prefix + "ratio"] = Median(ide) / Median(peer);
+    state.counters[prefix + "ratio_spread"] = Spread(ratios);
+    state.counters["load"] = load;
+}
+
+// A display to drive, with a window manager, and Geany; else the benchmark is skipped.
+bool Ready(Desk& desk, benchmark::State& state) {
+    if (!desk.Ok() || !fs::exists(kGeany)) {
+        state.SkipWithError("needs an X display with the damage and test extensions, and geany");
+        return false;
+    }
+    desk.StartWindowManager();
+    return true;
+}
+
+// Open (and, with save, save) a file of `bytes` bytes in both programs, alternating.
+void RunOpen(benchmark::State& state, size_t bytes, bool save) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    const std::string text = GbkScript(bytes);
+    const double load = LoadAverage();
+    std::vector<double> open[2], saved[2], openRatios, saveRatios;
+    auto once = [&](int side, bool timed) {
+        const Program& program = side ? setup.peer : setup.ide;
+        fs::path file =
+            setup.root / (std::string(program.name) + "script" + std::to_string(bytes) + ".lua");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        Session session(desk, program);
+        double openMs = session.Ok() ? session.Open(file) : -1;
+        // Saved in every run: the file's new size shows the typed key reached the document.
+        double saveMs = openMs >= 0 ? session.Save(file, static_cast<off_t>(text.size() + 1)) : -1;
+        if (saveMs < 0)
+            openMs = -1;
+        if (timed) {
+            open[side].push_back(openMs);
+            saved[side].push_back(saveMs);
+        }
+    };
+    once(0, false);
+    once(1, false);
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            once(round % 2, true);
+            once(1 - round % 2, true);
+            openRatios.push_back(open[0].back() / open[1].back());
+            saveRatios.push_back(saved[0].back() / saved[1].back());
+        }
+    }
+    fs::remove_all(setup.root);
+    if (!AllValid(open[0]) || !AllValid(open[1]) ||
+        (save && (!AllValid(saved[0]) || !AllValid(saved[1])))) {
+        state.SkipWithError("an open or a save failed");
+        return;
+    }
+    Report(state, open[0], open[1], openRatios, load, save ? "open_" : "");
+    if (save)
+        Report(state, saved[0], saved[1], saveRatios, load, "save_");
+}
+
+void BM_OpenScript3Kb(benchmark::State& state) {
+    RunOpen(state, 3 * 1024, false);
+}
+
+void BM_OpenAndSaveGbk10Mb(benchmark::State& state) {
+    RunOpen(state, 10 * 1024 * 1024, true);
+}
+
+void BM_Typing(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    const std::string text = GbkScript(3 * 1024);
+    const double load = LoadAverage();
+    std::vector<double> keys[2];
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            for (int side : {round % 2, 1 - round % 2}) {
+                const Program& program = side ? setup.peer : setup.ide;
+                fs::path file = setup.root / (std::string(program.name) + "typed.lua");
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+                Session session(desk, program);
+                std::vector<double> latencies;
+                if (session.Ok() && session.Open(file) >= 0)
+                    latencies = session.Type(kTypedKeys / kRounds + 1);
+                if (latencies.empty())
+                    keys[side].push_back(-1);
+                keys[side].insert(keys[side].end(), latencies.begin(), latencies.end());
+            }
+        }
+    }
+    fs::remove_all(setup.root);
+    if (!AllValid(keys[0]) || !AllValid(keys[1])) {
+        state.SkipWithError("a typed key was never drawn");
+        return;
+    }
+    state.counters["quobin_median_ms"] = Median(keys[0]);
+    state.counters["geany_median_ms"] = Median(keys[1]);
+    state.counters["quobin_p99_ms"] = Quantile(keys[0], 0.99);
+    state.counters["geany_p99_ms"] = Quantile(keys[1], 0.99);
+    state.counters["median_ratio"] = Median(keys[0]) / Median(keys[1]);
+    state.counters["keys"] = static_cast<double>(keys[0].size());
+    state.counters["load"] = load;
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
