@@ -18,7 +18,6 @@
 #include "base/output_log.h"
 #include "base/path_parts.h"
 #include "services/shell_util.h"
-#include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
 #include "app/toolbar_set.h"
@@ -59,10 +58,10 @@ const char* const kPaneRight = "toolhelp";
 
 } // namespace
 
-CMainFrame::CMainFrame(wxDocManager* manager)
+CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
-      m_indicatorTimer(this) {
+      m_device(device), m_indicatorTimer(this) {
     m_target = MessageTarget::Create(this);
     if (CvemtApp* app = GetApp())
         app->m_nAppLook =
@@ -125,7 +124,7 @@ wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 
 bool CMainFrame::CreateDockingWindows() {
     m_wndFileView = new CFileView(this, *this, ID_VIEW_FILEVIEW);
-    m_wndOutput = new COutputWnd(this, &Dialogs());
+    m_wndOutput = new COutputWnd(this, &Dialogs(), &m_device);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
     auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
@@ -448,11 +447,11 @@ void CMainFrame::OnRunScript(wxCommandEvent&) {
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     std::string folder = project.substr(0, project.find_last_of('/') + 1);
     SaveProjectDocuments(folder);
-    StartScriptRun(this, project);
+    m_device.StartScriptRun(this, project);
 }
 
 void CMainFrame::OnStopScript(wxCommandEvent&) {
-    StartScriptStop();
+    m_device.StartScriptStop();
 }
 
 void CMainFrame::OnPublishScript(wxCommandEvent&) {
@@ -474,7 +473,7 @@ void CMainFrame::OnConnectDevice(wxCommandEvent&) {
 
 void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
     if (IsDeviceConnected())
-        DisconnectDevice();
+        m_device.DisconnectDevice();
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {

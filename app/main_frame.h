@@ -24,6 +24,7 @@ class CFileView;
 class CFrameRedraws;
 class ToolbarSet;
 class CToolsWnd;
+class ShellDevice;
 class COutputWnd;
 class MessageTarget;
 class wxAuiNotebook;
@@ -34,7 +35,8 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
-    explicit CMainFrame(wxDocManager* manager);
+    // `device` is the application's: the frame's device commands and what it hands its windows.
+    CMainFrame(wxDocManager* manager, ShellDevice& device);
     ~CMainFrame() override;
 
     // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
@@ -48,6 +50,7 @@ public:
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
     bool SearchDevice(wxWindow* parent) override;
+    IDeviceLink* Device() override;
     void ShowHelp() override;
     bool UsesHighColourIcons() const override;
     void RegisterPopup(void* popup, PopupHook hook) override;
@@ -154,6 +157,7 @@ private:
     CPropertiesWnd m_wndProperties;     // kept but never shown
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    ShellDevice& m_device;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};

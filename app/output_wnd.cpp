@@ -14,7 +14,7 @@
 #include "base/output_log.h"
 #include "services/log_feed.h"
 #include "services/log_text.h"
-#include "app/device_state.h"
+#include "device/core/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
 #include "editor/fun_panel.h"
@@ -224,8 +224,8 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
-    : wxPanel(parent, ID_VIEW_OUTPUTWND), m_feed(std::make_shared<LogFeed>()) {
+COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs, const IDeviceState* device)
+    : wxPanel(parent, ID_VIEW_OUTPUTWND), m_feed(std::make_shared<LogFeed>()), m_device(device) {
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     m_log = new CLogView(m_tabs, m_feed);
@@ -250,7 +250,8 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
     // are made valid before anything reads them.
     std::string shown =
         FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
-                      DeviceTextToUtf8(text ? text : ""), baseFolder, GetLastRunProject());
+                      DeviceTextToUtf8(text ? text : ""), baseFolder,
+                      m_device ? m_device->LastRunProject() : std::string());
     bool onUiThread = wxIsMainThread();
     if (!shown.empty()) {
         std::string lines;

@@ -6,7 +6,7 @@
 #include <wx/button.h>
 #include <wx/docview.h>
 
-#include "device/core/script_mgr.h"
+#include "device/core/device_link.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
@@ -159,5 +159,10 @@ void CUIToolBoxWnd::PreviewUi() {
     std::string resources;
     if (!FindPreviewResources(m_shell.FindProjectForFile(layout), &resources))
         return;
-    GetScriptMgr()->PreviewUi(layout.c_str(), resources.c_str());
+    IDeviceLink* device = m_shell.Device();
+    if (!device) {
+        m_shell.Dialogs().MessageBox(kNoDeviceLink, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    device->PreviewUi(layout, resources);
 }

@@ -142,6 +142,7 @@ protected:
         }();
         (void)once;
         ResetShell();
+        m_shell.device = &m_devices;
         m_frame = OpenSnapshotFrame(m_shell, nullptr);
         m_view = m_frame->View();
         m_pane = m_frame->ToolBar();
@@ -154,6 +155,7 @@ protected:
     void TearDown() override {
         Pump();
         ResetShell();
+        m_shell.device = nullptr;
     }
 
     void ResetShell() {

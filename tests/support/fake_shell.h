@@ -63,6 +63,7 @@ public:
         ++searches;
         return searchHook ? searchHook(parent) : connected;
     }
+    IDeviceLink* Device() override { return device; }
     void ShowHelp() override { ++helpShown; }
     bool UsesHighColourIcons() const override { return true; }
     void RegisterPopup(void* popup, PopupHook hook) override { popups[popup] = std::move(hook); }
@@ -82,6 +83,7 @@ public:
     wxAuiMDIParentFrame* documentFrame = nullptr;
     bool connected = false;
     bool running = false;
+    IDeviceLink* device = nullptr; // none: the windows' paths without a device
     int searches = 0;
     std::function<bool(wxWindow* parent)> searchHook; // runs in place of the search dialog
     int helpShown = 0;

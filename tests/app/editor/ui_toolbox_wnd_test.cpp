@@ -65,11 +65,11 @@ protected:
             std::lock_guard<std::mutex> hold(g_previewLock);
             g_previews.clear();
         }
-        GetScriptMgr()->SetPackFunctions(nullptr, RecordPreview);
+        DeviceScripts()->SetPackFunctions(nullptr, RecordPreview);
     }
     void TearDown() override {
-        PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); });
-        GetScriptMgr()->SetPackFunctions(nullptr, nullptr);
+        PumpUntil([] { return DeviceScripts()->IsPreviewIdle(); });
+        DeviceScripts()->SetPackFunctions(nullptr, nullptr);
         if (m_host)
             m_host->Destroy();
         EditorTest::TearDown();
@@ -292,7 +292,7 @@ TEST_F(UiToolBoxWndTest, PreviewNeedsALayoutAndSavesTheActiveDocumentFirst) {
     m_pane->PreviewUi();
     EXPECT_EQ(ReadFileBytes(m_temp / "loose.ui"), "<b/><a/>");
     EXPECT_EQ(Boxes().size(), 2u);
-    EXPECT_TRUE(GetScriptMgr()->IsPreviewIdle());
+    EXPECT_TRUE(DeviceScripts()->IsPreviewIdle());
     EXPECT_TRUE(Previews().empty());
 }
 
@@ -366,7 +366,7 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
         }
         m_pane->PreviewUi();
         ASSERT_TRUE(PumpUntil([&] { return !Previews().empty(); })) << c.folder;
-        ASSERT_TRUE(PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); }));
+        ASSERT_TRUE(PumpUntil([] { return DeviceScripts()->IsPreviewIdle(); }));
         std::vector<PreviewCall> calls = Previews();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].layout, layoutPath);
