@@ -258,8 +258,6 @@ void CMainFrame::BindCommands() {
         UpdateFrameTitle();
         event.Skip();
     });
-    Bind(EVT_UM_SHOW_TOOLS, &CMainFrame::OnShowTools, this);
-    Bind(EVT_UM_CLOSE_TOOLS, &CMainFrame::OnCloseTools, this);
     BindFrameExtras();
 }
 
@@ -306,23 +304,23 @@ void CMainFrame::OnDeviceLostMessage() {
     Dialogs().MessageBox("设备断开连接，请重新连接", wxOK, this);
 }
 
-void CMainFrame::OnShowTools(wxCommandEvent& event) {
+void CMainFrame::ShowFindDialog(const std::string& documentPath, const std::string& selection) {
+    // After the key or menu event that asked has been handled.
+    CallAfter([this, documentPath, selection] { OnShowTools(documentPath, selection); });
+}
+
+void CMainFrame::OnShowTools(const std::string& documentPath, const std::string& selection) {
     if (m_closing)
         return;
     if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
         m_pToolsWnd = new CToolsWnd(this, *this);
-    // EVT_UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
-    auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
-    init->SetClientData(event.GetClientData());
-    wxQueueEvent(m_pToolsWnd, init);
-    m_pToolsWnd->Show();
-    m_pToolsWnd->Raise();
-}
-
-void CMainFrame::OnCloseTools(wxCommandEvent& event) {
-    // The dialog window deletes itself; only a newer dialog is kept.
-    if (event.GetEventObject() == m_pToolsWnd)
-        m_pToolsWnd = nullptr;
+    // The dialog fills itself once it is shown.
+    CToolsWnd* dialog = m_pToolsWnd.get();
+    dialog->CallAfter([dialog, documentPath, selection] {
+        dialog->InitFromView(documentPath, selection);
+    });
+    dialog->Show();
+    dialog->Raise();
 }
 
 void CMainFrame::OnGenPlugin(const std::string& path) {
@@ -477,7 +475,7 @@ void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    OpenSnapshotFrame(*this, this);
+    m_snapshotFrame.Open(*this, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {

@@ -14,16 +14,18 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "editor/tools_wnd.h"
 #include "platform/shell.h"
+#include "snaptools/snap_main_frame.h"
 
 class CFileView;
 class CFrameRedraws;
 class ToolbarSet;
-class CToolsWnd;
 class ShellDevice;
 class COutputWnd;
 class MessageTarget;
@@ -47,6 +49,7 @@ public:
     wxView* ActiveView() const override;
     std::string ActiveDocumentPath() const override;
     wxAuiMDIParentFrame* DocumentFrame() override { return this; }
+    void ShowFindDialog(const std::string& documentPath, const std::string& selection) override;
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
     bool SearchDevice(wxWindow* parent) override;
@@ -73,9 +76,10 @@ public:
     void OnLogRecord(const OutputRecord& record);
     void OnClearLog();
     void OnDeviceLostMessage();
-    void OnShowTools(wxCommandEvent& event);  // EVT_UM_SHOW_TOOLS: the find dialog, made once
-    void OnCloseTools(wxCommandEvent& event); // EVT_UM_CLOSE_TOOLS: the find dialog is gone
-    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd; }
+    // The find dialog, made once, for a code view's file and selection.
+    void OnShowTools(const std::string& documentPath, const std::string& selection);
+    // The find dialog while it exists.
+    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd.get(); }
     // The explorer's "generate plug-in": saves and checks the script, then opens the plug-in
     // generator for it.
     void OnGenPlugin(const std::string& path);
@@ -161,7 +165,8 @@ private:
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};
-    CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
+    wxWeakRef<CToolsWnd> m_pToolsWnd; // the find dialog while it exists
+    SnapshotFrameSlot m_snapshotFrame;
 };
 
 // The help command's boxes: no help file beside the program (the places looked at follow, one a

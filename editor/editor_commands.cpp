@@ -1,8 +1,8 @@
 #include "editor/editor_commands.h"
 
-#include "platform/command_ids.h"
+#include <wx/defs.h>
 
-wxDEFINE_EVENT(EVT_UM_SHOW_TOOLS, wxCommandEvent);
+#include "platform/command_ids.h"
 
 int EditorWxId(int windowsId) {
     int id = WxId(windowsId);

@@ -1,8 +1,6 @@
 #pragma once
 
-// Commands of the code view and the messages it sends to the main frame.
-
-#include <wx/event.h>
+// Commands of the code view.
 
 // Windows command ids of the code view's commands (its context menu).
 constexpr int ID_EDIT_GOTO_LINE = 32834;
@@ -14,7 +12,3 @@ constexpr int ID_EDIT_FORMAT = 32856;
 // The wx id of a code-view command: the program's table where it has one, else an id of the
 // editor's own above wx's reserved range.
 int EditorWxId(int windowsId);
-
-// The code view asks the main frame for the find dialog. Posted to the main
-// window; the event's client data is the requesting view (a CvemtView*).
-wxDECLARE_EVENT(EVT_UM_SHOW_TOOLS, wxCommandEvent);

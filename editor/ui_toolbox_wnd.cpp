@@ -79,7 +79,7 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     GetSymbolsOfKind(elements, kSymbolUiElement);
     m_snippets = BuildSnippetMap(elements);
 
-    Bind(EVT_TOOLBOX_CLICK, &CUIToolBoxWnd::OnToolBoxClick, this, IDC_UI_TOOLBOX);
+    m_wndToolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { PreviewUi(); }, IDC_UI_PREVIEW);
     Bind(wxEVT_UPDATE_UI, &CUIToolBoxWnd::OnUpdatePreview, this, IDC_UI_PREVIEW);
@@ -119,13 +119,8 @@ void CUIToolBoxWnd::AdjustLayout() {
     m_btnPreview->SetSize(l + 5, b - 30, std::max(r - l - 10, 0), 25);
 }
 
-void CUIToolBoxWnd::OnToolBoxClick(wxCommandEvent& event) {
-    if (event.GetInt() != NM_TOOLBOX_CLICK)
-        return;
-    CToolElement* selected = m_wndToolBox->GetSelected();
-    if (!selected || selected->IsGroup())
-        return;
-    const char* element = PaletteElementForType(selected->GetType());
+void CUIToolBoxWnd::OnToolBoxClick(const CToolElement& item) {
+    const char* element = PaletteElementForType(item.GetType());
     if (!element)
         return;
     auto snippet = m_snippets.find(element);

@@ -266,13 +266,12 @@ void CvemtView::OnGotoLine() {
 }
 
 void CvemtView::OnFindReplace() {
-    // The frame holding the document's tab opens the dialog.
-    wxWindow* main = GetFrame() ? wxGetTopLevelParent(GetFrame()) : nullptr;
-    if (!main)
+    // The shell opens the dialog with this document's file and selection.
+    IShell* shell = Shell();
+    if (!shell)
         return;
-    auto* event = new wxCommandEvent(EVT_UM_SHOW_TOOLS);
-    event->SetClientData(this);
-    wxQueueEvent(main, event);
+    std::string path = GetDocument() ? GetDocument()->GetFilename().utf8_string() : std::string();
+    shell->ShowFindDialog(path, m_pEdit ? m_pEdit->GetSelText() : std::string());
 }
 
 void CvemtView::OnComment() {
@@ -307,7 +306,8 @@ void CvemtView::OnFormatText() {
         result = FormatLuaSource(formatter, text);
     } else {
         if (!IsWellFormedXml(text)) {
-            PrintToOutput(1, "%s", "XML解析失败,请检查界面代码");
+            if (IShell* shell = Shell())
+                shell->AppendOutput("XML解析失败,请检查界面代码", kOutputColour);
             return;
         }
         XmlFormatter formatter;

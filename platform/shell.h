@@ -44,6 +44,8 @@ public:
     virtual std::string ActiveDocumentPath() const = 0;
     // The frame whose tabs hold the documents: a view opens its tab there. Null without one.
     virtual wxAuiMDIParentFrame* DocumentFrame() = 0;
+    // Shows the find-and-replace dialog for a code view: its document's file and its selection.
+    virtual void ShowFindDialog(const std::string& documentPath, const std::string& selection) = 0;
 
     // Device.
     virtual bool IsDeviceConnected() const = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/desktop.h"
@@ -57,6 +58,9 @@ public:
     wxView* ActiveView() const override { return activeView; }
     std::string ActiveDocumentPath() const override { return activeDocument; }
     wxAuiMDIParentFrame* DocumentFrame() override { return documentFrame; }
+    void ShowFindDialog(const std::string& documentPath, const std::string& selection) override {
+        findRequests.push_back({documentPath, selection});
+    }
     bool IsDeviceConnected() const override { return connected; }
     bool IsScriptRunning() const override { return running; }
     bool SearchDevice(wxWindow* parent) override {
@@ -76,6 +80,7 @@ public:
     std::vector<std::string> output;
     std::string helpDescription, helpExample;
     std::vector<Opened> opened;
+    std::vector<std::pair<std::string, std::string>> findRequests; // file, selection
     int openResult = 1;
     std::map<std::string, std::string> projects; // file -> project file
     std::string activeDocument;
