@@ -316,9 +316,8 @@ void CMainFrame::OnShowTools(const std::string& documentPath, const std::string&
         m_pToolsWnd = new CToolsWnd(this, *this);
     // The dialog fills itself once it is shown.
     CToolsWnd* dialog = m_pToolsWnd.get();
-    dialog->CallAfter([dialog, documentPath, selection] {
-        dialog->InitFromView(documentPath, selection);
-    });
+    dialog->CallAfter(
+        [dialog, documentPath, selection] { dialog->InitFromView(documentPath, selection); });
     dialog->Show();
     dialog->Raise();
 }

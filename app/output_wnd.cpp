@@ -248,10 +248,9 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
                         int showLog, int) {
     // The line is made here, off the user-interface thread for a device's flood; device bytes
     // are made valid before anything reads them.
-    std::string shown =
-        FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
-                      DeviceTextToUtf8(text ? text : ""), baseFolder,
-                      m_device ? m_device->LastRunProject() : std::string());
+    std::string shown = FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
+                                      DeviceTextToUtf8(text ? text : ""), baseFolder,
+                                      m_device ? m_device->LastRunProject() : std::string());
     bool onUiThread = wxIsMainThread();
     if (!shown.empty()) {
         std::string lines;

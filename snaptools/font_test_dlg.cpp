@@ -278,14 +278,14 @@ void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog
     if (dict.IsFile() && !target->IsClosing()) {
         if (request.mode == kFontTestFindStr) {
             int x = -1, y = -1;
-            result.code = client.TestFindStr(r.x1, r.y1, r.x2, r.y2, request.findText.c_str(),
-                                              request.color.c_str(), path.c_str(),
-                                              request.similarity, &x, &y);
+            result.code =
+                client.TestFindStr(r.x1, r.y1, r.x2, r.y2, request.findText.c_str(),
+                                   request.color.c_str(), path.c_str(), request.similarity, &x, &y);
             result.x = x;
             result.y = y;
             result.valid = true;
         } else if (char* reply = client.TestOcr(r.x1, r.y1, r.x2, r.y2, request.color.c_str(),
-                                                 path.c_str(), request.similarity)) {
+                                                path.c_str(), request.similarity)) {
             result.text = ShowableText(reply);
             std::free(reply);
             result.valid = true;

@@ -227,9 +227,9 @@ TEST(DeviceServicesTest, LinkRequestsHandTheReplyBack) {
         DeviceServices services(IdleAdb(adb, proc));
         IDeviceLink& link = services;
         if (c.connect)
-            ASSERT_EQ(services.Client().Connect("127.0.0.1", device.CommandPort(),
-                                                device.EventPort()),
-                      1);
+            ASSERT_EQ(
+                services.Client().Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
+                1);
         std::promise<DeviceReply> replied;
         ASSERT_TRUE(link.StartRequest(kCommand, "ping",
                                       [&replied](DeviceReply reply) { replied.set_value(reply); }));
@@ -243,9 +243,9 @@ TEST(DeviceServicesTest, LinkRequestsHandTheReplyBack) {
         if (c.requests > 0) {
             const Bytes& sent = received.back();
             EXPECT_EQ(sent.front(), kCommand);
-            EXPECT_NE(std::search(sent.begin(), sent.end(), std::begin("ping"),
-                                  std::end("ping") - 1),
-                      sent.end());
+            EXPECT_NE(
+                std::search(sent.begin(), sent.end(), std::begin("ping"), std::end("ping") - 1),
+                sent.end());
         }
     }
 }
