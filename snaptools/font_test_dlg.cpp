@@ -292,5 +292,7 @@ void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog
         }
     }
     const int mode = request.mode;
-    SendToWindow(target, [dialog, mode, &result] { dialog->ShowResult(mode, result); });
+    // Posted, not sent: the worker belongs to the device services, which join it without
+    // waiting for the user-interface thread.
+    PostToWindow(target, [dialog, mode, result] { dialog->ShowResult(mode, result); });
 }

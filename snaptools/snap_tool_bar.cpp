@@ -281,7 +281,9 @@ void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pa
     std::filesystem::remove(path, error);
     const int answered = client.CaptureScreen(path.c_str());
     if (std::filesystem::is_regular_file(path, error)) {
-        SendToWindow(target, [pane, &path] { pane->OnSnapFile(path); });
+        // Posted, not sent: the worker belongs to the device services, which join it without
+        // waiting for the user-interface thread.
+        PostToWindow(target, [pane, path] { pane->OnSnapFile(path); });
     } else if (answered) {
         // The device answered without a picture: the user is told, not left waiting.
         PostToWindow(target, [pane] { pane->OnSnapFetched(false, nullptr); });

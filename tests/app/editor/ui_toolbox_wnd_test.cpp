@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/defs.h> // before wx/aui/tabmdi.h, which needs the set-up macros
@@ -23,6 +24,7 @@
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
@@ -378,6 +380,59 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
         Pump(30);
     }
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The program's shell, less its device: a palette pane of a program without device services.
+class ShellWithoutDevice : public IShell {
+public:
+    explicit ShellWithoutDevice(IShell& shell) : m_shell(shell) {}
+    void AppendOutput(const std::string& text, int colour) override {
+        m_shell.AppendOutput(text, colour);
+    }
+    void ShowFunctionHelp(const std::string& description, const std::string& example) override {
+        m_shell.ShowFunctionHelp(description, example);
+    }
+    int OpenDocumentAtLine(const std::string& path, int line, int kind) override {
+        return m_shell.OpenDocumentAtLine(path, line, kind);
+    }
+    std::string FindProjectForFile(const std::string& path) const override {
+        return m_shell.FindProjectForFile(path);
+    }
+    wxView* ActiveView() const override { return m_shell.ActiveView(); }
+    std::string ActiveDocumentPath() const override { return m_shell.ActiveDocumentPath(); }
+    wxAuiMDIParentFrame* DocumentFrame() override { return m_shell.DocumentFrame(); }
+    void ShowFindDialog(const std::string& path, const std::string& selection) override {
+        m_shell.ShowFindDialog(path, selection);
+    }
+    bool IsDeviceConnected() const override { return m_shell.IsDeviceConnected(); }
+    bool IsScriptRunning() const override { return m_shell.IsScriptRunning(); }
+    bool SearchDevice(wxWindow* parent) override { return m_shell.SearchDevice(parent); }
+    IDeviceLink* Device() override { return nullptr; }
+    void ShowHelp() override { m_shell.ShowHelp(); }
+    bool UsesHighColourIcons() const override { return m_shell.UsesHighColourIcons(); }
+    void RegisterPopup(void* popup, PopupHook hook) override {
+        m_shell.RegisterPopup(popup, std::move(hook));
+    }
+    void UnregisterPopup(void* popup) override { m_shell.UnregisterPopup(popup); }
+    IDialogs& Dialogs() override { return m_shell.Dialogs(); }
+    IDesktop& Desktop() override { return m_shell.Desktop(); }
+
+private:
+    IShell& m_shell;
+};
+
+TEST_F(UiToolBoxWndTest, PreviewWithoutDeviceServicesSaysSoAndSendsNothing) {
+    ShellWithoutDevice shell(*m_frame);
+    auto* pane = new CUIToolBoxWnd(m_host, shell, wxID_ANY);
+    std::string project = MakeLayoutProject(m_temp / "alone", "res.rc");
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    CvemtView* layout = Open((m_temp / "alone" / "界面" / "main.ui").string());
+    ASSERT_NE(layout, nullptr);
+    Activate(layout);
+    pane->PreviewUi();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kNoDeviceLink});
+    EXPECT_TRUE(Previews().empty());
+    pane->Destroy();
 }
 
 } // namespace
