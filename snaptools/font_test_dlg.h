@@ -94,6 +94,6 @@ private:
 };
 
 // The worker: asks the device (when the dictionary file exists and the dialog still lives) and
-// sends the answer to the dialog.
+// posts the answer to the dialog.
 void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
                         FontTestRequest request, DevClient& client);
