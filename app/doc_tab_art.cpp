@@ -111,7 +111,7 @@ std::unique_ptr<wxMenu> CreateDocumentListMenu(const wxAuiNotebookPageArray& pag
     }
     if (menu->GetMenuItemCount())
         menu->AppendSeparator();
-    menu->Append(WxId(ID_WINDOW_MANAGER), wxString::FromUTF8("窗口(&W)..."));
+    menu->Append(WxId(ID_WINDOW_MANAGER), wxString::FromUTF8(CommandMenuText(ID_WINDOW_MANAGER)));
     return menu;
 }
 

@@ -1,6 +1,7 @@
 #include "project/file_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <wx/artprov.h>
 #include <wx/docview.h>
@@ -32,7 +33,12 @@ constexpr int kTreeId = 4;
 constexpr int kItemCommands[] = {
     kCmdOpenItem,   kCmdNewItem,    kCmdAddExistingItem,      kCmdDeleteItem,
     kCmdRemoveItem, kCmdRenameItem, kCmdOpenContainingFolder, kCmdGeneratePlugin};
-constexpr int kFirstItemWxId = wxID_HIGHEST + 600;
+constexpr int kItemCommandCount = static_cast<int>(std::size(kItemCommands));
+
+int FirstItemWxId() {
+    static const int first = ReserveWxIds(kItemCommandCount);
+    return first;
+}
 
 struct NodeData : wxTreeItemData {
     explicit NodeData(ProjectNode* n) : node(n) {}
@@ -103,9 +109,9 @@ CFileView::~CFileView() {
 }
 
 int CFileView::CommandWxId(int windowsId) {
-    for (size_t i = 0; i < sizeof kItemCommands / sizeof kItemCommands[0]; ++i)
+    for (int i = 0; i < kItemCommandCount; ++i)
         if (kItemCommands[i] == windowsId)
-            return windowsId <= 32767 ? windowsId : kFirstItemWxId + static_cast<int>(i);
+            return FirstItemWxId() + i;
     return WxId(windowsId);
 }
 

@@ -11,7 +11,6 @@
 #include <wx/config.h>
 #include <wx/menu.h>
 
-#include "app/command_prompts.h"
 #include "app/main_menu.h"
 #include "app/toolbar_set.h"
 #include "platform/command_ids.h"
@@ -178,7 +177,7 @@ const Key kKeys[] = {
     {wxACCEL_CTRL, 'X', ID_EDIT_CUT},           {wxACCEL_CTRL, 'F', ID_FIND},
     {wxACCEL_CTRL, 'G', ID_GOTO_LINE},          {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
     {wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE}, {wxACCEL_CTRL, 'Y', ID_EDIT_REDO},
-    {wxACCEL_CTRL, 'L', ID_FORMAT_CODE},        {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
+    {wxACCEL_CTRL, 'L', ID_UNCOMMENT_LINES},        {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
     {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},          {wxACCEL_CTRL, 'N', ID_FILE_NEW},
     {wxACCEL_CTRL, 'O', ID_FILE_OPEN},          {wxACCEL_CTRL, 'P', ID_FILE_PRINT},
     {wxACCEL_CTRL, 'S', ID_FILE_SAVE},          {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
@@ -268,7 +267,7 @@ TEST(CommandTableTest, MenuAndProgramIdsMapOntoEachOther) {
         const int wxId = WxId(command);
         EXPECT_NE(wxId, wxID_NONE) << command;
         EXPECT_LE(wxId, 32767) << command;
-        EXPECT_EQ(WindowsId(wxId), command) << command;
+        EXPECT_EQ(CommandOf(wxId), command) << command;
         wxIds.push_back(wxId);
     }
     // The class library's commands keep wx's stock ids, which its controls handle.
