@@ -3,6 +3,8 @@
 // keep in the profile. The expected rows are the texts the program has always shown, byte for
 // byte.
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,7 +179,7 @@ const Key kKeys[] = {
     {wxACCEL_CTRL, 'X', ID_EDIT_CUT},           {wxACCEL_CTRL, 'F', ID_FIND},
     {wxACCEL_CTRL, 'G', ID_GOTO_LINE},          {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
     {wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE}, {wxACCEL_CTRL, 'Y', ID_EDIT_REDO},
-    {wxACCEL_CTRL, 'L', ID_UNCOMMENT_LINES},        {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
+    {wxACCEL_CTRL, 'L', ID_UNCOMMENT_LINES},    {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
     {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},          {wxACCEL_CTRL, 'N', ID_FILE_NEW},
     {wxACCEL_CTRL, 'O', ID_FILE_OPEN},          {wxACCEL_CTRL, 'P', ID_FILE_PRINT},
     {wxACCEL_CTRL, 'S', ID_FILE_SAVE},          {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
@@ -270,6 +272,21 @@ TEST(CommandTableTest, MenuAndProgramIdsMapOntoEachOther) {
         EXPECT_EQ(CommandOf(wxId), command) << command;
         wxIds.push_back(wxId);
     }
+    // No two commands share a wx id, and a block reserved for a window's own items meets none.
+    for (int id = ID_VIEW_USER_TOOLBAR_FIRST; id <= ID_VIEW_USER_TOOLBAR_LAST; ++id)
+        wxIds.push_back(WxId(id));
+    std::sort(wxIds.begin(), wxIds.end());
+    wxIds.erase(std::unique(wxIds.begin(), wxIds.end()), wxIds.end());
+    std::set<int> distinct;
+    for (int command : commands)
+        distinct.insert(command);
+    EXPECT_EQ(wxIds.size(),
+              distinct.size() + (ID_VIEW_USER_TOOLBAR_LAST - ID_VIEW_USER_TOOLBAR_FIRST + 1));
+    const int first = ReserveWxIds(4);
+    const int second = ReserveWxIds(2);
+    EXPECT_GE(second, first + 4);
+    for (int id = first; id < second + 2; ++id)
+        EXPECT_FALSE(std::binary_search(wxIds.begin(), wxIds.end(), id)) << id;
     // The class library's commands keep wx's stock ids, which its controls handle.
     EXPECT_EQ(WxId(ID_EDIT_COPY), wxID_COPY);
     EXPECT_EQ(WxId(ID_FILE_SAVE), wxID_SAVE);
