@@ -9,15 +9,17 @@
 
 #include <wx/panel.h>
 
+#include "platform/command_ids.h"
+
 class IShell;
 class CToolBoxCtrl;
 class wxButton;
 class wxUpdateUIEvent;
 class wxView;
 
-// Windows ids of the pane's children.
-constexpr int IDC_UI_TOOLBOX = 12;
-constexpr int IDC_UI_PREVIEW = 3000;
+// Ids of the pane's children.
+inline const int IDC_UI_TOOLBOX = ReserveWxIds(1);
+inline const int IDC_UI_PREVIEW = ReserveWxIds(1);
 // The pane's id in the main frame.
 constexpr int kUiToolBoxPaneId = 151;
 

@@ -42,7 +42,7 @@ int ResMenuWxId(int windowsId) {
 }
 
 CResToolBar::CResToolBar(wxWindow* parent, wxEvtHandler* target)
-    : wxPanel(parent, IDD_RES_TOOLBAR), m_target(target) {
+    : wxPanel(parent, wxID_ANY), m_target(target) {
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new wxButton(this, spec.id, wxString::FromUTF8(spec.label));
         if (g_fontUI.IsOk())

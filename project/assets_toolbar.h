@@ -6,6 +6,8 @@
 
 #include <wx/panel.h>
 
+#include "platform/command_ids.h"
+
 class wxButton;
 
 // Commands the bar and the list's context menu send to the view.
@@ -26,9 +28,8 @@ constexpr int ID_RES_MENU_DELETE_ALL = 32820;
 constexpr int ID_RES_MENU_EXTRACT_FILES = 32822;
 constexpr int ID_RES_MENU_EXTRACT_ALL = 32827;
 
-// The list control's id and the bar's empty dialog template.
-constexpr int IDC_RES_LIST = 1929;
-constexpr int IDD_RES_TOOLBAR = 349;
+// The list control's id.
+inline const int IDC_RES_LIST = ReserveWxIds(1);
 
 // The wx id of a context-menu command: the id of the button with the same operation (the menu's
 // own ids exceed wx's limit). Other ids map to themselves.

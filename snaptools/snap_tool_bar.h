@@ -15,6 +15,8 @@
 
 #include "snaptools/snap_sinks.h"
 
+#include "platform/command_ids.h"
+
 class wxButton;
 class wxNotebook;
 class MessageTarget;
@@ -32,8 +34,8 @@ constexpr int ID_SNAP_LOAD = 257;
 constexpr int ID_SNAP_CLIP = 258;
 constexpr int ID_SNAP_SAVE = 259;
 constexpr int ID_SNAP_CLEAR_PICKS = 261;
-constexpr int IDC_PICK_LIST = 101;
-constexpr int IDC_PAGE_TABS = 12289;
+inline const int IDC_PICK_LIST = ReserveWxIds(1);
+inline const int IDC_PAGE_TABS = ReserveWxIds(1);
 
 class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
 public:
