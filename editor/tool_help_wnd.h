@@ -31,7 +31,7 @@ inline const int IDC_HELP_SEARCH_EDIT = ReserveWxIds(1);
 inline const int IDC_HELP_SEARCH = ReserveWxIds(1);
 inline const int IDC_HELP_TREE = ReserveWxIds(1);
 // The pane's id in the main frame.
-constexpr int kToolHelpPaneId = 152;
+inline const int kToolHelpPaneId = ReserveWxIds(1);
 
 class CToolHelpWnd : public wxPanel {
 public:

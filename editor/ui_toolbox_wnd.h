@@ -21,7 +21,7 @@ class wxView;
 inline const int IDC_UI_TOOLBOX = ReserveWxIds(1);
 inline const int IDC_UI_PREVIEW = ReserveWxIds(1);
 // The pane's id in the main frame.
-constexpr int kUiToolBoxPaneId = 151;
+inline const int kUiToolBoxPaneId = ReserveWxIds(1);
 
 // Hands the text to the view, which inserts it at the caret of a layout and
 // ignores it in a Lua script. The one way the palette reaches a code view.

@@ -26,8 +26,6 @@ wxString T(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-constexpr int kTreeId = 4;
-
 // The explorer's item commands in the order of its item context menu; their wx ids follow from the
 // index.
 constexpr int kItemCommands[] = {
@@ -74,7 +72,7 @@ bool IsProjectKind(wxDocument* doc, int kind) {
 
 CFileView::CFileView(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell), m_model(GetAppPath() + "hisproj.xml") {
-    m_wndFileView = new CViewTree(this, kTreeId,
+    m_wndFileView = new CViewTree(this, wxID_ANY,
                                   wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
                                       wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
     m_wndFileView->AddRoot(wxString());

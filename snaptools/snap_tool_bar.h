@@ -28,12 +28,12 @@ class CSnapCipWnd;
 class CSnapFrameView;
 class IShell;
 
-// Commands of the pane's buttons.
-constexpr int ID_SNAP_DEVICE = 256;
-constexpr int ID_SNAP_LOAD = 257;
-constexpr int ID_SNAP_CLIP = 258;
-constexpr int ID_SNAP_SAVE = 259;
-constexpr int ID_SNAP_CLEAR_PICKS = 261;
+// Commands of the pane's buttons: a block of wx ids in the buttons' order.
+inline const int ID_SNAP_DEVICE = ReserveWxIds(5);
+inline const int ID_SNAP_LOAD = ID_SNAP_DEVICE + 1;
+inline const int ID_SNAP_CLIP = ID_SNAP_DEVICE + 2;
+inline const int ID_SNAP_SAVE = ID_SNAP_DEVICE + 3;
+inline const int ID_SNAP_CLEAR_PICKS = ID_SNAP_DEVICE + 4;
 inline const int IDC_PICK_LIST = ReserveWxIds(1);
 inline const int IDC_PAGE_TABS = ReserveWxIds(1);
 

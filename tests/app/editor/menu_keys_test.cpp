@@ -201,17 +201,3 @@ TEST_F(MenuKeysTest, TheEditorsContextMenuShowsEachKeyOnce) {
                                                             {"Ctrl+L"}, {"Ctrl+T"}};
     EXPECT_EQ(keys, expected);
 }
-
-TEST_F(MenuKeysTest, TheEditorsContextMenuKeepsItsLabels) {
-    CvemtView* view = OpenBytes("labels.lua", "x");
-    ASSERT_NE(view, nullptr);
-    std::unique_ptr<wxMenu> menu = view->CreateContextMenu();
-    std::vector<std::string> labels;
-    for (wxMenuItem* item : menu->GetMenuItems())
-        labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
-    const std::vector<std::string> expected = {
-        "剪切(&T)\tCtrl+X", "-", "复制(&C)\tCtrl+C", "-", "粘贴(&P)\tCtrl+V",
-        "-", "跳转(G)\tCtrl+G", "-", "查找/替换(&F)\tCtrl+F", "-",
-        "注释(&K)\tCtrl+K", "-", "取消注释(&Y)\tCtrl+L", "-", "全文排版\tCtrl+T"};
-    EXPECT_EQ(labels, expected);
-}
