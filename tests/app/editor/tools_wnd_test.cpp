@@ -17,6 +17,7 @@
 #include "project/core/project_file.h"
 #include "project/file_view.h"
 #include "tests/app/editor/editor_fixture.h"
+#include "tests/app/editor/plugin_project.h"
 
 using namespace editor_test;
 using testing_support::ReadFileBytes;
@@ -44,9 +45,9 @@ protected:
         ProjectFile project;
         project.has_name = true;
         project.name = "demo";
-        project.groups = {{kScriptGroup, true, "main.lua", {"main.lua", "sub/util.lua"}},
-                          {kResourceGroup, true, "res.rc", {"res.rc"}},
-                          {kUiGroup, true, "main.ui", {"main.ui"}}};
+        project.groups = {GroupOf(kScriptGroup, "main.lua", {"main.lua", "sub/util.lua"}),
+                          GroupOf(kResourceGroup, "res.rc", {"res.rc"}),
+                          GroupOf(kUiGroup, "main.ui", {"main.ui"})};
         std::string path = m_folder + "demo.kdproj";
         EXPECT_TRUE(WriteProjectFile(path, project));
         EXPECT_EQ(m_frame->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
