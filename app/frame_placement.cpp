@@ -82,6 +82,14 @@ void FramePlacement::Remember() {
     if (m_frame->IsMaximized() || m_frame->IsIconized() || m_frame->IsFullScreen())
         return;
     const wxRect now = m_frame->GetRect();
+    // Until the frame has been seen where it was put, GTK and the window manager pass it
+    // through sizes of their own (the menu bar's alone, the manager's first guess): none of
+    // them is the user's.
+    if (!m_settled) {
+        if (!m_mapped || !PlacementNearlyEqual(ToPlacement(now), ToPlacement(m_placed)))
+            return;
+        m_settled = true;
+    }
     // The window manager may resize to the maximised size before it says the window is
     // maximised: such a rectangle is kept apart from the last one the user gave.
     m_normal = now;
@@ -110,6 +118,7 @@ void FramePlacement::Restore(wxConfigBase* config) {
 
 void FramePlacement::Place(const wxRect& rect) {
     m_normal = m_lastSized = m_placed = rect;
+    m_settled = false;
     m_frame->SetSize(rect);
     m_frame->Bind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
 }
@@ -132,6 +141,8 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
         widget, reinterpret_cast<gpointer>(&FramePlacement::OnMapped), self);
     auto* placement = static_cast<FramePlacement*>(self);
     placement->m_mapped = true;
+    placement->WatchUntilPlaced();
+    placement->m_settled = placement->m_frame->GetRect() == placement->m_placed;
     // Maximising goes to the window manager at once, and a move or resize later: only once the
     // frame has its place would the window manager un-maximise to it.
     if (placement->m_frame->GetRect() == placement->m_placed)
@@ -139,6 +150,18 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
     else
         SetOuterRect(widget, placement->m_placed);
     return FALSE;
+}
+
+// GTK changes the frame's outer rectangle without a size or move event when the window manager
+// tells its frame's extents: the frame is looked at until it has been seen in its place.
+void FramePlacement::WatchUntilPlaced() {
+    m_watchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    m_watch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        Remember();
+        if ((m_settled && !m_maximizeAtStart) || std::chrono::steady_clock::now() > m_watchEnd)
+            m_watch.Stop();
+    });
+    m_watch.Start(25);
 }
 
 void FramePlacement::Save(wxConfigBase* config) const {
