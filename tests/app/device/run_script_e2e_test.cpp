@@ -268,7 +268,7 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
     // The link is down and the run over: nothing is left that could report the device lost
     // again, and what was posted has been handled.
-    ASSERT_TRUE(PumpUntil([] { return !IsDeviceConnected() && !IsScriptRunning(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([] { return !DeviceConnected() && !ScriptRunning(); }, kWaitMs));
     ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
     EXPECT_FALSE(ScriptRunning());

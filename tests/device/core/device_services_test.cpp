@@ -226,10 +226,11 @@ TEST(DeviceServicesTest, LinkRequestsHandTheReplyBack) {
         });
         DeviceServices services(IdleAdb(adb, proc));
         IDeviceLink& link = services;
-        if (c.connect)
+        if (c.connect) {
             ASSERT_EQ(
                 services.Client().Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
                 1);
+        }
         std::promise<DeviceReply> replied;
         ASSERT_TRUE(link.StartRequest(kCommand, "ping",
                                       [&replied](DeviceReply reply) { replied.set_value(reply); }));
