@@ -94,7 +94,7 @@ bool CMainFrame::Init() {
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
-    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target, Desktop()));
+    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
 }
 

@@ -50,7 +50,7 @@ bool CMainFrame::IsScriptRunning() const {
 }
 
 bool CMainFrame::SearchDevice(wxWindow* parent) {
-    CDevScanDlg dialog(parent ? parent : this);
+    CDevScanDlg dialog(parent ? parent : this, DefaultDevScanBackend(), Dialogs());
     Dialogs().ShowModal(dialog);
     return ::IsDeviceConnected();
 }
@@ -88,6 +88,5 @@ IDesktop& CMainFrame::Desktop() {
 }
 
 IDialogs& CMainFrame::Dialogs() {
-    CvemtApp* app = GetApp();
-    return app ? app->Dialogs() : SystemDialogs();
+    return GetApp()->Dialogs();
 }

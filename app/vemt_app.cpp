@@ -93,7 +93,7 @@ void InitProfile() {
     delete wxConfigBase::Set(config);
 }
 
-CvemtApp::CvemtApp() {
+CvemtApp::CvemtApp() : m_systemDialogs(MakeSystemDialogs()) {
     SetAppName("vemt");
 }
 
@@ -102,7 +102,7 @@ IDesktop& CvemtApp::Desktop() const {
 }
 
 IDialogs& CvemtApp::Dialogs() const {
-    return m_dialogs ? *m_dialogs : SystemDialogs();
+    return m_dialogs ? *m_dialogs : *m_systemDialogs;
 }
 
 CvemtApp::~CvemtApp() {
@@ -124,12 +124,13 @@ public:
 } // namespace
 
 IDeviceState& CvemtApp::GetDeviceState() {
-    static NoDeviceState none;
     if (m_deviceState)
         return *m_deviceState;
     if (m_devices)
         return *m_devices;
-    return none;
+    if (!m_noDevice)
+        m_noDevice = std::make_unique<NoDeviceState>();
+    return *m_noDevice;
 }
 
 void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {
@@ -170,7 +171,7 @@ bool CvemtApp::InitInstance() {
     m_devices.reset(); // a start without an exit before: the old services go first
     m_devices = std::make_unique<DeviceServices>();
 
-    m_docManager = new CDocManager;
+    m_docManager = new CDocManager([this]() -> IDialogs& { return Dialogs(); });
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 

@@ -106,6 +106,8 @@ private:
     int m_startExitStatus = -1;
     SpawnFunction m_spawn;
     IDialogs* m_dialogs = nullptr;
+    std::unique_ptr<IDialogs> m_systemDialogs; // what a person sees, unless a test sets others
+    std::unique_ptr<IDeviceState> m_noDevice;  // the state while no device services exist
     IDesktop* m_desktop = nullptr;
     std::vector<std::string> m_args;
     bool m_exited = false;

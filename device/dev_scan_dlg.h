@@ -64,8 +64,7 @@ DevScanBackend DefaultDevScanBackend();
 
 class CDevScanDlg : public wxDialog {
 public:
-    explicit CDevScanDlg(wxWindow* parent, DevScanBackend backend = DefaultDevScanBackend(),
-                         IDialogs& dialogs = SystemDialogs());
+    CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs);
     ~CDevScanDlg() override;
 
     void OnBnClickedStartScan();

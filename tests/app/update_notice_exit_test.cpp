@@ -43,7 +43,8 @@ protected:
             [this](const std::string&, int) { return update_test::HttpReply(200, m_page); });
         setenv("QUOBIN_UPDATE_URL", m_server->Url().c_str(), 1);
         ASSERT_TRUE(StartUpdateCheck(
-            MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget(), m_frame->Desktop()),
+            MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget(), m_frame->Desktop(),
+                                    m_frame->Dialogs()),
             update_test::NoticePublicKey()));
         setenv("QUOBIN_UPDATE_URL", "off", 1);
     }
