@@ -10,8 +10,10 @@
 // the view that asked; closing it by its close box destroys it, writes the histories and posts
 // EVT_UM_CLOSE_TOOLS to the frame. Esc only hides it.
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <wx/dialog.h>
 
@@ -100,6 +102,8 @@ private:
     wxButton* m_btnReplaceAll = nullptr;
     wxButton* m_btnFindAll = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    std::thread m_findWorker; // the find-all search; stopped and joined by the destructor
+    std::atomic<bool> m_stopFind{false};
     IShell& m_shell;
     bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
     bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated
