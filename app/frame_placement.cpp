@@ -82,6 +82,14 @@ void FramePlacement::Remember() {
     if (m_frame->IsMaximized() || m_frame->IsIconized() || m_frame->IsFullScreen())
         return;
     const wxRect now = m_frame->GetRect();
+    // Until the frame has been seen where it was put, GTK and the window manager pass it
+    // through sizes of their own (the menu bar's alone, the manager's first guess): none of
+    // them is the user's.
+    if (!m_settled) {
+        if (!m_mapped || !PlacementNearlyEqual(ToPlacement(now), ToPlacement(m_placed)))
+            return;
+        m_settled = true;
+    }
     // The window manager may resize to the maximised size before it says the window is
     // maximised: such a rectangle is kept apart from the last one the user gave.
     m_normal = now;
@@ -110,6 +118,7 @@ void FramePlacement::Restore(wxConfigBase* config) {
 
 void FramePlacement::Place(const wxRect& rect) {
     m_normal = m_lastSized = m_placed = rect;
+    m_settled = false;
     m_frame->SetSize(rect);
     m_frame->Bind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
 }
@@ -132,6 +141,7 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
         widget, reinterpret_cast<gpointer>(&FramePlacement::OnMapped), self);
     auto* placement = static_cast<FramePlacement*>(self);
     placement->m_mapped = true;
+    placement->m_settled = placement->m_frame->GetRect() == placement->m_placed;
     // Maximising goes to the window manager at once, and a move or resize later: only once the
     // frame has its place would the window manager un-maximise to it.
     if (placement->m_frame->GetRect() == placement->m_placed)

@@ -37,4 +37,5 @@ private:
     wxRect m_placed;    // where the frame was put at start-up, until the map
     bool m_maximizeAtStart = false;
     bool m_mapped = false;
+    bool m_settled = true; // false from the start-up placement until the frame is seen there
 };

@@ -102,7 +102,9 @@ wxImage LoadPngResource(int id) {
 wxSizer* MakeOkCancelRow(wxWindow* dialog, const wxString& okLabel) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(dialog, wxID_OK, okLabel), 0, wxRIGHT, 8);
+    auto* ok = new wxButton(dialog, wxID_OK, okLabel);
+    ok->SetDefault(); // Enter in a field confirms
+    buttons->Add(ok, 0, wxRIGHT, 8);
     buttons->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromUTF8("取消")));
     return buttons;
 }

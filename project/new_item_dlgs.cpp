@@ -47,7 +47,9 @@ CNewFileDlg::CNewFileDlg(wxWindow* parent, int type_)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(new wxButton(this, wxID_CANCEL, T("取消")));
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, T("确定")));
+    auto* ok = new wxButton(this, wxID_OK, T("确定"));
+    ok->SetDefault(); // Enter in the name field confirms
+    buttons->Add(ok);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(frame, 1, wxEXPAND | wxALL, 8);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);

@@ -4,10 +4,12 @@
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "services/settings.h"
 #include "base/app_paths.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/modal_script.h"
 
 namespace fs = std::filesystem;
 
@@ -119,4 +121,36 @@ TEST_F(NewItemDlgsTest, NewProjectFolderIsChosenThroughTheDialogs) {
         EXPECT_EQ(startedAt, GetAppPath() + "script");
     }
     m_dialogs.SetFolderChooser(nullptr);
+}
+
+// A name typed and Enter pressed, as an author does: Enter is the dialog's 确定.
+TEST_F(NewItemDlgsTest, EnterInTheNameFieldConfirms) {
+    CNewFileDlg file(m_frame, 1);
+    CNewProjDlg project(m_frame, m_dialogs);
+    const struct {
+        const char* what;
+        wxDialog* dialog;
+        wxTextCtrl* name;
+        std::function<std::string()> taken;
+        const char* expected;
+    } cases[] = {
+        {"new file", &file, file.nameEdit(), [&] { return file.name; }, "demo.lua"},
+        {"new project", &project, project.nameEdit(), [&] { return project.name; }, "demo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ModalScript script;
+        script.ThenFocused(c.dialog, c.name)
+            .Then(
+                "typed", [] { return true; },
+                [] {
+                    wxUIActionSimulator keys;
+                    keys.Text("demo");
+                    keys.Char(WXK_RETURN);
+                });
+        script.Start(20000);
+        EXPECT_EQ(c.dialog->ShowModal(), wxID_OK);
+        EXPECT_TRUE(script.Finished()) << script.StuckAt();
+        EXPECT_EQ(c.taken(), c.expected);
+    }
 }
