@@ -63,7 +63,7 @@ TEST(UpdatePageUrl, EnvironmentDecides) {
     const std::vector<Case> cases = {
         {nullptr, nullptr, standard},
         {nullptr, "", standard},
-        {nullptr, "true", ""},
+        {nullptr, "true", standard}, // an automated run is no reason of the program's
         {"off", nullptr, ""},
         {"", nullptr, ""},
         {"http://127.0.0.1:9/u", "true", "http://127.0.0.1:9/u"},
