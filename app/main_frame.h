@@ -26,6 +26,7 @@ class ToolbarSet;
 class CToolsWnd;
 class COutputWnd;
 class MessageTarget;
+class UpdateCheck;
 class wxAuiNotebook;
 class wxStatusBar;
 struct OutputRecord;
@@ -154,6 +155,7 @@ private:
     CPropertiesWnd m_wndProperties;     // kept but never shown
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    std::unique_ptr<UpdateCheck> m_updateCheck; // stopped once the target is closing
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};

@@ -44,7 +44,7 @@ private:
 bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop,
                       IDialogs& dialogs);
 
-// What the main frame hands to StartUpdateCheck: the worker's notice is sent to the frame's
+// What the main frame hands to its UpdateCheck: the worker's notice is sent to the frame's
 // user-interface thread through its message target and shown there with ShowUpdateNotice; a
 // mandatory notice then closes the frame by its ordinary close path (modified documents are
 // offered for saving first), ending the program. False when the frame is closing or gone.

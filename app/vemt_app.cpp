@@ -242,8 +242,6 @@ int CvemtApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
-    // The update worker must be out of libcurl and OpenSSL before their globals are torn down.
-    StopUpdateChecks();
     // Every device thread stopped and joined; a connected device or a running script cuts short.
     m_devices.reset();
     if (m_hook) {

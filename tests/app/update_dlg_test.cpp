@@ -439,12 +439,13 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
         dialog->EndModal(wxID_CANCEL);
     });
     reader.Start(20);
-    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target, m_desktop, m_dialogs),
-                                 update_test::NoticePublicKey()));
+    UpdateCheck check;
+    ASSERT_TRUE(check.Start(MakeUpdateNoticeHandler(frame, target, m_desktop, m_dialogs),
+                            update_test::NoticePublicKey()));
     setenv("QUOBIN_UPDATE_URL", "off", 1);
     EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
     EXPECT_EQ(text, "新版本 6 可以下载了");
-    EXPECT_TRUE(StopUpdateChecks(10s));
+    check.Stop();
     frame->Destroy();
     PumpUntil([] { return false; }, 50);
 }
