@@ -12,6 +12,7 @@
 
 #include "app/about_dlg.h"
 #include "base/output_log.h"
+#include "services/thread_pool.h"
 #include "services/app_environment.h"
 #include "services/process_locale.h"
 #include "services/run_command.h"
@@ -166,6 +167,8 @@ bool CvemtApp::InitInstance() {
     const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
+    if (!m_threadPool)
+        m_threadPool = std::make_unique<CThreadPoolEx>();
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
     m_devices.reset(); // a start without an exit before: the old services go first
@@ -244,6 +247,7 @@ int CvemtApp::ExitInstance() {
     m_exited = true;
     // Every device thread stopped and joined; a connected device or a running script cuts short.
     m_devices.reset();
+    m_threadPool.reset();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());
         m_hook.reset();

@@ -16,6 +16,7 @@
 #include "app/doc_templates.h"
 
 class CMainFrame;
+class CThreadPoolEx;
 class DeviceServices;
 class IDesktop;
 class IDialogs;
@@ -95,6 +96,7 @@ private:
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<DeviceServices> m_devices;
+    std::unique_ptr<CThreadPoolEx> m_threadPool; // joined at exit
     std::unique_ptr<IDeviceState> m_deviceState;
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry

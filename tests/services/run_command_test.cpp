@@ -188,13 +188,6 @@ TEST(RunCommand, WorkingFolder) {
 
 namespace {
 
-int ThreadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 std::string ReadWhenWritten(const std::string& path) {
     for (int i = 0; i < 1000; ++i) {
         std::string text = testing_support::ReadFileBytes(path);
@@ -213,13 +206,13 @@ TEST(SpawnDetached, StartsAProgramNobodyHereWaitsFor) {
     testing_support::TempDir dir;
     std::string report = dir.str() + "/report";
     int leaky = ::dup2(::open("/dev/null", O_RDONLY), 78); // without close-on-exec
-    int threads = ThreadCount();
+    int threads = testing_support::ThreadCount();
     ASSERT_TRUE(SpawnDetached(
         "sh", {"-c", "sleep 0.2; me=$$; { ps -o ppid= -o sid= -p $me; readlink /proc/$me/fd/1; "
                      "ls /proc/$me/fd; } | tr -s ' \\n' ' ' > $0.tmp; echo >> $0.tmp; "
                      "mv $0.tmp $0",
                report}));
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(testing_support::ThreadCount(), threads);
     ::close(leaky);
     std::string text = ReadWhenWritten(report);
     ASSERT_FALSE(text.empty());

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -350,13 +349,6 @@ TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorker) {
     check.Stop();
 }
 
-int ThreadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 // The check's owner ends its worker: while it polls an address that does not answer, or while
 // a transfer hangs, stopping or destroying the check joins the worker at once.
 TEST_F(UpdateFetchTest, TheOwnerEndsAPollingWorker) {
@@ -370,13 +362,13 @@ TEST_F(UpdateFetchTest, TheOwnerEndsAPollingWorker) {
         SCOPED_TRACE(address);
         ScopedEnv url("QUOBIN_UPDATE_URL", address.c_str());
         std::atomic<int> calls{0};
-        int threads = ThreadCount();
+        int threads = testing_support::ThreadCount();
         {
             UpdateCheck check;
             ASSERT_TRUE(check.Start([&](const std::string&, int) { return ++calls, true; }));
             std::this_thread::sleep_for(200ms); // into the wait or the transfer
         }
-        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_EQ(testing_support::ThreadCount(), threads);
         EXPECT_EQ(calls, 0);
     }
 }
