@@ -52,7 +52,9 @@ CAboutDlg::CAboutDlg(wxWindow* parent, IDialogs& dialogs)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(top, 0, wxEXPAND);
     sizer->Add(picture, 0, wxALIGN_CENTER);
-    sizer->Add(new wxButton(this, wxID_OK, T("确定")), 0, wxALIGN_RIGHT | wxALL, 10);
+    auto* ok = new wxButton(this, wxID_OK, T("确定"));
+    ok->SetDefault();
+    sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(sizer);
     CentreOnParent();
 }

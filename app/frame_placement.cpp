@@ -141,6 +141,7 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
         widget, reinterpret_cast<gpointer>(&FramePlacement::OnMapped), self);
     auto* placement = static_cast<FramePlacement*>(self);
     placement->m_mapped = true;
+    placement->WatchUntilPlaced();
     placement->m_settled = placement->m_frame->GetRect() == placement->m_placed;
     // Maximising goes to the window manager at once, and a move or resize later: only once the
     // frame has its place would the window manager un-maximise to it.
@@ -149,6 +150,18 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
     else
         SetOuterRect(widget, placement->m_placed);
     return FALSE;
+}
+
+// GTK changes the frame's outer rectangle without a size or move event when the window manager
+// tells its frame's extents: the frame is looked at until it has been seen in its place.
+void FramePlacement::WatchUntilPlaced() {
+    m_watchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    m_watch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        Remember();
+        if ((m_settled && !m_maximizeAtStart) || std::chrono::steady_clock::now() > m_watchEnd)
+            m_watch.Stop();
+    });
+    m_watch.Start(25);
 }
 
 void FramePlacement::Save(wxConfigBase* config) const {

@@ -5,8 +5,11 @@
 // placement the window comes up centred on its screen, at most as large as the screen's work
 // area.
 
+#include <chrono>
+
 #include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 
 class wxConfigBase;
 class wxTopLevelWindow;
@@ -27,6 +30,7 @@ private:
     void Place(const wxRect& rect);
     void MaximizeWhenPlaced();
     void OnFirstShow(wxShowEvent& event);
+    void WatchUntilPlaced();
     static int OnMapped(GtkWidget* widget, GdkEvent* event, void* self);
     bool CoversScreen(const wxRect& rect) const;
     wxRect NormalRect() const;
@@ -37,5 +41,7 @@ private:
     wxRect m_placed;    // where the frame was put at start-up, until the map
     bool m_maximizeAtStart = false;
     bool m_mapped = false;
+    wxTimer m_watch; // after the map, until the frame is seen in its place
+    std::chrono::steady_clock::time_point m_watchEnd;
     bool m_settled = true; // false from the start-up placement until the frame is seen there
 };

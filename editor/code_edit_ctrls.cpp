@@ -53,6 +53,7 @@ const StyleDef kLuaStyles[] = {
     {SCE_LUA_COMMENTLINE, SciRgb(0, 128, 0), kWhite, false, true, 0},
     {SCE_LUA_COMMENTDOC, SciRgb(0, 128, 0), kWhite, false, true, 0},
     {SCE_LUA_STRING, SciRgb(136, 0, 0), kWhite, false, true, 0},
+    {SCE_LUA_CHARACTER, SciRgb(136, 0, 0), kWhite, false, true, 0}, // 'a string' is one too
     {SCE_LUA_LITERALSTRING, SciRgb(136, 0, 0), kWhite, false, true, 0},
 };
 

@@ -169,6 +169,7 @@ constexpr int SCE_LUA_COMMENTLINE = 2;
 constexpr int SCE_LUA_COMMENTDOC = 3;
 constexpr int SCE_LUA_WORD = 5;
 constexpr int SCE_LUA_STRING = 6;
+constexpr int SCE_LUA_CHARACTER = 7; // a single-quoted string
 constexpr int SCE_LUA_LITERALSTRING = 8;
 constexpr int SCE_LUA_WORD2 = 13;
 constexpr int SCE_LUA_WORD3 = 14;

@@ -15,7 +15,10 @@ const wxColour kFrameColour(0x88, 0x88, 0x88);
 
 CPictureEx::CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        IDialogs* dialogs)
-    : wxWindow(parent, id, pos, size, wxBORDER_NONE), m_dialogs(dialogs) {
+    : m_dialogs(dialogs) {
+    // Made here rather than by the base's constructor, so that the toolkit asks this class
+    // whether it takes the focus.
+    Create(parent, id, pos, size, wxBORDER_NONE);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CPictureEx::OnPaint, this);
     Bind(wxEVT_SIZE, &CPictureEx::OnSize, this);

@@ -19,6 +19,11 @@ public:
     CPictureEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                IDialogs* dialogs = nullptr);
 
+    // A picture is not a place for the keyboard: the focus goes to the dialog's controls (a
+    // focused window is also given an X window of its own for the input method, on which GTK
+    // does not draw it).
+    bool AcceptsFocus() const override { return false; }
+
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
     // Draws the image (replacing any earlier one). Returns 1.

@@ -4,7 +4,11 @@
 #include "app/donate_dlg.h"
 #include "platform/picture_ex.h"
 #include "platform/ui_helpers.h"
+#include "tests/app/editor/screen_shot.h"
 #include "shell_fixture.h"
+#include "tests/support/modal_script.h"
+
+#include <wx/uiaction.h>
 
 using shell_test::ShellTest;
 
@@ -60,6 +64,31 @@ TEST_F(ShellTest, AboutBoxCopiesTheGroupNumberOnDoubleClick) {
     about.OnGroupDoubleClick();
     EXPECT_EQ(GetClipboardText(), CAboutDlg::FeedbackGroupNumber());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"复制完成"});
+}
+
+// The box takes the keyboard as the user opens it: the picture is drawn on the screen (a picture
+// that held the focus was given an X window of its own by the input method a Chinese desktop
+// starts with, and drew nowhere; run under LANG=zh_CN.UTF-8 to see that), and Enter is its 确定.
+TEST_F(ShellTest, AboutBoxShowsItsPictureAndEnterClosesIt) {
+    CAboutDlg about(m_frame, m_dialogs);
+    CPictureEx* picture = about.GetPicture();
+    auto drawn = [picture] {
+        const wxImage shown = screen_shot::Grab(picture->GetScreenRect());
+        if (!shown.IsOk())
+            return false;
+        // Its frame, and the picture's black somewhere inside.
+        bool black = false;
+        for (int y = 1; y < shown.GetHeight() - 1 && !black; ++y)
+            for (int x = 1; x < shown.GetWidth() - 1 && !black; ++x)
+                black = shown.GetRed(x, y) == 0 && shown.GetGreen(x, y) == 0;
+        return shown.GetRed(0, 0) == 0x88 && black;
+    };
+    testing_support::ModalScript script;
+    script.ThenFocused(&about, &about)
+        .Then("the picture shows", drawn, [] { wxUIActionSimulator().Char(WXK_RETURN); });
+    script.Start(20000);
+    EXPECT_EQ(about.ShowModal(), wxID_OK);
+    EXPECT_TRUE(script.Finished()) << script.StuckAt();
 }
 
 TEST_F(ShellTest, DonationBoxShowsItsTextAndFourPictures) {

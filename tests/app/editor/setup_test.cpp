@@ -52,7 +52,8 @@ TEST_F(EditorTest, LuaWordsCommentsAndStringsTakeTheirColours) {
             library = symbol->name;
     ASSERT_FALSE(library.empty());
     const std::string text =
-        "local s = \"str\" -- note\n--[[ block ]]\nx = [[long]]\n" + library + "()\nplain()\n";
+        "local s = \"str\" -- note\n--[[ block ]]\nx = [[long]]\n" + library +
+        "()\nplain()\nc = 'quoted'\n";
     CvemtView* view = OpenBytes("colours.lua", text);
     ASSERT_NE(view, nullptr);
     CScintillaCtrl* e = view->GetEditor();
@@ -69,6 +70,7 @@ TEST_F(EditorTest, LuaWordsCommentsAndStringsTakeTheirColours) {
         {"-- note", SCE_LUA_COMMENTLINE, {SciRgb(0, 128, 0), white, false}},
         {"--[[ block", SCE_LUA_COMMENT, {SciRgb(0, 128, 0), white, false}},
         {"[[long]]", SCE_LUA_LITERALSTRING, {SciRgb(136, 0, 0), white, false}},
+        {"'quoted'", SCE_LUA_CHARACTER, {SciRgb(136, 0, 0), white, false}},
         {"plain", 11 /* identifier */, {SciRgb(0, 0, 0), white, false}},
     };
     for (const Case& c : cases) {
