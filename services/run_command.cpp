@@ -73,13 +73,20 @@ void SetDefaultSignals(posix_spawnattr_t* attr, short flags) {
 
 // Starts the program found at `resolved` with its arguments and environment, as the actions and
 // attributes say, then destroys both; posix_spawn's result, the new process in *pid.
-int SpawnPrepared(const std::string& resolved, const std::string& program,
-                  const std::vector<std::string>& args, const Environment& env,
-                  posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr, pid_t* pid) {
+// The program's argument vector: its name as given, then its arguments.
+std::vector<std::string> ArgumentVector(const std::string& program,
+                                        const std::vector<std::string>& args) {
     std::vector<std::string> argv;
     argv.reserve(args.size() + 1);
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+int SpawnPrepared(const std::string& resolved, const std::string& program,
+                  const std::vector<std::string>& args, const Environment& env,
+                  posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr, pid_t* pid) {
+    std::vector<std::string> argv = ArgumentVector(program, args);
     std::vector<char*> cArgv = CStrings(argv);
     std::vector<char*> cEnv = CStrings(env);
     int rc = ::posix_spawn(pid, resolved.c_str(), actions, attr, cArgv.data(), cEnv.data());
@@ -333,10 +340,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     std::string resolved = ResolveProgram(program, env);
     if (resolved.empty())
         return false;
-    std::vector<std::string> argv;
-    argv.reserve(args.size() + 1);
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = ArgumentVector(program, args);
     std::vector<char*> cArgv = CStrings(argv);
     std::vector<char*> cEnv = CStrings(env);
     // The program's grandparent, this process, waits only for its parent, which ends at once: the
