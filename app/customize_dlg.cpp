@@ -157,6 +157,7 @@ void CCustomizeDlg::FillCommands() {
 
 void CCustomizeDlg::FillButtons() {
     m_buttons->Clear();
+    m_buttonCommands.clear();
     // The "所有命令" group names every command.
     const std::vector<CommandInfo>& all = m_groupDefs.back().commands;
     auto label = [&all](int command) {
@@ -167,9 +168,10 @@ void CCustomizeDlg::FillButtons() {
     };
     if (const ToolbarDef* def = m_set.Find(TargetToolbarId()))
         for (int command : def->commands)
-            if (command)
-                m_buttons->Append(T(label(command)),
-                                  reinterpret_cast<void*>(static_cast<intptr_t>(command)));
+            if (command) {
+                m_buttons->Append(T(label(command)));
+                m_buttonCommands.push_back(command);
+            }
     UpdateButtons();
 }
 
@@ -248,9 +250,8 @@ void CCustomizeDlg::OnAddCommand() {
 
 void CCustomizeDlg::OnRemoveCommand() {
     int index = m_buttons->GetSelection();
-    if (index == wxNOT_FOUND)
+    if (index == wxNOT_FOUND || size_t(index) >= m_buttonCommands.size())
         return;
-    int command = static_cast<int>(reinterpret_cast<intptr_t>(m_buttons->GetClientData(index)));
-    m_set.RemoveCommand(TargetToolbarId(), command);
+    m_set.RemoveCommand(TargetToolbarId(), m_buttonCommands[index]);
     FillButtons();
 }

@@ -57,5 +57,6 @@ private:
     wxListBox* m_commands = nullptr;
     wxChoice* m_target = nullptr;
     wxListBox* m_buttons = nullptr;
+    std::vector<int> m_buttonCommands; // the command of each line of m_buttons
     std::vector<wxButton*> m_allButtons;
 };

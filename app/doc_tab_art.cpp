@@ -105,13 +105,13 @@ std::unique_ptr<wxMenu> CreateDocumentListMenu(const wxAuiNotebookPageArray& pag
         wxString caption = pages.Item(i).caption;
         // A "&" in a file name is text, not a mnemonic.
         caption.Replace("&", "&&");
-        menu->AppendCheckItem(kDocumentListFirstId + static_cast<int>(i), caption);
+        wxMenuItem* item = menu->AppendCheckItem(wxID_ANY, caption);
         if (static_cast<int>(i) == active)
-            menu->Check(kDocumentListFirstId + static_cast<int>(i), true);
+            item->Check(true);
     }
     if (menu->GetMenuItemCount())
         menu->AppendSeparator();
-    menu->Append(WxId(ID_WINDOW_MANAGER), wxString::FromUTF8("窗口(&W)..."));
+    menu->Append(WxId(ID_WINDOW_MANAGER), wxString::FromUTF8(CommandMenuText(ID_WINDOW_MANAGER)));
     return menu;
 }
 
@@ -120,10 +120,11 @@ int ShowDocumentList(wxWindow* tabs, const wxAuiNotebookPageArray& pages, int ac
     int chosen = -1;
     bool windows = false;
     menu->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+        size_t position = 0;
         if (event.GetId() == WxId(ID_WINDOW_MANAGER))
             windows = true;
-        else
-            chosen = event.GetId() - kDocumentListFirstId;
+        else if (menu->FindChildItem(event.GetId(), &position) && position < pages.GetCount())
+            chosen = static_cast<int>(position);
     });
     tabs->PopupMenu(menu.get(), 0, tabs->GetClientSize().y);
     if (windows && wxTheApp && wxTheApp->GetTopWindow())

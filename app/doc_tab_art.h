@@ -10,8 +10,7 @@
 class wxMenu;
 
 // The drop-down: one check item per page (the active one checked), a separator, then
-// "窗口(&W)..." (ID_WINDOW_MANAGER). Item i of the pages has id kDocumentListFirstId + i.
-constexpr int kDocumentListFirstId = 7000;
+// "窗口(&W)..." (ID_WINDOW_MANAGER). Item i is page i.
 std::unique_ptr<wxMenu> CreateDocumentListMenu(const wxAuiNotebookPageArray& pages, int active);
 
 // Shows the drop-down under the tab control and returns the chosen page, or -1. Choosing the

@@ -21,7 +21,7 @@ void CMainFrame::BindFrameExtras() {
     Bind(
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& event) {
-            event.Check(m_toolbars->IsShown(WindowsId(event.GetId())));
+            event.Check(m_toolbars->IsShown(CommandOf(event.GetId())));
         },
         WxId(ID_VIEW_USER_TOOLBAR_FIRST), WxId(ID_VIEW_USER_TOOLBAR_LAST));
     // The pane menu: a right click on a toolbar, or on the frame's own area (pane captions,
@@ -67,7 +67,7 @@ void CMainFrame::OnViewCustomize(wxCommandEvent&) {
 }
 
 void CMainFrame::OnToggleUserToolbar(wxCommandEvent& event) {
-    int id = WindowsId(event.GetId());
+    int id = CommandOf(event.GetId());
     m_toolbars->Show(id, !m_toolbars->IsShown(id));
 }
 

@@ -127,7 +127,7 @@ wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 }
 
 bool CMainFrame::CreateDockingWindows() {
-    m_wndFileView = new CFileView(this, *this, ID_VIEW_FILEVIEW);
+    m_wndFileView = new CFileView(this, *this, wxID_ANY);
     m_wndOutput = new COutputWnd(this, &Dialogs());
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
@@ -186,8 +186,8 @@ void CMainFrame::InstallOutputSink() {
 
 void CMainFrame::BindCommands() {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    for (int id :
-         {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_SELECT_ALL})
+    for (int id : std::initializer_list<int>{ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO,
+                                             ID_EDIT_REDO, ID_EDIT_SELECT_ALL})
         Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, WxId(id));
     Bind(wxEVT_MENU, &CMainFrame::OnSaveAll, this, WxId(ID_SAVE_ALL));
     Bind(wxEVT_MENU, &CMainFrame::OnRunScript, this, WxId(ID_RUN_SCRIPT));
@@ -226,9 +226,10 @@ void CMainFrame::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); },
         WxId(ID_VIEW_STATUS_BAR));
-    Bind(wxEVT_MENU, &CMainFrame::OnTogglePane, this, kPaneToggleToolbar, kPaneToggleToolBox);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTogglePane, this, kPaneToggleToolbar,
-         kPaneToggleToolBox);
+    Bind(wxEVT_MENU, &CMainFrame::OnTogglePane, this, WxId(kPaneToggleToolbar),
+         WxId(kPaneToggleToolBox));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTogglePane, this, WxId(kPaneToggleToolbar),
+         WxId(kPaneToggleToolBox));
 
     for (int look = ID_VIEW_APPLOOK_WIN_2000; look <= ID_VIEW_APPLOOK_OFF_2007_AQUA; ++look) {
         Bind(
@@ -379,7 +380,7 @@ void CMainFrame::SaveProjectDocuments(const std::string& folder) {
 }
 
 void CMainFrame::OnEditCommand(wxCommandEvent& event) {
-    int id = WindowsId(event.GetId());
+    int id = CommandOf(event.GetId());
     wxWindow* focus = wxWindow::FindFocus();
     if (auto* log = dynamic_cast<CLogView*>(focus)) {
         if (id == ID_EDIT_COPY)
@@ -556,7 +557,8 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnTogglePane(wxCommandEvent& event) {
-    switch (event.GetId()) {
+    const int command = CommandOf(event.GetId());
+    switch (command) {
     case kPaneToggleToolbar: {
         wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndToolBar);
         pane.Show(!pane.IsShown());
@@ -575,7 +577,7 @@ void CMainFrame::OnTogglePane(wxCommandEvent& event) {
     default: {
         wxAuiPaneInfo& pane = m_mgr.GetPane(m_rightTabs);
         pane.Show(true);
-        m_rightTabs->ChangeSelection(event.GetId() == kPaneToggleToolHelp ? 0 : 1);
+        m_rightTabs->ChangeSelection(command == kPaneToggleToolHelp ? 0 : 1);
         break;
     }
     }
@@ -584,7 +586,8 @@ void CMainFrame::OnTogglePane(wxCommandEvent& event) {
 
 void CMainFrame::OnUpdateTogglePane(wxUpdateUIEvent& event) {
     wxWindow* window = nullptr;
-    switch (event.GetId()) {
+    const int command = CommandOf(event.GetId());
+    switch (command) {
     case kPaneToggleToolbar:
         window = m_wndToolBar;
         break;
@@ -600,8 +603,7 @@ void CMainFrame::OnUpdateTogglePane(wxUpdateUIEvent& event) {
     }
     bool shown = m_mgr.GetPane(window).IsShown();
     if (window == m_rightTabs)
-        shown =
-            shown && m_rightTabs->GetSelection() == (event.GetId() == kPaneToggleToolHelp ? 0 : 1);
+        shown = shown && m_rightTabs->GetSelection() == (command == kPaneToggleToolHelp ? 0 : 1);
     event.Check(shown);
 }
 

@@ -7,13 +7,6 @@ class wxMenuBar;
 class wxMenu;
 class wxAcceleratorTable;
 
-// Ids of the "工具栏和停靠窗口" entries (no Windows ids: the class library made that list).
-constexpr int kPaneToggleToolbar = 6200;
-constexpr int kPaneToggleFileView = 6201;
-constexpr int kPaneToggleOutput = 6202;
-constexpr int kPaneToggleToolHelp = 6203;
-constexpr int kPaneToggleToolBox = 6204;
-
 wxMenuBar* CreateMainMenuBar();
 wxMenu* CreateTabContextMenu();
 wxAcceleratorTable CreateMainAccelerators();

@@ -225,7 +225,7 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
 }
 
 COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
-    : wxPanel(parent, ID_VIEW_OUTPUTWND), m_feed(std::make_shared<LogFeed>()) {
+    : wxPanel(parent, wxID_ANY), m_feed(std::make_shared<LogFeed>()) {
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     m_log = new CLogView(m_tabs, m_feed);

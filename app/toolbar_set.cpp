@@ -9,7 +9,6 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
-#include "app/command_prompts.h"
 #include "app/main_menu.h"
 #include "app/toolbar_images.h"
 #include "platform/command_ids.h"
@@ -59,8 +58,8 @@ void ScanMenu(const wxMenu* menu, std::vector<CommandInfo>* out) {
             ScanMenu(item->GetSubMenu(), out);
             continue;
         }
-        int id = WindowsId(item->GetId());
-        if (id == kPaneToggleToolbar || (id >= kPaneToggleToolbar && id <= kPaneToggleToolBox) ||
+        int id = CommandOf(item->GetId());
+        if ((id >= kPaneToggleToolbar && id <= kPaneToggleToolBox) ||
             (id >= ID_VIEW_USER_TOOLBAR_FIRST && id <= ID_VIEW_USER_TOOLBAR_LAST))
             continue; // pane switches are not commands
         out->push_back({id, PlainLabel(item)});
@@ -213,7 +212,7 @@ void FillTools(wxAuiToolBar* bar, const ToolbarDef& def, const std::vector<Comma
     wxAuiToolBarItem customize;
     customize.SetKind(wxITEM_NORMAL);
     customize.SetId(WxId(ID_VIEW_CUSTOMIZE));
-    customize.SetLabel(wxString::FromUTF8("自定义..."));
+    customize.SetLabel(T(CommandMenuText(ID_VIEW_CUSTOMIZE)));
     append.Add(customize);
     bar->SetCustomOverflowItems(prepend, append);
     bar->Realize();
@@ -355,20 +354,19 @@ bool ToolbarSet::IsShown(int id) const {
 std::unique_ptr<wxMenu> ToolbarSet::CreatePaneMenu() const {
     auto menu = std::make_unique<wxMenu>();
     for (const ToolbarDef& def : m_defs)
-        menu->AppendCheckItem(def.id == kStandardToolbarId ? kPaneToggleToolbar : WxId(def.id),
+        menu->AppendCheckItem(WxId(def.id == kStandardToolbarId ? kPaneToggleToolbar : def.id),
                               T(def.name));
-    menu->AppendCheckItem(kPaneToggleFileView, wxString::FromUTF8("文件视图"));
-    menu->AppendCheckItem(kPaneToggleOutput, wxString::FromUTF8("输出"));
-    menu->AppendCheckItem(kPaneToggleToolHelp, wxString::FromUTF8("常用命令"));
-    menu->AppendCheckItem(kPaneToggleToolBox, wxString::FromUTF8("UI工具箱"));
+    for (int pane :
+         {kPaneToggleFileView, kPaneToggleOutput, kPaneToggleToolHelp, kPaneToggleToolBox})
+        menu->AppendCheckItem(WxId(pane), T(CommandMenuText(pane)));
     menu->AppendSeparator();
-    menu->Append(WxId(ID_VIEW_CUSTOMIZE), wxString::FromUTF8("自定义..."));
+    menu->Append(WxId(ID_VIEW_CUSTOMIZE), T(CommandMenuText(ID_VIEW_CUSTOMIZE)));
     return menu;
 }
 
 void ToolbarSet::RefreshViewMenu(wxMenuBar* menus) const {
     wxMenu* panes = nullptr;
-    if (!menus || !menus->FindItem(kPaneToggleToolbar, &panes) || !panes)
+    if (!menus || !menus->FindItem(WxId(kPaneToggleToolbar), &panes) || !panes)
         return;
     for (int id = ID_VIEW_USER_TOOLBAR_FIRST; id <= ID_VIEW_USER_TOOLBAR_LAST; ++id)
         if (panes->FindItem(WxId(id)))

@@ -17,6 +17,8 @@
 #include "device/core/dev_finder.h"
 #include "platform/dialogs.h"
 
+#include "platform/command_ids.h"
+
 class DeviceServices;
 class wxButton;
 class wxListCtrl;
@@ -24,14 +26,13 @@ class wxKeyEvent;
 class MessageTarget;
 
 // Control ids and the dialog's private message.
-constexpr int IDD_DEV_SCAN = 350;
-constexpr int IDC_DEVICE_LIST = 1016;
-constexpr int IDC_WIFI_HINT = 1022;
-constexpr int IDC_ADB_HINT = 1023;
-constexpr int IDC_START_SCAN = 1027;
-constexpr int IDC_CONNECT = 1028;
-constexpr int IDC_DISCONNECT = 1029;
-constexpr int IDC_STOP_SCAN = 1030;
+inline const int IDC_DEVICE_LIST = ReserveWxIds(1);
+inline const int IDC_WIFI_HINT = ReserveWxIds(1);
+inline const int IDC_ADB_HINT = ReserveWxIds(1);
+inline const int IDC_START_SCAN = ReserveWxIds(1);
+inline const int IDC_CONNECT = ReserveWxIds(1);
+inline const int IDC_DISCONNECT = ReserveWxIds(1);
+inline const int IDC_STOP_SCAN = ReserveWxIds(1);
 constexpr int UM_CONNECT_RESULT = 0x500;
 constexpr int kSearchTimerId = 256;
 constexpr int kConnectTimerId = 257;

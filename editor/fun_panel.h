@@ -11,12 +11,14 @@
 
 #include <wx/panel.h>
 
+#include "platform/command_ids.h"
+
 class wxWebView;
 class IDialogs;
 class wxWebViewEvent;
 
 // The page's child id in the output pane's tabs.
-constexpr int IDC_FUN_PANEL = 3;
+inline const int IDC_FUN_PANEL = ReserveWxIds(1);
 
 class CFunPanel : public wxPanel {
 public:

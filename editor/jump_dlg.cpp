@@ -38,7 +38,7 @@ CJumpDlg::CJumpDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, T("跳转")) {
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this);
     box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, T("行 号:")), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_edit = new wxTextCtrl(box->GetStaticBox(), kLineEditId, wxEmptyString, wxDefaultPosition,
+    m_edit = new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
                             wxDefaultSize, wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS));
     box->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* ok = new wxButton(box->GetStaticBox(), wxID_OK, T("跳转"));

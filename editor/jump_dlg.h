@@ -10,8 +10,6 @@ class wxTextCtrl;
 
 class CJumpDlg : public wxDialog {
 public:
-    static constexpr int kLineEditId = 1023;
-
     explicit CJumpDlg(wxWindow* parent);
 
     // -1 until OK; then the edit's value, 0 when it is empty or not a number.

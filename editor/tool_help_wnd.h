@@ -15,6 +15,8 @@
 
 #include "editor/core/reference_catalog.h"
 
+#include "platform/command_ids.h"
+
 class CHoverTip;
 class IShell;
 class CViewTree;
@@ -25,12 +27,12 @@ class wxMouseEvent;
 class wxTextCtrl;
 class wxTreeEvent;
 
-// Windows ids of the pane's children.
-constexpr int IDC_HELP_SEARCH_EDIT = 1000;
-constexpr int IDC_HELP_SEARCH = 2000;
-constexpr int IDC_HELP_TREE = 5;
+// Ids of the pane's children.
+inline const int IDC_HELP_SEARCH_EDIT = ReserveWxIds(1);
+inline const int IDC_HELP_SEARCH = ReserveWxIds(1);
+inline const int IDC_HELP_TREE = ReserveWxIds(1);
 // The pane's id in the main frame.
-constexpr int kToolHelpPaneId = 152;
+inline const int kToolHelpPaneId = ReserveWxIds(1);
 
 class CToolHelpWnd : public wxPanel {
 public:

@@ -161,20 +161,11 @@ void CToolsWnd::BindEvents() {
 }
 
 wxButton* CToolsWnd::GetButton(int id) const {
-    switch (id) {
-    case IDC_FIND_PREV:
-        return m_btnFindPrev;
-    case IDC_FIND_NEXT:
-        return m_btnFindNext;
-    case IDC_REPLACE:
-        return m_btnReplace;
-    case IDC_REPLACE_ALL:
-        return m_btnReplaceAll;
-    case IDC_FIND_ALL:
-        return m_btnFindAll;
-    default:
-        return nullptr;
-    }
+    for (wxButton* button :
+         {m_btnFindPrev, m_btnFindNext, m_btnReplace, m_btnReplaceAll, m_btnFindAll})
+        if (button && button->GetId() == id)
+            return button;
+    return nullptr;
 }
 
 // --- histories ----------------------------------------------------------------------------

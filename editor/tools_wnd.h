@@ -19,6 +19,8 @@
 
 #include "editor/core/find_history.h"
 
+#include "platform/command_ids.h"
+
 class CvemtView;
 class IShell;
 class MessageTarget;
@@ -31,17 +33,17 @@ wxDECLARE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
 // The dialog to its parent once destroyed; event object the dialog.
 wxDECLARE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
 
-// Control ids of the dialog (its Windows ids, which wx accepts as they are).
-constexpr int IDC_FIND_PREV = 1006;
-constexpr int IDC_FIND_NEXT = 1007;
-constexpr int IDC_REPLACE = 1008;
-constexpr int IDC_REPLACE_ALL = 1009;
-constexpr int IDC_WHOLE_WORD = 1010;
-constexpr int IDC_MATCH_CASE = 1011;
-constexpr int IDC_FIND_TEXT = 1012;
-constexpr int IDC_REPLACE_TEXT = 1013;
-constexpr int IDC_FIND_SCOPE = 1014;
-constexpr int IDC_FIND_ALL = 1015;
+// Control ids of the dialog.
+inline const int IDC_FIND_PREV = ReserveWxIds(1);
+inline const int IDC_FIND_NEXT = ReserveWxIds(1);
+inline const int IDC_REPLACE = ReserveWxIds(1);
+inline const int IDC_REPLACE_ALL = ReserveWxIds(1);
+inline const int IDC_WHOLE_WORD = ReserveWxIds(1);
+inline const int IDC_MATCH_CASE = ReserveWxIds(1);
+inline const int IDC_FIND_TEXT = ReserveWxIds(1);
+inline const int IDC_REPLACE_TEXT = ReserveWxIds(1);
+inline const int IDC_FIND_SCOPE = ReserveWxIds(1);
+inline const int IDC_FIND_ALL = ReserveWxIds(1);
 
 class CToolsWnd : public wxDialog {
 public:

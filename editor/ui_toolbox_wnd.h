@@ -9,17 +9,19 @@
 
 #include <wx/panel.h>
 
+#include "platform/command_ids.h"
+
 class IShell;
 class CToolBoxCtrl;
 class wxButton;
 class wxUpdateUIEvent;
 class wxView;
 
-// Windows ids of the pane's children.
-constexpr int IDC_UI_TOOLBOX = 12;
-constexpr int IDC_UI_PREVIEW = 3000;
+// Ids of the pane's children.
+inline const int IDC_UI_TOOLBOX = ReserveWxIds(1);
+inline const int IDC_UI_PREVIEW = ReserveWxIds(1);
 // The pane's id in the main frame.
-constexpr int kUiToolBoxPaneId = 151;
+inline const int kUiToolBoxPaneId = ReserveWxIds(1);
 
 // Hands the text to the view, which inserts it at the caret of a layout and
 // ignores it in a Lua script. The one way the palette reaches a code view.

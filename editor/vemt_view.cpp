@@ -34,16 +34,9 @@ wxString T(const char* utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-struct ViewCommand {
-    int id;
-    const char* text;
-};
-
-constexpr ViewCommand kViewCommands[] = {
-    {ID_EDIT_GOTO_LINE, "跳转(G)\tCtrl+G"}, {ID_EDIT_FIND_REPLACE, "查找/替换(&F)\tCtrl+F"},
-    {ID_EDIT_COMMENT, "注释(&K)\tCtrl+K"},  {ID_EDIT_UNCOMMENT, "取消注释(&Y)\tCtrl+L"},
-    {ID_EDIT_FORMAT, "全文排版\tCtrl+T"},
-};
+// The view's own commands, in the order of its context menu.
+constexpr int kViewCommands[] = {ID_GOTO_LINE, ID_FIND, ID_COMMENT_LINES, ID_UNCOMMENT_LINES,
+                                 ID_FORMAT_TEXT};
 
 // The brackets typing closes. A closer put in this way carries a hidden indicator, which moves
 // with the text: typing the same closer right before it steps over it, and Backspace between
@@ -231,17 +224,16 @@ void CvemtView::OnEditorKeyDown(wxKeyEvent& event) {
 void CvemtView::BindCommands() {
     auto bind = [this](int id, void (CvemtView::*handler)()) {
         Bind(
-            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, EditorWxId(id));
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, WxId(id));
         Bind(
             wxEVT_UPDATE_UI,
-            [this, id](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(id)); },
-            EditorWxId(id));
+            [this, id](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(id)); }, WxId(id));
     };
-    bind(ID_EDIT_GOTO_LINE, &CvemtView::OnGotoLine);
-    bind(ID_EDIT_FIND_REPLACE, &CvemtView::OnFindReplace);
-    bind(ID_EDIT_COMMENT, &CvemtView::OnComment);
-    bind(ID_EDIT_UNCOMMENT, &CvemtView::OnUncomment);
-    bind(ID_EDIT_FORMAT, &CvemtView::OnFormatText);
+    bind(ID_GOTO_LINE, &CvemtView::OnGotoLine);
+    bind(ID_FIND, &CvemtView::OnFindReplace);
+    bind(ID_COMMENT_LINES, &CvemtView::OnComment);
+    bind(ID_UNCOMMENT_LINES, &CvemtView::OnUncomment);
+    bind(ID_FORMAT_TEXT, &CvemtView::OnFormatText);
 }
 
 bool CvemtView::HasSelection() {
@@ -249,7 +241,7 @@ bool CvemtView::HasSelection() {
 }
 
 bool CvemtView::IsCommandEnabled(int windowsId) {
-    if (windowsId == ID_EDIT_COMMENT || windowsId == ID_EDIT_UNCOMMENT)
+    if (windowsId == ID_COMMENT_LINES || windowsId == ID_UNCOMMENT_LINES)
         return HasSelection();
     return true;
 }
@@ -334,17 +326,17 @@ std::unique_ptr<wxMenu> CvemtView::CreateContextMenu() const {
     // Each key shows once, in the menu's key column: a stock command (cut, copy, paste) would
     // show its stock key there beside a key written into the label. The keys of a menu that is
     // not in the menu bar act only while it is open.
-    auto add = [&menu](int windowsId, const char* text) {
-        menu->Append(EditorWxId(windowsId), T(text));
+    auto add = [&menu](int command) {
+        menu->Append(WxId(command), T(CommandMenuText(command).c_str()));
     };
-    add(ID_EDIT_CUT, "剪切(&T)\tCtrl+X");
+    add(ID_EDIT_CUT);
     menu->AppendSeparator();
-    add(ID_EDIT_COPY, "复制(&C)\tCtrl+C");
+    add(ID_EDIT_COPY);
     menu->AppendSeparator();
-    add(ID_EDIT_PASTE, "粘贴(&P)\tCtrl+V");
-    for (const ViewCommand& command : kViewCommands) {
+    add(ID_EDIT_PASTE);
+    for (int command : kViewCommands) {
         menu->AppendSeparator();
-        add(command.id, command.text);
+        add(command);
     }
     return menu;
 }

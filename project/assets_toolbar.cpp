@@ -11,7 +11,7 @@ struct ButtonSpec {
     int id;
 };
 
-constexpr ButtonSpec kButtons[] = {
+const ButtonSpec kButtons[] = {
     {"添加文件", ID_RES_ADD_FILES},     {"删除文件", ID_RES_DELETE_FILES},
     {"删除所有", ID_RES_DELETE_ALL},    {"释放文件", ID_RES_EXTRACT_FILES},
     {"释放所有", ID_RES_EXTRACT_ALL},   {"大图标视图", ID_RES_LARGE_ICONS},
@@ -24,25 +24,8 @@ constexpr int kButtonGap = 5;
 
 } // namespace
 
-int ResMenuWxId(int windowsId) {
-    switch (windowsId) {
-    case ID_RES_MENU_ADD_FILES:
-        return ID_RES_ADD_FILES;
-    case ID_RES_MENU_DELETE_FILES:
-        return ID_RES_DELETE_FILES;
-    case ID_RES_MENU_DELETE_ALL:
-        return ID_RES_DELETE_ALL;
-    case ID_RES_MENU_EXTRACT_FILES:
-        return ID_RES_EXTRACT_FILES;
-    case ID_RES_MENU_EXTRACT_ALL:
-        return ID_RES_EXTRACT_ALL;
-    default:
-        return windowsId;
-    }
-}
-
 CResToolBar::CResToolBar(wxWindow* parent, wxEvtHandler* target)
-    : wxPanel(parent, IDD_RES_TOOLBAR), m_target(target) {
+    : wxPanel(parent, wxID_ANY), m_target(target) {
     for (const ButtonSpec& spec : kButtons) {
         auto* button = new wxButton(this, spec.id, wxString::FromUTF8(spec.label));
         if (g_fontUI.IsOk())

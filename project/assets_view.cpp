@@ -36,10 +36,10 @@ struct MenuItemSpec {
     const char* label;
 };
 
-constexpr MenuItemSpec kMenuItems[] = {
-    {ID_RES_MENU_ADD_FILES, "添加文件"},   {ID_RES_MENU_DELETE_FILES, "删除文件"},
-    {ID_RES_MENU_DELETE_ALL, "删除所有"},  {ID_RES_MENU_EXTRACT_FILES, "释放文件"},
-    {ID_RES_MENU_EXTRACT_ALL, "释放所有"},
+const MenuItemSpec kMenuItems[] = {
+    {ID_RES_ADD_FILES, "添加文件"},   {ID_RES_DELETE_FILES, "删除文件"},
+    {ID_RES_DELETE_ALL, "删除所有"},  {ID_RES_EXTRACT_FILES, "释放文件"},
+    {ID_RES_EXTRACT_ALL, "释放所有"},
 };
 
 // The length of a file that opens for reading; false otherwise.
@@ -281,35 +281,25 @@ void CAssetsView::RemoveShownItems(const std::vector<std::string>& names) {
 // ---- Commands ------------------------------------------------------------------------------
 
 void CAssetsView::OnCommand(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case ID_RES_ADD_FILES:
+    const int id = event.GetId();
+    if (id == ID_RES_ADD_FILES)
         OnAddFiles();
-        break;
-    case ID_RES_DELETE_FILES:
+    else if (id == ID_RES_DELETE_FILES)
         OnDeleteFiles();
-        break;
-    case ID_RES_DELETE_ALL:
+    else if (id == ID_RES_DELETE_ALL)
         OnDeleteAll();
-        break;
-    case ID_RES_EXTRACT_FILES:
+    else if (id == ID_RES_EXTRACT_FILES)
         OnExtractFiles();
-        break;
-    case ID_RES_EXTRACT_ALL:
+    else if (id == ID_RES_EXTRACT_ALL)
         OnExtractAll();
-        break;
-    case ID_RES_LARGE_ICONS:
+    else if (id == ID_RES_LARGE_ICONS)
         LoadPackage(GetPackagePath(), kLargeIcons);
-        break;
-    case ID_RES_SMALL_ICONS:
+    else if (id == ID_RES_SMALL_ICONS)
         LoadPackage(GetPackagePath(), kSmallIcons);
-        break;
-    case ID_RES_DETAILS:
+    else if (id == ID_RES_DETAILS)
         LoadPackage(GetPackagePath(), kDetails);
-        break;
-    default:
+    else
         event.Skip();
-        break;
-    }
 }
 
 void CAssetsView::OnAddFiles() {
@@ -383,7 +373,7 @@ std::unique_ptr<wxMenu> CAssetsView::PrepareContextMenu(const wxPoint& screenPoi
     for (size_t i = 0; i < sizeof kMenuItems / sizeof kMenuItems[0]; i++) {
         if (i > 0)
             menu->AppendSeparator();
-        menu->Append(ResMenuWxId(kMenuItems[i].id), wxString::FromUTF8(kMenuItems[i].label));
+        menu->Append(kMenuItems[i].id, wxString::FromUTF8(kMenuItems[i].label));
     }
     return menu;
 }

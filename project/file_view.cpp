@@ -1,6 +1,7 @@
 #include "project/file_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <wx/artprov.h>
 #include <wx/docview.h>
@@ -25,14 +26,17 @@ wxString T(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-constexpr int kTreeId = 4;
-
 // The explorer's item commands in the order of its item context menu; their wx ids follow from the
 // index.
 constexpr int kItemCommands[] = {
     kCmdOpenItem,   kCmdNewItem,    kCmdAddExistingItem,      kCmdDeleteItem,
     kCmdRemoveItem, kCmdRenameItem, kCmdOpenContainingFolder, kCmdGeneratePlugin};
-constexpr int kFirstItemWxId = wxID_HIGHEST + 600;
+constexpr int kItemCommandCount = static_cast<int>(std::size(kItemCommands));
+
+int FirstItemWxId() {
+    static const int first = ReserveWxIds(kItemCommandCount);
+    return first;
+}
 
 struct NodeData : wxTreeItemData {
     explicit NodeData(ProjectNode* n) : node(n) {}
@@ -68,7 +72,7 @@ bool IsProjectKind(wxDocument* doc, int kind) {
 
 CFileView::CFileView(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell), m_model(GetAppPath() + "hisproj.xml") {
-    m_wndFileView = new CViewTree(this, kTreeId,
+    m_wndFileView = new CViewTree(this, wxID_ANY,
                                   wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
                                       wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
     m_wndFileView->AddRoot(wxString());
@@ -103,9 +107,9 @@ CFileView::~CFileView() {
 }
 
 int CFileView::CommandWxId(int windowsId) {
-    for (size_t i = 0; i < sizeof kItemCommands / sizeof kItemCommands[0]; ++i)
+    for (int i = 0; i < kItemCommandCount; ++i)
         if (kItemCommands[i] == windowsId)
-            return windowsId <= 32767 ? windowsId : kFirstItemWxId + static_cast<int>(i);
+            return FirstItemWxId() + i;
     return WxId(windowsId);
 }
 

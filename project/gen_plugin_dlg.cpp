@@ -18,11 +18,6 @@ wxString T(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-constexpr int kGenPluginDialogId = 373;
-constexpr int kAddFunInfoDialogId = 374;
-constexpr int kFunctionNameId = 1049;
-constexpr int kDescriptionId = 1002;
-constexpr int kExampleId = 1003;
 constexpr int kCellMargin = 2;
 
 const char* const kColumnTitles[] = {"函数名", "方法说明", "例子", "编辑", "删除"};
@@ -161,17 +156,17 @@ void CPluginListCtrl::OnMotion(wxMouseEvent& event) {
 // ---- CAddFunInfoDlg ------------------------------------------------------------------------
 
 CAddFunInfoDlg::CAddFunInfoDlg(wxWindow* parent, IDialogs& dialogs)
-    : wxDialog(parent, kAddFunInfoDialogId, T("添加或修改函数信息")), m_dialogs(dialogs) {
+    : wxDialog(parent, wxID_ANY, T("添加或修改函数信息")), m_dialogs(dialogs) {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1);
     grid->AddGrowableRow(1);
     grid->AddGrowableRow(2);
     // The name is shown only: the function keeps its name.
-    m_nameEdit = new wxTextCtrl(this, kFunctionNameId, wxEmptyString, wxDefaultPosition,
-                                wxSize(320, -1), wxTE_READONLY);
-    m_descriptionEdit = new wxTextCtrl(this, kDescriptionId, wxEmptyString, wxDefaultPosition,
+    m_nameEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1),
+                                wxTE_READONLY);
+    m_descriptionEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                        wxSize(320, 90), wxTE_MULTILINE);
-    m_exampleEdit = new wxTextCtrl(this, kExampleId, wxEmptyString, wxDefaultPosition,
+    m_exampleEdit = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                    wxSize(320, 90), wxTE_MULTILINE);
     grid->Add(new wxStaticText(this, wxID_ANY, T("函数名称:")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_nameEdit, 1, wxEXPAND);
@@ -207,7 +202,7 @@ void CAddFunInfoDlg::OnOK() {
 // ---- CGenPluginDlg -------------------------------------------------------------------------
 
 CGenPluginDlg::CGenPluginDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop)
-    : wxDialog(parent, kGenPluginDialogId, T("生成插件"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, T("生成插件"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_dialogs(dialogs), m_desktop(desktop), m_workFolder(DefaultPluginWorkFolder()) {
     auto* paths = new wxFlexGridSizer(3, 8, 8);

@@ -26,7 +26,6 @@ wxString T(const std::string& utf8) {
     return wxString::FromUTF8(utf8);
 }
 
-constexpr int kDialogId = 359;
 constexpr int kTimerId = 256;
 constexpr int kTimerPeriodMs = 200;
 constexpr char kDefaultIcon[] = "images/publish_361.png";
@@ -98,7 +97,7 @@ struct CPublishDlg::Job {
 };
 
 CPublishDlg::CPublishDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop)
-    : wxDialog(parent, kDialogId, T("打包助手"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, T("打包助手"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
       m_dialogs(dialogs), m_desktop(desktop), m_paths(DefaultPublishPaths()),
       m_timer(this, kTimerId) {

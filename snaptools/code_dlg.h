@@ -7,10 +7,11 @@
 
 #include <wx/dialog.h>
 
+#include "platform/command_ids.h"
+
 class wxTextCtrl;
 
-constexpr int IDD_CODE_DLG = 342;
-constexpr int IDC_CODE_TEXT = 1026;
+inline const int IDC_CODE_TEXT = ReserveWxIds(1);
 
 class CCodeDlg : public wxDialog {
 public:

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kEditorId = 0xFFE0 - 0x8000; // wx ids stay below 32768
 const wxColour kListBackground(0xFC, 0xFC, 0xFC);
 const wxColour kHeaderBackground(0xF0, 0xF0, 0xF0);
 const wxColour kGridColour(0xD0, 0xD0, 0xD0);
@@ -47,7 +46,7 @@ void CColorEdit::OnChar(wxKeyEvent& event) {
 }
 
 CListEdit::CListEdit(CColorPickCtrl* list)
-    : CColorEdit(list, kEditorId, wxEmptyString, wxBORDER_SIMPLE | wxTE_PROCESS_ENTER),
+    : CColorEdit(list, wxID_ANY, wxEmptyString, wxBORDER_SIMPLE | wxTE_PROCESS_ENTER),
       m_list(list) {
     Bind(wxEVT_KEY_DOWN, &CListEdit::OnKeyDown, this);
     Bind(wxEVT_KILL_FOCUS, &CListEdit::OnKillFocus, this);

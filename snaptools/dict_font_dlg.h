@@ -15,6 +15,8 @@
 #include "snaptools/core/pick_point.h"
 #include "snaptools/snap_sinks.h"
 
+#include "platform/command_ids.h"
+
 class wxTextCtrl;
 class CBinarCtrl;
 class CFontTest;
@@ -24,23 +26,20 @@ class IShell;
 
 class CFontDlg : public wxPanel, public IClipOwner {
 public:
-    enum {
-        IDD = 369,
-        IDC_PATH = 1001,
-        IDC_COLOR = 1002,
-        IDC_OPEN = 1015,
-        IDC_CLIP = 1016,
-        IDC_RELOAD = 1017,
-        IDC_SAVE_AS = 1018,
-        IDC_TEST = 1021,
-        IDC_LIST = 1035,
-        IDC_ONE_GLYPH = 1037,
-        IDC_ADD_TEXT = 1038,
-        IDC_TEXT = 1039,
-        IDC_MANY_GLYPHS = 1040,
-        IDC_DELETE = 1041,
-        IDC_BINAR = 1044,
-    };
+    static inline const int IDC_PATH = ReserveWxIds(1);
+    static inline const int IDC_COLOR = ReserveWxIds(1);
+    static inline const int IDC_OPEN = ReserveWxIds(1);
+    static inline const int IDC_CLIP = ReserveWxIds(1);
+    static inline const int IDC_RELOAD = ReserveWxIds(1);
+    static inline const int IDC_SAVE_AS = ReserveWxIds(1);
+    static inline const int IDC_TEST = ReserveWxIds(1);
+    static inline const int IDC_LIST = ReserveWxIds(1);
+    static inline const int IDC_ONE_GLYPH = ReserveWxIds(1);
+    static inline const int IDC_ADD_TEXT = ReserveWxIds(1);
+    static inline const int IDC_TEXT = ReserveWxIds(1);
+    static inline const int IDC_MANY_GLYPHS = ReserveWxIds(1);
+    static inline const int IDC_DELETE = ReserveWxIds(1);
+    static inline const int IDC_BINAR = ReserveWxIds(1);
 
     // view: the snapshot frame's tabs, where a listed glyph is shown.
     CFontDlg(wxWindow* parent, IShell& shell, CSnapFrameView& view);

@@ -4,12 +4,15 @@
 
 #include <wx/dialog.h>
 
+#include "platform/command_ids.h"
+
 class IDialogs;
 class wxTextCtrl;
 
 class CRowColDlgSet : public wxDialog {
 public:
-    enum { IDD = 370, IDC_ROW_SPACING = 1001, IDC_COL_SPACING = 1002 };
+    static inline const int IDC_ROW_SPACING = ReserveWxIds(1);
+    static inline const int IDC_COL_SPACING = ReserveWxIds(1);
 
     CRowColDlgSet(wxWindow* parent, IDialogs& dialogs);
 

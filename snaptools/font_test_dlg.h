@@ -17,6 +17,8 @@
 #include "snaptools/core/font_test_code.h"
 #include "snaptools/snap_sinks.h"
 
+#include "platform/command_ids.h"
+
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
@@ -35,23 +37,20 @@ struct FontTestResult {
 
 class CFontTest : public wxDialog, public IClipOwner {
 public:
-    enum {
-        IDD = 371,
-        IDC_GENERATE_OCR = 1, // the default button
-        IDC_CLOSE = 2,
-        IDC_GENERATE_FIND = 3,
-        IDC_OCR_TEXT = 1001,
-        IDC_COLOR = 1002,
-        IDC_FIND_TEXT = 1003,
-        IDC_FIND_RESULT = 1004,
-        IDC_SIMILARITY = 1005,
-        IDC_CHOOSE_DICT = 1015,
-        IDC_CHOOSE_RANGE = 1016,
-        IDC_FIND = 1017,
-        IDC_OCR = 1018,
-        IDC_PATH = 1047,
-        IDC_RANGE = 1048,
-    };
+    static inline const int IDC_GENERATE_OCR = ReserveWxIds(1); // the default button
+    static inline const int IDC_CLOSE = ReserveWxIds(1);
+    static inline const int IDC_GENERATE_FIND = ReserveWxIds(1);
+    static inline const int IDC_OCR_TEXT = ReserveWxIds(1);
+    static inline const int IDC_COLOR = ReserveWxIds(1);
+    static inline const int IDC_FIND_TEXT = ReserveWxIds(1);
+    static inline const int IDC_FIND_RESULT = ReserveWxIds(1);
+    static inline const int IDC_SIMILARITY = ReserveWxIds(1);
+    static inline const int IDC_CHOOSE_DICT = ReserveWxIds(1);
+    static inline const int IDC_CHOOSE_RANGE = ReserveWxIds(1);
+    static inline const int IDC_FIND = ReserveWxIds(1);
+    static inline const int IDC_OCR = ReserveWxIds(1);
+    static inline const int IDC_PATH = ReserveWxIds(1);
+    static inline const int IDC_RANGE = ReserveWxIds(1);
 
     // view: the snapshot frame's tabs, whose active screenshot the range is chosen on.
     CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view);

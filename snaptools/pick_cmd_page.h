@@ -10,6 +10,8 @@
 
 #include "snaptools/core/pick_point.h"
 
+#include "platform/command_ids.h"
+
 class wxButton;
 class wxChoice;
 class wxTextCtrl;
@@ -17,16 +19,15 @@ class CColorEdit;
 class CColorPickCtrl;
 class IDialogs;
 
-constexpr int IDD_PICK_CMD_PAGE = 340;
-constexpr int IDC_PICK_RANGE_BUTTON = 1014;
-constexpr int IDC_PICK_RANGE = 1015;
-constexpr int IDC_PICK_SIMILARITY = 1016;
-constexpr int IDC_PICK_FUNCTION = 1017;
-constexpr int IDC_PICK_COLOR_TEXT = 1018;
-constexpr int IDC_PICK_COPY = 1019;
-constexpr int IDC_PICK_DIRECTION = 1020;
-constexpr int IDC_PICK_OFFSET = 1021;
-constexpr int IDC_PICK_UNIFY = 1022;
+inline const int IDC_PICK_RANGE_BUTTON = ReserveWxIds(1);
+inline const int IDC_PICK_RANGE = ReserveWxIds(1);
+inline const int IDC_PICK_SIMILARITY = ReserveWxIds(1);
+inline const int IDC_PICK_FUNCTION = ReserveWxIds(1);
+inline const int IDC_PICK_COLOR_TEXT = ReserveWxIds(1);
+inline const int IDC_PICK_COPY = ReserveWxIds(1);
+inline const int IDC_PICK_DIRECTION = ReserveWxIds(1);
+inline const int IDC_PICK_OFFSET = ReserveWxIds(1);
+inline const int IDC_PICK_UNIFY = ReserveWxIds(1);
 
 class CPickCmdPage : public wxPanel {
 public:

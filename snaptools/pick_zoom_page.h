@@ -11,15 +11,16 @@
 
 #include "snaptools/core/bgr_pixels.h"
 
+#include "platform/command_ids.h"
+
 class wxStaticText;
 
-constexpr int IDD_PICK_ZOOM_PAGE = 341;
-constexpr int IDC_ZOOM_LENS = 1020;
-constexpr int IDC_ZOOM_POS = 1021;
-constexpr int IDC_ZOOM_RED = 1022;
-constexpr int IDC_ZOOM_BLUE = 1023;
-constexpr int IDC_ZOOM_GREEN = 1024;
-constexpr int IDC_ZOOM_BGR = 1025;
+inline const int IDC_ZOOM_LENS = ReserveWxIds(1);
+inline const int IDC_ZOOM_POS = ReserveWxIds(1);
+inline const int IDC_ZOOM_RED = ReserveWxIds(1);
+inline const int IDC_ZOOM_BLUE = ReserveWxIds(1);
+inline const int IDC_ZOOM_GREEN = ReserveWxIds(1);
+inline const int IDC_ZOOM_BGR = ReserveWxIds(1);
 
 // Draws the enlargement into an off-screen picture that the lens window shows.
 class CZoomLens {

@@ -15,6 +15,8 @@
 
 #include "snaptools/snap_sinks.h"
 
+#include "platform/command_ids.h"
+
 class wxButton;
 class wxNotebook;
 class MessageTarget;
@@ -26,14 +28,14 @@ class CSnapCipWnd;
 class CSnapFrameView;
 class IShell;
 
-// Commands of the pane's buttons.
-constexpr int ID_SNAP_DEVICE = 256;
-constexpr int ID_SNAP_LOAD = 257;
-constexpr int ID_SNAP_CLIP = 258;
-constexpr int ID_SNAP_SAVE = 259;
-constexpr int ID_SNAP_CLEAR_PICKS = 261;
-constexpr int IDC_PICK_LIST = 101;
-constexpr int IDC_PAGE_TABS = 12289;
+// Commands of the pane's buttons: a block of wx ids in the buttons' order.
+inline const int ID_SNAP_DEVICE = ReserveWxIds(5);
+inline const int ID_SNAP_LOAD = ID_SNAP_DEVICE + 1;
+inline const int ID_SNAP_CLIP = ID_SNAP_DEVICE + 2;
+inline const int ID_SNAP_SAVE = ID_SNAP_DEVICE + 3;
+inline const int ID_SNAP_CLEAR_PICKS = ID_SNAP_DEVICE + 4;
+inline const int IDC_PICK_LIST = ReserveWxIds(1);
+inline const int IDC_PAGE_TABS = ReserveWxIds(1);
 
 class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
 public:

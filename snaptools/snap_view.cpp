@@ -5,13 +5,18 @@
 
 #include "image/dib_formats.h"
 #include "image/save_bitmap.h"
+#include "platform/command_ids.h"
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_picture.h"
 #include "snaptools/snap_sinks.h"
 
 namespace {
 
-constexpr int kPickMenuFirstId = wxID_HIGHEST + 700;
+int PickMenuFirstId() {
+    static const int first = ReserveWxIds(kPickMenuItems);
+    return first;
+}
+
 const wxColour kGlyphBackground(0x55, 0x55, 0x55);
 constexpr int kWheelStep = 40;
 
@@ -47,8 +52,8 @@ bool CSnapPictureView::CreateView(wxWindow* parent) {
     Bind(wxEVT_LEFT_UP, &CSnapPictureView::OnLeftUp, this);
     Bind(wxEVT_MOTION, &CSnapPictureView::OnMotion, this);
     Bind(wxEVT_RIGHT_DOWN, &CSnapPictureView::OnRightDown, this);
-    Bind(wxEVT_MENU, &CSnapPictureView::OnMenu, this, kPickMenuFirstId,
-         kPickMenuFirstId + kPickMenuItems - 1);
+    Bind(wxEVT_MENU, &CSnapPictureView::OnMenu, this, PickMenuFirstId(),
+         PickMenuFirstId() + kPickMenuItems - 1);
     Bind(wxEVT_KEY_DOWN, &CSnapPictureView::OnKeyDown, this);
     Bind(wxEVT_MOUSEWHEEL, &CSnapPictureView::OnWheel, this);
     Bind(wxEVT_CLOSE_WINDOW, &CSnapPictureView::OnCloseWindow, this);
@@ -58,7 +63,7 @@ bool CSnapPictureView::CreateView(wxWindow* parent) {
 void CSnapPictureView::BuildMenu() {
     for (int i = 0; i < kPickMenuItems; ++i) {
         wxString text = wxString::FromUTF8("加入到 \"点") + wxString::Format("%d\"", i);
-        m_menu.Append(kPickMenuFirstId + i, text);
+        m_menu.Append(PickMenuFirstId() + i, text);
     }
 }
 
@@ -121,7 +126,7 @@ void CSnapPictureView::OnRightDown(wxMouseEvent& event) {
 }
 
 void CSnapPictureView::OnMenu(wxCommandEvent& event) {
-    PickPixel(event.GetId() - kPickMenuFirstId);
+    PickPixel(event.GetId() - PickMenuFirstId());
 }
 
 void CSnapPictureView::PickPixel(int row) {

@@ -164,7 +164,8 @@ TEST_F(FrameExtrasTest, DocumentListActivatesADocumentAndEndsWithTheWindowsDialo
     for (wxMenuItem* item : menu->GetMenuItems())
         items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
     EXPECT_EQ(items, (std::vector<std::string>{"a.lua", "b.lua", "c.lua", "-", "窗口(&W)..."}));
-    EXPECT_TRUE(menu->IsChecked(kDocumentListFirstId + 2));
+    EXPECT_TRUE(menu->FindItemByPosition(2)->IsChecked());
+    EXPECT_FALSE(menu->FindItemByPosition(1)->IsChecked());
 
     // The drop-down at the tab area's right edge: the first document is chosen with the keys.
     m_frame->Raise();

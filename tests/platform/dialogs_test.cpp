@@ -82,21 +82,38 @@ void ClickOk(GtkMessageDialog* dialog) {
 // any) has taken it; then clicks its button.
 BoxLook ShowAndLook(const std::string& text, bool managed,
                     const std::function<bool(const BoxLook&)>& expected, int* answer) {
+    using Clock = std::chrono::steady_clock;
     BoxLook look;
     bool looked = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool unanswered = false;
+    Clock::time_point lookedAt, clickedAt;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         GtkMessageDialog* dialog = ShownMessageBox();
-        if (looked || !dialog)
+        if (!dialog)
             return;
-        const bool late = std::chrono::steady_clock::now() > deadline;
+        if (looked) {
+            // A click that a loaded display lost is made again; a box that never takes one is
+            // answered here, so that the test fails instead of waiting for ever.
+            const auto now = Clock::now();
+            if (now - lookedAt > std::chrono::seconds(30)) {
+                unanswered = true;
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            } else if (now - clickedAt > std::chrono::seconds(2)) {
+                clickedAt = now;
+                ClickOk(dialog);
+            }
+            return;
+        }
+        const bool late = Clock::now() > deadline;
         if (managed && !late && !testing_support::IsManaged(XWindow(GTK_WIDGET(dialog))))
             return;
         look = Look(dialog);
         if (!expected(look) && !late)
             return;
         looked = true;
+        lookedAt = clickedAt = Clock::now();
         if (const char* folder = std::getenv("QUOBIN_SHOTS")) {
             std::string command = "import -window root '" + std::string(folder) + "/box_" +
                                   (managed ? "openbox_" : "bare_") + std::to_string(text.size()) +
@@ -109,6 +126,7 @@ BoxLook ShowAndLook(const std::string& text, bool managed,
     *answer = MakeSystemDialogs()->MessageBox(text, wxOK | wxICON_INFORMATION);
     timer.Stop();
     EXPECT_TRUE(looked);
+    EXPECT_FALSE(unanswered) << "the box took no click on its button";
     return look;
 }
 

@@ -151,7 +151,7 @@ TEST(CommandIds, EveryWindowsIdReachesWxWithinItsRangeAndBack) {
         int wx = WxId(id);
         EXPECT_GT(wx, 0) << id;
         EXPECT_LE(wx, 32767) << id;
-        EXPECT_EQ(WindowsId(wx), id) << id;
+        EXPECT_EQ(CommandOf(wx), id) << id;
     }
     EXPECT_EQ(WxId(ID_EDIT_COPY), wxID_COPY);
     EXPECT_EQ(WxId(40000), wxID_NONE);

@@ -87,12 +87,12 @@ TEST_F(EditorTest, CommentAndUncommentKeys) {
         Focus(e);
         // Without a selection the commands are off and their keys do nothing.
         e->SetSelection(0, 0);
-        EXPECT_FALSE(view->IsCommandEnabled(ID_EDIT_COMMENT));
-        EXPECT_FALSE(view->IsCommandEnabled(ID_EDIT_UNCOMMENT));
+        EXPECT_FALSE(view->IsCommandEnabled(ID_COMMENT_LINES));
+        EXPECT_FALSE(view->IsCommandEnabled(ID_UNCOMMENT_LINES));
         Chord(c.key, c.modifiers);
         EXPECT_EQ(TextOf(e), c.text);
         e->SelectAll();
-        EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_COMMENT));
+        EXPECT_TRUE(view->IsCommandEnabled(ID_COMMENT_LINES));
         Chord(c.key, c.modifiers);
         EXPECT_EQ(TextOf(e), c.result);
         view->GetDocument()->Modify(false);
@@ -225,11 +225,11 @@ TEST_F(EditorTest, ContextMenuHoldsTheEditAndCodeCommands) {
         "跳转(G)\tCtrl+G",      "-", "查找/替换(&F)\tCtrl+F", "-", "注释(&K)\tCtrl+K", "-",
         "取消注释(&Y)\tCtrl+L", "-", "全文排版\tCtrl+T"};
     EXPECT_EQ(labels, expected);
-    EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_GOTO_LINE));
-    EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_FORMAT));
+    EXPECT_TRUE(view->IsCommandEnabled(ID_GOTO_LINE));
+    EXPECT_TRUE(view->IsCommandEnabled(ID_FORMAT_TEXT));
     // The menu's commands reach the view.
     view->GetEditor()->SelectAll();
-    wxCommandEvent comment(wxEVT_MENU, EditorWxId(ID_EDIT_COMMENT));
+    wxCommandEvent comment(wxEVT_MENU, WxId(ID_COMMENT_LINES));
     view->ProcessEvent(comment);
     EXPECT_EQ(TextOf(view->GetEditor()), "--[===[x]===]");
     view->GetDocument()->Modify(false);

@@ -10,8 +10,8 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "base/gbk.h"
 #include "app/open_document.h"
+#include "base/gbk.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
 #include "project/assets_toolbar.h"
@@ -261,7 +261,7 @@ TEST_F(AssetsViewTest, DeleteFilesNeedsASelectionAndRemovesEntries) {
     EXPECT_EQ(ReadFileBytes(m_package), before);
 
     Select(view, {"图标.png", "sub/a.bmp"});
-    Command(view, ResMenuWxId(ID_RES_MENU_DELETE_FILES));
+    Command(view, ID_RES_DELETE_FILES);
     EXPECT_EQ(view->GetShownNames(), (Names{"b.png", "big.dat"}));
     auto entries = Entries(m_package);
     EXPECT_EQ(entries.size(), 4u); // "res/", b.png, big.dat and the entry outside res/
@@ -292,7 +292,7 @@ TEST_F(AssetsViewTest, DeleteAllLeavesAValidEmptyArchive) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     Command(view, ID_RES_SMALL_ICONS);
-    Command(view, ResMenuWxId(ID_RES_MENU_DELETE_ALL));
+    Command(view, ID_RES_DELETE_ALL);
     EXPECT_EQ(view->GetList()->GetItemCount(), 0);
     EXPECT_EQ(view->GetMode(), CAssetsView::kSmallIcons);
     EXPECT_TRUE(Entries(m_package).empty());
@@ -322,7 +322,7 @@ TEST_F(AssetsViewTest, ExtractsChosenOrAllFilesIntoAFolder) {
     EXPECT_FALSE(fs::exists(out / "res/b.png"));
 
     cancel = true;
-    Command(view, ResMenuWxId(ID_RES_MENU_EXTRACT_ALL));
+    Command(view, ID_RES_EXTRACT_ALL);
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_FALSE(fs::exists(out / "res/b.png"));
 
@@ -352,7 +352,7 @@ TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
         items.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string());
     EXPECT_EQ(items, (Names{"添加文件", "-", "删除文件", "-", "删除所有", "-", "释放文件", "-",
                             "释放所有"}));
-    EXPECT_NE(menu->FindItem(ResMenuWxId(ID_RES_MENU_EXTRACT_ALL)), nullptr);
+    EXPECT_NE(menu->FindItem(ID_RES_EXTRACT_ALL), nullptr);
     EXPECT_EQ(view->PrepareContextMenu(wxDefaultPosition), nullptr);
     EXPECT_EQ(view->PrepareContextMenu(view->GetToolBar()->ClientToScreen(wxPoint(5, 5))), nullptr);
 }
