@@ -431,9 +431,9 @@ TEST_F(ToolsWndTest, ClosingWhileFindAllRunsStopsAndJoinsTheSearch) {
     ProjectFile project;
     project.has_name = true;
     project.name = "demo";
-    project.groups = {{kScriptGroup, true, "main.lua", files},
-                      {kResourceGroup, true, "res.rc", {"res.rc"}},
-                      {kUiGroup, true, "main.ui", {"main.ui"}}};
+    project.groups = {GroupOf(kScriptGroup, "main.lua", files),
+                      GroupOf(kResourceGroup, "res.rc", {"res.rc"}),
+                      GroupOf(kUiGroup, "main.ui", {"main.ui"})};
     std::string path = m_folder + "demo.kdproj";
     ASSERT_TRUE(WriteProjectFile(path, project));
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
