@@ -14,6 +14,9 @@ CMAKE_GEN += $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPIL
 XVFB      := xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp"
 export NO_AT_BRIDGE := 1
 export GDK_BACKEND  := x11
+# Nothing run by make's tests or benchmarks reaches the update host (a test that wants the check
+# points it at its own server).
+test-main test-san bench: export QUOBIN_UPDATE_URL := off
 
 .PHONY: all deps build run test test-main test-san bench package clean
 

@@ -1,43 +1,14 @@
 #include "app/doc_manager.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/button.h>
-#include <wx/choicdlg.h>
 #include <wx/intl.h>
-#include <wx/listbox.h>
-#include <wx/sizer.h>
-#include <wx/stockitem.h>
 #include <wx/translation.h>
 
 #include "platform/dialogs.h"
-
-namespace {
-
-// Room for every row of the dialog's list (wx sizes it for about two rows on GTK, which hides
-// the third template), and the program's Chinese button texts instead of GTK's own, which follow
-// the desktop's language.
-void ShowAllRows(wxDialog& dialog, int rows) {
-    for (wxWindow* child : dialog.GetChildren()) {
-        auto* button = wxDynamicCast(child, wxButton);
-        if (button && wxIsStockID(button->GetId()))
-            button->SetLabel(StockButtonLabel(button->GetId(), false));
-        auto* list = wxDynamicCast(child, wxListBox);
-        if (!list)
-            continue;
-        const int rowHeight = list->GetCharHeight() + list->FromDIP(10);
-        wxSize size = list->GetBestSize();
-        size.y = std::max(size.y, rows * rowHeight + list->FromDIP(8));
-        list->SetMinSize(size);
-    }
-    dialog.GetSizer()->SetSizeHints(&dialog);
-    dialog.Fit();
-    dialog.CentreOnParent();
-}
-
-} // namespace
 
 wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                                bool sort) {
@@ -53,16 +24,15 @@ wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int no
         std::stable_sort(shown.begin(), shown.end(), [](wxDocTemplate* a, wxDocTemplate* b) {
             return a->GetDescription().CmpNoCase(b->GetDescription()) < 0;
         });
-    wxArrayString names;
+    std::vector<std::string> names;
     for (wxDocTemplate* tmpl : shown)
-        names.Add(tmpl->GetDescription());
-    wxSingleChoiceDialog dialog(wxTheApp->GetTopWindow(),
-                                wxGetTranslation("Select a document template"),
-                                wxGetTranslation("Templates"), names);
-    ShowAllRows(dialog, static_cast<int>(names.size()));
-    if (dialog.ShowModal() != wxID_OK)
+        names.push_back(tmpl->GetDescription().utf8_string());
+    int chosen = m_dialogs().ChooseOne(wxTheApp->GetTopWindow(),
+                                       wxGetTranslation("Select a document template").utf8_string(),
+                                       wxGetTranslation("Templates").utf8_string(), names);
+    if (chosen < 0 || chosen >= static_cast<int>(shown.size()))
         return nullptr;
-    return shown[static_cast<size_t>(dialog.GetSelection())];
+    return shown[static_cast<size_t>(chosen)];
 }
 
 bool LoadClassLibraryTranslations() {

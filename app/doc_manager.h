@@ -3,12 +3,22 @@
 // The program's document manager: wx's, with a document-type chooser that shows every template
 // without scrolling.
 
+#include <functional>
+
 #include <wx/docview.h>
+
+class IDialogs;
 
 class CDocManager : public wxDocManager {
 public:
+    // dialogs: the application's dialogs at the time of asking.
+    explicit CDocManager(std::function<IDialogs&()> dialogs) : m_dialogs(std::move(dialogs)) {}
+
     wxDocTemplate* SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                       bool sort = false) override;
+
+private:
+    std::function<IDialogs&()> m_dialogs;
 };
 
 // Loads the class library's own Simplified Chinese texts (stock buttons, its dialogs, the names

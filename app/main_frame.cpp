@@ -69,6 +69,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device)
 
 CMainFrame::~CMainFrame() {
     m_target->SetClosing();
+    // A notice on its way can no longer reach the frame; the worker ends and is joined.
+    m_updateCheck.reset();
     if (m_redraws)
         m_redraws->RemoveFrom(this);
     m_mgr.UnInit();
@@ -92,7 +94,8 @@ bool CMainFrame::Init() {
     BindCommands();
     InstallOutputSink();
     m_indicatorTimer.Start(500);
-    StartUpdateCheck(MakeUpdateNoticeHandler(this, m_target, Desktop()));
+    m_updateCheck = std::make_unique<UpdateCheck>();
+    m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
 }
 

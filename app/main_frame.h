@@ -29,6 +29,7 @@ class ToolbarSet;
 class ShellDevice;
 class COutputWnd;
 class MessageTarget;
+class UpdateCheck;
 class wxAuiNotebook;
 class wxStatusBar;
 struct OutputRecord;
@@ -162,6 +163,7 @@ private:
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
     ShellDevice& m_device;
+    std::unique_ptr<UpdateCheck> m_updateCheck; // stopped once the target is closing
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};

@@ -98,6 +98,5 @@ IDesktop& CMainFrame::Desktop() {
 }
 
 IDialogs& CMainFrame::Dialogs() {
-    CvemtApp* app = GetApp();
-    return app ? app->Dialogs() : SystemDialogs();
+    return GetApp()->Dialogs();
 }

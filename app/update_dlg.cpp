@@ -10,6 +10,7 @@
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 #include "platform/window_message.h"
+#include "platform/dialogs.h"
 #include "update/update_notice.h"
 
 namespace {
@@ -65,17 +66,18 @@ void CUpdateDlg::OnNavigating(wxWebViewEvent& event) {
     event.Veto();
 }
 
-bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop) {
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop,
+                      IDialogs& dialogs) {
     CUpdateDlg dialog(parent, html, desktop);
-    dialog.ShowModal();
+    dialogs.ShowModal(dialog);
     return update != 0;
 }
 
 UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target,
-                                            IDesktop& desktop) {
-    return [frame, target, &desktop](const std::string& html, int update) {
-        return SendToWindow(target.lock(), [frame, &html, update, &desktop] {
-            if (ShowUpdateNotice(frame, html, update, desktop))
+                                            IDesktop& desktop, IDialogs& dialogs) {
+    return [frame, target, &desktop, &dialogs](const std::string& html, int update) {
+        return SendToWindow(target.lock(), [frame, &html, update, &desktop, &dialogs] {
+            if (ShowUpdateNotice(frame, html, update, desktop, dialogs))
                 frame->CallAfter([frame] { frame->Close(true); });
         });
     };

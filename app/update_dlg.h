@@ -15,6 +15,7 @@
 class MessageTarget;
 class wxWebView;
 class IDesktop;
+class IDialogs;
 class wxWebViewEvent;
 
 class CUpdateDlg : public wxDialog {
@@ -38,13 +39,14 @@ private:
     wxString m_html;
 };
 
-// The update check's notice, on the user-interface thread: shows it modally over parent. True when
-// the program must quit afterwards (update non-zero).
-bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop);
+// The update check's notice, on the user-interface thread: shows it modally over parent through
+// `dialogs`. True when the program must quit afterwards (update non-zero).
+bool ShowUpdateNotice(wxWindow* parent, const std::string& html, int update, IDesktop& desktop,
+                      IDialogs& dialogs);
 
-// What the main frame hands to StartUpdateCheck: the worker's notice is sent to the frame's
+// What the main frame hands to its UpdateCheck: the worker's notice is sent to the frame's
 // user-interface thread through its message target and shown there with ShowUpdateNotice; a
 // mandatory notice then closes the frame by its ordinary close path (modified documents are
 // offered for saving first), ending the program. False when the frame is closing or gone.
 UpdateNoticeHandler MakeUpdateNoticeHandler(wxWindow* frame, std::weak_ptr<MessageTarget> target,
-                                            IDesktop& desktop);
+                                            IDesktop& desktop, IDialogs& dialogs);

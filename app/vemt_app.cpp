@@ -12,6 +12,7 @@
 
 #include "app/about_dlg.h"
 #include "base/output_log.h"
+#include "services/thread_pool.h"
 #include "services/app_environment.h"
 #include "services/process_locale.h"
 #include "services/run_command.h"
@@ -93,7 +94,7 @@ void InitProfile() {
     delete wxConfigBase::Set(config);
 }
 
-CvemtApp::CvemtApp() {
+CvemtApp::CvemtApp() : m_systemDialogs(MakeSystemDialogs()) {
     SetAppName("vemt");
 }
 
@@ -102,7 +103,7 @@ IDesktop& CvemtApp::Desktop() const {
 }
 
 IDialogs& CvemtApp::Dialogs() const {
-    return m_dialogs ? *m_dialogs : SystemDialogs();
+    return m_dialogs ? *m_dialogs : *m_systemDialogs;
 }
 
 CvemtApp::~CvemtApp() {
@@ -143,6 +144,8 @@ bool CvemtApp::InitInstance() {
     const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
+    if (!m_threadPool)
+        m_threadPool = std::make_unique<CThreadPoolEx>();
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
     m_device.SetServices(nullptr);
@@ -150,7 +153,7 @@ bool CvemtApp::InitInstance() {
     m_devices = std::make_unique<DeviceServices>();
     m_device.SetServices(m_devices.get());
 
-    m_docManager = new CDocManager;
+    m_docManager = new CDocManager([this]() -> IDialogs& { return Dialogs(); });
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
@@ -221,11 +224,10 @@ int CvemtApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
-    // The update worker must be out of libcurl and OpenSSL before their globals are torn down.
-    StopUpdateChecks();
     // Every device thread stopped and joined; a connected device or a running script cuts short.
     m_device.SetServices(nullptr);
     m_devices.reset();
+    m_threadPool.reset();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());
         m_hook.reset();

@@ -17,6 +17,7 @@
 #include "app/shell_device.h"
 
 class CMainFrame;
+class CThreadPoolEx;
 class DeviceServices;
 class IDesktop;
 class IDialogs;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<DeviceServices> m_devices;
     ShellDevice m_device; // handed to the main frame
+    std::unique_ptr<CThreadPoolEx> m_threadPool; // joined at exit
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry
     std::map<void*, HookCallback> m_hooks;
@@ -107,6 +109,7 @@ private:
     int m_startExitStatus = -1;
     SpawnFunction m_spawn;
     IDialogs* m_dialogs = nullptr;
+    std::unique_ptr<IDialogs> m_systemDialogs; // what a person sees, unless a test sets others
     IDesktop* m_desktop = nullptr;
     std::vector<std::string> m_args;
     bool m_exited = false;

@@ -63,7 +63,7 @@ DevScanBackend DeviceServicesBackend(DeviceServices& services);
 
 class CDevScanDlg : public wxDialog {
 public:
-    CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs = SystemDialogs());
+    CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs);
     ~CDevScanDlg() override;
 
     void OnBnClickedStartScan();

@@ -16,6 +16,7 @@
 #include <wx/toplevel.h>
 
 #include "editor/scintilla_ctrl.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void SavePrintMargins(const std::string& section, const PrintMargins& margins) {
     config->Flush();
 }
 
-bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric) {
+bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric, IDialogs& dialogs) {
     wxDialog dialog(parent, wxID_ANY, wxString::FromUTF8("页面设置"));
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     const char* labels[] = {"左(&L):", "右(&R):", "上(&T):", "下(&B):"};
@@ -162,7 +163,7 @@ bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric) {
     top->Add(grid, 0, wxLEFT | wxRIGHT, 10);
     top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     dialog.SetSizerAndFit(top);
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialogs.ShowModal(dialog) != wxID_OK)
         return false;
     for (int i = 0; i < 4; ++i)
         *MarginField(margins, i) = fields[i]->GetValue() * step;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CScintillaCtrl;
+class IDialogs;
 class wxWindow;
 
 // Page-setup margins, in hundredths of a millimetre when metric, else thousandths of an inch.
@@ -26,8 +27,8 @@ bool LocaleIsMetric();
 void LoadPrintMargins(const std::string& section, PrintMargins* margins);
 void SavePrintMargins(const std::string& section, const PrintMargins& margins);
 
-// The page-setup dialog over the margins; true on OK.
-bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric);
+// The page-setup dialog over the margins, shown through `dialogs`; true on OK.
+bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric, IDialogs& dialogs);
 
 enum class PrintResult { kPrinted, kCancelled, kFailed };
 

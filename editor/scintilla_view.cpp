@@ -254,7 +254,7 @@ void CScintillaView::OnFilePrint() {
 void CScintillaView::OnFilePageSetup() {
     if (m_bPersistMarginSettings)
         LoadPrintMargins("PageSetup", &m_rMargin);
-    if (!RunPageSetupDialog(GetFrame(), &m_rMargin, m_bUsingMetric))
+    if (!RunPageSetupDialog(GetFrame(), &m_rMargin, m_bUsingMetric, Dialogs()))
         return;
     if (m_bPersistMarginSettings)
         SavePrintMargins("PageSetup", m_rMargin);

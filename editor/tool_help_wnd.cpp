@@ -110,6 +110,8 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
 CToolHelpWnd::~CToolHelpWnd() {
     m_tipRest.Stop();
     m_target->SetClosing();
+    if (m_searchWorker.joinable())
+        m_searchWorker.join();
 }
 
 void CToolHelpWnd::BuildImages() {
@@ -231,7 +233,9 @@ void CToolHelpWnd::OnSearch() {
     auto catalog = std::make_shared<ReferenceCatalog>(m_catalog);
     std::string text = SearchText();
     std::shared_ptr<MessageTarget> target = m_target;
-    std::thread([this, catalog, text, target] {
+    if (m_searchWorker.joinable())
+        m_searchWorker.join();
+    m_searchWorker = std::thread([this, catalog, text, target] {
         std::vector<char> matches = catalog->Match(text, ReferenceCatalog::Rule::kSearch);
         PostToWindow(target, [this, matches, text] {
             ApplyMatches(matches, text);
@@ -239,7 +243,7 @@ void CToolHelpWnd::OnSearch() {
             m_wndEdit->Enable();
             m_searching = false;
         });
-    }).detach();
+    });
 }
 
 const ReferenceFunction* CToolHelpWnd::FunctionOf(const wxTreeItemId& item) const {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/panel.h>
@@ -97,4 +98,5 @@ private:
     wxTimer m_tipRest;
     bool m_searching = false;
     std::shared_ptr<MessageTarget> m_target;
+    std::thread m_searchWorker; // joined by the destructor
 };

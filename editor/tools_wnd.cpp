@@ -56,6 +56,9 @@ CToolsWnd::CToolsWnd(wxWindow* parent, IShell& shell)
 
 CToolsWnd::~CToolsWnd() {
     m_target->SetClosing();
+    m_stopFind = true;
+    if (m_findWorker.joinable())
+        m_findWorker.join();
     // Torn down with the main window: the lists are kept all the same.
     if (!m_bHistorySaved)
         SaveHistories();
@@ -289,14 +292,20 @@ void CToolsWnd::OnFindAll() {
     if (requests.empty())
         return;
     m_btnFindAll->Disable();
+    if (m_findWorker.joinable())
+        m_findWorker.join();
     std::shared_ptr<MessageTarget> target = m_target;
-    std::thread([requests = std::move(requests), target, this]() mutable {
-        FindAllThreadProc(std::move(requests),
-                          [target, this] { PostToWindow(target, [this] { OnFindDone(); }); });
-    }).detach();
+    m_findWorker = std::thread([requests = std::move(requests), target, this]() mutable {
+        FindAllThreadProc(
+            std::move(requests),
+            [target, this] { PostToWindow(target, [this] { OnFindDone(); }); }, &m_stopFind);
+    });
 }
 
 void CToolsWnd::OnFindDone() {
+    // The worker has nothing left to do but return.
+    if (m_findWorker.joinable())
+        m_findWorker.join();
     m_btnFindAll->Enable();
 }
 

@@ -9,8 +9,10 @@
 // The main frame creates it on a code view's first request and hands it that view's file and
 // selection; closing it by its close box destroys it and writes the histories. Esc only hides it.
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <wx/dialog.h>
 
@@ -95,6 +97,8 @@ private:
     wxButton* m_btnReplaceAll = nullptr;
     wxButton* m_btnFindAll = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    std::thread m_findWorker; // the find-all search; stopped and joined by the destructor
+    std::atomic<bool> m_stopFind{false};
     IShell& m_shell;
     bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
     bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated

@@ -1,25 +1,9 @@
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_file.h"
 #include "image/dib_formats.h"
 #include "image/dib_image.h"
-
-namespace {
-
-// A name beside the target, unique within this process and unlikely to clash with others.
-std::string TemporaryName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(getpid()), counter++);
-    return path + suffix;
-}
-
-} // namespace
 
 // The format's encoder from the one table of formats.
 bool CDibImage::Encode(CDibStream* stream, uint32_t typeId) {
@@ -31,42 +15,28 @@ bool CDibImage::Encode(CDibStream* stream, uint32_t typeId) {
     return format->encode(*this, stream, typeId);
 }
 
-// The image goes to a temporary file beside the target, which replaces the target only once
-// everything was written and closed; a failed save leaves an existing file as it was.
-bool CDibImage::SaveFile(const std::string& requested, uint32_t typeId) {
-    std::string path = requested;
-    struct stat existing;
-    bool exists = stat(path.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || access(path.c_str(), W_OK) != 0))
+// The image goes through the atomic writer: a failed save leaves an existing file as it was, a
+// link is written through, and the file is on disk before success is reported.
+bool CDibImage::SaveFile(const std::string& path, uint32_t typeId) {
+    AtomicFile file(path);
+    if (!file.ok())
         return false;
-    if (exists) {
-        // Replace the file a link points at, not the link.
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
-    std::string temporary = TemporaryName(path);
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    if (exists)
-        fchmod(fd, existing.st_mode & 07777);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temporary.c_str());
+    int fd = dup(file.fd());
+    FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        if (fd >= 0)
+            close(fd);
         return false;
     }
     bool ok;
     {
-        CDibFileStream stream(file, false);
-        ok = Encode(&stream, typeId);
+        CDibFileStream out(stream, false);
+        ok = Encode(&out, typeId);
     }
-    ok = fclose(file) == 0 && ok;
-    if (ok)
-        ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok;
+    ok = fclose(stream) == 0 && ok;
+    if (!ok) {
+        file.Fail("the image was not written");
+        return false;
+    }
+    return file.Commit();
 }

@@ -1,8 +1,14 @@
 #include "platform/dialogs.h"
 
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/stockitem.h>
 
 #include "platform/message_box_fit.h"
@@ -24,6 +30,26 @@ wxString Filter(std::string filter) {
 // (the class library's own is "Select a file").
 wxString Title(const std::string& title, const char* standard) {
     return T(title.empty() ? standard : title);
+}
+
+// Room for every row of the list (wx sizes it for about two rows on GTK, which hides the third),
+// and the program's Chinese button texts instead of GTK's own, which follow the desktop's language.
+void ShowAllRows(wxDialog& dialog, int rows) {
+    for (wxWindow* child : dialog.GetChildren()) {
+        auto* button = wxDynamicCast(child, wxButton);
+        if (button && wxIsStockID(button->GetId()))
+            button->SetLabel(StockButtonLabel(button->GetId(), false));
+        auto* list = wxDynamicCast(child, wxListBox);
+        if (!list)
+            continue;
+        const int rowHeight = list->GetCharHeight() + list->FromDIP(10);
+        wxSize size = list->GetBestSize();
+        size.y = std::max(size.y, rows * rowHeight + list->FromDIP(8));
+        list->SetMinSize(size);
+    }
+    dialog.GetSizer()->SetSizeHints(&dialog);
+    dialog.Fit();
+    dialog.CentreOnParent();
 }
 
 class CSystemDialogs : public IDialogs {
@@ -76,11 +102,24 @@ public:
     }
 
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
-        wxDirDialog dialog(parent, Title(title, "选择文件夹"), wxEmptyString, wxDD_DEFAULT_STYLE);
+        wxDirDialog dialog(parent, Title(title, "选择文件夹"), T(*path),
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         *path = dialog.GetPath().utf8_string();
         return true;
+    }
+
+    int ChooseOne(wxWindow* parent, const std::string& text, const std::string& caption,
+                  const std::vector<std::string>& choices) override {
+        wxArrayString names;
+        for (const std::string& choice : choices)
+            names.Add(T(choice));
+        wxSingleChoiceDialog dialog(parent, T(text), T(caption), names);
+        ShowAllRows(dialog, static_cast<int>(names.size()));
+        if (dialog.ShowModal() != wxID_OK)
+            return -1;
+        return dialog.GetSelection();
     }
 };
 
@@ -101,7 +140,6 @@ wxString StockButtonLabel(int id, bool withMnemonic) {
     return wxGetStockLabel(id, withMnemonic ? wxSTOCK_WITH_MNEMONIC : wxSTOCK_NOFLAGS);
 }
 
-IDialogs& SystemDialogs() {
-    static CSystemDialogs dialogs;
-    return dialogs;
+std::unique_ptr<IDialogs> MakeSystemDialogs() {
+    return std::make_unique<CSystemDialogs>();
 }

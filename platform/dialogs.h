@@ -5,6 +5,7 @@
 // and answers in place of a person. It is injected (through IShell::Dialogs(), or by whoever makes
 // a window without a shell), never reached through a static.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,16 @@ public:
     virtual bool ChooseSaveFile(wxWindow* parent, const std::string& title,
                                 const std::string& filter, const std::string& defaultName,
                                 std::string* path) = 0;
+    // *path: the folder it opens at (none when empty); then the chosen one, which exists.
     virtual bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) = 0;
+
+    // A list to pick one entry of, every row shown: the index chosen, or -1 when cancelled.
+    virtual int ChooseOne(wxWindow* parent, const std::string& text, const std::string& caption,
+                          const std::vector<std::string>& choices) = 0;
 };
 
-// The dialogs a person sees.
-IDialogs& SystemDialogs();
+// The dialogs a person sees. The application owns one and hands it to its windows.
+std::unique_ptr<IDialogs> MakeSystemDialogs();
 
 // The texts of the stock buttons (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO) as the desktop's
 // Simplified Chinese catalogue words them ("确定(&O)", where the class library's own says

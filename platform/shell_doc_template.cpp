@@ -3,8 +3,15 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 
+ShellClient::ShellClient() = default;
+ShellClient::~ShellClient() = default;
+
 IDialogs& ShellClient::Dialogs() const {
-    return m_shell ? m_shell->Dialogs() : SystemDialogs();
+    if (m_shell)
+        return m_shell->Dialogs();
+    if (!m_ownDialogs)
+        m_ownDialogs = MakeSystemDialogs();
+    return *m_ownDialogs;
 }
 
 wxDocument* CShellDocTemplate::DoCreateDocument() {

@@ -4,6 +4,8 @@
 // with no say over the constructor; the template hands the shell to each one that takes it
 // before the view is created on screen, so that no view has to look the main frame up.
 
+#include <memory>
+
 #include <wx/docview.h>
 
 class IDialogs;
@@ -12,15 +14,17 @@ class IShell;
 // A view or document that works with the shell.
 class ShellClient {
 public:
-    virtual ~ShellClient() = default;
+    ShellClient();
+    virtual ~ShellClient();
     void AttachShell(IShell* shell) { m_shell = shell; }
     // Null only while no shell made the object (a template without one).
     IShell* Shell() const { return m_shell; }
-    // The shell's dialogs; the system's for an object made without a shell.
+    // The shell's dialogs; for an object made without a shell, system dialogs of its own.
     IDialogs& Dialogs() const;
 
 private:
     IShell* m_shell = nullptr;
+    mutable std::unique_ptr<IDialogs> m_ownDialogs;
 };
 
 class CShellDocTemplate : public wxDocTemplate {

@@ -4,7 +4,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -134,11 +133,10 @@ void CNewProjDlg::OnOK() {
 
 void CNewProjDlg::OnBrowse() {
     ReadControls();
-    wxDirDialog browser(this, T("请选择一个文件夹:"), T(folder),
-                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (browser.ShowModal() != wxID_OK)
+    std::string chosen = folder;
+    if (!m_dialogs.ChooseFolder(this, "请选择一个文件夹:", &chosen))
         return;
-    folder = browser.GetPath().utf8_string();
+    folder = chosen;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     RememberProjectFolder(folder);

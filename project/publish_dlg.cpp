@@ -109,10 +109,10 @@ CPublishDlg::CPublishDlg(wxWindow* parent, IDialogs& dialogs, IDesktop& desktop)
 CPublishDlg::~CPublishDlg() {
     m_timer.Stop();
     m_target->SetClosing();
-    // The dialog refuses to close while a build runs; should its window go anyway, the worker
-    // keeps its own share of the job and its result is dropped.
+    // The dialog refuses to close while a build runs; should its window go anyway, the build
+    // (whose programs run under time limits) ends first and its result is dropped.
     if (m_worker.joinable())
-        m_worker.detach();
+        m_worker.join();
 }
 
 void CPublishDlg::CreateControls() {

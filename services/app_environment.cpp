@@ -6,14 +6,6 @@
 #include "base/app_paths.h"
 #include "base/file_util.h"
 #include "services/settings.h"
-#include "services/thread_pool.h"
-
-namespace {
-
-CThreadPoolEx* g_pThreadPool = nullptr;
-std::once_flag g_poolOnce;
-
-} // namespace
 
 AppEnvironmentStatus InitAppEnvironment(const std::string& programFolder) {
     AppEnvironmentStatus status;
@@ -22,8 +14,6 @@ AppEnvironmentStatus InitAppEnvironment(const std::string& programFolder) {
     if (!IsDirectory(snapshot))
         ::mkdir(snapshot.c_str(), 0777);
     GetConfigLock();
-    // Lives for the whole process: its threads must never outlive it.
-    std::call_once(g_poolOnce, [] { g_pThreadPool = new CThreadPoolEx; });
 
     std::string cfg = GetCfgFile();
     {
@@ -44,6 +34,3 @@ AppEnvironmentStatus InitAppEnvironment(const std::string& programFolder) {
     return status;
 }
 
-CThreadPoolEx* GetThreadPool() {
-    return g_pThreadPool;
-}

@@ -1,12 +1,10 @@
 #pragma once
 
-// The headless part of start-up: paths, folders, the settings lock, the thread pool and the
-// first load of "cfg.xml". The single-instance check (platform/core/single_instance.h) runs
+// The headless part of start-up: paths, folders, the settings lock and the first load of
+// "cfg.xml". It starts no thread: the thread pool belongs to the application. The single-instance check (platform/core/single_instance.h) runs
 // before it, the windows and the symbol library after it.
 
 #include <string>
-
-class CThreadPoolEx;
 
 struct AppEnvironmentStatus {
     bool pathsReady = false;    // a writable application folder was found
@@ -21,5 +19,3 @@ struct AppEnvironmentStatus {
 // folder (see app_paths.h).
 AppEnvironmentStatus InitAppEnvironment(const std::string& programFolder = std::string());
 
-// The process-wide pool made by InitAppEnvironment; null before. Never destroyed.
-CThreadPoolEx* GetThreadPool();

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "base/app_paths.h"
@@ -73,19 +72,62 @@ void SetDefaultSignals(posix_spawnattr_t* attr, short flags) {
 
 // Starts the program found at `resolved` with its arguments and environment, as the actions and
 // attributes say, then destroys both; posix_spawn's result, the new process in *pid.
-int SpawnPrepared(const std::string& resolved, const std::string& program,
-                  const std::vector<std::string>& args, const Environment& env,
-                  posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr, pid_t* pid) {
+// The program's argument vector: its name as given, then its arguments.
+std::vector<std::string> ArgumentVector(const std::string& program,
+                                        const std::vector<std::string>& args) {
     std::vector<std::string> argv;
     argv.reserve(args.size() + 1);
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+int SpawnPrepared(const std::string& resolved, const std::string& program,
+                  const std::vector<std::string>& args, const Environment& env,
+                  posix_spawn_file_actions_t* actions, posix_spawnattr_t* attr, pid_t* pid) {
+    std::vector<std::string> argv = ArgumentVector(program, args);
     std::vector<char*> cArgv = CStrings(argv);
     std::vector<char*> cEnv = CStrings(env);
     int rc = ::posix_spawn(pid, resolved.c_str(), actions, attr, cArgv.data(), cEnv.data());
     posix_spawn_file_actions_destroy(actions);
     posix_spawnattr_destroy(attr);
     return rc;
+}
+
+// In the child of a fork: a new session, then a child of its own that runs the program with
+// /dev/null as its standard files, no other file open, and every signal as a new program has it.
+// Reports an errno through `failure` when the program does not start.
+[[noreturn]] void StartGrandchild(const char* path, char* const* argv, char* const* envp, int nullIn,
+                                  int nullOut, int failure) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) {
+        if (grandchild < 0) {
+            int error = errno;
+            (void)!::write(failure, &error, sizeof error);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    ::dup2(nullIn, 0);
+    ::dup2(nullOut, 1);
+    ::dup2(nullOut, 2);
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
+#endif
+        for (int fd = 3; fd < 4096; ++fd)
+            if (fd != failure)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        ::sigaction(sig, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, envp);
+    int error = errno;
+    (void)!::write(failure, &error, sizeof error);
+    ::_exit(127);
 }
 
 int OpenPidFd(pid_t pid) {
@@ -297,21 +339,36 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     std::string resolved = ResolveProgram(program, env);
     if (resolved.empty())
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    SetDefaultSignals(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int rc = SpawnPrepared(resolved, program, args, env, &actions, &attr, &pid);
-    if (rc != 0)
+    std::vector<std::string> argv = ArgumentVector(program, args);
+    std::vector<char*> cArgv = CStrings(argv);
+    std::vector<char*> cEnv = CStrings(env);
+    // The program's grandparent, this process, waits only for its parent, which ends at once: the
+    // program itself belongs to init, which reaps it, and nothing here waits for it.
+    int nullIn = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int nullOut = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int failure[2] = {-1, -1}; // the grandchild's errno when it could not start the program
+    if (nullIn < 0 || nullOut < 0 || ::pipe2(failure, O_CLOEXEC) != 0) {
+        CloseFd(nullIn);
+        CloseFd(nullOut);
         return false;
-    std::thread([pid] {
-        int status;
-        WaitPid(pid, &status, 0);
-    }).detach();
-    return true;
+    }
+    pid_t child = ::fork();
+    if (child == 0) // only async-signal-safe calls from here on
+        StartGrandchild(resolved.c_str(), cArgv.data(), cEnv.data(), nullIn, nullOut, failure[1]);
+    CloseFd(failure[1]);
+    CloseFd(nullIn);
+    CloseFd(nullOut);
+    bool started = false;
+    if (child > 0) {
+        int status = 0;
+        WaitPid(child, &status, 0);
+        int error = 0;
+        ssize_t got;
+        do
+            got = ::read(failure[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    }
+    CloseFd(failure[0]);
+    return started;
 }

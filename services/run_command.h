@@ -55,6 +55,7 @@ pid_t RunCommandCapture(int* exitCode, const std::vector<std::string>& args,
                         const std::string& program, std::string* output, unsigned timeLimitMs = 0,
                         const Environment* environment = nullptr);
 
-// Starts program in a new session with no standard streams and does not wait for it (a helper
-// thread reaps it). False when it could not be started.
+// Starts program in a new session with no standard streams and does not wait for it: it is the
+// child of a process that ends at once, so init reaps it and no thread of ours waits. False when
+// it could not be started.
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& args);

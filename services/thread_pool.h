@@ -1,7 +1,8 @@
 #pragma once
 
 // A pool of five workers fed from a task queue by a dispatcher that looks at the queue every
-// 100 ms. Start-up makes one and keeps it; idle, its workers only wait.
+// 100 ms. The application makes one at start-up and destroys it, joining every thread, at exit;
+// idle, its workers only wait.
 
 #include <condition_variable>
 #include <deque>

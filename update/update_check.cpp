@@ -2,42 +2,10 @@
 
 #include "update/update_check.h"
 
-#include <cstdlib>
 #include <thread>
 
 #include "update/update_fetch.h"
 #include "update/update_notice.h"
-
-namespace {
-
-// Workers started by StartUpdateCheck. Never destroyed: the workers are detached and may still
-// look at it while the process ends.
-struct StartedChecks {
-    std::mutex lock;
-    std::condition_variable idle;
-    int running = 0;
-    std::shared_ptr<UpdateCheckStop> stop = std::make_shared<UpdateCheckStop>();
-};
-
-StartedChecks& Started() {
-    static auto* checks = new StartedChecks;
-    return *checks;
-}
-
-void StopUpdateChecksAtExit() {
-    StopUpdateChecks();
-}
-
-void UpdateCheckThread(UpdateCheckSource source, UpdateNoticeHandler show,
-                       std::shared_ptr<UpdateCheckStop> stop) {
-    RunUpdateCheck(source, show, *stop);
-    StartedChecks& checks = Started();
-    std::lock_guard<std::mutex> guard(checks.lock);
-    --checks.running;
-    checks.idle.notify_all();
-}
-
-} // namespace
 
 void UpdateCheckStop::Stop() {
     {
@@ -81,40 +49,28 @@ UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNo
                                               : UpdateCheckResult::kUndelivered;
 }
 
-bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread) {
-    return StartUpdateCheck(std::move(showOnUiThread), BuiltinUpdateKeyPem());
+bool UpdateCheck::Start(UpdateNoticeHandler showOnUiThread) {
+    return Start(std::move(showOnUiThread), BuiltinUpdateKeyPem());
 }
 
-bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread, std::string keyPem) {
+bool UpdateCheck::Start(UpdateNoticeHandler showOnUiThread, std::string keyPem) {
     UpdateCheckSource source;
     source.url = UpdatePageUrl();
     source.keyPem = std::move(keyPem);
-    if (source.url.empty() || !showOnUiThread)
+    if (source.url.empty() || !showOnUiThread || m_worker.joinable() || m_stop->IsStopped())
         return false;
-    // libcurl sets up OpenSSL, which registers its own clean-up at exit; registered after it,
-    // ours runs first, so no worker is inside a transfer while OpenSSL is torn down.
-    static const bool registered = [] {
-        InitUpdateFetch();
-        return std::atexit(StopUpdateChecksAtExit) == 0;
-    }();
-    (void)registered;
-    StartedChecks& checks = Started();
-    std::shared_ptr<UpdateCheckStop> stop;
-    {
-        std::lock_guard<std::mutex> guard(checks.lock);
-        if (checks.stop->IsStopped())
-            checks.stop = std::make_shared<UpdateCheckStop>();
-        stop = checks.stop;
-        ++checks.running;
-    }
-    std::thread(UpdateCheckThread, std::move(source), std::move(showOnUiThread), std::move(stop))
-        .detach();
+    InitUpdateFetch();
+    m_worker = std::thread([source = std::move(source), show = std::move(showOnUiThread),
+                            stop = m_stop] { RunUpdateCheck(source, show, *stop); });
     return true;
 }
 
-bool StopUpdateChecks(std::chrono::milliseconds wait) {
-    StartedChecks& checks = Started();
-    std::unique_lock<std::mutex> guard(checks.lock);
-    checks.stop->Stop();
-    return checks.idle.wait_for(guard, wait, [&checks] { return checks.running == 0; });
+void UpdateCheck::Stop() {
+    m_stop->Stop();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+UpdateCheck::~UpdateCheck() {
+    Stop();
 }

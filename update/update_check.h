@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Runs on the worker: shows the notice on the user-interface thread and returns once it has been
 // handled (the dialog closed). False when it could not be delivered (the window is closing).
@@ -54,13 +55,25 @@ enum class UpdateCheckResult {
 UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNoticeHandler& show,
                                  UpdateCheckStop& stop);
 
-// Starts the check as a detached worker (UpdateCheckThread) against UpdatePageUrl() with the
-// built-in key. False, and nothing started, when the check is off. At process exit running
-// checks are stopped and briefly waited for.
-bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread);
-// The same with another key: for tests, whose notices are signed with a test key.
-bool StartUpdateCheck(UpdateNoticeHandler showOnUiThread, std::string keyPem);
+// The check of one main window: a worker it owns, stopped and joined by Stop or the destructor.
+class UpdateCheck {
+public:
+    UpdateCheck() = default;
+    ~UpdateCheck();
+    UpdateCheck(const UpdateCheck&) = delete;
+    UpdateCheck& operator=(const UpdateCheck&) = delete;
 
-// Stops every check started by StartUpdateCheck and waits up to `wait` for their workers to end.
-// True when none is left running.
-bool StopUpdateChecks(std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
+    // Starts the worker against UpdatePageUrl() with the built-in key, or with keyPem (tests sign
+    // their notices with a test key). False, and nothing started, when the check is off or was
+    // started before.
+    bool Start(UpdateNoticeHandler showOnUiThread);
+    bool Start(UpdateNoticeHandler showOnUiThread, std::string keyPem);
+
+    // Cuts the worker's waits and transfers short and joins it. The handler must not be waiting
+    // for the calling thread: its window's message target is marked closing first.
+    void Stop();
+
+private:
+    std::shared_ptr<UpdateCheckStop> m_stop = std::make_shared<UpdateCheckStop>();
+    std::thread m_worker;
+};

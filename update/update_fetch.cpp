@@ -51,9 +51,6 @@ std::string UpdatePageUrl() {
         std::string value = url;
         return value == "off" ? std::string() : value;
     }
-    const char* ci = std::getenv("CI");
-    if (ci && *ci)
-        return {};
     return std::string("https://") + kUpdateHost + "/update/index.html";
 }
 

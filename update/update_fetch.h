@@ -9,8 +9,8 @@
 constexpr char kUpdateHost[] = "update.quobin.invalid";
 
 // The address of the update page, empty when the check is off:
-//   QUOBIN_UPDATE_URL set   -> its value; "" or "off" turns the check off;
-//   unset while CI is set   -> off, so that automated runs never reach the network;
+//   QUOBIN_UPDATE_URL set   -> its value; "" or "off" turns the check off (tests and benchmarks
+//                              set it, so that they reach no outside host);
 //   otherwise               -> "https://" kUpdateHost "/update/index.html".
 std::string UpdatePageUrl();
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "base/output_log.h"
 #include "device/core/c_format.h"
 #include "device/core/frame.h"
@@ -24,16 +25,8 @@ int FirstInt(const uint8_t* reply, int length) {
 }
 
 bool WriteWholeFile(const char* path, const uint8_t* bytes, int length) {
-    std::string temp = std::string(path) + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes, 1, size_t(length), f) == size_t(length);
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path) == 0)
-        return true;
-    std::remove(temp.c_str());
-    return false;
+    return WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes),
+                                                  size_t(length)));
 }
 } // namespace
 

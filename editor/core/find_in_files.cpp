@@ -139,10 +139,16 @@ int SearchFileForText(const FindRequest& request) {
     return static_cast<int>(hits.size());
 }
 
-void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done) {
-    for (const FindRequest& request : requests)
+void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done,
+                       const std::atomic<bool>* stop) {
+    for (const FindRequest& request : requests) {
+        if (stop && *stop)
+            return;
         SearchFileForText(request);
+    }
     requests.clear();
+    if (stop && *stop)
+        return;
     if (done)
         done();
 }

@@ -5,6 +5,7 @@
 // file relative to its group folder and the project folder as base, so that a double click in
 // the log opens the file at that line. Columns count GBK bytes from 1.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,10 @@ std::string FormatFindResult(int line, int column);
 // file sends nothing. Returns the number of hits.
 int SearchFileForText(const FindRequest& request);
 
-// The body of a find-all worker: every request in order, then done() (when set).
-void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done);
+// The body of a find-all worker: every request in order, then done() (when set). Once *stop is
+// set (when given) it searches no further file and calls no done().
+void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Requests for one project group: the entry file first (when it has one), then every listed file,
 // duplicates kept. Names are relative to the group folder (either separator). The model gives

@@ -138,7 +138,7 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
     chooser.wanted = {"最近使用", "主目录", "取消", "打开"};
     ASSERT_TRUE(chooser.During([&] {
         std::string chosen;
-        EXPECT_FALSE(SystemDialogs().ChooseFolder(m_frame, "选择项目目录", &chosen));
+        EXPECT_FALSE(MakeSystemDialogs()->ChooseFolder(m_frame, "选择项目目录", &chosen));
     }));
     ExpectChinese(chooser, "Cancel");
 
@@ -194,7 +194,7 @@ TEST_F(ChineseDesktopTest, MessageBoxesCarryTheChineseStockTexts) {
                                            : GTK_RESPONSE_CANCEL;
         int answer = 0;
         ASSERT_TRUE(box.During(
-            [&] { answer = SystemDialogs().MessageBox("确定重置吗?", c.style, m_frame); }));
+            [&] { answer = MakeSystemDialogs()->MessageBox("确定重置吗?", c.style, m_frame); }));
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(answer, c.answer);
     }

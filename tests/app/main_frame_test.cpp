@@ -557,3 +557,33 @@ TEST_F(ShellTest, NewDocumentChooserAndStockTextsAreChinese) {
     EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "未命名1");
     EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), "界面");
 }
+
+// The new-document chooser is asked through the application's dialogs: a choice made there makes
+// a document of that template, and a cancelled one makes none.
+TEST_F(ShellTest, NewDocumentChooserGoesThroughTheDialogs) {
+    struct Case {
+        int answer;
+        const char* made; // the template's description, or null for no document
+    };
+    for (const Case& c : {Case{-1, nullptr}, Case{1, "界面"}}) {
+        std::vector<std::string> offered;
+        m_dialogs.SetOneChooser(
+            [&](const std::string& text, const std::vector<std::string>& choices) {
+                EXPECT_EQ(text, "选择文档模板");
+                offered = choices;
+                return c.answer;
+            });
+        wxDocManager* manager = wxDocManager::GetDocumentManager();
+        manager->CreateNewDocument();
+        EXPECT_GE(offered.size(), 3u);
+        ASSERT_EQ(manager->GetDocumentsVector().size(), c.made ? 1u : 0u) << c.answer;
+        if (c.made) {
+            wxDocument* doc = manager->GetDocumentsVector()[0];
+            EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), c.made);
+            EXPECT_EQ(offered[1], c.made);
+            doc->Modify(false);
+            doc->DeleteAllViews();
+        }
+    }
+    m_dialogs.SetOneChooser(nullptr);
+}

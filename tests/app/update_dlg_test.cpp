@@ -25,6 +25,7 @@
 #include "platform/window_message.h"
 #include "services/shell_util.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/update/update_test_support.h"
 #include "update/update_check.h"
 
@@ -58,7 +59,7 @@ std::string RunJs(wxWebView* view, const std::string& script) {
 
 // Opens the notice with ShowUpdateNotice and, inside its modal run, once the notice is in the
 // browser, calls inspect(dialog) and closes the dialog. Returns ShowUpdateNotice's answer.
-bool ShowAndInspect(IDesktop& desktop, const std::string& html, int update,
+bool ShowAndInspect(IDesktop& desktop, IDialogs& dialogs, const std::string& html, int update,
                     const std::function<void(CUpdateDlg&)>& inspect, bool* inspected) {
     *inspected = false;
     wxTimer timer;
@@ -82,14 +83,20 @@ bool ShowAndInspect(IDesktop& desktop, const std::string& html, int update,
                 dialog->EndModal(wxID_CANCEL);
     });
     watchdog.Start(200);
-    return ShowUpdateNotice(nullptr, html, update, desktop);
+    return ShowUpdateNotice(nullptr, html, update, desktop, dialogs);
 }
 
 const std::string kNotice = "<html><body><p id=\"notice\">新版本 6 可以下载了</p></body></html>";
 
 class UpdateDlgTest : public testing::Test {
 protected:
-    void SetUp() override {}
+    void SetUp() override {
+        // The notice is a modal dialog of ours: it is shown through the dialogs it is handed.
+        m_dialogs.SetModalHook([this](wxDialog& dialog) {
+            m_noticesShown += dynamic_cast<CUpdateDlg*>(&dialog) != nullptr;
+            return dialog.ShowModal();
+        });
+    }
 
     std::vector<std::string> Opened() {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -98,6 +105,8 @@ protected:
 
     std::mutex m_lock;
     std::vector<std::string> m_opened;
+    RecordingDialogs m_dialogs;
+    int m_noticesShown = 0;
     ShellDesktop m_desktop{[this](const std::vector<std::string>& argv, bool) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_opened.push_back(argv.back());
@@ -109,7 +118,7 @@ TEST_F(UpdateDlgTest, ShowsTheNoticeAndSaysWhetherToQuit) {
     for (int update : {0, 1, 7}) {
         bool inspected = false;
         bool quit = ShowAndInspect(
-            m_desktop, kNotice, update,
+            m_desktop, m_dialogs, kNotice, update,
             [](CUpdateDlg& dialog) {
                 EXPECT_EQ(dialog.GetTitle().utf8_string(), "更新提示");
                 EXPECT_EQ(dialog.GetBrowser()->GetId(), CUpdateDlg::kBrowserId);
@@ -126,13 +135,14 @@ TEST_F(UpdateDlgTest, ShowsTheNoticeAndSaysWhetherToQuit) {
         EXPECT_TRUE(inspected) << update;
         EXPECT_EQ(quit, update != 0);
     }
+    EXPECT_EQ(m_noticesShown, 3);
 }
 
 TEST_F(UpdateDlgTest, NoticeInTheAnsiCodePageIsShownAsText) {
     std::string gbk = "<html><body><p id=\"notice\">\xB8\xFC\xD0\xC2</p></body></html>";
     bool inspected = false;
     ShowAndInspect(
-        m_desktop, gbk, 0,
+        m_desktop, m_dialogs, gbk, 0,
         [](CUpdateDlg& dialog) {
             EXPECT_EQ(RunJs(dialog.GetBrowser(), "document.getElementById('notice').textContent"),
                       "更新");
@@ -161,7 +171,7 @@ const std::string kClickablePage =
 TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
     bool inspected = false;
     ShowAndInspect(
-        m_desktop, kClickablePage, 0,
+        m_desktop, m_dialogs, kClickablePage, 0,
         [this](CUpdateDlg& dialog) {
             wxWebView* view = dialog.GetBrowser();
             EXPECT_EQ(RunJs(view, "window.external.xxyyzz"), "Wibble");
@@ -247,7 +257,7 @@ TEST_F(UpdateDlgTest, TheNoticeNeverLeavesItself) {
         SCOPED_TRACE(c.how);
         bool inspected = false;
         ShowAndInspect(
-            m_desktop, "<html><body>" + c.html + "</body></html>", 0,
+            m_desktop, m_dialogs, "<html><body>" + c.html + "</body></html>", 0,
             [&](CUpdateDlg& dialog) {
                 wxWebView* view = dialog.GetBrowser();
                 EXPECT_FALSE(PumpUntil([&] { return !server.Paths().empty(); }, 1500));
@@ -285,7 +295,7 @@ TEST_F(UpdateDlgTest, AClickOpensOnlyAnAddressTheNoticeHolds) {
         "</script></body></html>";
     bool inspected = false;
     ShowAndInspect(
-        m_desktop, html, 0,
+        m_desktop, m_dialogs, html, 0,
         [&](CUpdateDlg& dialog) {
             wxWebView* view = dialog.GetBrowser();
             dialog.Raise();
@@ -380,7 +390,7 @@ TEST_F(UpdateDlgTest, HandlerShowsOnTheFrameThreadAndClosesForAMandatoryNotice) 
         });
         frame->Show();
         std::shared_ptr<MessageTarget> target = MessageTarget::Create(frame);
-        UpdateNoticeHandler handler = MakeUpdateNoticeHandler(frame, target, m_desktop);
+        UpdateNoticeHandler handler = MakeUpdateNoticeHandler(frame, target, m_desktop, m_dialogs);
 
         std::atomic<bool> shown{false};
         wxTimer closer;
@@ -429,12 +439,13 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
         dialog->EndModal(wxID_CANCEL);
     });
     reader.Start(20);
-    ASSERT_TRUE(StartUpdateCheck(MakeUpdateNoticeHandler(frame, target, m_desktop),
-                                 update_test::NoticePublicKey()));
+    UpdateCheck check;
+    ASSERT_TRUE(check.Start(MakeUpdateNoticeHandler(frame, target, m_desktop, m_dialogs),
+                            update_test::NoticePublicKey()));
     setenv("QUOBIN_UPDATE_URL", "off", 1);
     EXPECT_TRUE(PumpUntil([&] { return !text.empty(); }, 20000));
     EXPECT_EQ(text, "新版本 6 可以下载了");
-    EXPECT_TRUE(StopUpdateChecks(10s));
+    check.Stop();
     frame->Destroy();
     PumpUntil([] { return false; }, 50);
 }

@@ -30,7 +30,7 @@ class UpdateNoticeExitTest : public shell_test::ShellTest {
 protected:
     void TearDown() override {
         shell_test::ShellTest::TearDown();
-        StopUpdateChecks(std::chrono::seconds(10));
+        m_check.Stop();
     }
 
     // Starts the frame's update check against a loopback server serving a mandatory notice,
@@ -42,14 +42,16 @@ protected:
         m_server = std::make_unique<update_test::LoopbackHttpServer>(
             [this](const std::string&, int) { return update_test::HttpReply(200, m_page); });
         setenv("QUOBIN_UPDATE_URL", m_server->Url().c_str(), 1);
-        ASSERT_TRUE(StartUpdateCheck(
-            MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget(), m_frame->Desktop()),
+        ASSERT_TRUE(m_check.Start(
+            MakeUpdateNoticeHandler(m_frame, m_frame->GetMessageTarget(), m_frame->Desktop(),
+                                    m_frame->Dialogs()),
             update_test::NoticePublicKey()));
         setenv("QUOBIN_UPDATE_URL", "off", 1);
     }
 
     std::string m_page;
     std::unique_ptr<update_test::LoopbackHttpServer> m_server;
+    UpdateCheck m_check;
 };
 
 TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {

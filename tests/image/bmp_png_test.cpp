@@ -369,6 +369,14 @@ TEST(SaveBitmapAsImage, FailuresLeaveNoFileAndKeepOldOne) {
     EXPECT_TRUE(std::filesystem::is_symlink(link)); // the file behind it was replaced
     EXPECT_TRUE(ReadPng(ReadFileBytes(old)).ok);
     std::filesystem::remove(link);
+    // A link whose file is not there yet is written through too: the link stays a link.
+    std::string fresh = (dir / "fresh.png").string();
+    ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(SaveBitmapAsImage(link, 1, bm));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(ReadPng(ReadFileBytes(fresh)).ok);
+    std::filesystem::remove(link);
+    std::filesystem::remove(fresh);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2); // no temporary files left behind

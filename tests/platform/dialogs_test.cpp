@@ -123,7 +123,7 @@ BoxLook ShowAndLook(const std::string& text, bool managed,
         ClickOk(dialog);
     });
     timer.Start(20);
-    *answer = SystemDialogs().MessageBox(text, wxOK | wxICON_INFORMATION);
+    *answer = MakeSystemDialogs()->MessageBox(text, wxOK | wxICON_INFORMATION);
     timer.Stop();
     EXPECT_TRUE(looked);
     EXPECT_FALSE(unanswered) << "the box took no click on its button";
@@ -202,17 +202,17 @@ TEST(FileChooser, WithoutATitleGetsTheUsualChineseOne) {
     std::vector<std::string> paths;
     std::string path;
     EXPECT_EQ(ChooserTitle([&] {
-                  EXPECT_FALSE(SystemDialogs().ChooseOpenFiles(nullptr, "", "图片 (*.png)|*.png",
+                  EXPECT_FALSE(MakeSystemDialogs()->ChooseOpenFiles(nullptr, "", "图片 (*.png)|*.png",
                                                                false, &paths));
               }),
               "打开");
     EXPECT_EQ(ChooserTitle([&] {
-                  EXPECT_FALSE(SystemDialogs().ChooseSaveFile(nullptr, "", "字库文件 (*.txt)|*.txt",
+                  EXPECT_FALSE(MakeSystemDialogs()->ChooseSaveFile(nullptr, "", "字库文件 (*.txt)|*.txt",
                                                               "", &path));
               }),
               "另存为");
     EXPECT_EQ(ChooserTitle([&] {
-                  EXPECT_FALSE(SystemDialogs().ChooseOpenFiles(
+                  EXPECT_FALSE(MakeSystemDialogs()->ChooseOpenFiles(
                       nullptr, "选择图标", "图标 (*.png)|*.png", false, &paths));
               }),
               "选择图标");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "services/settings.h"
-#include "services/thread_pool.h"
 #include "base/app_paths.h"
 #include "tests/support/test_support.h"
 
@@ -17,10 +16,11 @@ TEST(AppEnvironment, LaysOutTheProgramFolder) {
     TempDir dir;
     std::string folder = dir.str() + "/my program 程序"; // spaces and non-ASCII stay as they are
     fs::create_directories(folder);
+    int threads = testing_support::ThreadCount();
     AppEnvironmentStatus status = InitAppEnvironment(folder);
     EXPECT_TRUE(status.ok()) << status.message;
     EXPECT_FALSE(status.settingsReset);
-    EXPECT_NE(GetThreadPool(), nullptr);
+    EXPECT_EQ(testing_support::ThreadCount(), threads); // no thread that nothing owns
 
     std::string base = folder + "/";
     struct Case {

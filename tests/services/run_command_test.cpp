@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "base/app_paths.h"
@@ -183,3 +185,54 @@ TEST(RunCommand, WorkingFolder) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadWhenWritten(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        std::string text = testing_support::ReadFileBytes(path);
+        if (!text.empty() && text.back() == '\n')
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+} // namespace
+
+// A detached program runs in its own session with /dev/null as its standard files and no other
+// descriptor; it is not our child, so nothing of ours waits for it, and no thread is left behind.
+TEST(SpawnDetached, StartsAProgramNobodyHereWaitsFor) {
+    testing_support::TempDir dir;
+    std::string report = dir.str() + "/report";
+    int leaky = ::dup2(::open("/dev/null", O_RDONLY), 78); // without close-on-exec
+    int threads = testing_support::ThreadCount();
+    ASSERT_TRUE(SpawnDetached(
+        "sh", {"-c", "sleep 0.2; me=$$; { ps -o ppid= -o sid= -p $me; readlink /proc/$me/fd/1; "
+                     "ls /proc/$me/fd; } | tr -s ' \\n' ' ' > $0.tmp; echo >> $0.tmp; "
+                     "mv $0.tmp $0",
+               report}));
+    EXPECT_EQ(testing_support::ThreadCount(), threads);
+    ::close(leaky);
+    std::string text = ReadWhenWritten(report);
+    ASSERT_FALSE(text.empty());
+    std::istringstream fields(text);
+    long ppid = 0, sid = 0;
+    std::string out;
+    fields >> ppid >> sid >> out;
+    EXPECT_NE(ppid, static_cast<long>(::getpid())) << text;
+    EXPECT_NE(sid, static_cast<long>(::getsid(0))) << text;
+    EXPECT_EQ(out, "/dev/null") << text;
+    EXPECT_EQ(text.find(" 78 "), std::string::npos) << text;
+}
+
+TEST(SpawnDetached, ReportsAProgramThatCannotStart) {
+    testing_support::TempDir dir;
+    // Executable, but its interpreter does not exist: only the started process finds out.
+    std::string orphan = dir.str() + "/orphan";
+    testing_support::WriteFileBytes(orphan, "#!/nonexistent/interpreter\n");
+    std::filesystem::permissions(orphan, std::filesystem::perms::owner_all);
+    for (const std::string& program : {std::string("quobin-no-such-program"),
+                                       std::string("/etc/hostname"), orphan})
+        EXPECT_FALSE(SpawnDetached(program, {})) << program;
+}

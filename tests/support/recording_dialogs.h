@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     using OpenChooser = std::function<bool(const std::string& title, std::vector<std::string>*)>;
     using PathChooser = std::function<bool(const std::string& title, std::string*)>;
     using ModalHook = std::function<int(wxDialog&)>;
+    using OneChooser = std::function<int(const std::string& text,
+                                         const std::vector<std::string>& choices)>;
 
     int MessageBox(const std::string& text, long style, wxWindow*) override {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -42,16 +45,21 @@ public:
         }
         return m_openFiles
                    ? m_openFiles(title, paths)
-                   : SystemDialogs().ChooseOpenFiles(parent, title, filter, multiple, paths);
+                   : m_system->ChooseOpenFiles(parent, title, filter, multiple, paths);
     }
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
                         const std::string& defaultName, std::string* path) override {
         return m_saveFile
                    ? m_saveFile(title, path)
-                   : SystemDialogs().ChooseSaveFile(parent, title, filter, defaultName, path);
+                   : m_system->ChooseSaveFile(parent, title, filter, defaultName, path);
     }
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
-        return m_folder ? m_folder(title, path) : SystemDialogs().ChooseFolder(parent, title, path);
+        return m_folder ? m_folder(title, path) : m_system->ChooseFolder(parent, title, path);
+    }
+
+    int ChooseOne(wxWindow* parent, const std::string& text, const std::string& caption,
+                  const std::vector<std::string>& choices) override {
+        return m_one ? m_one(text, choices) : m_system->ChooseOne(parent, text, caption, choices);
     }
 
     // Answers for the next message boxes, in order.
@@ -92,6 +100,7 @@ public:
     void SetOpenChooser(OpenChooser chooser) { m_openFiles = std::move(chooser); }
     void SetSaveChooser(PathChooser chooser) { m_saveFile = std::move(chooser); }
     void SetFolderChooser(PathChooser chooser) { m_folder = std::move(chooser); }
+    void SetOneChooser(OneChooser chooser) { m_one = std::move(chooser); }
 
 private:
     mutable std::mutex m_lock;
@@ -104,4 +113,6 @@ private:
     OpenChooser m_openFiles;
     PathChooser m_saveFile;
     PathChooser m_folder;
+    OneChooser m_one;
+    std::unique_ptr<IDialogs> m_system = MakeSystemDialogs();
 };

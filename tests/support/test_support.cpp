@@ -89,4 +89,11 @@ bool WaitForAgentPorts(const std::filesystem::path& portFile, int* cmdPort, int*
     return *cmdPort != 0;
 }
 
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
 } // namespace testing_support

@@ -32,6 +32,9 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The threads this process has now.
+int ThreadCount();
+
 // A file of the source tree's tests/ folder, e.g. FixturePath("zip/fixtures/a.zip").
 std::filesystem::path FixturePath(const std::string& relative);
 

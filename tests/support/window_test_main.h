@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -22,6 +23,9 @@ inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& 
     for (int i = 1; i < argc; ++i)
         listOnly = listOnly || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
     testing::InitGoogleTest(&argc, argv);
+    // The program's update check reaches no outside host from a test, however the test program
+    // was started; a test that wants the check points it at its own server.
+    setenv("QUOBIN_UPDATE_URL", "off", 0);
     if (listOnly)
         return RUN_ALL_TESTS();
     wxApp::SetInstance(makeApp());

@@ -63,7 +63,7 @@ TEST(UpdatePageUrl, EnvironmentDecides) {
     const std::vector<Case> cases = {
         {nullptr, nullptr, standard},
         {nullptr, "", standard},
-        {nullptr, "true", ""},
+        {nullptr, "true", standard}, // an automated run is no reason of the program's
         {"off", nullptr, ""},
         {"", nullptr, ""},
         {"http://127.0.0.1:9/u", "true", "http://127.0.0.1:9/u"},
@@ -327,32 +327,50 @@ TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorker) {
     LoopbackHttpServer server([&](const std::string&, int) { return HttpReply{200, page}; });
     {
         ScopedEnv off("QUOBIN_UPDATE_URL", "off");
-        EXPECT_FALSE(StartUpdateCheck([](const std::string&, int) { return true; }));
+        UpdateCheck check;
+        EXPECT_FALSE(check.Start([](const std::string&, int) { return true; }));
     }
     ScopedEnv url("QUOBIN_UPDATE_URL", server.Url().c_str());
     std::promise<std::pair<std::string, int>> got;
     const std::thread::id self = std::this_thread::get_id();
     std::atomic<bool> onWorker{false};
-    ASSERT_TRUE(StartUpdateCheck(
-        [&](const std::string& html, int update) {
-            onWorker = std::this_thread::get_id() != self;
-            got.set_value({html, update});
-            return true;
-        },
-        NoticePublicKey()));
+    UpdateCheck check;
+    auto show = [&](const std::string& html, int update) {
+        onWorker = std::this_thread::get_id() != self;
+        got.set_value({html, update});
+        return true;
+    };
+    ASSERT_TRUE(check.Start(show, NoticePublicKey()));
+    EXPECT_FALSE(check.Start(show, NoticePublicKey())); // one worker per check
     auto result = got.get_future();
     ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(result.get(), std::make_pair(std::string("<p>worker</p>"), 1));
     EXPECT_TRUE(onWorker);
-    EXPECT_TRUE(StopUpdateChecks(10s));
+    check.Stop();
 }
 
-TEST_F(UpdateFetchTest, StopUpdateChecksEndsAPollingWorker) {
-    ScopedEnv url("QUOBIN_UPDATE_URL", ClosedUrl().c_str());
-    std::atomic<int> calls{0};
-    ASSERT_TRUE(StartUpdateCheck([&](const std::string&, int) { return ++calls, true; }));
-    EXPECT_TRUE(StopUpdateChecks(10s));
-    EXPECT_EQ(calls, 0);
+// The check's owner ends its worker: while it polls an address that does not answer, or while
+// a transfer hangs, stopping or destroying the check joins the worker at once.
+TEST_F(UpdateFetchTest, TheOwnerEndsAPollingWorker) {
+    LoopbackHttpServer silent([&](const std::string&, int) {
+        HttpReply reply{200, "x"};
+        reply.delayMs = 60000; // far past the test's own time
+        return reply;
+    });
+    const std::string urls[] = {ClosedUrl(), silent.Url()};
+    for (const std::string& address : urls) {
+        SCOPED_TRACE(address);
+        ScopedEnv url("QUOBIN_UPDATE_URL", address.c_str());
+        std::atomic<int> calls{0};
+        int threads = testing_support::ThreadCount();
+        {
+            UpdateCheck check;
+            ASSERT_TRUE(check.Start([&](const std::string&, int) { return ++calls, true; }));
+            std::this_thread::sleep_for(200ms); // into the wait or the transfer
+        }
+        EXPECT_EQ(testing_support::ThreadCount(), threads);
+        EXPECT_EQ(calls, 0);
+    }
 }
 
 } // namespace

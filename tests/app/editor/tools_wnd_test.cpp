@@ -408,3 +408,44 @@ TEST_F(ToolsWndTest, HistoriesAreKeptInTheSettingsFile) {
     ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
     EXPECT_EQ(CfgAttribute("findstr"), "last#x#y#t8#t7#t6#t5#t4#t3#t2");
 }
+
+// A find-all window that goes while its search runs stops the search and waits for it: no
+// thread is left behind, and the search's end never reaches the window that is gone.
+TEST_F(ToolsWndTest, ClosingWhileFindAllRunsStopsAndJoinsTheSearch) {
+    m_folder = (m_temp / "demo").string() + "/";
+    for (const char* group : {"脚本", "界面", "资源"})
+        std::filesystem::create_directories(m_temp / "demo" / group);
+    WriteFileBytes(m_temp / "demo" / "脚本" / "main.lua", kMainLua);
+    WriteFileBytes(m_temp / "demo" / "界面" / "main.ui", "<abc/>\r\n");
+    WriteFileBytes(m_temp / "demo" / "资源" / "res.rc", "");
+    // Enough files, each with many hits, that the search is still running when the window goes.
+    std::string hits;
+    for (int i = 0; i < 4000; ++i)
+        hits += "abc abc abc abc\r\n";
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "many" + std::to_string(i) + ".lua";
+        WriteFileBytes(m_temp / "demo" / "脚本" / name, hits);
+        files.push_back(name);
+    }
+    ProjectFile project;
+    project.has_name = true;
+    project.name = "demo";
+    project.groups = {GroupOf(kScriptGroup, "main.lua", files),
+                      GroupOf(kResourceGroup, "res.rc", {"res.rc"}),
+                      GroupOf(kUiGroup, "main.ui", {"main.ui"})};
+    std::string path = m_folder + "demo.kdproj";
+    ASSERT_TRUE(WriteProjectFile(path, project));
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
+    ASSERT_NE(OpenInProject("脚本/main.lua"), nullptr);
+
+    int threads = testing_support::ThreadCount();
+    auto* tools = new CToolsWnd(m_frame, *m_frame);
+    tools->GetFindCombo()->SetValue("abc");
+    tools->GetScopeCombo()->SetSelection(2);
+    tools->OnFindAll();
+    EXPECT_FALSE(tools->GetButton(IDC_FIND_ALL)->IsEnabled()); // the search runs
+    delete tools;
+    EXPECT_EQ(testing_support::ThreadCount(), threads);
+    wxTheApp->ProcessPendingEvents(); // whatever the search had posted finds no window
+}

@@ -93,6 +93,36 @@ TEST_F(NewItemDlgsTest, NewProjectDialogKeepsTheFolder) {
     });
 }
 
+// The folder button asks the dialogs it was handed, starting at the shown folder; a cancelled
+// choice changes nothing, a chosen one is shown without its trailing slash.
+TEST_F(NewItemDlgsTest, NewProjectFolderIsChosenThroughTheDialogs) {
+    fs::create_directories(m_temp / "chosen");
+    struct Case {
+        bool choose;
+        std::string expected;
+    };
+    for (const Case& c : {Case{false, GetAppPath() + "script"},
+                          Case{true, (m_temp / "chosen").string()}}) {
+        std::string startedAt;
+        m_dialogs.SetFolderChooser([&](const std::string& title, std::string* path) {
+            EXPECT_EQ(title, "请选择一个文件夹:");
+            startedAt = *path;
+            if (c.choose)
+                *path = (m_temp / "chosen").string() + "/";
+            return c.choose;
+        });
+        SetConfigValue("projpath", "");
+        CNewProjDlg dialog(m_frame, m_dialogs);
+        RunModal(dialog, [&] {
+            dialog.OnBrowse();
+            EXPECT_EQ(dialog.folderEdit()->GetValue().utf8_string(), c.expected);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(startedAt, GetAppPath() + "script");
+    }
+    m_dialogs.SetFolderChooser(nullptr);
+}
+
 // A name typed and Enter pressed, as an author does: Enter is the dialog's 确定.
 TEST_F(NewItemDlgsTest, EnterInTheNameFieldConfirms) {
     CNewFileDlg file(m_frame, 1);

@@ -351,3 +351,24 @@ TEST_F(DevClientTest, RequestWithoutAConnectionSendsNothing) {
 }
 
 } // namespace
+
+// A screenshot lands through the atomic writer: a link is written through, the file keeps its
+// permission bits, and a file of the user's beside it (whatever its name) is left alone.
+TEST_F(DevClientTest, CaptureScreenReplacesTheFileAtomically) {
+    Bytes png = {0x89, 'P', 'N', 'G', 7};
+    FakeDevice device(
+        Accepting([&](const Bytes&) { return TextReply(std::string(png.begin(), png.end())); }));
+    ASSERT_TRUE(ConnectTo(device));
+    namespace fs = std::filesystem;
+    fs::path real = m_dir / "real.png", link = m_dir / "snap.png";
+    testing_support::WriteFileBytes(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, link);
+    testing_support::WriteFileBytes(m_dir / "snap.png.part", "the user's own");
+    EXPECT_EQ(m_client->CaptureScreen(link.c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testing_support::ReadFileBytes(real), std::string(png.begin(), png.end()));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "snap.png.part"), "the user's own");
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,16 @@ class RecordSink {
 public:
     RecordSink() {
         OutputSink sink;
-        sink.record = [this](const OutputRecord& record) { records.push_back(record); };
+        sink.record = [this](const OutputRecord& record) {
+            records.push_back(record);
+            if (onRecord)
+                onRecord();
+        };
         SetOutputSink(std::move(sink));
     }
     ~RecordSink() { SetOutputSink(OutputSink()); }
     std::vector<OutputRecord> records;
+    std::function<void()> onRecord;
 };
 
 } // namespace
@@ -186,4 +193,33 @@ TEST(FindRecord, GroupRequestsListEntryThenFiles) {
     EXPECT_EQ(paths, (std::vector<std::string>{"/p/脚本/main.lua", "/p/脚本/a.lua",
                                                "/p/脚本/sub/b.lua", "/p/脚本/main.lua"}));
     EXPECT_EQ(GroupFindRequests(model, kLayoutTag, "", {"m.ui"}).size(), 1u);
+}
+
+// A stopped run (its window is going) searches no further file and reports no end.
+TEST(FindRecord, StoppedRunSearchesNoFurtherAndReportsNoEnd) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "脚本");
+    WriteFileBytes(dir / "脚本" / "a.lua", "k");
+    WriteFileBytes(dir / "脚本" / "b.lua", "k");
+    std::string folder = dir.str();
+    std::vector<FindRequest> requests = {
+        {kScriptTag, (dir / "脚本" / "a.lua").string(), "k", folder, 0, 0},
+        {kScriptTag, (dir / "脚本" / "b.lua").string(), "k", folder, 0, 0},
+    };
+    struct Case {
+        int stopAfterRecords; // the stop is set once this many hits were reported
+        size_t records;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        RecordSink sink;
+        std::atomic<bool> stop{c.stopAfterRecords == 0};
+        sink.onRecord = [&] {
+            if (static_cast<int>(sink.records.size()) >= c.stopAfterRecords)
+                stop = true;
+        };
+        bool done = false;
+        FindAllThreadProc(requests, [&] { done = true; }, &stop);
+        EXPECT_EQ(sink.records.size(), c.records) << c.stopAfterRecords;
+        EXPECT_FALSE(done) << c.stopAfterRecords;
+    }
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""scripts/check-house passes on the tree and finds each rule broken in a copy of it."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SCRIPT = os.path.join(SOURCE, "scripts", "check-house")
+SKIPPED = {".git", "build", "build-san", "tests", "bench", "packaging", "scripts"}
+
+# (file planted, its text, the rule it breaks, or None when it breaks none)
+CASES = [
+    ("zip/planted.cpp", '#include <wx/frame.h>\n', "core-includes-window"),
+    ("editor/core/planted.cpp", '#include "editor/tools_wnd.h"\n', "core-includes-window"),
+    ("project/planted.cpp", '#include "app/main_frame.h"\n', "window-includes-shell"),
+    ("device/planted.cpp", '#include "editor/tools_wnd.h"\n', "window-includes-shell"),
+    ("image/planted.cpp", '#include "zip/zip_archive.h"\n', "include-not-linked"),
+    ("base/planted.cpp", '#include "services/settings.h"\n', "include-not-linked"),
+    ("services/planted.cpp", "void F() { std::thread([] {}).detach(); }\n", "detached-thread"),
+    ("snaptools/planted.cpp", "int F(wxDialog& d) { return d.ShowModal(); }\n", "direct-modal"),
+    ("app/planted.cpp", 'void F() { wxMessageBox("x"); }\n', "direct-wx-dialog"),
+    ("project/planted.cpp", "void F() { wxDirDialog d(nullptr); }\n", "direct-wx-dialog"),
+    ("platform/planted.cpp", "namespace {\nint g_count = 0;\n}\n", "window-global"),
+    ("editor/planted.cpp", "wxWindow* g_last;\n", "window-global"),
+    ("device/planted.cpp", "void F() {\n    static std::string last;\n}\n", "window-global"),
+    # What the rules allow.
+    ("project/planted.cpp", '#include "project/core/publish_build.h"\n'
+                            '#include "platform/dialogs.h"\n', None),
+    ("editor/planted.cpp", "int F(IDialogs& d, wxDialog& w) { return d.ShowModal(w); }\n", None),
+    ("app/planted.cpp", "namespace {\nconstexpr int kCount = 3;\nconst char* const kName = \"x\";\n"
+                        "const wxString kText = \"y\";\n}\nvoid F() { static const int k = 1; }\n",
+     None),
+    ("editor/planted.cpp", "// a comment that says wxMessageBox and thread.detach()\n"
+                           'const char* const kText = "ShowModal() wxFileDialog";\n', None),
+    ("services/planted.cpp", "int g_count = 0;\n", None),  # a core folder is no window folder
+]
+
+
+def run(root):
+    result = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True,
+                            text=True, timeout=120)
+    return result.returncode, result.stdout
+
+
+class CheckHouseTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.mkdtemp(prefix="check-house-")
+        for entry in os.listdir(SOURCE):
+            path = os.path.join(SOURCE, entry)
+            if entry in SKIPPED or entry.startswith("."):
+                continue
+            if os.path.isdir(path):
+                shutil.copytree(path, os.path.join(cls.temp, entry))
+            else:
+                shutil.copy(path, cls.temp)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.temp)
+
+    def test_the_tree_keeps_the_rules(self):
+        code, out = run(SOURCE)
+        self.assertEqual(code, 0, out)
+
+    def test_planted_violations_are_found(self):
+        for path, text, rule in CASES:
+            with self.subTest(path=path, rule=rule, text=text):
+                target = os.path.join(self.temp, path)
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(text)
+                try:
+                    code, out = run(self.temp)
+                finally:
+                    os.remove(target)
+                if rule is None:
+                    self.assertEqual(code, 0, out)
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn("%s:" % path, out)
+                    self.assertIn(": %s:" % rule, out)
+
+    def test_a_tree_that_is_not_one_is_refused(self):
+        code, _ = run(os.path.join(self.temp, "zip"))
+        self.assertEqual(code, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
