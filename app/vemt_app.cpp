@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <wx/config.h>
@@ -109,6 +110,13 @@ IDialogs& CvemtApp::Dialogs() const {
 CvemtApp::~CvemtApp() {
     if (m_hook)
         wxEvtHandler::RemoveFilter(m_hook.get());
+}
+
+void CvemtApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func,
+                               const wxChar* cond, const wxChar* msg) {
+    std::fprintf(stderr, "quobin: wx assertion \"%s\" failed in %s() at %s:%d: %s\n",
+                 wxString(cond).utf8_string().c_str(), wxString(func).utf8_string().c_str(),
+                 wxString(file).utf8_string().c_str(), line, wxString(msg).utf8_string().c_str());
 }
 
 void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {

@@ -40,6 +40,10 @@ public:
 
     bool OnInit() override { return InitInstance(); }
     int OnExit() override;
+    // A failed assertion of the class library is written to standard error: no dialog of its
+    // own stops the author.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override;
 
     bool InitInstance();
     int ExitInstance();

@@ -4,6 +4,7 @@
 // saving the control's text, the search helpers the find dialog uses, and the control's
 // notifications as virtual operations.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,4 +119,10 @@ private:
     void BindEditCommands();
     void OnEditCommand(int windowsId);
     bool IsEditCommandEnabled(int windowsId);
+    bool CanPaste();
+
+    // Whether the clipboard holds text, as last asked (CanPaste).
+    bool m_canPaste = false;
+    bool m_askingClipboard = false;
+    std::chrono::steady_clock::time_point m_clipboardAskedAt;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 #include <cstdlib>
@@ -14,6 +15,15 @@
 #include "platform/web_view_life.h"
 
 namespace testing_support {
+
+// A failed wx assertion fails the running test and goes on, instead of waiting in wx's own
+// dialog for a click no test gives.
+inline void FailOnWxAssert(const wxString& file, int line, const wxString& func,
+                           const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assertion \"" << cond.utf8_string() << "\" failed in " << func.utf8_string()
+        << "(): " << msg.utf8_string();
+}
 
 // makeApp gives the application object; afterStart runs once wx is up, before the first test.
 inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& makeApp,
@@ -28,6 +38,7 @@ inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& 
     setenv("QUOBIN_UPDATE_URL", "off", 0);
     if (listOnly)
         return RUN_ALL_TESTS();
+    wxSetAssertHandler(&FailOnWxAssert);
     wxApp::SetInstance(makeApp());
     if (!wxEntryStart(argc, argv))
         return 2;
