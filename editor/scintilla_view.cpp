@@ -301,16 +301,13 @@ bool CScintillaView::CommandTargetsEditor() const {
 
 // Asking GTK's clipboard what it holds runs a nested event loop until the owner answers; the
 // menus' and toolbar's next update inside that loop would ask again, which the clipboard code
-// cannot take. The answer is kept for a moment (the updates come many times a second) and given
-// again while the question is out.
+// cannot take: meanwhile the last answer stands.
 bool CScintillaView::CanPaste() {
-    using namespace std::chrono;
-    if (m_askingClipboard || steady_clock::now() - m_clipboardAskedAt < milliseconds(500))
+    if (m_askingClipboard)
         return m_canPaste;
     m_askingClipboard = true;
     m_canPaste = m_pEdit->Send(SCI_CANPASTE) != 0;
     m_askingClipboard = false;
-    m_clipboardAskedAt = steady_clock::now();
     return m_canPaste;
 }
 
@@ -318,11 +315,9 @@ void CScintillaView::OnEditCommand(int windowsId) {
     switch (windowsId) {
     case ID_EDIT_CUT:
         m_pEdit->Send(SCI_CUT);
-        m_clipboardAskedAt = {};
         break;
     case ID_EDIT_COPY:
         m_pEdit->Send(SCI_COPY);
-        m_clipboardAskedAt = {};
         break;
     case ID_EDIT_PASTE:
         PasteWithIndentation();

@@ -4,7 +4,6 @@
 // saving the control's text, the search helpers the find dialog uses, and the control's
 // notifications as virtual operations.
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,5 +123,4 @@ private:
     // Whether the clipboard holds text, as last asked (CanPaste).
     bool m_canPaste = false;
     bool m_askingClipboard = false;
-    std::chrono::steady_clock::time_point m_clipboardAskedAt;
 };
