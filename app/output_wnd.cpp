@@ -11,16 +11,16 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "base/output_log.h"
-#include "services/log_feed.h"
-#include "services/log_text.h"
 #include "app/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
+#include "base/output_log.h"
 #include "editor/fun_panel.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
+#include "services/log_feed.h"
+#include "services/log_text.h"
 
 namespace {
 
@@ -169,9 +169,14 @@ std::string CLogView::GetAllText() {
 
 void CLogView::CopySelection() {
     Flush();
-    wxCharBuffer text = GetSelectedTextRaw();
-    if (text.length() > 0)
-        CopyTextToClipboard(this, std::string(text.data(), text.length()));
+    // The selected text by its range: the control's selected-text buffer holds its closing NUL
+    // even for an empty selection, which would put an empty text on the clipboard.
+    const int start = GetSelectionStart();
+    const int end = GetSelectionEnd();
+    if (start >= end)
+        return;
+    wxCharBuffer text = GetTextRangeRaw(start, end);
+    CopyTextToClipboard(this, std::string(text.data(), static_cast<size_t>(end - start)));
 }
 
 bool CLogView::OpenLineAt(int lineIndex) {
