@@ -1,7 +1,8 @@
 # make run   - install what is missing, build, start the IDE with a stand-in device beside it
 #              that adb lists (QUOBIN_STANDIN=0: the IDE alone)
 # make test  - install what is missing, build, run every test (window tests under Xvfb),
-#              then the headless libraries again under ASan/UBSan with their fuzz targets
+#              then the headless libraries again under ASan/UBSan with their fuzz targets;
+#              both builds make every compiler warning an error (WERROR=OFF to build anyway)
 # make bench - build and run the benchmarks (the end-to-end ones in a network namespace of their own)
 # make package - build the Debian package (build/quobin_VERSION_ARCH.deb)
 BUILD     ?= build
@@ -16,15 +17,23 @@ export GDK_BACKEND  := x11
 
 .PHONY: all deps build run test test-main test-san bench package clean
 
+# QUOBIN_WERROR of a build folder: set by the test targets, left as configured otherwise.
+test test-main test-san: WERROR ?= ON
+define set_werror
+	@[ -z "$(WERROR)" ] || grep -qx 'QUOBIN_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || \
+	    cmake -S . -B $(1) -DQUOBIN_WERROR=$(WERROR)
+endef
+
 all: build
 
 deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOBIN_WERROR=$(or $(WERROR),OFF)
 
 build: deps $(BUILD)/CMakeCache.txt
+	$(call set_werror,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -37,7 +46,9 @@ test-main: build
 
 test-san: deps
 	[ -f $(SAN_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) \
-	    -DCMAKE_BUILD_TYPE=Debug -DQUOBIN_GUI=OFF -DQUOBIN_BENCH=OFF -DQUOBIN_SANITIZE=ON -DQUOBIN_FUZZ=ON
+	    -DCMAKE_BUILD_TYPE=Debug -DQUOBIN_GUI=OFF -DQUOBIN_BENCH=OFF -DQUOBIN_SANITIZE=ON -DQUOBIN_FUZZ=ON \
+	    -DQUOBIN_WERROR=$(WERROR)
+	$(call set_werror,$(SAN_BUILD))
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 

@@ -87,7 +87,7 @@ void CLogView::SetUpDocument() {
     SetReadOnly(true);
 }
 
-void CLogView::AppendText(const std::string& text, int) {
+void CLogView::AppendLine(const std::string& text, int) {
     std::string lines;
     AppendLogLines(&lines, DeviceTextToUtf8(text));
     if (m_feed->Add(lines, false))

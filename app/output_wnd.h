@@ -32,9 +32,9 @@ public:
     ~CLogView() override;
 
     // User-interface thread. Adds one line; a line end is added when it has none.
-    void AppendText(const std::string& text, int colour);
+    void AppendLine(const std::string& text, int colour);
     // Empties the log and gives its memory back.
-    void Clear();
+    void Clear() override;
     // Writes pending lines now.
     void Flush();
     // Writes pending lines soon: now, or when a short while has passed since the last batch.

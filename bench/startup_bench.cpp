@@ -86,8 +86,10 @@ void BM_Startup(benchmark::State& state) {
     const fs::path root = mkdtemp(pattern) ? pattern : "/tmp/quobin-startup";
     Side ide{{root / "ide",
               {"QUOBIN_UPDATE_URL=off", "QUOBIN_PROGRAM_DIR=" + (root / "program").string()}},
-             {std::string(QUOBIN_PROGRAM_DIR) + "/quobin"}};
-    Side peer{{root / "geany", {}}, {}};
+             {std::string(QUOBIN_PROGRAM_DIR) + "/quobin"},
+             {},
+             {}};
+    Side peer{{root / "geany", {}}, {}, {}, {}};
     ide.home.Make();
     peer.home.Make();
     fs::create_directories(root / "program");

@@ -171,7 +171,8 @@ bool RunPageSetupDialog(wxWindow* parent, PrintMargins* margins, bool metric) {
 
 PrintResult PrintCode(wxWindow* parent, CScintillaCtrl* editor, const std::string& title,
                       const PrintMargins& margins, bool metric, std::vector<int>* pageStarts) {
-    Job job{editor};
+    Job job;
+    job.editor = editor;
     GtkPrintOperation* operation = gtk_print_operation_new();
     gtk_print_operation_set_job_name(operation, title.c_str());
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);

@@ -250,10 +250,10 @@ bool InstallFilter(Confinement* result) {
     if (clone3 != __NR_SCMP_ERROR)
         ok &= seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0;
     // Signals only to itself.
-    const scmp_datum_t self = scmp_datum_t(getpid());
+    const scmp_arg_cmp notSelf{0, SCMP_CMP_NE, scmp_datum_t(getpid()), 0};
     for (const char* name : {"kill", "tkill", "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo"})
         ok &= seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), seccomp_syscall_resolve_name(name), 1,
-                               SCMP_A0(SCMP_CMP_NE, self)) == 0;
+                               notSelf) == 0;
     // No typing into the terminal it came from.
     for (unsigned long request : {TIOCSTI, TIOCLINUX})
         ok &= seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1,

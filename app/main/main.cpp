@@ -22,11 +22,10 @@ public:
 
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(QuobinApp);
-
 int main(int argc, char** argv) {
     // Before the toolkit starts, so GTK and Pango come up in the user's language.
     SetProcessLocale();
+    wxApp::SetInstance(new QuobinApp); // wx's start-up takes it over and deletes it at the end
     int status = wxEntry(argc, argv);
     if (g_startExitStatus >= 0)
         return g_startExitStatus;

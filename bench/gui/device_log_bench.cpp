@@ -217,7 +217,7 @@ private:
 };
 
 // The device link's listener for the bench: what the script manager does with a log line.
-class ToFrame : public CDevCallBack {
+class ToFrame final : public CDevCallBack {
 public:
     explicit ToFrame(CMainFrame* frame) : m_frame(frame) {}
     void Log(int line, const char* file, const char* text) override {

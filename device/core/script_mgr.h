@@ -13,7 +13,7 @@
 #include "device/core/dev_client.h"
 #include "device/core/worker_threads.h"
 
-class ScriptMgr : public CDevCallBack, public ILog {
+class ScriptMgr final : public CDevCallBack, public ILog {
 public:
     // Becomes the client's listener.
     explicit ScriptMgr(DevClient& client);

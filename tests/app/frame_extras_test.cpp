@@ -25,7 +25,7 @@
 #include "tests/support/modal_script.h"
 #include "tests/support/mouse_click.h"
 
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
 
@@ -74,7 +74,7 @@ void SaveScreenIfAsked(const char* name) {
     const char* folder = std::getenv("QUOBIN_SHOTS");
     if (!folder)
         return;
-    Pump(300);
+    EXPECT_TRUE(PumpUntilQuiet());
     std::string command = "import -window root '" + std::string(folder) + "/" + name + ".png'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
@@ -128,11 +128,11 @@ protected:
         m_frame->Close(true);
         ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
         m_app->ExitInstance();
-        Pump(20);
+        EXPECT_TRUE(PumpUntilQuiet());
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->GetMainFrame();
         ASSERT_NE(m_frame, nullptr);
-        Pump(50);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
 
     void Command(int windowsId) {
@@ -144,7 +144,7 @@ protected:
         m_frame->Raise();
         wxUIActionSimulator sim;
         sim.MouseMove(window->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
-        Pump(50);
+        EXPECT_TRUE(PumpUntilQuiet());
         sim.MouseClick();
     }
 };
@@ -411,7 +411,7 @@ namespace {
 wxImage FrameImage(CMainFrame* frame, const std::filesystem::path& file) {
     frame->Refresh();
     frame->Update();
-    Pump(500);
+    EXPECT_TRUE(PumpUntilQuiet());
     std::string command = "import -window root '" + file.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     wxImage image(file.string(), wxBITMAP_TYPE_PNG);

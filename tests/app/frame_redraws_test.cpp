@@ -14,7 +14,7 @@
 #include "app/open_document.h"
 #include "shell_fixture.h"
 
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
 
@@ -57,7 +57,7 @@ wxColour PixelAt(const wxBitmap& bitmap, int x, int y) {
 
 TEST_F(ShellTest, OpeningDocumentsNeitherLaysOutNorRepaintsTheDockingFrame) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-    Pump(200); // the first layout and paints of the start
+    ASSERT_TRUE(PumpUntilQuiet()); // the first layout and paints of the start
     const std::string script = (m_temp / "a.lua").string();
     std::ofstream(script) << "print('a')\n";
     const std::string other = (m_temp / "b.lua").string();
@@ -69,7 +69,7 @@ TEST_F(ShellTest, OpeningDocumentsNeitherLaysOutNorRepaintsTheDockingFrame) {
             wxView* view = GetActiveView();
             return view && view->GetDocument()->GetFilename().utf8_string() == path;
         }));
-        Pump(100);
+        ASSERT_TRUE(PumpUntilQuiet());
     }
     EXPECT_EQ(watch.immediateRenders, 0);
 }
@@ -83,7 +83,7 @@ TEST_F(ShellTest, StatusTextShowsWithTheNextPaintNotAtOnce) {
         event.Skip();
     });
     ASSERT_TRUE(PumpUntil([&] { return status->IsShownOnScreen(); }));
-    Pump(200); // the paints of the start
+    ASSERT_TRUE(PumpUntilQuiet()); // the paints of the start
     for (const char* text : {"一", "二"}) {
         int before = paints;
         status->SetStatusText(wxString::FromUTF8(text), 0);

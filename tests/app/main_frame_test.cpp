@@ -102,7 +102,7 @@ TEST_F(ShellTest, ResetLayoutAnsweredYesClearsWorkspaceAndRestartsWithFullPath) 
 TEST_F(ShellTest, ResetLayoutAnsweredNoChangesNothing) {
     Answer(wxNO);
     m_app->ResetLayout();
-    shell_test::Pump(50);
+    EXPECT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_NE(m_app->GetMainFrame(), nullptr);
     EXPECT_FALSE(m_app->IsRestartPending());
 }
@@ -119,7 +119,7 @@ TEST_F(ShellTest, ResetLayoutWhoseCloseIsCancelledDropsTheRestart) {
     Answer(wxYES);    // reset
     Answer(wxCANCEL); // the save prompt
     m_app->ResetLayout();
-    shell_test::Pump(50);
+    EXPECT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_NE(m_app->GetMainFrame(), nullptr);
     EXPECT_FALSE(m_app->IsRestartPending());
     view->GetDocument()->Modify(false);
@@ -219,10 +219,10 @@ TEST_F(ShellTest, ActivatingAScriptOrLayoutTabBringsItsPaneForward) {
     testing_support::WriteFileBytes(ui, "<ui/>\n");
     ASSERT_EQ(OpenDocumentAtLine(ui, 0, kDocLayout), 1);
     ASSERT_EQ(OpenDocumentAtLine(lua, 0, kDocScript), 1);
-    shell_test::Pump(50);
+    PumpUntil([&] { return m_frame->GetRightTabs()->GetSelection() == 0; });
     EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 0);
     m_frame->GetClientWindow()->SetSelection(0);
-    shell_test::Pump(50);
+    PumpUntil([&] { return m_frame->GetRightTabs()->GetSelection() == 1; });
     EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
 }
 
@@ -297,11 +297,11 @@ protected:
         m_frame->Close();
         ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
         m_app->ExitInstance();
-        shell_test::Pump(20);
+        EXPECT_TRUE(shell_test::PumpUntilQuiet());
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->GetMainFrame();
         ASSERT_NE(m_frame, nullptr);
-        shell_test::Pump(50);
+        EXPECT_TRUE(shell_test::PumpUntilQuiet());
     }
     // A profile with this placement; none for a first start.
     void WriteProfile(const char* rect, bool maximized) {
@@ -424,7 +424,7 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedWithItsNormalSize) {
         [&] {
             if (!m_frame->IsMaximized())
                 m_frame->Maximize(true);
-            shell_test::Pump(50);
+            shell_test::PumpUntilQuiet();
             return m_frame->IsMaximized();
         },
         kWindowManagerWaitMs));

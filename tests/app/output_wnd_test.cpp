@@ -244,7 +244,7 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
         });
     });
     sim.MouseMove(log->ClientToScreen(wxPoint(40, 10)));
-    shell_test::Pump(20);
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return log->GetLength() == 0; }, 10000));
     EXPECT_TRUE(menuOpened);
@@ -284,10 +284,12 @@ TEST_F(ShellTest, LinesInBurstsAtTheBoundAreAllWrittenWithoutAsking) {
         },
         60000);
     // A stalled log holds the sender too, as it waits while too much is pending.
-    while (!done.load()) {
-        log->Flush();
-        shell_test::Pump(10);
-    }
+    PumpUntil(
+        [&] {
+            log->Flush();
+            return done.load();
+        },
+        60000);
     worker.join();
     ASSERT_TRUE(allWritten) << log->DroppedLines() << " dropped, " << log->GetLineCount()
                             << " lines";
@@ -417,12 +419,13 @@ TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {
     m_frame->Raise();
     log->SetFocus();
     log->ScrollToLine(0);
-    shell_test::Pump(100);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
     wxPoint point =
         log->ClientToScreen(log->PointFromPosition(log->PositionFromLine(1)) + wxPoint(20, 4));
     wxUIActionSimulator sim;
     sim.MouseMove(point);
-    shell_test::Pump(50);
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
     sim.MouseDblClick();
     ASSERT_TRUE(PumpUntil([] { return GetActiveView() != nullptr; }, 3000));
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());

@@ -36,8 +36,8 @@ inline wxView* GetActiveView() {
 
 namespace shell_test {
 
-using testing_support::Pump;
 using testing_support::PumpUntil;
+using testing_support::PumpUntilQuiet;
 
 class ShellTest : public testing::Test {
 protected:
@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->GetMainFrame();
         ASSERT_NE(m_frame, nullptr);
-        Pump(50);
+        ASSERT_TRUE(PumpUntilQuiet());
     }
 
     void TearDown() override {
@@ -73,7 +73,7 @@ protected:
         }
         if (m_app)
             m_app->ExitInstance();
-        Pump(20);
+        PumpUntilQuiet();
         if (m_app) {
             m_app->SetDialogs(nullptr);
             m_app->SetDesktop(nullptr);

@@ -28,13 +28,10 @@ pid_t Start(const std::string& program) {
 
 // Waits for the child; -1 when it has not ended in time.
 int WaitFor(pid_t pid, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        shell_test::Pump(20);
-    }
-    return -1;
+    int status = 0;
+    if (!shell_test::PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The position of the top-level window titled exactly `title` among the root's children, top
@@ -66,12 +63,7 @@ struct Reaper {
 };
 
 bool WaitShown(const std::string& title) {
-    for (int i = 0; i < 200; ++i) {
-        if (StackIndex(title) >= 0)
-            return true;
-        shell_test::Pump(50);
-    }
-    return false;
+    return shell_test::PumpUntil([&] { return StackIndex(title) >= 0; }, 10000);
 }
 
 } // namespace
@@ -89,10 +81,9 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
     // A window of ours covers it.
     auto* cover = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(1600, 1000));
     cover->Show();
-    for (int i = 0; i < 100 && StackIndex("Cover") < 0; ++i)
-        shell_test::Pump(20);
+    ASSERT_TRUE(WaitShown("Cover"));
     cover->Raise();
-    shell_test::Pump(200);
+    shell_test::PumpUntil([] { return StackIndex("Quobin") > StackIndex("Cover"); });
     ASSERT_GE(StackIndex("Cover"), 0);
     ASSERT_GT(StackIndex("Quobin"), StackIndex("Cover"));
 
@@ -100,16 +91,13 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEndsWithZero) {
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitFor(second, 10000), 0);
 
-    bool raised = false;
-    for (int i = 0; i < 100 && !raised; ++i) {
-        shell_test::Pump(50);
-        raised = StackIndex("Quobin") < StackIndex("Cover");
-    }
+    const bool raised = shell_test::PumpUntil(
+        [] { return StackIndex("Quobin") < StackIndex("Cover"); }, 5000);
     EXPECT_TRUE(raised) << "the first instance did not come forward";
     EXPECT_EQ(WaitFor(first, 10), -1) << "the first instance ended";
 
     cover->Destroy();
-    shell_test::Pump(20);
+    shell_test::PumpUntilQuiet();
 }
 
 // A project opened on the desktop while the program runs opens in the running program.
@@ -130,12 +118,12 @@ TEST(SingleInstance, SecondStartWithAProjectOpensItInTheFirst) {
     EXPECT_EQ(WaitFor(second, 10000), 0);
     // The first lists the project among its open ones.
     const auto list = temp / "program" / "hisproj.xml";
-    bool listed = false;
-    for (int i = 0; i < 200 && !listed; ++i) {
-        shell_test::Pump(50);
-        listed = std::filesystem::exists(list) &&
-                 ReadRecentProjects(list.string()) == std::vector<std::string>{project};
-    }
+    const bool listed = shell_test::PumpUntil(
+        [&] {
+            return std::filesystem::exists(list) &&
+                   ReadRecentProjects(list.string()) == std::vector<std::string>{project};
+        },
+        10000);
     EXPECT_TRUE(listed) << testing_support::ReadFileBytes(list);
     EXPECT_EQ(WaitFor(first, 10), -1) << "the first instance ended";
 }

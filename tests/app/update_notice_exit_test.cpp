@@ -84,7 +84,13 @@ TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) 
     EXPECT_NE(Boxes()[0].find("main.lua"), std::string::npos) << Boxes()[0];
     EXPECT_EQ(testing_support::ReadFileBytes(path), "x = 1\ny = 2\n");
     // What is left of the notice's browser is torn down while events still flow.
-    shell_test::Pump(500);
+    EXPECT_TRUE(PumpUntil([] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<CUpdateDlg*>(window))
+                return false;
+        return true;
+    }));
+    EXPECT_TRUE(shell_test::PumpUntilQuiet());
 }
 
 } // namespace

@@ -16,13 +16,14 @@
 #include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
 #include "platform/ui_helpers.h"
+#include "platform/web_view.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using testing_support::Pump;
+using testing_support::PumpUntilQuiet;
 using testing_support::PumpUntil;
 
 class FunPanelTest : public testing::Test {
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         if (m_frame)
             m_frame->Destroy();
-        Pump(50);
+        PumpUntilQuiet();
     }
 
     // Waits until the browser shows what was set.
@@ -119,8 +120,17 @@ TEST_F(FunPanelTest, ThePageCannotBeNavigatedAway) {
     testing_support::TempDir temp;
     std::string other = (temp / "other.html").string();
     testing_support::WriteFileBytes(other, "<html><body><p id=\"desc\">gone</p></body></html>");
+    // Seen by the browser (and refused by the panel) once it asks whether it may go there.
+    bool asked = false;
+    auto watch = [&asked](wxWebViewEvent& event) {
+        asked = asked || event.GetURL().Contains("other.html");
+        event.Skip();
+    };
+    m_panel->GetBrowser()->Bind(web_view::Navigating(), watch);
     m_panel->GetBrowser()->LoadURL("file://" + other);
-    Pump(500);
+    EXPECT_TRUE(PumpUntil([&] { return asked; }, 20000));
+    EXPECT_TRUE(PumpUntilQuiet());
+    m_panel->GetBrowser()->Unbind(web_view::Navigating(), watch);
     EXPECT_EQ(m_panel->GetElementHtml("desc"), "stays");
     m_panel->SetFunctionText("next", "print(2)");
     EXPECT_TRUE(m_panel->IsPageReady());

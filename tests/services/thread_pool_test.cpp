@@ -36,12 +36,16 @@ TEST(ThreadPool, TaskWithoutFunctionIsDropped) {
     EXPECT_TRUE(WaitFor([&] { return count == 1 && pool.QueuedTasks() == 0; }, 2000));
 }
 
+// Idle, the dispatcher keeps looking at the queue but only once per period: each pass waits a
+// full period, so however slow the machine, the passes never outnumber the periods gone by.
 TEST(ThreadPool, IdlePoolOnlyWakesItsDispatcher) {
+    const auto start = std::chrono::steady_clock::now();
     CThreadPoolEx pool;
-    std::this_thread::sleep_for(std::chrono::milliseconds(550));
-    unsigned long passes = pool.DispatcherPasses();
-    EXPECT_GE(passes, 3u);
-    EXPECT_LE(passes, 6u);
+    ASSERT_TRUE(WaitFor([&] { return pool.DispatcherPasses() >= 3; }, 10000));
+    const unsigned long passes = pool.DispatcherPasses();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LE(static_cast<long long>(passes) * CThreadPoolEx::kPollMs, elapsed.count());
 }
 
 TEST(ThreadPool, DestructionWaitsForRunningTasks) {

@@ -9,6 +9,8 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
+#include <wx/window.h>
 
 namespace testing_support {
 
@@ -36,8 +38,20 @@ inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
     }
 }
 
-inline void Pump(int ms) {
-    PumpUntil([] { return false; }, ms);
+// Runs the user-interface thread until a timer of ms, started now, has gone off: by then every
+// timer the program started before with the same delay has gone off and been handled too.
+inline bool PumpUntilTimerFired(int ms) {
+    bool fired = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&fired](wxTimerEvent&) { fired = true; });
+    timer.StartOnce(ms);
+    return PumpUntil([&fired] { return fired; }, ms + 10000);
 }
+
+// Runs the user-interface thread until the program has taken everything the X server had for it
+// (a round trip to the server first, so that input sent before has arrived), every shown window
+// has been through a paint since (what the input changed is drawn, and what drawing reports has
+// been reported), and what all that posted has been handled. True when it got there in time.
+bool PumpUntilQuiet(int timeoutMs = 5000);
 
 } // namespace testing_support

@@ -253,7 +253,10 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
     StopStandin(SIGKILL);
     Send(ID_STOP_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
-    shell_test::Pump(300); // a second box would come within this
+    // The link is down and the run over: nothing is left that could report the device lost
+    // again, and what was posted has been handled.
+    ASSERT_TRUE(PumpUntil([] { return !IsDeviceConnected() && !IsScriptRunning(); }, kWaitMs));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
     EXPECT_FALSE(IsDeviceConnected());
 }

@@ -118,7 +118,8 @@ protected:
         ASSERT_EQ(m_frame->GetFileView()->OpenProject(m_projectFile, false),
                   OpenProjectResult::kOpened);
         ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
-        shell_test::Pump(50);
+        ASSERT_TRUE(PumpUntil(
+            [] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; }));
         ASSERT_NE(wxDocManager::GetDocumentManager()->GetCurrentDocument(), nullptr);
     }
 
@@ -266,7 +267,10 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     // The stop's request finds no device: the link drops and the user is told once.
     Send(ID_STOP_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
-    shell_test::Pump(300); // a second box would come within this
+    // The link is down and the run over: nothing is left that could report the device lost
+    // again, and what was posted has been handled.
+    ASSERT_TRUE(PumpUntil([] { return !IsDeviceConnected() && !IsScriptRunning(); }, kWaitMs));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
     EXPECT_FALSE(IsScriptRunning());
     EXPECT_FALSE(IsDeviceConnected());

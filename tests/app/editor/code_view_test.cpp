@@ -16,7 +16,6 @@
 
 using editor_test::EditorTest;
 using editor_test::PluginBytes;
-using editor_test::Pump;
 using editor_test::PumpUntil;
 using editor_test::TextOf;
 using testing_support::ReadFileBytes;
@@ -287,7 +286,7 @@ TEST_F(EditorTest, RunCommandFindsTheProjectOfTheOpenScript) {
     inside->GetFrame()->Raise();
     if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(inside->GetFrame()))
         child->Activate();
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveView() == inside; }));
     ASSERT_EQ(GetActiveView(), inside);
     auto state = std::make_unique<FixedDeviceState>();
     state->connected = true;

@@ -5,6 +5,7 @@
 #include "editor/completion_messages.h"
 #include "editor/completion_popup.h"
 #include "editor/core/code_text.h"
+#include "editor/core/completion_tip.h"
 #include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
 #include "editor/hover_tip_label.h"
@@ -19,8 +20,8 @@
 #include <wx/display.h>
 
 using editor_test::EditorTest;
-using editor_test::Pump;
 using editor_test::PumpUntil;
+using editor_test::PumpUntilQuiet;
 using editor_test::TextOf;
 
 namespace {
@@ -456,7 +457,7 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     // Closing the view takes the popup out of the registry.
     lua->GetDocument()->Modify(false);
     lua->GetDocument()->DeleteAllViews();
-    Pump(100);
+    PumpUntil([&] { return m_app->HookCount() == hooks; });
     EXPECT_EQ(m_app->HookCount(), hooks);
 }
 
@@ -472,18 +473,22 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
         SCOPED_TRACE(c.tip ? "lua" : "ui");
         c.view->GetFrame()->Raise();
         c.view->Activate(true);
-        Pump(200);
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveView() == c.view; }));
+        ASSERT_TRUE(PumpUntilQuiet());
         CScintillaCtrl* e = c.view->GetEditor();
         const int at = static_cast<int>(TextOf(e).find("tap")) + 1;
         const wxPoint over(static_cast<int>(e->Send(SCI_POINTXFROMPOSITION, 0, at)) + 2,
                            static_cast<int>(e->Send(SCI_POINTYFROMPOSITION, 0, at)) + 5);
         m_sim.MouseMove(e->ClientToScreen(over));
-        Pump(100);
+        ASSERT_TRUE(PumpUntilQuiet());
         m_sim.MouseMove(e->ClientToScreen(over + wxPoint(1, 0)));
         CHoverTip* hover = c.view->GetHoverTip();
         ASSERT_NE(hover, nullptr);
         if (!c.tip) {
-            Pump(600);
+            // Past the rest after which a code view would look the word up.
+            ASSERT_TRUE(PumpUntilQuiet());
+            ASSERT_TRUE(testing_support::PumpUntilTimerFired(kHoverDelayMs));
+            ASSERT_TRUE(PumpUntilQuiet());
             EXPECT_FALSE(hover->IsTipShown());
             continue;
         }

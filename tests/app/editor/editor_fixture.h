@@ -22,8 +22,8 @@
 
 namespace editor_test {
 
-using shell_test::Pump;
 using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 
 class EditorTest : public shell_test::ShellTest {
 protected:
@@ -38,8 +38,8 @@ protected:
     void Chord(int key, int modifiers = wxMOD_CONTROL);
     void Key(int key);
     void Type(const std::string& ascii);
-    // Runs the user-interface thread a while so that simulated input has arrived.
-    void Settle() { Pump(150); }
+    // Runs the user-interface thread until simulated input has arrived and been handled.
+    void Settle() { EXPECT_TRUE(shell_test::PumpUntilQuiet()); }
 
     // While the next modal dialog runs, calls act(dialog) once it is shown and focused.
     void WhenDialogShows(std::function<void(wxDialog*)> act);
@@ -73,7 +73,7 @@ inline CvemtView* EditorTest::Open(const std::string& path) {
         doc->DeleteAllViews();
         return nullptr;
     }
-    Pump(30);
+    EXPECT_TRUE(shell_test::PumpUntilQuiet());
     return dynamic_cast<CvemtView*>(doc->GetFirstView());
 }
 

@@ -17,6 +17,17 @@
 
 namespace editor_test {
 
+// A group of a project file: its kind, its entry (none when empty) and its file list.
+inline ProjectGroup GroupOf(int kind, const std::string& entry,
+                            std::vector<std::string> files = {}) {
+    ProjectGroup group;
+    group.kind = kind;
+    group.has_entry = !entry.empty();
+    group.entry = entry;
+    group.files = std::move(files);
+    return group;
+}
+
 // A plug-in file whose functions are named as given, each with the tip "tip <name>".
 inline std::string PluginBytes(const std::vector<std::string>& functions) {
     std::string xml = "<symbol><category name=\"插件方法\" type=\"plugin\">";
@@ -41,15 +52,14 @@ MakePluginProject(const std::filesystem::path& folder,
     ProjectFile project;
     project.has_name = true;
     project.name = "demo";
-    ProjectGroup luae{kPluginGroup, false, "", {}};
+    ProjectGroup luae = GroupOf(kPluginGroup, "");
     for (const auto& [name, bytes] : plugins) {
         luae.files.push_back(name);
         WriteFileBytes(folder / "插件" / name, bytes);
     }
-    project.groups = {{kScriptGroup, true, "main.lua", {"main.lua"}},
-                      {kResourceGroup, true, "res.rc", {"res.rc"}},
-                      {kUiGroup, true, "main.ui", {"main.ui"}},
-                      luae};
+    project.groups = {GroupOf(kScriptGroup, "main.lua", {"main.lua"}),
+                      GroupOf(kResourceGroup, "res.rc", {"res.rc"}),
+                      GroupOf(kUiGroup, "main.ui", {"main.ui"}), luae};
     std::string path = (folder / "demo.kdproj").string();
     EXPECT_TRUE(WriteProjectFile(path, project));
     return path;

@@ -32,7 +32,7 @@
 
 namespace {
 
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
 
 // The tree as lines: "[category]" for a category (with "+" when expanded), then its functions.
@@ -57,11 +57,12 @@ protected:
         m_frame->Layout();
         m_frame->Show();
         m_shell.output = m_output;
-        Pump(30);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(PumpUntilQuiet());
     }
     void TearDown() override {
         m_frame->Destroy();
-        Pump(30);
+        PumpUntilQuiet();
     }
 
     TreeLines Lines(bool withState = true) {
@@ -260,26 +261,26 @@ TEST_F(ToolHelpWndTest, KeysInTheSearchTextEditItAndEveryChangeRefilters) {
         return got;
     };
     sim.Text("tab");
-    Pump(150);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(edit->GetValue(), "tab");
     EXPECT_EQ(shown(), names("tab"));
     sim.Char(WXK_BACK);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(shown(), names("ta"));
     // Delete changes the text as much as Backspace does, so it refilters too.
     sim.Char(WXK_HOME);
     sim.Char(WXK_DELETE);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(edit->GetValue(), "a");
     EXPECT_EQ(shown(), names("a"));
     // Cut and paste act in the text instead of becoming the main window's commands.
     edit->SelectAll();
     sim.Char('x', wxMOD_CONTROL);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(edit->GetValue(), "");
     EXPECT_EQ(shown(), names(""));
     sim.Char('v', wxMOD_CONTROL);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(edit->GetValue(), "a");
     EXPECT_EQ(shown(), names("a"));
     EXPECT_EQ(commands, 0);
@@ -309,7 +310,7 @@ TEST_F(ToolHelpWndTest, TooltipShowsTheTipOfTheFunctionUnderTheMouse) {
     wxTreeItemId category = FindItem("触控方法");
     ASSERT_TRUE(category.IsOk());
     tree->Expand(category);
-    Pump(30);
+    ASSERT_TRUE(PumpUntilQuiet());
     auto labelCentre = [&](const wxTreeItemId& item) {
         wxRect rect;
         EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
@@ -332,7 +333,7 @@ TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
     wxTreeItemId category = FindItem("触控方法");
     ASSERT_TRUE(category.IsOk());
     tree->Expand(category);
-    Pump(30);
+    ASSERT_TRUE(PumpUntilQuiet());
     auto labelOnScreen = [&](const std::string& name) {
         wxRect rect;
         EXPECT_TRUE(tree->GetBoundingRect(FindItem(name), rect, true));
@@ -341,7 +342,7 @@ TEST_F(ToolHelpWndTest, RestingTheMouseOnAFunctionShowsItsTipReadably) {
     m_frame->Raise();
     wxUIActionSimulator sim;
     sim.MouseMove(labelOnScreen("tap"));
-    Pump(30);
+    ASSERT_TRUE(PumpUntilQuiet());
     sim.MouseMove(labelOnScreen("tap") + wxPoint(1, 0));
     CHoverTip* tip = m_pane->GetTreeTip();
     ASSERT_TRUE(PumpUntil([&] { return tip->IsTipShown(); }, 3000));

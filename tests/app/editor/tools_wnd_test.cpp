@@ -17,6 +17,7 @@
 #include "project/core/project_file.h"
 #include "project/file_view.h"
 #include "tests/app/editor/editor_fixture.h"
+#include "tests/app/editor/plugin_project.h"
 
 using namespace editor_test;
 using testing_support::ReadFileBytes;
@@ -44,9 +45,9 @@ protected:
         ProjectFile project;
         project.has_name = true;
         project.name = "demo";
-        project.groups = {{kScriptGroup, true, "main.lua", {"main.lua", "sub/util.lua"}},
-                          {kResourceGroup, true, "res.rc", {"res.rc"}},
-                          {kUiGroup, true, "main.ui", {"main.ui"}}};
+        project.groups = {GroupOf(kScriptGroup, "main.lua", {"main.lua", "sub/util.lua"}),
+                          GroupOf(kResourceGroup, "res.rc", {"res.rc"}),
+                          GroupOf(kUiGroup, "main.ui", {"main.ui"})};
         std::string path = m_folder + "demo.kdproj";
         EXPECT_TRUE(WriteProjectFile(path, project));
         EXPECT_EQ(m_frame->GetFileView()->OpenProject(path, false), OpenProjectResult::kOpened);
@@ -66,7 +67,7 @@ protected:
                    wxGetTopLevelParent(focus) == Dialog();
         });
         EXPECT_TRUE(up);
-        Pump(50);
+        EXPECT_TRUE(PumpUntilQuiet());
         return up ? Dialog() : nullptr;
     }
     bool FindNextHasFocus() {
@@ -78,15 +79,15 @@ protected:
     void Click(int id) {
         wxButton* button = Dialog()->GetButton(id);
         Dialog()->Raise();
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
         m_sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
-        Pump(30);
+        Settle();
         m_sim.MouseClick();
         Settle();
     }
     void Tick(wxCheckBox* box) {
         m_sim.MouseMove(box->GetScreenPosition() + wxPoint(8, box->GetSize().y / 2));
-        Pump(30);
+        Settle();
         m_sim.MouseClick();
         Settle();
     }
@@ -100,7 +101,7 @@ protected:
     void FindAll() {
         Click(IDC_FIND_ALL);
         EXPECT_TRUE(PumpUntil([this] { return Dialog()->GetButton(IDC_FIND_ALL)->IsEnabled(); }));
-        Pump(50);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     // The log's lines from the file tag on, with the project folder cut out.
     Lines LogRecords() {
@@ -313,7 +314,7 @@ TEST_F(ToolsWndTest, FindAllInTheCurrentDocument) {
     CvemtView* other = OpenInProject("界面/main.ui");
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(m_frame->GetOutputWnd()->GetLogView()->OpenLineAt(1));
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveView() == view; }));
     EXPECT_EQ(GetActiveView(), view);
     EXPECT_EQ(view->GetEditor()->GetCurrentLine(), 2);
 

@@ -31,7 +31,7 @@
 namespace {
 
 using editor_test::EditorTest;
-using editor_test::Pump;
+using editor_test::PumpUntilQuiet;
 using editor_test::PumpUntil;
 using editor_test::TextOf;
 using testing_support::ReadFileBytes;
@@ -60,7 +60,8 @@ protected:
         m_host = new wxFrame(m_frame, wxID_ANY, "palette", wxDefaultPosition, wxSize(240, 420));
         m_pane = new CUIToolBoxWnd(m_host, *m_frame);
         m_host->Show();
-        Pump(30);
+        ASSERT_TRUE(PumpUntil([&] { return m_host->IsShownOnScreen(); }));
+        ASSERT_TRUE(PumpUntilQuiet());
         {
             std::lock_guard<std::mutex> hold(g_previewLock);
             g_previews.clear();
@@ -94,7 +95,7 @@ protected:
     void Activate(CvemtView* view) {
         if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
             child->Activate();
-        Pump(30);
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveView() == view; }));
         ASSERT_EQ(GetActiveView(), view);
     }
     // The library's snippet as a document without line ends of its own takes it: in CR LF.
@@ -178,7 +179,7 @@ TEST_F(UiToolBoxWndTest, AMouseClickOnTheListInsertsToo) {
         m_pane->GetPalette()->ClientToScreen(item->GetRect().GetPosition() + wxPoint(30, 8));
     wxUIActionSimulator sim;
     sim.MouseMove(screen);
-    Pump(100);
+    ASSERT_TRUE(PumpUntilQuiet());
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return !TextOf(layout->GetEditor()).empty(); }, 3000));
     EXPECT_EQ(TextOf(layout->GetEditor()), Snippet("标签页"));
@@ -255,7 +256,7 @@ TEST_F(UiToolBoxWndTest, ThePaletteScrollsOnlyWhenItsRowsDoNotFit) {
     EXPECT_EQ(Item("控件")->GetRect().y, 0);
 
     m_host->SetClientSize(240, 35 + 100); // a list 100 pixels high: 6 page rows of 12
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return palette->GetClientSize().y == 100; }));
     ASSERT_EQ(palette->GetClientSize().y, 100);
     EXPECT_EQ(palette->GetScroll().pageRows, 6);
     EXPECT_EQ(palette->GetScroll().totalRows, 12);
@@ -411,7 +412,7 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
             << c.folder;
         layout->GetDocument()->Close();
         layout->GetDocument()->DeleteAllViews();
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     EXPECT_TRUE(Boxes().empty());
 }

@@ -21,7 +21,8 @@
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
-using shell_test::Pump;
+using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
@@ -76,7 +77,7 @@ protected:
     CAssetsView* Open(const std::string& path) {
         if (OpenDocumentAtLine(path, 0, kDocAssets) != 1)
             return nullptr;
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
         wxString file = wxString::FromUTF8(path);
         for (wxDocument* doc : wxDocManager::GetDocumentManager()->GetDocumentsVector()) {
             if (doc->GetFilename() == file)
@@ -98,7 +99,7 @@ protected:
     void Command(CAssetsView* view, int wxId) {
         wxCommandEvent event(wxEVT_MENU, wxId);
         view->GetWindow()->GetEventHandler()->ProcessEvent(event);
-        Pump(20);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     void Click(CAssetsView* view, int id) {
         for (wxButton* button : view->GetToolBar()->GetButtons()) {
@@ -108,7 +109,7 @@ protected:
                 button->GetEventHandler()->ProcessEvent(event);
             }
         }
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     void Select(CAssetsView* view, const std::vector<std::string>& names) {
         wxListCtrl* list = view->GetList();
@@ -151,7 +152,7 @@ TEST_F(AssetsViewTest, OpensAsTabListingTheFilesBelowRes) {
     EXPECT_EQ(labels, (Names{"添加文件", "删除文件", "删除所有", "释放文件", "释放所有",
                              "大图标视图", "小图标视图", "详细视图"}));
     view->GetWindow()->SetSize(900, 400);
-    Pump(30);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetList()->GetRect().width == 900; }));
     EXPECT_EQ(view->GetToolBar()->GetRect(), wxRect(0, 0, 900, 30));
     EXPECT_EQ(view->GetList()->GetRect(), wxRect(0, 30, 900, 370));
     EXPECT_EQ(view->GetToolBar()->GetButtons()[1]->GetRect(), wxRect(103, 1, 96, 28));
@@ -342,7 +343,7 @@ TEST_F(AssetsViewTest, ContextMenuOnTheListOnly) {
     CAssetsView* view = OpenDemo();
     ASSERT_NE(view, nullptr);
     view->GetWindow()->SetSize(600, 300);
-    Pump(30);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetList()->GetRect().width == 600; }));
     wxListCtrl* list = view->GetList();
     wxPoint inside = list->ClientToScreen(wxPoint(20, 20));
     std::unique_ptr<wxMenu> menu = view->PrepareContextMenu(inside);

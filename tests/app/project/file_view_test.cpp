@@ -19,7 +19,7 @@
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using testing_support::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -89,13 +89,13 @@ protected:
         wxCommandEvent event(wxEVT_MENU, CFileView::CommandWxId(windowsId));
         event.SetEventObject(View());
         View()->GetEventHandler()->ProcessEvent(event);
-        Pump(20);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     void MainMenu(int windowsId) {
         wxCommandEvent event(wxEVT_MENU, WxId(windowsId));
         event.SetEventObject(m_frame);
         m_frame->GetEventHandler()->ProcessEvent(event);
-        Pump(20);
+        EXPECT_TRUE(PumpUntilQuiet());
     }
     // Creates "demo" under the test folder through the main menu's new-project command.
     std::string NewProjectFromMenu(const std::string& name) {
@@ -210,7 +210,7 @@ TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
     ExpectTreeMatchesFile(file);
 
     View()->RenameItem(Find("demo/脚本/extra.lua"), "more.lua");
-    Pump(20);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_TRUE(fs::exists(scripts / "more.lua"));
     EXPECT_TRUE(Find("demo/脚本/more.lua").IsOk());
     View()->RenameItem(Find("demo/脚本/more.lua"), "../up.lua");
@@ -239,12 +239,12 @@ TEST_F(FileViewTest, ItemCommandsKeepTreeAndFileTogether) {
 
 TEST_F(FileViewTest, ContextMenuOnlyOnItems) {
     NewProjectFromMenu("demo");
-    Pump(50);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(View()->PrepareContextMenu(wxDefaultPosition), nullptr);
     wxRect rect;
     wxTreeItemId entry = Find("demo/脚本/demo.lua");
     Tree()->EnsureVisible(entry);
-    Pump(50);
+    EXPECT_TRUE(PumpUntilQuiet());
     ASSERT_TRUE(Tree()->GetBoundingRect(entry, rect, true));
     std::unique_ptr<wxMenu> menu =
         View()->PrepareContextMenu(Tree()->ClientToScreen(rect.GetPosition() + wxPoint(2, 2)));
@@ -319,11 +319,11 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
 
     // Double click and the open command open the file as a script document.
     View()->OpenItem(Find("demo/脚本/util.lua"), false);
-    Pump(50);
+    PumpUntil([&] { return openPaths().size() == 1; });
     ASSERT_EQ(openPaths(), std::vector<std::string>{(scripts / "util.lua").string()});
 
     View()->RenameItem(Find("demo/脚本/util.lua"), "tools.lua");
-    Pump(20);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(openPaths(), std::vector<std::string>{(scripts / "tools.lua").string()});
 
     // A changed document of a deleted file closes without asking to save.
@@ -332,7 +332,7 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     Select("demo/脚本/tools.lua");
     Answer(wxYES);
     Command(kCmdDeleteItem);
-    Pump(50);
+    PumpUntil([&] { return openPaths().empty(); });
     EXPECT_EQ(Boxes().size(), boxes + 1);
     EXPECT_TRUE(openPaths().empty());
     EXPECT_FALSE(fs::exists(scripts / "tools.lua"));
@@ -350,12 +350,12 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
         wxTreeItemId id = Find(item);
         ASSERT_TRUE(id.IsOk()) << item;
         Tree()->EnsureVisible(id);
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
         wxRect rect;
         ASSERT_TRUE(Tree()->GetBoundingRect(id, rect, true));
         m_frame->Raise();
         sim.MouseMove(Tree()->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
-        Pump(30);
+        EXPECT_TRUE(PumpUntilQuiet());
         sim.MouseDblClick();
     };
     wxDocManager* manager = wxDocManager::GetDocumentManager();
@@ -363,7 +363,7 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     ASSERT_TRUE(shell_test::PumpUntil([&] { return manager->GetDocumentsVector().size() == 1; }));
     doubleClick("demo/脚本/util.lua");
     ASSERT_TRUE(shell_test::PumpUntil([&] { return manager->GetDocumentsVector().size() == 2; }));
-    Pump(50);
+    EXPECT_TRUE(PumpUntilQuiet());
 
     // The newest document is the active view at once: its commands are enabled and act on it.
     auto* view = dynamic_cast<CvemtView*>(manager->GetCurrentView());
@@ -393,7 +393,7 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     wxRect save = bar->GetToolRect(WxId(ID_FILE_SAVE));
     sim.MouseMove(
         bar->ClientToScreen(save.GetPosition() + wxPoint(save.width / 2, save.height / 2)));
-    Pump(30);
+    EXPECT_TRUE(PumpUntilQuiet());
     sim.MouseClick();
     EXPECT_TRUE(shell_test::PumpUntil(
         [&] { return ReadFileBytes((scripts / "util.lua").string()) == "xyb = 2\r\n"; }));

@@ -13,7 +13,7 @@
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -177,7 +177,8 @@ TEST_F(GenPluginDlgTest, EditAndDeleteButtonsChangeTheRows) {
 TEST_F(GenPluginDlgTest, ButtonCellsActWhenReleasedOverThePressedCell) {
     auto dialog = Open(m_script);
     dialog->Show();
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    ASSERT_TRUE(PumpUntilQuiet());
     CPluginListCtrl* list = dialog->list();
     wxWindow* cells = list->GetGridWindow();
     auto centre = [&](int row, int col) {
@@ -199,7 +200,7 @@ TEST_F(GenPluginDlgTest, ButtonCellsActWhenReleasedOverThePressedCell) {
     mouse(wxEVT_MOTION, centre(1, 2));
     EXPECT_FALSE(list->IsCellPressed(1, CPluginListCtrl::kDeleteColumn));
     mouse(wxEVT_LEFT_UP, centre(1, 2));
-    Pump(50);
+    EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(list->GetNumberRows(), 2);
 
     // Pressed and released on it: the row goes.
@@ -261,7 +262,7 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     CFileView* view = m_frame->GetFileView();
     ASSERT_EQ(view->OpenProject(projectFile, false), OpenProjectResult::kOpened);
     ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
-    Pump(50);
+    PumpUntil([] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; });
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);
     doc->Modify(true);

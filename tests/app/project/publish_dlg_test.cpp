@@ -25,7 +25,7 @@
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
-using shell_test::Pump;
+using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
 using testing_support::ModalScript;
 using testing_support::WriteFileBytes;
@@ -517,7 +517,7 @@ TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject)
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
     std::string script = (fs::path(projectFile).parent_path() / "脚本" / "demo.lua").string();
     ASSERT_EQ(OpenDocumentAtLine(script, 0, kDocScript), 1);
-    Pump(50);
+    PumpUntil([] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; });
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);
     doc->Modify(true);

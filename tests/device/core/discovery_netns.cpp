@@ -104,8 +104,28 @@ TestNetns::Child TestNetns::Spawn(const std::vector<std::string>& argv) const {
     return child;
 }
 
+bool TestNetns::WaitForOutput(Child* child, const std::string& text, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (child->output.find(text) == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+        pollfd pfd{child->outFd, POLLIN, 0};
+        if (child->outFd < 0 || left <= 0 || poll(&pfd, 1, left) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        ssize_t n = read(child->outFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        child->output.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 std::string TestNetns::Finish(Child child, int timeoutMs, int* status) {
-    std::string output;
+    std::string output = std::move(child.output);
     if (child.pid <= 0) {
         if (status) {
             *status = -1;

@@ -22,8 +22,12 @@ public:
     struct Child {
         pid_t pid = -1;
         int outFd = -1;
+        std::string output; // what it printed so far
     };
     Child Spawn(const std::vector<std::string>& argv) const;
+    // Reads the child's output until it holds text; false when the child ended or timeoutMs
+    // passed first.
+    static bool WaitForOutput(Child* child, const std::string& text, int timeoutMs);
     // Waits for a spawned child (killing it after timeoutMs) and returns what it printed.
     static std::string Finish(Child child, int timeoutMs, int* status = nullptr);
     // Spawn and Finish; true when the command exited 0.

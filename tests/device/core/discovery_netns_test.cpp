@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "discovery_netns.h"
 
 namespace {
@@ -29,9 +26,11 @@ std::vector<std::string> LinesWith(const std::string& output, const std::string&
     return lines;
 }
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+// What a helper prints once it listens on the group: the probe's own listener, and the
+// engine when it has made its receive socket.
+const char kListenerReady[] = "@ready";
+const char kEngineReady[] = "create ssdp socket";
+const int kReadyMs = 8000;
 
 class DiscoveryNetnsTest : public ::testing::Test {
 protected:
@@ -51,7 +50,7 @@ TEST_F(DiscoveryNetnsTest, SearchIsAnsweredAndReported) {
     auto agent = m_pair.a->Spawn({m_probe, "listen", "4500", "192.0.2.1",
                                   "HTTP/1.1 200 OK\\r\\nst:  SSDP_NAME \\r\\nIP:192.0.2.1\\r\\n"
                                   "DATA:\xE6\x89\x8B\xE6\x9C\xBA\\r\\n\\r\\n"});
-    Sleep(200);
+    ASSERT_TRUE(TestNetns::WaitForOutput(&agent, kListenerReady, kReadyMs)) << agent.output;
     std::string searchOut;
     ASSERT_TRUE(m_pair.b->Run({m_probe, "search", "3500"}, &searchOut)) << searchOut;
     std::string agentOut = TestNetns::Finish(agent, 8000);
@@ -68,7 +67,7 @@ TEST_F(DiscoveryNetnsTest, SearchIsAnsweredAndReported) {
 // The engine's own agent side (mode 0) answers a search with its DATA.
 TEST_F(DiscoveryNetnsTest, AgentModeAnswersSearches) {
     auto agent = m_pair.a->Spawn({m_probe, "respond", "4000", "agent-a"});
-    Sleep(200);
+    ASSERT_TRUE(TestNetns::WaitForOutput(&agent, kEngineReady, kReadyMs)) << agent.output;
     std::string searchOut;
     ASSERT_TRUE(m_pair.b->Run({m_probe, "search", "3200"}, &searchOut)) << searchOut;
     TestNetns::Finish(agent, 8000);
@@ -81,7 +80,8 @@ TEST_F(DiscoveryNetnsTest, AgentModeAnswersSearches) {
 TEST_F(DiscoveryNetnsTest, NotifyIsReportedAndTheRestIgnored) {
     auto ide = m_pair.b->Spawn({m_probe, "search", "2400"});
     auto watcher = m_pair.a->Spawn({m_probe, "listen", "2500", "192.0.2.1"});
-    Sleep(400);
+    ASSERT_TRUE(TestNetns::WaitForOutput(&ide, kEngineReady, kReadyMs)) << ide.output;
+    ASSERT_TRUE(TestNetns::WaitForOutput(&watcher, kListenerReady, kReadyMs)) << watcher.output;
     std::string sent;
     ASSERT_TRUE(m_pair.a->Run(
         {m_probe, "multicast", "192.0.2.1",

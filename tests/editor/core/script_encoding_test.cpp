@@ -91,8 +91,9 @@ TEST(ScriptEncoding, EditorFilesRoundTripLosslessly) {
             path,
             [&](std::string_view piece) {
                 // Pieces end on character boundaries: each one stands on its own.
-                if (IsValidUtf8(c.text))
+                if (IsValidUtf8(c.text)) {
                     EXPECT_TRUE(IsValidUtf8(piece));
+                }
                 text.append(piece);
             },
             &encoding, &error))

@@ -403,8 +403,9 @@ TEST(RenameDeviceChunkTest, ReplacesTheSourceEverywhereItShows) {
         lua_getinfo(L, ">S", &ar);
         EXPECT_EQ(std::string(ar.source), name);
         lua_close(L);
-        if (name.size() < 60)
+        if (name.size() < 60) {
             EXPECT_EQ(RunChunk(native), name.substr(1) + ":1: in f");
+        }
     }
     std::string out = "untouched";
     for (const std::string& bad :
