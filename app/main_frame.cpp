@@ -18,13 +18,11 @@
 #include "base/output_log.h"
 #include "base/path_parts.h"
 #include "services/shell_util.h"
-#include "app/device_state.h"
 #include "app/donate_dlg.h"
 #include "app/output_wnd.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
-#include "editor/editor_commands.h"
 #include "editor/tool_help_wnd.h"
 #include "editor/tools_wnd.h"
 #include "editor/ui_toolbox_wnd.h"
@@ -59,10 +57,10 @@ const char* const kPaneRight = "toolhelp";
 
 } // namespace
 
-CMainFrame::CMainFrame(wxDocManager* manager)
+CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
-      m_indicatorTimer(this) {
+      m_device(device), m_indicatorTimer(this) {
     m_target = MessageTarget::Create(this);
     if (CvemtApp* app = GetApp())
         app->m_nAppLook =
@@ -125,7 +123,7 @@ wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 
 bool CMainFrame::CreateDockingWindows() {
     m_wndFileView = new CFileView(this, *this, wxID_ANY);
-    m_wndOutput = new COutputWnd(this, &Dialogs());
+    m_wndOutput = new COutputWnd(this, &Dialogs(), &m_device);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
     auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
@@ -260,8 +258,6 @@ void CMainFrame::BindCommands() {
         UpdateFrameTitle();
         event.Skip();
     });
-    Bind(EVT_UM_SHOW_TOOLS, &CMainFrame::OnShowTools, this);
-    Bind(EVT_UM_CLOSE_TOOLS, &CMainFrame::OnCloseTools, this);
     BindFrameExtras();
 }
 
@@ -308,23 +304,22 @@ void CMainFrame::OnDeviceLostMessage() {
     Dialogs().MessageBox("设备断开连接，请重新连接", wxOK, this);
 }
 
-void CMainFrame::OnShowTools(wxCommandEvent& event) {
+void CMainFrame::ShowFindDialog(const std::string& documentPath, const std::string& selection) {
+    // After the key or menu event that asked has been handled.
+    CallAfter([this, documentPath, selection] { OnShowTools(documentPath, selection); });
+}
+
+void CMainFrame::OnShowTools(const std::string& documentPath, const std::string& selection) {
     if (m_closing)
         return;
     if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
         m_pToolsWnd = new CToolsWnd(this, *this);
-    // EVT_UM_FIND_INIT; the dialog checks that the view is still open when it gets there.
-    auto* init = new wxCommandEvent(EVT_UM_FIND_INIT);
-    init->SetClientData(event.GetClientData());
-    wxQueueEvent(m_pToolsWnd, init);
-    m_pToolsWnd->Show();
-    m_pToolsWnd->Raise();
-}
-
-void CMainFrame::OnCloseTools(wxCommandEvent& event) {
-    // The dialog window deletes itself; only a newer dialog is kept.
-    if (event.GetEventObject() == m_pToolsWnd)
-        m_pToolsWnd = nullptr;
+    // The dialog fills itself once it is shown.
+    CToolsWnd* dialog = m_pToolsWnd.get();
+    dialog->CallAfter(
+        [dialog, documentPath, selection] { dialog->InitFromView(documentPath, selection); });
+    dialog->Show();
+    dialog->Raise();
 }
 
 void CMainFrame::OnGenPlugin(const std::string& path) {
@@ -449,11 +444,11 @@ void CMainFrame::OnRunScript(wxCommandEvent&) {
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     std::string folder = project.substr(0, project.find_last_of('/') + 1);
     SaveProjectDocuments(folder);
-    StartScriptRun(this, project);
+    m_device.StartScriptRun(this, project);
 }
 
 void CMainFrame::OnStopScript(wxCommandEvent&) {
-    StartScriptStop();
+    m_device.StartScriptStop();
 }
 
 void CMainFrame::OnPublishScript(wxCommandEvent&) {
@@ -475,11 +470,11 @@ void CMainFrame::OnConnectDevice(wxCommandEvent&) {
 
 void CMainFrame::OnDisconnectDevice(wxCommandEvent&) {
     if (IsDeviceConnected())
-        DisconnectDevice();
+        m_device.DisconnectDevice();
 }
 
 void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
-    OpenSnapshotFrame(*this, this);
+    m_snapshotFrame.Open(*this, this);
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {

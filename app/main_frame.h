@@ -14,16 +14,19 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "editor/tools_wnd.h"
 #include "platform/shell.h"
+#include "snaptools/snap_main_frame.h"
 
 class CFileView;
 class CFrameRedraws;
 class ToolbarSet;
-class CToolsWnd;
+class ShellDevice;
 class COutputWnd;
 class MessageTarget;
 class wxAuiNotebook;
@@ -34,7 +37,8 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
-    explicit CMainFrame(wxDocManager* manager);
+    // `device` is the application's: the frame's device commands and what it hands its windows.
+    CMainFrame(wxDocManager* manager, ShellDevice& device);
     ~CMainFrame() override;
 
     // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
@@ -45,9 +49,11 @@ public:
     wxView* ActiveView() const override;
     std::string ActiveDocumentPath() const override;
     wxAuiMDIParentFrame* DocumentFrame() override { return this; }
+    void ShowFindDialog(const std::string& documentPath, const std::string& selection) override;
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
     bool SearchDevice(wxWindow* parent) override;
+    IDeviceLink* Device() override;
     void ShowHelp() override;
     bool UsesHighColourIcons() const override;
     void RegisterPopup(void* popup, PopupHook hook) override;
@@ -70,9 +76,10 @@ public:
     void OnLogRecord(const OutputRecord& record);
     void OnClearLog();
     void OnDeviceLostMessage();
-    void OnShowTools(wxCommandEvent& event);  // EVT_UM_SHOW_TOOLS: the find dialog, made once
-    void OnCloseTools(wxCommandEvent& event); // EVT_UM_CLOSE_TOOLS: the find dialog is gone
-    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd; }
+    // The find dialog, made once, for a code view's file and selection.
+    void OnShowTools(const std::string& documentPath, const std::string& selection);
+    // The find dialog while it exists.
+    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd.get(); }
     // The explorer's "generate plug-in": saves and checks the script, then opens the plug-in
     // generator for it.
     void OnGenPlugin(const std::string& path);
@@ -154,10 +161,12 @@ private:
     CPropertiesWnd m_wndProperties;     // kept but never shown
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
+    ShellDevice& m_device;
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};
-    CToolsWnd* m_pToolsWnd = nullptr; // the find dialog while it exists
+    wxWeakRef<CToolsWnd> m_pToolsWnd; // the find dialog while it exists
+    SnapshotFrameSlot m_snapshotFrame;
 };
 
 // The help command's boxes: no help file beside the program (the places looked at follow, one a

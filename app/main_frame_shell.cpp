@@ -3,11 +3,11 @@
 #include <wx/docview.h>
 
 #include "services/shell_util.h"
-#include "app/device_state.h"
 #include "app/main_frame.h"
 #include "app/open_document.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
+#include "device/core/device_services.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/dialogs.h"
 #include "project/file_view.h"
@@ -42,17 +42,27 @@ std::string CMainFrame::ActiveDocumentPath() const {
 }
 
 bool CMainFrame::IsDeviceConnected() const {
-    return ::IsDeviceConnected();
+    return m_device.IsDeviceConnected();
 }
 
 bool CMainFrame::IsScriptRunning() const {
-    return ::IsScriptRunning();
+    return m_device.IsScriptRunning();
 }
 
 bool CMainFrame::SearchDevice(wxWindow* parent) {
-    CDevScanDlg dialog(parent ? parent : this);
+    wxWindow* over = parent ? parent : this;
+    DeviceServices* services = m_device.Services();
+    if (!services) {
+        Dialogs().MessageBox(kNoDeviceLink, wxOK | wxICON_INFORMATION, over);
+        return false;
+    }
+    CDevScanDlg dialog(over, DeviceServicesBackend(*services), Dialogs());
     Dialogs().ShowModal(dialog);
-    return ::IsDeviceConnected();
+    return m_device.IsDeviceConnected();
+}
+
+IDeviceLink* CMainFrame::Device() {
+    return m_device.Link();
 }
 
 void CMainFrame::ShowHelp() {

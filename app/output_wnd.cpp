@@ -11,16 +11,16 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "app/device_state.h"
+#include "base/output_log.h"
+#include "services/log_feed.h"
+#include "services/log_text.h"
+#include "device/core/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
-#include "base/output_log.h"
 #include "editor/fun_panel.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
-#include "services/log_feed.h"
-#include "services/log_text.h"
 
 namespace {
 
@@ -229,8 +229,8 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs)
-    : wxPanel(parent, wxID_ANY), m_feed(std::make_shared<LogFeed>()) {
+COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs, const IDeviceState* device)
+    : wxPanel(parent, wxID_ANY), m_feed(std::make_shared<LogFeed>()), m_device(device) {
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     m_log = new CLogView(m_tabs, m_feed);
@@ -253,9 +253,9 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
                         int showLog, int) {
     // The line is made here, off the user-interface thread for a device's flood; device bytes
     // are made valid before anything reads them.
-    std::string shown =
-        FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
-                      DeviceTextToUtf8(text ? text : ""), baseFolder, GetLastRunProject());
+    std::string shown = FormatLogLine(CurrentTimeStamp(), line, DeviceTextToUtf8(file ? file : ""),
+                                      DeviceTextToUtf8(text ? text : ""), baseFolder,
+                                      m_device ? m_device->LastRunProject() : std::string());
     bool onUiThread = wxIsMainThread();
     if (!shown.empty()) {
         std::string lines;

@@ -63,10 +63,14 @@ private:
     std::chrono::steady_clock::time_point m_lastFlush;
 };
 
+class IDeviceState;
+
 class COutputWnd : public wxPanel {
 public:
-    // `dialogs` shows the boxes of the function-description page.
-    explicit COutputWnd(wxWindow* parent, IDialogs* dialogs = nullptr);
+    // `dialogs` shows the boxes of the function-description page; `device` names the project
+    // of the last run, against which the device's file names are resolved (none: no run).
+    explicit COutputWnd(wxWindow* parent, IDialogs* dialogs = nullptr,
+                        const IDeviceState* device = nullptr);
     ~COutputWnd() override;
 
     // Any thread: one line to the log. The line is made on the calling thread and queued for
@@ -89,5 +93,6 @@ private:
     wxAuiNotebook* m_tabs = nullptr;
     CLogView* m_log = nullptr;
     CFunPanel* m_wndFunPanel = nullptr; // the function-description page
+    const IDeviceState* m_device = nullptr;
     std::shared_ptr<MessageTarget> m_target;
 };

@@ -110,30 +110,8 @@ CvemtApp::~CvemtApp() {
         wxEvtHandler::RemoveFilter(m_hook.get());
 }
 
-namespace {
-// The state read while no device services live: nothing is connected and nothing runs.
-class NoDeviceState : public IDeviceState {
-public:
-    bool IsDeviceConnected() const override { return false; }
-    bool IsScriptRunning() const override { return false; }
-    std::string LastRunProject() const override { return {}; }
-    int StartScriptRun(IScriptEvent*, const std::string&) override { return 0; }
-    void StartScriptStop() override {}
-    void DisconnectDevice() override {}
-};
-} // namespace
-
-IDeviceState& CvemtApp::GetDeviceState() {
-    static NoDeviceState none;
-    if (m_deviceState)
-        return *m_deviceState;
-    if (m_devices)
-        return *m_devices;
-    return none;
-}
-
 void CvemtApp::SetDeviceState(std::unique_ptr<IDeviceState> state) {
-    m_deviceState = std::move(state);
+    m_device.SetFixedState(std::move(state));
 }
 
 bool CvemtApp::InitInstance() {
@@ -167,14 +145,16 @@ bool CvemtApp::InitInstance() {
     LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
+    m_device.SetServices(nullptr);
     m_devices.reset(); // a start without an exit before: the old services go first
     m_devices = std::make_unique<DeviceServices>();
+    m_device.SetServices(m_devices.get());
 
     m_docManager = new CDocManager;
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
-    m_mainFrame = new CMainFrame(m_docManager);
+    m_mainFrame = new CMainFrame(m_docManager, m_device);
     m_templates.SetShell(m_mainFrame);
     if (!m_mainFrame->Init()) {
         m_templates.SetShell(nullptr);
@@ -244,6 +224,7 @@ int CvemtApp::ExitInstance() {
     // The update worker must be out of libcurl and OpenSSL before their globals are torn down.
     StopUpdateChecks();
     // Every device thread stopped and joined; a connected device or a running script cuts short.
+    m_device.SetServices(nullptr);
     m_devices.reset();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());

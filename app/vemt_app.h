@@ -14,6 +14,7 @@
 #include <wx/eventfilter.h>
 
 #include "app/doc_templates.h"
+#include "app/shell_device.h"
 
 class CMainFrame;
 class DeviceServices;
@@ -61,7 +62,7 @@ public:
     DeviceServices* GetDevices() const { return m_devices.get(); }
     // What the shell's device commands read: the state given by SetDeviceState, else the device
     // services, else a device that is not connected.
-    IDeviceState& GetDeviceState();
+    IDeviceState& GetDeviceState() { return m_device; }
     // Tests fix the device's flags with their own state; null returns to the device services.
     void SetDeviceState(std::unique_ptr<IDeviceState> state);
 
@@ -95,7 +96,7 @@ private:
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<DeviceServices> m_devices;
-    std::unique_ptr<IDeviceState> m_deviceState;
+    ShellDevice m_device; // handed to the main frame
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry
     std::map<void*, HookCallback> m_hooks;

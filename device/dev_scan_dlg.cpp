@@ -78,10 +78,6 @@ DevScanBackend DeviceServicesBackend(DeviceServices& services) {
     return b;
 }
 
-DevScanBackend DefaultDevScanBackend() {
-    return DeviceServicesBackend(*DeviceServices::Current());
-}
-
 CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs)
     : wxDialog(parent, wxID_ANY, U8(kTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),

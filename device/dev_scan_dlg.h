@@ -37,8 +37,8 @@ constexpr int UM_CONNECT_RESULT = 0x500;
 constexpr int kSearchTimerId = 256;
 constexpr int kConnectTimerId = 257;
 
-// What the dialog drives. The default one is the program's device services; tests hand in their
-// own.
+// What the dialog drives: its opener hands in the program's device services
+// (DeviceServicesBackend); tests hand in their own.
 struct DevScanBackend {
     std::function<void()> startAdbScan;
     std::function<std::map<std::string, std::string>()> collectAdb; // clears the scanning flag
@@ -60,13 +60,10 @@ struct DevScanBackend {
 // The adb driver, finder and channel client of these services; the connect worker is one of the
 // client's, so the services' destructor joins it.
 DevScanBackend DeviceServicesBackend(DeviceServices& services);
-// That of the program's services (DeviceServices::Current()); they must exist.
-DevScanBackend DefaultDevScanBackend();
 
 class CDevScanDlg : public wxDialog {
 public:
-    explicit CDevScanDlg(wxWindow* parent, DevScanBackend backend = DefaultDevScanBackend(),
-                         IDialogs& dialogs = SystemDialogs());
+    CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dialogs = SystemDialogs());
     ~CDevScanDlg() override;
 
     void OnBnClickedStartScan();

@@ -11,8 +11,6 @@
 #include "editor/core/palette_items.h"
 #include "editor/palette_icons.h"
 
-wxDEFINE_EVENT(EVT_TOOLBOX_CLICK, wxCommandEvent);
-
 namespace {
 
 wxColour FromColorRef(unsigned long colorref) { // 0x00BBGGRR
@@ -243,11 +241,8 @@ void CToolBoxCtrl::ClickAt(const wxPoint& point) {
         AdjustLayout();
         return;
     }
-    wxCommandEvent notify(EVT_TOOLBOX_CLICK, GetId());
-    notify.SetEventObject(this);
-    notify.SetInt(NM_TOOLBOX_CLICK);
-    if (wxWindow* parent = GetParent())
-        parent->GetEventHandler()->ProcessEvent(notify);
+    if (m_onClick)
+        m_onClick(*hit);
 }
 
 int CToolBoxCtrl::ScrollTo(PaletteScrollAction action, int thumb) {

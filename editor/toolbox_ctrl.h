@@ -1,9 +1,10 @@
 #pragma once
 
 // The palette control: an owner-drawn, vertically scrolling list of collapsible groups of
-// items, each item a 16 x 16 icon and a name. Clicking an item selects it and tells the parent
-// (EVT_TOOLBOX_CLICK); clicking a group expands or collapses it.
+// items, each item a 16 x 16 icon and a name. Clicking an item selects it and calls the click
+// handler its owner set; clicking a group expands or collapses it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,6 @@
 
 class CToolBoxCtrl;
 class wxDC;
-
-// The notification code of a click on an item, carried in the event's int.
-constexpr int NM_TOOLBOX_CLICK = 0x100;
-// Sent to the parent with the control's id when an item is clicked; the receiver reads the
-// selected element from the control.
-wxDECLARE_EVENT(EVT_TOOLBOX_CLICK, wxCommandEvent);
 
 // One group or item of the palette. A group owns its items; the control owns its groups.
 class CToolElement {
@@ -101,6 +96,10 @@ public:
 
     // What a press of the left button at the point does (also used by the mouse handler).
     void ClickAt(const wxPoint& point);
+    // Called with the item (never a group) a click selected.
+    void SetClickHandler(std::function<void(CToolElement& item)> handler) {
+        m_onClick = std::move(handler);
+    }
     // Scrolls as the scroll bar asks; returns the new position.
     int ScrollTo(PaletteScrollAction action, int thumb = 0);
 
@@ -131,6 +130,7 @@ private:
     std::vector<CToolElement*> RowElements() const;
 
     std::vector<std::unique_ptr<CToolElement>> m_groups;
+    std::function<void(CToolElement& item)> m_onClick;
     CToolElement* m_selected = nullptr;
     CToolElement* m_hover = nullptr;
     wxRect m_listRect;

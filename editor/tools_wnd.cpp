@@ -25,9 +25,6 @@
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 
-wxDEFINE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
-wxDEFINE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
-
 namespace {
 
 wxString T(const char* utf8) {
@@ -44,18 +41,6 @@ struct DialogRect {
 };
 
 constexpr DialogRect kDialogSize = {0, 0, 219, 176};
-
-// A view pointer handed through a message is used only while that view is still open.
-CvemtView* LiveView(void* candidate) {
-    wxDocManager* manager = wxDocManager::GetDocumentManager();
-    if (!candidate || !manager)
-        return nullptr;
-    for (wxDocument* doc : manager->GetDocumentsVector())
-        for (wxView* view : doc->GetViewsVector())
-            if (static_cast<void*>(dynamic_cast<CvemtView*>(view)) == candidate)
-                return static_cast<CvemtView*>(candidate);
-    return nullptr;
-}
 
 } // namespace
 
@@ -153,7 +138,6 @@ void CToolsWnd::BindEvents() {
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFindAll(); }, IDC_FIND_ALL);
     Bind(wxEVT_CHAR_HOOK, &CToolsWnd::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CToolsWnd::OnCloseWindow, this);
-    Bind(EVT_UM_FIND_INIT, &CToolsWnd::OnInitMessage, this);
     Bind(wxEVT_ACTIVATE, &CToolsWnd::OnActivate, this);
 }
 
@@ -196,11 +180,7 @@ bool CToolsWnd::SaveHistories() const {
     return SaveFindHistories(GetCfgFile(), GetHistories());
 }
 
-void CToolsWnd::OnInitMessage(wxCommandEvent& event) {
-    InitFromView(LiveView(event.GetClientData()));
-}
-
-void CToolsWnd::InitFromView(CvemtView* view) {
+void CToolsWnd::InitFromView(const std::string& documentPath, const std::string& selection) {
     // Texts used since the last load go to the file before the lists are read again.
     if (m_bHistoryLoaded)
         SaveHistories();
@@ -212,16 +192,12 @@ void CToolsWnd::InitFromView(CvemtView* view) {
     FillList(m_cbReplace, histories.replace);
     m_bHistoryLoaded = true;
 
-    std::string path = view && view->GetDocument()
-                           ? view->GetDocument()->GetFilename().utf8_string()
-                           : std::string();
-    if (!view || !view->GetCtrl() || ProjectFileFor(path).empty()) {
+    if (ProjectFileFor(documentPath).empty()) {
         CentreOnParent();
         return;
     }
-    std::string selected = view->GetCtrl()->GetSelText();
-    if (!selected.empty())
-        m_cbFind->SetValue(wxString::FromUTF8(selected));
+    if (!selection.empty())
+        m_cbFind->SetValue(wxString::FromUTF8(selection));
     else if (m_cbFind->GetCount() > 0)
         m_cbFind->SetSelection(0);
     FocusFindNext();
@@ -359,14 +335,7 @@ bool CToolsWnd::Destroy() {
     SaveHistories();
     m_bHistorySaved = true;
     m_target->SetClosing();
-    wxWindow* parent = GetParent();
-    bool destroyed = wxDialog::Destroy();
-    if (parent) {
-        auto* closed = new wxCommandEvent(EVT_UM_CLOSE_TOOLS);
-        closed->SetEventObject(this);
-        wxQueueEvent(parent, closed);
-    }
-    return destroyed;
+    return wxDialog::Destroy();
 }
 
 std::string CToolsWnd::ProjectFileFor(const std::string& path) const {

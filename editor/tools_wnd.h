@@ -6,9 +6,8 @@
 // on a worker that writes one output-pane line per hit. The texts used are kept in two history
 // lists stored in the settings file.
 //
-// The main frame creates it on the first EVT_UM_SHOW_TOOLS and sends it EVT_UM_FIND_INIT with
-// the view that asked; closing it by its close box destroys it, writes the histories and posts
-// EVT_UM_CLOSE_TOOLS to the frame. Esc only hides it.
+// The main frame creates it on a code view's first request and hands it that view's file and
+// selection; closing it by its close box destroys it and writes the histories. Esc only hides it.
 
 #include <memory>
 #include <string>
@@ -19,17 +18,11 @@
 
 #include "platform/command_ids.h"
 
-class CvemtView;
 class IShell;
 class MessageTarget;
 class wxButton;
 class wxCheckBox;
 class wxComboBox;
-
-// The main frame to the dialog; client data the requesting CvemtView or null.
-wxDECLARE_EVENT(EVT_UM_FIND_INIT, wxCommandEvent);
-// The dialog to its parent once destroyed; event object the dialog.
-wxDECLARE_EVENT(EVT_UM_CLOSE_TOOLS, wxCommandEvent);
 
 // Control ids of the dialog.
 inline const int IDC_FIND_PREV = ReserveWxIds(1);
@@ -52,11 +45,12 @@ public:
     CToolsWnd(wxWindow* parent, IShell& shell);
     ~CToolsWnd() override;
 
-    // Writes the histories, destroys the window and posts EVT_UM_CLOSE_TOOLS to the parent.
+    // Writes the histories and destroys the window.
     bool Destroy() override;
 
-    // EVT_UM_FIND_INIT: histories from the settings file; the view's selection as the find text.
-    void InitFromView(CvemtView* view);
+    // A code view asked: histories from the settings file; the view's selection (`selection`)
+    // as the find text when its file (`documentPath`) belongs to an open project.
+    void InitFromView(const std::string& documentPath, const std::string& selection);
     // Find previous / next, replace, replace all in the active code view.
     void FindInDocument(int kind, int needsReplacement);
     // " 查找所有": starts a find-all run over the chosen scope.
@@ -84,7 +78,6 @@ private:
     void BindEvents();
     void OnCharHook(wxKeyEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
-    void OnInitMessage(wxCommandEvent& event);
     void OnActivate(wxActivateEvent& event);
     void FocusFindNext();
     void FillList(wxComboBox* combo, const std::vector<std::string>& entries);

@@ -6,7 +6,7 @@
 #include <wx/button.h>
 #include <wx/docview.h>
 
-#include "device/core/script_mgr.h"
+#include "device/core/device_link.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
@@ -79,7 +79,7 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     GetSymbolsOfKind(elements, kSymbolUiElement);
     m_snippets = BuildSnippetMap(elements);
 
-    Bind(EVT_TOOLBOX_CLICK, &CUIToolBoxWnd::OnToolBoxClick, this, IDC_UI_TOOLBOX);
+    m_wndToolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { PreviewUi(); }, IDC_UI_PREVIEW);
     Bind(wxEVT_UPDATE_UI, &CUIToolBoxWnd::OnUpdatePreview, this, IDC_UI_PREVIEW);
@@ -119,13 +119,8 @@ void CUIToolBoxWnd::AdjustLayout() {
     m_btnPreview->SetSize(l + 5, b - 30, std::max(r - l - 10, 0), 25);
 }
 
-void CUIToolBoxWnd::OnToolBoxClick(wxCommandEvent& event) {
-    if (event.GetInt() != NM_TOOLBOX_CLICK)
-        return;
-    CToolElement* selected = m_wndToolBox->GetSelected();
-    if (!selected || selected->IsGroup())
-        return;
-    const char* element = PaletteElementForType(selected->GetType());
+void CUIToolBoxWnd::OnToolBoxClick(const CToolElement& item) {
+    const char* element = PaletteElementForType(item.GetType());
     if (!element)
         return;
     auto snippet = m_snippets.find(element);
@@ -159,5 +154,10 @@ void CUIToolBoxWnd::PreviewUi() {
     std::string resources;
     if (!FindPreviewResources(m_shell.FindProjectForFile(layout), &resources))
         return;
-    GetScriptMgr()->PreviewUi(layout.c_str(), resources.c_str());
+    IDeviceLink* device = m_shell.Device();
+    if (!device) {
+        m_shell.Dialogs().MessageBox(kNoDeviceLink, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    device->PreviewUi(layout, resources);
 }

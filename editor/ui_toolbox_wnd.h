@@ -13,6 +13,7 @@
 
 class IShell;
 class CToolBoxCtrl;
+class CToolElement;
 class wxButton;
 class wxUpdateUIEvent;
 class wxView;
@@ -47,7 +48,8 @@ public:
 
 private:
     void FillPalette();
-    void OnToolBoxClick(wxCommandEvent& event);
+    // A palette item was clicked: its snippet goes to the active view.
+    void OnToolBoxClick(const CToolElement& item);
     void OnUpdatePreview(wxUpdateUIEvent& event);
 
     CToolBoxCtrl* m_wndToolBox = nullptr;

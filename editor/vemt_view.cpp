@@ -17,7 +17,6 @@
 #include "editor/core/lua_formatter.h"
 #include "editor/core/symbol_library.h"
 #include "editor/core/xml_formatter.h"
-#include "editor/editor_commands.h"
 #include "editor/hover_tip.h"
 #include "editor/jump_dlg.h"
 #include "editor/plugin_symbols.h"
@@ -258,13 +257,12 @@ void CvemtView::OnGotoLine() {
 }
 
 void CvemtView::OnFindReplace() {
-    // The frame holding the document's tab opens the dialog.
-    wxWindow* main = GetFrame() ? wxGetTopLevelParent(GetFrame()) : nullptr;
-    if (!main)
+    // The shell opens the dialog with this document's file and selection.
+    IShell* shell = Shell();
+    if (!shell)
         return;
-    auto* event = new wxCommandEvent(EVT_UM_SHOW_TOOLS);
-    event->SetClientData(this);
-    wxQueueEvent(main, event);
+    std::string path = GetDocument() ? GetDocument()->GetFilename().utf8_string() : std::string();
+    shell->ShowFindDialog(path, m_pEdit ? m_pEdit->GetSelText() : std::string());
 }
 
 void CvemtView::OnComment() {
@@ -299,7 +297,8 @@ void CvemtView::OnFormatText() {
         result = FormatLuaSource(formatter, text);
     } else {
         if (!IsWellFormedXml(text)) {
-            PrintToOutput(1, "%s", "XML解析失败,请检查界面代码");
+            if (IShell* shell = Shell())
+                shell->AppendOutput("XML解析失败,请检查界面代码", kOutputColour);
             return;
         }
         XmlFormatter formatter;

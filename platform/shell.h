@@ -8,6 +8,7 @@
 #include <string>
 
 class IDesktop;
+class IDeviceLink;
 class IDialogs;
 class wxAuiMDIParentFrame;
 class wxEvent;
@@ -19,6 +20,9 @@ constexpr int kDocScript = 1;
 constexpr int kDocAssets = 2;
 constexpr int kDocLayout = 3;
 constexpr int kDocNone = 4;
+
+// What a window says when it is asked to reach the device and was handed none.
+constexpr char kNoDeviceLink[] = "设备服务不可用，无法与设备通信";
 
 class IShell {
 public:
@@ -40,12 +44,17 @@ public:
     virtual std::string ActiveDocumentPath() const = 0;
     // The frame whose tabs hold the documents: a view opens its tab there. Null without one.
     virtual wxAuiMDIParentFrame* DocumentFrame() = 0;
+    // Shows the find-and-replace dialog for a code view: its document's file and its selection.
+    virtual void ShowFindDialog(const std::string& documentPath, const std::string& selection) = 0;
 
     // Device.
     virtual bool IsDeviceConnected() const = 0;
     virtual bool IsScriptRunning() const = 0;
     // Shows the device search dialog over `parent`; true when a device is connected after it.
     virtual bool SearchDevice(wxWindow* parent) = 0;
+    // The link to the device (device/core/device_link.h); null where the program runs without
+    // device services.
+    virtual IDeviceLink* Device() = 0;
 
     // Help and looks.
     virtual void ShowHelp() = 0;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class wxWindow;
 
@@ -38,3 +39,12 @@ private:
 bool SendToWindow(const std::shared_ptr<MessageTarget>& target, std::function<void()> call);
 // True when queued. The call runs later on the user-interface thread unless the target closes.
 bool PostToWindow(const std::shared_ptr<MessageTarget>& target, std::function<void()> call);
+
+// A callable for a worker: calling it with a value posts call(value) to the window's thread, where
+// it runs unless the window has closed by then. How a window takes a device's reply.
+template <class Arg, class Call>
+std::function<void(Arg)> OnWindowThread(std::shared_ptr<MessageTarget> target, Call call) {
+    return [target = std::move(target), call = std::move(call)](Arg value) {
+        PostToWindow(target, [call, value = std::move(value)] { call(value); });
+    };
+}

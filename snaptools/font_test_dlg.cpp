@@ -13,6 +13,7 @@
 #include "base/gbk.h"
 #include "base/path_parts.h"
 #include "device/core/dev_client.h"
+#include "device/core/device_link.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/ui_helpers.h"
@@ -92,8 +93,6 @@ CFontTest::CFontTest(wxWindow* parent, IShell& shell, CSnapFrameView& view)
 CFontTest::~CFontTest() {
     // Closing first: a worker waiting to hand its answer over gives up at once.
     m_target->SetClosing(true);
-    for (Worker& worker : m_workers)
-        worker.thread.join();
     if (m_clip)
         m_clip->Destroy();
 }
@@ -189,7 +188,12 @@ void CFontTest::EnableTestButtons(bool enable) {
 }
 
 void CFontTest::StartFind(int mode) {
-    if (!GetDevClient()->IsConnected()) {
+    IDeviceLink* device = m_shell.Device();
+    if (!device) {
+        m_shell.Dialogs().MessageBox(kNoDeviceLink, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    if (!device->IsConnected()) {
         m_shell.SearchDevice(this);
         return;
     }
@@ -198,23 +202,14 @@ void CFontTest::StartFind(int mode) {
     if (!ReadFindParams(mode, &request))
         return;
     m_testRunning = true;
-    ReapWorkers();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([target = m_target, this, request = std::move(request), done]() mutable {
-        FontTestThreadProc(target, this, std::move(request));
-        *done = true;
+    // The device services own the worker; it reaches the dialog only through its target.
+    const bool started = device->StartWork([target = m_target, this, request](DevClient& client) {
+        FontTestThreadProc(target, this, request, client);
     });
-    m_workers.push_back({std::move(thread), std::move(done)});
-}
-
-void CFontTest::ReapWorkers() {
-    auto ended = std::remove_if(m_workers.begin(), m_workers.end(), [](Worker& worker) {
-        if (!*worker.done)
-            return false;
-        worker.thread.join();
-        return true;
-    });
-    m_workers.erase(ended, m_workers.end());
+    if (!started) {
+        m_testRunning = false;
+        EnableTestButtons(true);
+    }
 }
 
 bool CFontTest::ReadFindParams(int mode, FontTestRequest* request) {
@@ -275,28 +270,29 @@ void CFontTest::ShowResult(int mode, const FontTestResult& result) {
 }
 
 void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
-                        FontTestRequest request) {
+                        FontTestRequest request, DevClient& client) {
     FontTestResult result;
     const PathParts dict(request.dictPath);
     const std::string path = dict.Native();
     const FontTestRange& r = request.range;
     if (dict.IsFile() && !target->IsClosing()) {
-        DevClient* client = GetDevClient();
         if (request.mode == kFontTestFindStr) {
             int x = -1, y = -1;
-            result.code = client->TestFindStr(r.x1, r.y1, r.x2, r.y2, request.findText.c_str(),
-                                              request.color.c_str(), path.c_str(),
-                                              request.similarity, &x, &y);
+            result.code =
+                client.TestFindStr(r.x1, r.y1, r.x2, r.y2, request.findText.c_str(),
+                                   request.color.c_str(), path.c_str(), request.similarity, &x, &y);
             result.x = x;
             result.y = y;
             result.valid = true;
-        } else if (char* reply = client->TestOcr(r.x1, r.y1, r.x2, r.y2, request.color.c_str(),
-                                                 path.c_str(), request.similarity)) {
+        } else if (char* reply = client.TestOcr(r.x1, r.y1, r.x2, r.y2, request.color.c_str(),
+                                                path.c_str(), request.similarity)) {
             result.text = ShowableText(reply);
             std::free(reply);
             result.valid = true;
         }
     }
     const int mode = request.mode;
-    SendToWindow(target, [dialog, mode, &result] { dialog->ShowResult(mode, result); });
+    // Posted, not sent: the worker belongs to the device services, which join it without
+    // waiting for the user-interface thread.
+    PostToWindow(target, [dialog, mode, result] { dialog->ShowResult(mode, result); });
 }

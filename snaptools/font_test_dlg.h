@@ -5,11 +5,9 @@
 // also sends a text and shows where the device found it. The matching Lua code (setDict, useDict,
 // then ocr or findStr) is shown in the code box. The device requests run on a worker.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -22,6 +20,7 @@
 class wxButton;
 class wxTextCtrl;
 class CSnapCipWnd;
+class DevClient;
 class CSnapFrameView;
 class IShell;
 class MessageTarget;
@@ -86,24 +85,14 @@ public:
 private:
     void BuildControls();
     void EnableTestButtons(bool enable);
-    // Joins the workers that have handed their answer over.
-    void ReapWorkers();
-
-    // A device request under way; `done` is set as its thread ends.
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
     IShell& m_shell;
     CSnapFrameView& m_view;
     std::shared_ptr<MessageTarget> m_target;
     CSnapCipWnd* m_clip = nullptr;
-    std::vector<Worker> m_workers; // joined when done, and all at the end
     bool m_testRunning = false;
 };
 
 // The worker: asks the device (when the dictionary file exists and the dialog still lives) and
-// sends the answer to the dialog.
+// posts the answer to the dialog.
 void FontTestThreadProc(std::shared_ptr<MessageTarget> target, CFontTest* dialog,
-                        FontTestRequest request);
+                        FontTestRequest request, DevClient& client);

@@ -6,28 +6,17 @@
 #include "snaptools/snap_frame_view.h"
 #include "snaptools/snap_tool_bar.h"
 
-namespace {
-
-CSnapMainFrame* g_snapMainFrame = nullptr;
-
-} // namespace
-
-CSnapMainFrame* GetSnapMainFrame() {
-    return g_snapMainFrame;
-}
-
-CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent) {
-    if (!g_snapMainFrame)
-        new CSnapMainFrame(shell, parent);
-    g_snapMainFrame->ShowCentered();
-    return g_snapMainFrame;
+CSnapMainFrame* SnapshotFrameSlot::Open(IShell& shell, wxWindow* parent) {
+    if (!m_frame || m_frame->IsBeingDeleted())
+        m_frame = new CSnapMainFrame(shell, parent);
+    m_frame->ShowCentered();
+    return m_frame.get();
 }
 
 CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
     : wxFrame(parent, IDR_SNAP_FRAME, wxString::FromUTF8("抓图工具"), wxDefaultPosition,
               wxSize(kSnapFrameWidth, kSnapFrameHeight),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
-    g_snapMainFrame = this;
     m_manager.SetManagedWindow(this);
     m_view = new CSnapFrameView(this, shell.Dialogs());
     m_toolBar = new CSnapToolBar(this, shell, *m_view);
@@ -52,8 +41,6 @@ CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
 
 CSnapMainFrame::~CSnapMainFrame() {
     m_manager.UnInit();
-    if (g_snapMainFrame == this)
-        g_snapMainFrame = nullptr;
 }
 
 void CSnapMainFrame::ShowCentered() {

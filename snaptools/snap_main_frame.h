@@ -6,6 +6,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 class CSnapFrameView;
 class IShell;
@@ -34,8 +35,16 @@ private:
     CSnapToolBar* m_toolBar = nullptr;
 };
 
-// The main frame's snapshot command: shows the snapshot frame, making it on first use with the
-// shell its windows use (the shell must outlive the frame).
-CSnapMainFrame* OpenSnapshotFrame(IShell& shell, wxWindow* parent);
-// The snapshot frame while it exists, else null.
-CSnapMainFrame* GetSnapMainFrame();
+// The snapshot frame of its owner (the main frame): made on the first opening, kept hidden while
+// closed, forgotten once destroyed.
+class SnapshotFrameSlot {
+public:
+    // The snapshot command: shows the frame, making it with the shell its windows use (the shell
+    // must outlive the frame).
+    CSnapMainFrame* Open(IShell& shell, wxWindow* parent);
+    // The frame while it exists, else null.
+    CSnapMainFrame* Frame() const { return m_frame.get(); }
+
+private:
+    wxWeakRef<CSnapMainFrame> m_frame;
+};

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -12,6 +11,7 @@
 #include "base/app_paths.h"
 #include "base/path_parts.h"
 #include "device/core/dev_client.h"
+#include "device/core/device_link.h"
 #include "image/dib_formats.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -94,8 +94,6 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view
 CSnapToolBar::~CSnapToolBar() {
     // Closing first: the worker's pending calls to the pane are dropped, so it ends at once.
     m_target->SetClosing(true);
-    if (m_fetch.joinable())
-        m_fetch.join();
     if (m_clip)
         m_clip->Destroy();
 }
@@ -217,12 +215,18 @@ void CSnapToolBar::OnSnapFetched(bool success, wxWindow* waiting) {
 void CSnapToolBar::OnDeviceSnap() {
     if (!IsCommandEnabled(ID_SNAP_DEVICE))
         return; // a fetch is under way
-    if (GetDevClient()->IsConnected()) {
-        // The last fetch has handed its answer on; its worker is ending.
-        if (m_fetch.joinable())
-            m_fetch.join();
+    IDeviceLink* device = m_shell.Device();
+    if (!device) {
+        m_shell.Dialogs().MessageBox(kNoDeviceLink, wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    if (device->IsConnected()) {
+        // The device services own the worker; it reaches the pane only through its target.
         m_enabled[ID_SNAP_DEVICE] = 0;
-        m_fetch = std::thread(SnapFetchThreadProc, m_target, this);
+        if (!device->StartWork([target = m_target, this](DevClient& client) {
+                SnapFetchThreadProc(target, this, client);
+            }))
+            m_enabled[ID_SNAP_DEVICE] = 1;
         return;
     }
     m_shell.SearchDevice(this);
@@ -267,16 +271,19 @@ void CSnapToolBar::OnClearPicks() {
     m_pickList->ClearRows();
 }
 
-void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane) {
+void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane,
+                         DevClient& client) {
     const std::string folder = GetSnapshotPath();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string path = (PathParts(folder) + PathParts(kSnapFileName)).Native();
     // A file left from an earlier fetch must not pass for this one's answer.
     std::filesystem::remove(path, error);
-    const int answered = GetDevClient()->CaptureScreen(path.c_str());
+    const int answered = client.CaptureScreen(path.c_str());
     if (std::filesystem::is_regular_file(path, error)) {
-        SendToWindow(target, [pane, &path] { pane->OnSnapFile(path); });
+        // Posted, not sent: the worker belongs to the device services, which join it without
+        // waiting for the user-interface thread.
+        PostToWindow(target, [pane, path] { pane->OnSnapFile(path); });
     } else if (answered) {
         // The device answered without a picture: the user is told, not left waiting.
         PostToWindow(target, [pane] { pane->OnSnapFetched(false, nullptr); });

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/panel.h>
@@ -25,6 +24,7 @@ class CFontDlg;
 class CPickCmdPage;
 class CPickZoomPage;
 class CSnapCipWnd;
+class DevClient;
 class CSnapFrameView;
 class IShell;
 
@@ -99,10 +99,10 @@ private:
     CFontDlg* m_dictPage = nullptr;
     CSnapCipWnd* m_clip = nullptr;
     std::shared_ptr<MessageTarget> m_target;
-    std::thread m_fetch; // the device-screenshot worker, joined before the next and at the end
     bool m_fittingFrame = false;
 };
 
 // The device-screenshot worker: fetches the device's screen into "snap.png" in the snapshot
 // folder, has the pane open it as a tab, and enables the screenshot button again.
-void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane);
+void SnapFetchThreadProc(std::shared_ptr<MessageTarget> target, CSnapToolBar* pane,
+                         DevClient& client);

@@ -42,11 +42,21 @@
 #include "app/vemt_app.h"
 #include "bench/gui/bench_support.h"
 #include "device/core/dev_client.h"
+#include "device/core/device_services.h"
 
 // Last: Xlib defines macros (None, Status) that the headers above must not see.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+namespace {
+
+// The running program's channel client; the program lives for the whole benchmark.
+DevClient& DeviceClient() {
+    return GetApp()->GetDevices()->Client();
+}
+
+} // namespace
 
 namespace {
 
@@ -240,7 +250,7 @@ public:
         m_frame->Raise();
         RunLoopUntil([] { return false; }, 200);
         m_toFrame = std::make_unique<ToFrame>(m_frame);
-        GetDevClient()->SetListener(m_toFrame.get());
+        DeviceClient().SetListener(m_toFrame.get());
         AgentOptions options;
         options.cmdPort = 0;
         options.eventPort = 0;
@@ -250,9 +260,9 @@ public:
             m_frame = nullptr;
     }
     ~Ide() {
-        GetDevClient()->Disconnect();
-        GetDevClient()->DrainEvents();
-        GetDevClient()->SetListener(nullptr);
+        DeviceClient().Disconnect();
+        DeviceClient().DrainEvents();
+        DeviceClient().SetListener(nullptr);
         bench_gui::StopShell([](auto done, int ms) { RunLoopUntil(done, ms); });
     }
     CMainFrame* Frame() const { return m_frame; }
@@ -261,7 +271,7 @@ public:
     bool Connect(const FastSender& sender) {
         std::atomic<int> connected{-1};
         std::thread worker([&] {
-            connected = GetDevClient()->Connect("127.0.0.1", m_agent->CommandPort(), sender.Port());
+            connected = DeviceClient().Connect("127.0.0.1", m_agent->CommandPort(), sender.Port());
         });
         RunLoopUntil([&] { return connected.load() != -1; }, 20000);
         worker.join();
@@ -317,8 +327,8 @@ double SendIntoIde(Ide& ide, int count, uint64_t linesPerMessage, Make make, Men
     if (probe)
         probe->Stop();
     RunLoopUntil([] { return false; }, 100);
-    GetDevClient()->Disconnect();
-    GetDevClient()->DrainEvents();
+    DeviceClient().Disconnect();
+    DeviceClient().DrainEvents();
     return result.load() == 1 && ide.LinesArrived() >= expected ? seconds : -1;
 }
 

@@ -135,7 +135,3 @@ private:
     std::unique_ptr<EventQueue> m_events;
     WorkerThreads m_workers; // declared last: joined first
 };
-
-// The client of the program's DeviceServices, for the windows that talk to the device; null
-// while no DeviceServices lives.
-DevClient* GetDevClient();

@@ -1,23 +1,14 @@
 #include "device/core/device_services.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<DeviceServices*> g_current{nullptr};
-} // namespace
+#include "device/core/frame.h"
 
 DeviceServices::DeviceServices(AdbOptions adb, std::unique_ptr<SsdpConfig> discovery)
     : m_client(std::make_unique<DevClient>()), m_scripts(std::make_unique<ScriptMgr>(*m_client)),
       m_adb(std::make_unique<AdbMgr>(std::move(adb))),
       m_finder(std::make_unique<DevFinder>(
-          discovery ? std::move(discovery) : std::unique_ptr<SsdpConfig>(SsdpNewConfig()))) {
-    DeviceServices* none = nullptr;
-    g_current.compare_exchange_strong(none, this);
-}
+          discovery ? std::move(discovery) : std::unique_ptr<SsdpConfig>(SsdpNewConfig()))) {}
 
 DeviceServices::~DeviceServices() {
-    DeviceServices* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
     // The link down first: a connect, run or stop waiting on the device fails at once. The
     // client's workers (a device search's connect steps) use the adb driver: joined before it.
     m_client->Close();
@@ -25,20 +16,6 @@ DeviceServices::~DeviceServices() {
     m_adb.reset();
     m_scripts.reset();
     m_client.reset();
-}
-
-DeviceServices* DeviceServices::Current() {
-    return g_current.load();
-}
-
-DevClient* GetDevClient() {
-    DeviceServices* services = DeviceServices::Current();
-    return services ? &services->Client() : nullptr;
-}
-
-ScriptMgr* GetScriptMgr() {
-    DeviceServices* services = DeviceServices::Current();
-    return services ? &services->Scripts() : nullptr;
 }
 
 bool DeviceServices::IsDeviceConnected() const {
@@ -63,4 +40,51 @@ void DeviceServices::StartScriptStop() {
 
 void DeviceServices::DisconnectDevice() {
     m_client->Disconnect();
+}
+
+bool DeviceServices::IsConnected() const {
+    return m_client->IsConnected();
+}
+
+namespace {
+
+DeviceReply SendTextRequest(DevClient& client, int command, const std::string& payload) {
+    DeviceReply reply;
+    if (!client.IsConnected())
+        return reply;
+    RequestBuilder builder(command, 12 + payload.size());
+    builder.StartPayload();
+    builder.AddText(payload);
+    int length = 0;
+    auto bytes = client.RequestBuilt(builder.bytes(), &length);
+    if (!bytes)
+        return reply;
+    reply.answered = true;
+    FrameReader reader = ReplyPayloadReader(bytes.get(), length);
+    int size = 0;
+    if (const uint8_t* field = reader.ReadField(&size))
+        reply.text.assign(reinterpret_cast<const char*>(field), size_t(size));
+    return reply;
+}
+
+} // namespace
+
+bool DeviceServices::StartRequest(int command, std::string payload,
+                                  std::function<void(DeviceReply reply)> done) {
+    DevClient* client = m_client.get();
+    return client->StartWorker(
+        [client, command, payload = std::move(payload), done = std::move(done)] {
+            DeviceReply reply = SendTextRequest(*client, command, payload);
+            if (done)
+                done(std::move(reply));
+        });
+}
+
+bool DeviceServices::StartWork(std::function<void(DevClient& client)> work) {
+    DevClient* client = m_client.get();
+    return client->StartWorker([client, work = std::move(work)] { work(*client); });
+}
+
+int DeviceServices::PreviewUi(const std::string& layout, const std::string& resources) {
+    return m_scripts->PreviewUi(layout.c_str(), resources.c_str());
 }

@@ -11,10 +11,11 @@
 #include "device/core/adb_mgr.h"
 #include "device/core/dev_client.h"
 #include "device/core/dev_finder.h"
+#include "device/core/device_link.h"
 #include "device/core/device_state.h"
 #include "device/core/script_mgr.h"
 
-class DeviceServices : public IDeviceState {
+class DeviceServices : public IDeviceState, public IDeviceLink {
 public:
     // discovery: the finder's engine config (tests pass their own port); null for the default.
     explicit DeviceServices(AdbOptions adb = AdbOptions(),
@@ -28,10 +29,6 @@ public:
     AdbMgr& Adb() { return *m_adb; }
     DevFinder& Finder() { return *m_finder; }
 
-    // The services the program made, for windows that reach the device without a shell (the
-    // snap tools); null before start-up and after exit. The last one made while none lives.
-    static DeviceServices* Current();
-
     // IDeviceState.
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
@@ -39,6 +36,13 @@ public:
     int StartScriptRun(IScriptEvent* listener, const std::string& projectFile) override;
     void StartScriptStop() override;
     void DisconnectDevice() override;
+
+    // IDeviceLink: requests on the client's workers.
+    bool IsConnected() const override;
+    bool StartRequest(int command, std::string payload,
+                      std::function<void(DeviceReply reply)> done) override;
+    bool StartWork(std::function<void(DevClient& client)> work) override;
+    int PreviewUi(const std::string& layout, const std::string& resources) override;
 
 private:
     std::unique_ptr<DevClient> m_client;

@@ -70,6 +70,3 @@ private:
     DevClient& m_client;
     WorkerThreads m_workers; // declared last: joined first
 };
-
-// The script manager of the program's DeviceServices; null while no DeviceServices lives.
-ScriptMgr* GetScriptMgr();

@@ -18,10 +18,10 @@
 #include <wx/evtloop.h>
 
 #include "services/shell_util.h"
-#include "app/device_state.h"
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
 #include "app/vemt_app.h"
+#include "device/core/device_services.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/fixed_device_state.h"
 #include "tests/support/recording_dialogs.h"
@@ -41,6 +41,17 @@ using testing_support::PumpUntilQuiet;
 
 class ShellTest : public testing::Test {
 protected:
+    // The running program's device services, as its windows reach them; null once it exited.
+    static DeviceServices* Devices() {
+        CvemtApp* app = GetApp();
+        return app ? app->GetDevices() : nullptr;
+    }
+    static DevClient* DeviceClient() { return Devices() ? &Devices()->Client() : nullptr; }
+    static ScriptMgr* DeviceScripts() { return Devices() ? &Devices()->Scripts() : nullptr; }
+    // What the frame's device commands read.
+    static bool DeviceConnected() { return GetApp()->GetDeviceState().IsDeviceConnected(); }
+    static bool ScriptRunning() { return GetApp()->GetDeviceState().IsScriptRunning(); }
+
     void SetUp() override {
         m_programDir = (m_temp / "program").string();
         testing_support::PrepareShellEnvironment(m_temp.path());

@@ -509,10 +509,10 @@ TEST(DevScanDlgModalTest, EscAndTheCloseBoxEndItWheneverNoConnectRuns) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// The default sources: the program's adb driver and finder, and the channel client.
+// The sources of the device services: the program's adb driver and finder, and the channel client.
 TEST(DevScanDlgBackendTest, DefaultBackendIsComplete) {
     DeviceServices services;
-    DevScanBackend b = DefaultDevScanBackend();
+    DevScanBackend b = DeviceServicesBackend(services);
     EXPECT_TRUE(b.startAdbScan && b.collectAdb && b.startDiscovery && b.collectDiscovery &&
                 b.forward && b.isPackageInstalled && b.install && b.startActivity && b.connect &&
                 b.isConnected && b.disconnect && b.agentPackageFile && b.startWorker);

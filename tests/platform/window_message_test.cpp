@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -131,6 +133,28 @@ TEST_F(WindowMessageTest, PostQueuesAndRunsLaterInOrder) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
     m_target->SetClosing();
     EXPECT_FALSE(PostToWindow(m_target, [&] { seen.push_back(3); }));
+}
+
+// A reply handed from a worker reaches the window's thread with its value, and is dropped once
+// the window closes.
+TEST_F(WindowMessageTest, OnWindowThreadHandsAWorkersValueToTheWindowUnlessItClosed) {
+    const std::thread::id ui = std::this_thread::get_id();
+    std::vector<std::string> seen;
+    bool onUi = false;
+    std::function<void(std::string)> reply =
+        OnWindowThread<std::string>(m_target, [&](const std::string& value) {
+            onUi = std::this_thread::get_id() == ui;
+            seen.push_back(value);
+        });
+    std::thread([&] { reply("first"); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+    EXPECT_TRUE(onUi);
+    EXPECT_EQ(seen, std::vector<std::string>{"first"});
+
+    std::thread([&] { reply("late"); }).join();
+    m_target->SetClosing();
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(seen, std::vector<std::string>{"first"});
 }
 
 TEST(CommandIds, EveryWindowsIdReachesWxWithinItsRangeAndBack) {

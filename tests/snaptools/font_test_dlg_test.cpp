@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <thread>
 
 #include <wx/button.h>
@@ -7,6 +9,7 @@
 
 #include "agent/core/agent.h"
 #include "device/core/dev_client.h"
+#include "platform/shell.h"
 #include "snap_fixture.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/core/font_test_code.h"
@@ -34,18 +37,18 @@ protected:
         Pump();
     }
     void TearDown() override {
-        if (GetDevClient()->IsConnected())
-            GetDevClient()->Disconnect();
+        if (m_devices.Client().IsConnected())
+            m_devices.Client().Disconnect();
         m_dialog->Destroy();
         m_agent.reset();
         SetFileChooser(nullptr);
         SnapTest::TearDown();
     }
 
-    static void Connect(int cmdPort, int eventPort) {
+    void Connect(int cmdPort, int eventPort) {
         int connected = -1;
         std::thread worker(
-            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+            [&] { connected = m_devices.Client().Connect("127.0.0.1", cmdPort, eventPort); });
         worker.join();
         ASSERT_EQ(connected, 1);
     }
@@ -135,8 +138,32 @@ TEST_F(FontTestTest, EscHidesTheDialog) {
     EXPECT_TRUE(WaitFor([&] { return !m_dialog->IsShown(); }));
 }
 
+// The screen tools without device services (no link handed in): a command that needs the device
+// says so, opens no device search and starts nothing.
+TEST_F(FontTestTest, WithoutDeviceServicesTheDeviceCommandsSaySo) {
+    m_shell.device = nullptr;
+    Set(CFontTest::IDC_FIND_TEXT, "abc");
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"find a text", [&] { m_dialog->StartFind(kFontTestFindStr); }},
+        {"read a text", [&] { m_dialog->StartFind(kFontTestOcr); }},
+        {"device screenshot", [&] { m_pane->OnDeviceSnap(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        m_shell.dialogs.ClearBoxes();
+        command();
+        Pump();
+        EXPECT_EQ(Boxes(), Lines{kNoDeviceLink});
+        EXPECT_EQ(m_shell.searches, 0);
+        EXPECT_FALSE(m_dialog->IsTestRunning());
+        EXPECT_TRUE(TestButtonsEnabled());
+        EXPECT_TRUE(m_pane->IsCommandEnabled(ID_SNAP_DEVICE));
+        EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
+    }
+}
+
 TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
-    ASSERT_FALSE(GetDevClient()->IsConnected());
+    ASSERT_FALSE(m_devices.Client().IsConnected());
     StartAgent();
     Set(CFontTest::IDC_FIND_TEXT, "abc");
     for (int mode : {kFontTestFindStr, kFontTestOcr}) {
@@ -154,7 +181,7 @@ TEST_F(FontTestTest, WithoutADeviceTheDeviceSearchOpensAndNothingStarts) {
         EXPECT_TRUE(Received(DEV_CMD_OCR).empty());
         EXPECT_TRUE(Received(DEV_CMD_FIND_STR).empty());
         EXPECT_EQ(Get(CFontTest::IDC_FIND_RESULT), "");
-        GetDevClient()->Disconnect();
+        m_devices.Client().Disconnect();
     }
 }
 

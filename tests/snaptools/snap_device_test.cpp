@@ -13,7 +13,7 @@
 using namespace snap_test;
 
 TEST_F(SnapTest, ScreenshotWithoutADeviceOpensTheDeviceSearch) {
-    ASSERT_FALSE(GetDevClient()->IsConnected());
+    ASSERT_FALSE(m_devices.Client().IsConnected());
     m_pane->OnDeviceSnap();
     EXPECT_EQ(m_shell.searches, 1); // the shell's device search, over the pane
     EXPECT_TRUE(m_pane->IsCommandEnabled(ID_SNAP_DEVICE));
@@ -36,12 +36,12 @@ protected:
         // Connecting blocks; it runs on a worker while the user-interface thread keeps going.
         int connected = -1;
         std::thread worker(
-            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+            [&] { connected = m_devices.Client().Connect("127.0.0.1", cmdPort, eventPort); });
         worker.join();
         ASSERT_EQ(connected, 1);
     }
     void TearDown() override {
-        GetDevClient()->Disconnect();
+        m_devices.Client().Disconnect();
         if (m_pid > 0)
             testing_support::EndProcess(m_pid, SIGTERM);
         SnapTest::TearDown();

@@ -133,6 +133,11 @@ protected:
         static FakeShell shell;
         return shell;
     }
+    // What keeps the snapshot frame between tests, as the main frame does between openings.
+    static SnapshotFrameSlot& Snapshots() {
+        static SnapshotFrameSlot slot;
+        return slot;
+    }
 
     void SetUp() override {
         static bool once = [] {
@@ -142,7 +147,8 @@ protected:
         }();
         (void)once;
         ResetShell();
-        m_frame = OpenSnapshotFrame(m_shell, nullptr);
+        m_shell.device = &m_devices;
+        m_frame = Snapshots().Open(m_shell, nullptr);
         m_view = m_frame->View();
         m_pane = m_frame->ToolBar();
         while (m_view->Tabs()->GetPageCount() > 0)
@@ -154,6 +160,7 @@ protected:
     void TearDown() override {
         Pump();
         ResetShell();
+        m_shell.device = nullptr;
     }
 
     void ResetShell() {

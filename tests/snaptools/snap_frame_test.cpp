@@ -101,8 +101,8 @@ TEST_F(SnapTest, ClosingHidesTheFrameAndReopeningKeepsTabsAndPicks) {
     m_frame->Close();
     Pump();
     EXPECT_FALSE(m_frame->IsShown());
-    EXPECT_EQ(GetSnapMainFrame(), m_frame);
-    EXPECT_EQ(OpenSnapshotFrame(m_shell, nullptr), m_frame);
+    EXPECT_EQ(Snapshots().Frame(), m_frame);
+    EXPECT_EQ(Snapshots().Open(m_shell, nullptr), m_frame);
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 1u);
     EXPECT_EQ(Cell(4, kPickColumnColor), "123456");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/desktop.h"
@@ -57,12 +58,16 @@ public:
     wxView* ActiveView() const override { return activeView; }
     std::string ActiveDocumentPath() const override { return activeDocument; }
     wxAuiMDIParentFrame* DocumentFrame() override { return documentFrame; }
+    void ShowFindDialog(const std::string& documentPath, const std::string& selection) override {
+        findRequests.push_back({documentPath, selection});
+    }
     bool IsDeviceConnected() const override { return connected; }
     bool IsScriptRunning() const override { return running; }
     bool SearchDevice(wxWindow* parent) override {
         ++searches;
         return searchHook ? searchHook(parent) : connected;
     }
+    IDeviceLink* Device() override { return device; }
     void ShowHelp() override { ++helpShown; }
     bool UsesHighColourIcons() const override { return true; }
     void RegisterPopup(void* popup, PopupHook hook) override { popups[popup] = std::move(hook); }
@@ -75,6 +80,7 @@ public:
     std::vector<std::string> output;
     std::string helpDescription, helpExample;
     std::vector<Opened> opened;
+    std::vector<std::pair<std::string, std::string>> findRequests; // file, selection
     int openResult = 1;
     std::map<std::string, std::string> projects; // file -> project file
     std::string activeDocument;
@@ -82,6 +88,7 @@ public:
     wxAuiMDIParentFrame* documentFrame = nullptr;
     bool connected = false;
     bool running = false;
+    IDeviceLink* device = nullptr; // none: the windows' paths without a device
     int searches = 0;
     std::function<bool(wxWindow* parent)> searchHook; // runs in place of the search dialog
     int helpShown = 0;

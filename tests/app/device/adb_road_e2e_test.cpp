@@ -15,7 +15,6 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include "app/device_state.h"
 #include "app/open_document.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
@@ -120,15 +119,15 @@ protected:
         m_adb = m_programDir + "/adb/adb";
         fs::create_directories(m_programDir + "/adb");
         fs::create_symlink(QUOBIN_ADB_PROGRAM, m_adb);
-        GetDevClient()->SetListener(GetScriptMgr());
+        DeviceClient()->SetListener(DeviceScripts());
     }
 
     void TearDown() override {
         if (!m_adb.empty()) {
-            GetDevClient()->Disconnect();
+            DeviceClient()->Disconnect();
             StopStandin(SIGTERM);
-            if (GetScriptMgr()->IsRunning())
-                GetScriptMgr()->OnScriptEnd();
+            if (DeviceScripts()->IsRunning())
+                DeviceScripts()->OnScriptEnd();
             Adb({"kill-server"}); // the namespace's own server
         }
         ShellTest::TearDown();
@@ -214,7 +213,7 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
         ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(m_temp / "standin.log");
     }
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_TRUE(DeviceConnected());
     std::string forwards = Adb({"forward", "--list"});
     EXPECT_NE(forwards.find(serial + " tcp:10081 tcp:10081"), std::string::npos) << forwards;
     EXPECT_NE(forwards.find(serial + " tcp:10082 tcp:10082"), std::string::npos) << forwards;
@@ -226,7 +225,7 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
                                                           "print('second line')\n"
                                                           "error('broken here')\n"));
     Send(ID_RUN_SCRIPT);
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !ScriptRunning(); }, kWaitMs))
         << LogText();
     std::string log = LogText();
     size_t firstLine = log.find(" first line");
@@ -243,7 +242,7 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
     Send(ID_STOP_SCRIPT);
-    ASSERT_TRUE(PumpUntil([] { return !IsScriptRunning(); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(PumpUntil([] { return !ScriptRunning(); }, kWaitMs)) << LogText();
     EXPECT_TRUE(PumpUntil([&] { return LogHas("脚本退出"); }, kWaitMs)) << LogText();
     EXPECT_TRUE(Boxes().empty());
 
@@ -255,10 +254,10 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
     // The link is down and the run over: nothing is left that could report the device lost
     // again, and what was posted has been handled.
-    ASSERT_TRUE(PumpUntil([] { return !IsDeviceConnected() && !IsScriptRunning(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([] { return !DeviceConnected() && !ScriptRunning(); }, kWaitMs));
     ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
-    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_FALSE(DeviceConnected());
 }
 
 #endif

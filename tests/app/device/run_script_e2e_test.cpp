@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/device_state.h"
 #include "app/open_document.h"
 #include "base/app_paths.h"
 #include "base/gbk.h"
@@ -51,17 +50,17 @@ protected:
         if (HasFatalFailure())
             return;
         // Another test of this program may have taken the device link's listener.
-        GetDevClient()->SetListener(GetScriptMgr());
+        DeviceClient()->SetListener(DeviceScripts());
         fs::create_directories(m_temp / "agent");
     }
 
     void TearDown() override {
         // A test that ended the program has no device services left.
-        if (DevClient* client = GetDevClient())
+        if (DevClient* client = DeviceClient())
             client->Disconnect();
         StopAgent(SIGTERM);
         // A run cut short by a failed check must not block the next test's run.
-        if (ScriptMgr* manager = GetScriptMgr(); manager && manager->IsRunning())
+        if (ScriptMgr* manager = DeviceScripts(); manager && manager->IsRunning())
             manager->OnScriptEnd();
         ShellTest::TearDown();
     }
@@ -88,14 +87,14 @@ protected:
         // Connecting blocks; the user-interface thread keeps serving meanwhile.
         std::atomic<int> connected{-1};
         std::thread worker(
-            [&] { connected = GetDevClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+            [&] { connected = DeviceClient()->Connect("127.0.0.1", cmdPort, eventPort); });
         bool done = PumpUntil([&] { return connected.load() != -1; }, kWaitMs);
         worker.join();
         ASSERT_TRUE(done);
         ASSERT_EQ(connected.load(), expected);
         if (expected != 1)
             return;
-        ASSERT_TRUE(PumpUntil([] { return IsDeviceConnected(); }, kWaitMs));
+        ASSERT_TRUE(PumpUntil([] { return DeviceConnected(); }, kWaitMs));
         EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
         EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     }
@@ -147,7 +146,7 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     ASSERT_NO_FATAL_FAILURE(StartAgent());
 
     Send(ID_RUN_SCRIPT);
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !ScriptRunning(); }, kWaitMs))
         << LogText() << "\nagent:\n"
         << AgentLog();
 
@@ -184,7 +183,7 @@ TEST_F(RunScriptE2E, AFloodOfDeviceLinesKeepsTheNewestShownValidAndCut) {
     ASSERT_NO_FATAL_FAILURE(StartAgent());
 
     Send(ID_RUN_SCRIPT);
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, 120000))
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !ScriptRunning(); }, 120000))
         << AgentLog();
 
     std::string log = LogText();
@@ -220,16 +219,16 @@ TEST_F(RunScriptE2E, StopEndsAScriptThatNeverEnds) {
 
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
-    EXPECT_TRUE(IsScriptRunning());
+    EXPECT_TRUE(ScriptRunning());
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_TRUE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
 
     Send(ID_STOP_SCRIPT);
-    ASSERT_TRUE(PumpUntil([] { return !IsScriptRunning(); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(PumpUntil([] { return !ScriptRunning(); }, kWaitMs)) << LogText();
     // The stopped script says it ended, and shows no error.
     EXPECT_TRUE(PumpUntil([&] { return LogHas("脚本退出"); }, kWaitMs)) << LogText();
     EXPECT_EQ(LogText().find(" [文件:"), std::string::npos) << LogText();
-    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_TRUE(DeviceConnected());
     EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     EXPECT_TRUE(Boxes().empty());
@@ -243,15 +242,15 @@ TEST_F(RunScriptE2E, ExitWhileAScriptRunsEndsPromptly) {
     ASSERT_NO_FATAL_FAILURE(StartAgent());
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
-    ASSERT_TRUE(IsScriptRunning());
+    ASSERT_TRUE(ScriptRunning());
 
     m_frame->Close(true);
     ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }, kWaitMs));
     auto start = std::chrono::steady_clock::now();
     m_app->ExitInstance();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(GetDevClient(), nullptr);
-    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_EQ(DeviceClient(), nullptr);
+    EXPECT_FALSE(DeviceConnected());
     EXPECT_TRUE(Boxes().empty()); // an exit is no lost device
 }
 
@@ -269,11 +268,11 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
     // The link is down and the run over: nothing is left that could report the device lost
     // again, and what was posted has been handled.
-    ASSERT_TRUE(PumpUntil([] { return !IsDeviceConnected() && !IsScriptRunning(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([] { return !DeviceConnected() && !ScriptRunning(); }, kWaitMs));
     ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
-    EXPECT_FALSE(IsScriptRunning());
-    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_FALSE(ScriptRunning());
+    EXPECT_FALSE(DeviceConnected());
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
 }
@@ -284,9 +283,9 @@ TEST_F(RunScriptE2E, AFailedConnectAfterARunIsNoLostDevice) {
     ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('first line')\n"));
     ASSERT_NO_FATAL_FAILURE(StartAgent());
     Send(ID_RUN_SCRIPT);
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !ScriptRunning(); }, kWaitMs))
         << LogText();
-    GetDevClient()->Disconnect();
+    DeviceClient()->Disconnect();
     StopAgent(SIGTERM);
 
     ASSERT_NO_FATAL_FAILURE(StartAgent({"--short-reply", "--only-command", "0"}, 0));
@@ -295,7 +294,7 @@ TEST_F(RunScriptE2E, AFailedConnectAfterARunIsNoLostDevice) {
     m_frame->CallAfter([&] { flushed = true; });
     ASSERT_TRUE(PumpUntil([&] { return flushed; }));
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_FALSE(DeviceConnected());
 }
 
 // The README's first run as an author does it: 文件 → 新建项目 by its keys and the name typed,
@@ -397,7 +396,7 @@ TEST_F(RunScriptE2E, TheReadmesFirstRunTypedKeyByKey) {
     sim.MouseMove(
         toolbar->ClientToScreen(run.GetPosition() + wxPoint(run.width / 2, run.height / 2)));
     sim.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !IsScriptRunning(); }, kWaitMs))
+    ASSERT_TRUE(PumpUntil([&] { return LogHas("脚本退出") && !ScriptRunning(); }, kWaitMs))
         << LogText() << "\nagent:\n"
         << AgentLog();
 

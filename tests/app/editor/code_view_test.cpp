@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "editor/editor_commands.h"
+#include "editor/tools_wnd.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
@@ -192,14 +192,15 @@ TEST_F(EditorTest, FormatKeyReindentsAndReportsBrokenLayouts) {
 TEST_F(EditorTest, FindKeysAskTheMainFrameForTheFindDialog) {
     CvemtView* view = OpenBytes("find.lua", "x");
     ASSERT_NE(view, nullptr);
-    std::vector<void*> requests;
-    m_frame->Bind(EVT_UM_SHOW_TOOLS,
-                  [&](wxCommandEvent& event) { requests.push_back(event.GetClientData()); });
-    Focus(view->GetEditor());
-    Chord('F');
-    Chord('H');
-    EXPECT_TRUE(PumpUntil([&] { return requests.size() == 2; }));
-    EXPECT_EQ(requests, (std::vector<void*>{view, view}));
+    auto shown = [this] { return m_frame->GetToolsWnd() && m_frame->GetToolsWnd()->IsShown(); };
+    for (char key : {'F', 'H'}) {
+        SCOPED_TRACE(key);
+        if (m_frame->GetToolsWnd())
+            m_frame->GetToolsWnd()->Hide();
+        Focus(view->GetEditor());
+        Chord(key);
+        EXPECT_TRUE(PumpUntil(shown));
+    }
 }
 
 TEST_F(EditorTest, CtrlASelectsAllLines) {

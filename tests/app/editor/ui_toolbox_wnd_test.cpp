@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/defs.h> // before wx/aui/tabmdi.h, which needs the set-up macros
@@ -23,6 +24,7 @@
 #include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
+#include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
@@ -66,11 +68,11 @@ protected:
             std::lock_guard<std::mutex> hold(g_previewLock);
             g_previews.clear();
         }
-        GetScriptMgr()->SetPackFunctions(nullptr, RecordPreview);
+        DeviceScripts()->SetPackFunctions(nullptr, RecordPreview);
     }
     void TearDown() override {
-        PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); });
-        GetScriptMgr()->SetPackFunctions(nullptr, nullptr);
+        PumpUntil([] { return DeviceScripts()->IsPreviewIdle(); });
+        DeviceScripts()->SetPackFunctions(nullptr, nullptr);
         if (m_host)
             m_host->Destroy();
         EditorTest::TearDown();
@@ -329,7 +331,7 @@ TEST_F(UiToolBoxWndTest, PreviewNeedsALayoutAndSavesTheActiveDocumentFirst) {
     m_pane->PreviewUi();
     EXPECT_EQ(ReadFileBytes(m_temp / "loose.ui"), "<b/><a/>");
     EXPECT_EQ(Boxes().size(), 2u);
-    EXPECT_TRUE(GetScriptMgr()->IsPreviewIdle());
+    EXPECT_TRUE(DeviceScripts()->IsPreviewIdle());
     EXPECT_TRUE(Previews().empty());
 }
 
@@ -403,7 +405,7 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
         }
         m_pane->PreviewUi();
         ASSERT_TRUE(PumpUntil([&] { return !Previews().empty(); })) << c.folder;
-        ASSERT_TRUE(PumpUntil([] { return GetScriptMgr()->IsPreviewIdle(); }));
+        ASSERT_TRUE(PumpUntil([] { return DeviceScripts()->IsPreviewIdle(); }));
         std::vector<PreviewCall> calls = Previews();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].layout, layoutPath);
@@ -415,6 +417,59 @@ TEST_F(UiToolBoxWndTest, PreviewSendsTheLayoutWithItsProjectsResourcePackage) {
         EXPECT_TRUE(PumpUntilQuiet());
     }
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The program's shell, less its device: a palette pane of a program without device services.
+class ShellWithoutDevice : public IShell {
+public:
+    explicit ShellWithoutDevice(IShell& shell) : m_shell(shell) {}
+    void AppendOutput(const std::string& text, int colour) override {
+        m_shell.AppendOutput(text, colour);
+    }
+    void ShowFunctionHelp(const std::string& description, const std::string& example) override {
+        m_shell.ShowFunctionHelp(description, example);
+    }
+    int OpenDocumentAtLine(const std::string& path, int line, int kind) override {
+        return m_shell.OpenDocumentAtLine(path, line, kind);
+    }
+    std::string FindProjectForFile(const std::string& path) const override {
+        return m_shell.FindProjectForFile(path);
+    }
+    wxView* ActiveView() const override { return m_shell.ActiveView(); }
+    std::string ActiveDocumentPath() const override { return m_shell.ActiveDocumentPath(); }
+    wxAuiMDIParentFrame* DocumentFrame() override { return m_shell.DocumentFrame(); }
+    void ShowFindDialog(const std::string& path, const std::string& selection) override {
+        m_shell.ShowFindDialog(path, selection);
+    }
+    bool IsDeviceConnected() const override { return m_shell.IsDeviceConnected(); }
+    bool IsScriptRunning() const override { return m_shell.IsScriptRunning(); }
+    bool SearchDevice(wxWindow* parent) override { return m_shell.SearchDevice(parent); }
+    IDeviceLink* Device() override { return nullptr; }
+    void ShowHelp() override { m_shell.ShowHelp(); }
+    bool UsesHighColourIcons() const override { return m_shell.UsesHighColourIcons(); }
+    void RegisterPopup(void* popup, PopupHook hook) override {
+        m_shell.RegisterPopup(popup, std::move(hook));
+    }
+    void UnregisterPopup(void* popup) override { m_shell.UnregisterPopup(popup); }
+    IDialogs& Dialogs() override { return m_shell.Dialogs(); }
+    IDesktop& Desktop() override { return m_shell.Desktop(); }
+
+private:
+    IShell& m_shell;
+};
+
+TEST_F(UiToolBoxWndTest, PreviewWithoutDeviceServicesSaysSoAndSendsNothing) {
+    ShellWithoutDevice shell(*m_frame);
+    auto* pane = new CUIToolBoxWnd(m_host, shell, wxID_ANY);
+    std::string project = MakeLayoutProject(m_temp / "alone", "res.rc");
+    ASSERT_EQ(m_frame->GetFileView()->OpenProject(project, false), OpenProjectResult::kOpened);
+    CvemtView* layout = Open((m_temp / "alone" / "界面" / "main.ui").string());
+    ASSERT_NE(layout, nullptr);
+    Activate(layout);
+    pane->PreviewUi();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kNoDeviceLink});
+    EXPECT_TRUE(Previews().empty());
+    pane->Destroy();
 }
 
 } // namespace

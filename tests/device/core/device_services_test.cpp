@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -117,6 +119,11 @@ TEST(DeviceServicesTest, DestroyingTheServicesWhileBusyReturnsPromptlyAndLeavesN
              });
              return [&device] { return !device.Requests().empty(); };
          }},
+        {"a window's request waiting for its answer", true,
+         [](DeviceServices& s, FakeDevice& device) {
+             s.StartRequest(9, "ping", [](DeviceReply) {});
+             return [&device] { return device.Requests().size() >= 2; };
+         }},
         {"an adb scan", false,
          [](DeviceServices& s, FakeDevice&) {
              s.Adb().StartScan();
@@ -190,22 +197,58 @@ TEST(DeviceServicesTest, DestroyingTheServicesDuringADeviceSearchReturnsPromptly
     EXPECT_EQ(leftThreads, 0);
 }
 
-// The services the program made are the ones the windows reach; none before or after.
-TEST(DeviceServicesTest, TheWindowsReachTheLivingServices) {
-    EXPECT_EQ(DeviceServices::Current(), nullptr);
-    EXPECT_EQ(GetDevClient(), nullptr);
-    {
-        FakeAdb adb;
-        testing_support::TempDir proc;
+// A window's request through the link: sent on a worker, the reply's first field handed back;
+// nothing is sent without a link.
+TEST(DeviceServicesTest, LinkRequestsHandTheReplyBack) {
+    FakeAdb adb;
+    testing_support::TempDir proc;
+    constexpr int kCommand = 9;
+    struct Case {
+        const char* name;
+        bool connect;
+        std::optional<Bytes> answer; // the device's reply to kCommand
+        DeviceReply expected;
+        size_t requests; // what the device received, the connection check included
+    };
+    const Case cases[] = {
+        {"a text reply", true, TextReply("pong 你好"), {true, "pong 你好"}, 2},
+        {"a reply without fields", true, EmptyReply(), {true, ""}, 2},
+        {"no link", false, TextReply("pong"), {false, ""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice device([&c](const Bytes& request) -> std::optional<Bytes> {
+            if (request == Bytes{0})
+                return IntReply(1);
+            if (!request.empty() && request[0] == kCommand)
+                return c.answer;
+            return std::nullopt;
+        });
         DeviceServices services(IdleAdb(adb, proc));
-        EXPECT_EQ(DeviceServices::Current(), &services);
-        EXPECT_EQ(GetDevClient(), &services.Client());
-        EXPECT_EQ(GetScriptMgr(), &services.Scripts());
-        EXPECT_FALSE(services.IsDeviceConnected());
-        EXPECT_FALSE(services.IsScriptRunning());
+        IDeviceLink& link = services;
+        if (c.connect) {
+            ASSERT_EQ(
+                services.Client().Connect("127.0.0.1", device.CommandPort(), device.EventPort()),
+                1);
+        }
+        std::promise<DeviceReply> replied;
+        ASSERT_TRUE(link.StartRequest(kCommand, "ping",
+                                      [&replied](DeviceReply reply) { replied.set_value(reply); }));
+        auto future = replied.get_future();
+        ASSERT_EQ(future.wait_for(kPrompt), std::future_status::ready);
+        DeviceReply reply = future.get();
+        EXPECT_EQ(reply.answered, c.expected.answered);
+        EXPECT_EQ(reply.text, c.expected.text);
+        std::vector<Bytes> received = device.Requests();
+        ASSERT_EQ(received.size(), c.requests);
+        if (c.requests > 0) {
+            const Bytes& sent = received.back();
+            EXPECT_EQ(sent.front(), kCommand);
+            EXPECT_NE(
+                std::search(sent.begin(), sent.end(), std::begin("ping"), std::end("ping") - 1),
+                sent.end());
+        }
     }
-    EXPECT_EQ(DeviceServices::Current(), nullptr);
-    EXPECT_EQ(GetScriptMgr(), nullptr);
 }
 
 } // namespace

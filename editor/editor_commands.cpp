@@ -1,3 +1,0 @@
-#include "editor/editor_commands.h"
-
-wxDEFINE_EVENT(EVT_UM_SHOW_TOOLS, wxCommandEvent);
