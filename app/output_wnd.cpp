@@ -169,9 +169,14 @@ std::string CLogView::GetAllText() {
 
 void CLogView::CopySelection() {
     Flush();
-    wxCharBuffer text = GetSelectedTextRaw();
-    if (text.length() > 0)
-        CopyTextToClipboard(this, std::string(text.data(), text.length()));
+    // The selected text by its range: the control's selected-text buffer holds its closing NUL
+    // even for an empty selection, which would put an empty text on the clipboard.
+    const int start = GetSelectionStart();
+    const int end = GetSelectionEnd();
+    if (start >= end)
+        return;
+    wxCharBuffer text = GetTextRangeRaw(start, end);
+    CopyTextToClipboard(this, std::string(text.data(), static_cast<size_t>(end - start)));
 }
 
 bool CLogView::OpenLineAt(int lineIndex) {

@@ -387,6 +387,30 @@ std::string Utf8ToGbkLossless(std::string_view utf8) {
     return out;
 }
 
+std::string_view FirstCharWithoutGbk(std::string_view utf8) {
+    const GbkTables& tables = Tables();
+    for (size_t pos = 0; pos < utf8.size();) {
+        if (static_cast<uint8_t>(utf8[pos]) < 0x80 || StandInByte(utf8, pos) >= 0) {
+            pos += static_cast<uint8_t>(utf8[pos]) < 0x80 ? 1 : 3;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t len = DecodeThreeOrAny(utf8, pos, &cp);
+        if (!len) { // malformed: no character to name
+            ++pos;
+            continue;
+        }
+        if (!(cp <= 0xFFFF && tables.encode[cp])) {
+            std::string gbk;
+            size_t at = 0;
+            if (!ToGbk().Run(utf8.substr(pos, len), &at, &gbk))
+                return utf8.substr(pos, len);
+        }
+        pos += len;
+    }
+    return {};
+}
+
 bool IsValidUtf8(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {

@@ -18,6 +18,10 @@ bool Utf8ToGbkStrict(std::string_view utf8, std::string* out);
 // byte for byte.
 std::string GbkToUtf8Lossless(std::string_view gbk);
 std::string Utf8ToGbkLossless(std::string_view utf8);
+// The first well-formed character of the text that GBK has no form for (it would be written as
+// "?"), as its UTF-8 bytes; empty when GBK holds every character. Stand-ins of raw bytes count
+// as held.
+std::string_view FirstCharWithoutGbk(std::string_view utf8);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);

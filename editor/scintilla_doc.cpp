@@ -99,11 +99,20 @@ bool CScintillaDoc::DoOpenDocument(const wxString& file) {
 bool CScintillaDoc::DoSaveDocument(const wxString& file) {
     CScintillaView* view = GetEditorView();
     std::string error;
-    wxBusyCursor wait;
-    if (!view || !view->SaveDocumentFile(file.utf8_string(), &error)) {
+    std::string unheld;
+    bool saved;
+    {
+        wxBusyCursor wait;
+        saved = view && view->SaveDocumentFile(file.utf8_string(), &error, &unheld);
+    }
+    if (!saved) {
         Dialogs().MessageBox("无法保存文件 " + file.utf8_string() + "\n" + error,
                              wxOK | wxICON_ERROR);
         return false;
     }
+    if (!unheld.empty())
+        Dialogs().MessageBox("文件 " + file.utf8_string() + " 含有GBK编码无法表示的字符“" + unheld +
+                                 "”，已按UTF-8编码保存。",
+                             wxOK | wxICON_INFORMATION);
     return true;
 }

@@ -129,7 +129,9 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     return ok;
 }
 
-bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* error) {
+bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* error,
+                                      std::string* unheld) {
+    unheld->clear();
     if (!m_pEdit) {
         *error = "no editor";
         return false;
@@ -137,8 +139,14 @@ bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* erro
     int length = static_cast<int>(m_pEdit->Send(SCI_GETLENGTH));
     const char* text =
         length > 0 ? reinterpret_cast<const char*>(m_pEdit->Send(SCI_GETCHARACTERPOINTER)) : "";
-    return WriteUtf8ScriptFile(path, std::string_view(text, static_cast<size_t>(length)),
-                               m_encoding, error);
+    const std::string_view utf8(text, static_cast<size_t>(length));
+    std::string first;
+    const ScriptEncoding encoding = EncodingToSave(utf8, m_encoding, &first);
+    if (!WriteUtf8ScriptFile(path, utf8, encoding, error))
+        return false;
+    m_encoding = encoding;
+    *unheld = first;
+    return true;
 }
 
 void CScintillaView::SelectAllLines() {

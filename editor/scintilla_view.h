@@ -41,8 +41,10 @@ public:
     // editor/core/script_encoding.h). On success the control is unmodified with an empty undo
     // history and the caret at 0; false with *error otherwise.
     bool LoadDocumentFile(const std::string& path, std::string* error);
-    // Writes the control's text to the file in the encoding it was loaded in, atomically.
-    bool SaveDocumentFile(const std::string& path, std::string* error);
+    // Writes the control's text to the file in the encoding it was loaded in, atomically; a GBK
+    // text holding a character GBK has not is written (and from then on kept) as UTF-8 instead,
+    // *unheld getting that character (empty otherwise).
+    bool SaveDocumentFile(const std::string& path, std::string* error, std::string* unheld);
 
     // Print command: the print dialog, then the code (or its selection) page by page.
     void OnFilePrint();

@@ -109,7 +109,7 @@ bool CToolBoxCtrl::Create(long style, const wxRect& rect, wxWindow* parent, int 
     Bind(wxEVT_MOTION, &CToolBoxCtrl::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &CToolBoxCtrl::OnLeave, this);
     Bind(wxEVT_LEFT_DOWN, &CToolBoxCtrl::OnLeftDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &CToolBoxCtrl::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CToolBoxCtrl::OnLeftDClick, this);
     Bind(wxEVT_MOUSEWHEEL, &CToolBoxCtrl::OnWheel, this);
     Bind(wxEVT_SCROLLWIN_TOP, &CToolBoxCtrl::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_BOTTOM, &CToolBoxCtrl::OnScroll, this);
@@ -358,6 +358,15 @@ void CToolBoxCtrl::OnLeave(wxMouseEvent& event) {
 
 void CToolBoxCtrl::OnLeftDown(wxMouseEvent& event) {
     ClickAt(event.GetPosition());
+    event.Skip();
+}
+
+void CToolBoxCtrl::OnLeftDClick(wxMouseEvent& event) {
+    // The second press of a double click: a group toggles again, an item was already taken by
+    // the first press and is not inserted twice.
+    CToolElement* hit = HitTest(event.GetPosition());
+    if (hit && hit->IsGroup())
+        ClickAt(event.GetPosition());
     event.Skip();
 }
 

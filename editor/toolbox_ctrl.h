@@ -119,6 +119,7 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);

@@ -315,7 +315,11 @@ void CvemtView::InsertSnippet(const std::string& text) {
         return;
     int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
     int columns = m_pEdit->GetLineIndentation(m_pEdit->LineFromPosition(caret));
+    const int before = m_pEdit->GetLength();
     m_pEdit->InsertText(caret, IndentFollowingLines(text, columns));
+    // The caret after the element (its line ends as the document writes them), so that the
+    // next one follows it.
+    m_pEdit->GotoPos(caret + m_pEdit->GetLength() - before);
 }
 
 // --- context menu -----------------------------------------------------------------------------

@@ -19,10 +19,6 @@ const wxColour kTrackerColour(kTrackerColor & 0xFF, (kTrackerColor >> 8) & 0xFF,
                               (kTrackerColor >> 16) & 0xFF);
 constexpr int kEnlargeSource = CSnapCipWnd::kInfoBoxSize / 2; // two-times enlargement
 
-uint8_t Dim(uint8_t value, unsigned char alpha) {
-    return static_cast<uint8_t>((value * (255 - alpha) + 127) / 255);
-}
-
 wxStockCursor CursorOf(TrackCursor cursor) {
     switch (cursor) {
     case kCursorSizeNWSE:
@@ -263,22 +259,12 @@ void CSnapCipWnd::OnCloseWindow(wxCloseEvent& event) {
     Destroy();
 }
 
-uint32_t CSnapCipWnd::ComposedColor(wxPoint p) const {
+uint32_t CSnapCipWnd::PictureColor(wxPoint p) const {
     if (!m_frozen.IsOk() || p.x < 0 || p.y < 0 || p.x >= m_frozen.GetWidth() ||
         p.y >= m_frozen.GetHeight())
         return 0;
-    uint8_t rgb[3] = {m_frozen.GetRed(p.x, p.y), m_frozen.GetGreen(p.x, p.y),
-                      m_frozen.GetBlue(p.x, p.y)};
-    for (const wxRect& part : DimmedParts(m_tracker.m_rect, m_screen)) {
-        if (part.Contains(p))
-            for (uint8_t& c : rgb)
-                c = Dim(c, kDimAlpha);
-    }
-    wxRect background(m_infoBox.x - 2, m_infoBox.y - 2, kInfoBoxSize + 160, kInfoBoxSize + 4);
-    if (background.Contains(p))
-        for (uint8_t& c : rgb)
-            c = Dim(c, kInfoAlpha);
-    return uint32_t{rgb[0]} | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]} << 16;
+    return uint32_t{m_frozen.GetRed(p.x, p.y)} | uint32_t{m_frozen.GetGreen(p.x, p.y)} << 8 |
+           uint32_t{m_frozen.GetBlue(p.x, p.y)} << 16;
 }
 
 void CSnapCipWnd::Compose() {
@@ -325,15 +311,15 @@ void CSnapCipWnd::DrawInfoBox(wxMemoryDC& dc) {
             gc->DrawRectangle(m_infoBox.x - 2, m_infoBox.y - 2, s + 160, s + 4);
         }
     }
-    const uint32_t c = ComposedColor(wxPoint(m_pointer.x, m_pointer.y));
+    const uint32_t c = PictureColor(wxPoint(m_pointer.x, m_pointer.y));
     wxFont font(wxFontInfo(10).FaceName("Microsoft YaHei"));
     dc.SetFont(font);
     dc.SetTextForeground(*wxWHITE);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int textX = m_infoBox.x + s + 8;
-    dc.DrawText(wxString::FromUTF8("当前RGB:") +
-                    wxString::Format("(%u,%u,%u)", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
-                textX, m_infoBox.y + 6);
+    m_colourText = wxString::FromUTF8("当前RGB:") +
+                   wxString::Format("(%u,%u,%u)", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    dc.DrawText(m_colourText, textX, m_infoBox.y + 6);
     dc.DrawText(wxString::FromUTF8("区域大小:") + wxString::Format("(%d,%d)",
                                                                    std::abs(sel.left - sel.right),
                                                                    std::abs(sel.top - sel.bottom)),

@@ -41,6 +41,8 @@ public:
     const TrackRect& Selection() const { return m_tracker.m_rect; }
     const wxImage& Frozen() const { return m_frozen; }
     const wxRect& InfoBox() const { return m_infoBox; }
+    // The colour line of the information box as last drawn.
+    const wxString& ColourText() const { return m_colourText; }
     int Mode() const { return m_mode; }
     // Composes the picture the window shows (the back buffer).
     void Compose();
@@ -62,14 +64,16 @@ private:
     void Finish();
     void Repaint();
     wxPoint Confined(wxPoint point);
-    // The colour the back buffer holds at a point, 0x00BBGGRR.
-    uint32_t ComposedColor(wxPoint point) const;
+    // The colour of the frozen picture at a point, 0x00BBGGRR: the pixel itself, not the dimmed
+    // one the window shows over it.
+    uint32_t PictureColor(wxPoint point) const;
     void DrawInfoBox(wxMemoryDC& dc);
 
     int m_mode = kClipCapture;
     IClipOwner* m_owner = nullptr;
     wxSize m_screen;
     wxImage m_frozen;
+    wxString m_colourText;
     wxBitmap m_frozenBitmap;
     wxBitmap m_back;
     bool m_pending = false;

@@ -131,9 +131,10 @@ void BM_EditorSaveGbk(benchmark::State& state) {
     BenchView view;
     view.Attach(editor);
     std::string error;
+    std::string unheld;
     view.LoadDocumentFile(files.gbk, &error);
     for (auto _ : state)
-        if (!view.SaveDocumentFile(files.out, &error))
+        if (!view.SaveDocumentFile(files.out, &error, &unheld))
             state.SkipWithError(error.c_str());
     view.Attach(nullptr);
     editor->Destroy();

@@ -152,11 +152,12 @@ void EditorSave(benchmark::State& state, const OddFile& file) {
     BenchView view;
     view.Attach(editor);
     std::string error;
+    std::string unheld;
     view.LoadDocumentFile(file.native, &error);
     Paint(editor);
     for (auto _ : state) {
         editor->InsertText(0, "x");
-        if (!view.SaveDocumentFile(file.out, &error))
+        if (!view.SaveDocumentFile(file.out, &error, &unheld))
             state.SkipWithError(error.c_str());
         Paint(editor);
     }

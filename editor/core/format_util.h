@@ -60,22 +60,28 @@ std::string_view TrimRightSpaceView(std::string_view text);
 // Appends n tabs, at most kMaxFormatIndent.
 void AppendIndent(std::string& out, int n);
 
-// Calls line(trimmed) for every line of the text, in order. A line ends at a line feed, a
-// carriage return and line feed pair, or a lone carriage return (the editor shows all three as
-// line breaks). Nothing follows the final line break; a text without one still yields its last
-// line. The view handed over has both ends trimmed and lives until the call returns.
-template <typename LineFn> void ForEachFormatLine(std::string_view text, LineFn&& line) {
+// Calls line(raw) for every line of the text, in order, without its line break. A line ends at a
+// line feed, a carriage return and line feed pair, or a lone carriage return (the editor shows
+// all three as line breaks). Nothing follows the final line break; a text without one still
+// yields its last line. The view handed over lives until the call returns.
+template <typename LineFn> void ForEachRawLine(std::string_view text, LineFn&& line) {
     std::size_t start = 0;
     const std::size_t size = text.size();
     while (start < size) {
         std::size_t end = start;
         while (end < size && text[end] != '\n' && text[end] != '\r')
             ++end;
-        line(TrimLeftSpaceView(TrimRightSpaceView(text.substr(start, end - start))));
+        line(text.substr(start, end - start));
         if (end < size && text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
+}
+
+// ForEachRawLine with both ends of each line trimmed.
+template <typename LineFn> void ForEachFormatLine(std::string_view text, LineFn&& line) {
+    ForEachRawLine(
+        text, [&line](std::string_view raw) { line(TrimLeftSpaceView(TrimRightSpaceView(raw))); });
 }
 
 // Re-indents a whole text from block level 0: appendLine(formatter, line, out) adds each trimmed

@@ -103,6 +103,115 @@ void AppendFormattedLuaLine(LuaFormatter& formatter, std::string_view line, std:
     out.append(line);
 }
 
+// What a line ends inside of, by Lua's own reading: a long string or long comment (its closer)
+// or a quoted string continued by an escaped line end (its quote). The bytes of such a literal
+// are its value, so lines that start or end inside one keep their white space as it is.
+struct OpenLiteral {
+    std::string closer;
+    char quote = 0;
+    bool Open() const { return quote != 0 || !closer.empty(); }
+};
+
+// The length of the long bracket "[", "="..., "[" at p (its level + 2), or 0 when none is there.
+std::size_t LongBracketAt(std::string_view line, std::size_t p) {
+    if (p >= line.size() || line[p] != '[')
+        return 0;
+    std::size_t q = p + 1;
+    while (q < line.size() && line[q] == '=')
+        ++q;
+    return q < line.size() && line[q] == '[' ? q - p + 1 : 0;
+}
+
+// p is inside a quoted string; returns the position after its closing quote, or the line's end
+// with *continued set when an escape carries the string onto the next line ("\" or "\z" last).
+std::size_t ScanQuoted(std::string_view line, std::size_t p, char quote, bool* continued) {
+    *continued = false;
+    while (p < line.size()) {
+        if (line[p] == quote)
+            return p + 1;
+        if (line[p] != '\\') {
+            ++p;
+            continue;
+        }
+        if (p + 1 == line.size()) {
+            *continued = true;
+            return line.size();
+        }
+        if (line[p + 1] == 'z') {
+            p += 2;
+            while (p < line.size() && IsFormatSpace(static_cast<unsigned char>(line[p])))
+                ++p;
+            *continued = p == line.size();
+            continue;
+        }
+        p += 2;
+    }
+    return p;
+}
+
+// p is after a long bracket's opening; closes the literal when its closer is on the line.
+std::size_t ScanLong(std::string_view line, std::size_t p, OpenLiteral& open) {
+    const std::size_t end = line.find(open.closer, p);
+    if (end == std::string_view::npos)
+        return line.size();
+    p = end + open.closer.size();
+    open.closer.clear();
+    return p;
+}
+
+// Reads one raw line as Lua does and leaves in `open` what is still open at its end.
+void TrackLiterals(std::string_view line, OpenLiteral& open) {
+    std::size_t p = 0;
+    if (open.quote) {
+        bool continued = false;
+        p = ScanQuoted(line, p, open.quote, &continued);
+        if (continued)
+            return;
+        open.quote = 0;
+    } else if (!open.closer.empty()) {
+        p = ScanLong(line, p, open);
+    }
+    while (p < line.size() && !open.Open()) {
+        const char c = line[p];
+        const bool comment = c == '-' && p + 1 < line.size() && line[p + 1] == '-';
+        const std::size_t bracket = LongBracketAt(line, comment ? p + 2 : p);
+        if (c == '"' || c == '\'') {
+            bool continued = false;
+            p = ScanQuoted(line, p + 1, c, &continued);
+            if (continued)
+                open.quote = c;
+        } else if (bracket > 0) {
+            const std::size_t at = comment ? p + 2 : p;
+            open.closer = "]" + std::string(bracket - 2, '=') + "]";
+            p = ScanLong(line, at + bracket, open);
+        } else if (comment) {
+            return;
+        } else {
+            ++p;
+        }
+    }
+}
+
+void AppendFormattedSourceLine(LuaFormatter& formatter, OpenLiteral& open, std::string_view raw,
+                               std::string& out) {
+    const bool startsInside = open.Open();
+    TrackLiterals(raw, open);
+    const bool endsInside = open.Open();
+    const std::string_view left = TrimLeftSpaceView(raw);
+    const std::string_view trimmed = TrimRightSpaceView(left);
+    const int indent = ApplyLuaTokens(formatter, ScanLuaLine(formatter, trimmed));
+    if (!startsInside && !endsInside) {
+        AppendIndent(out, indent);
+        out.append(trimmed);
+        return;
+    }
+    const std::size_t start = startsInside ? 0 : raw.size() - left.size();
+    const std::size_t end = endsInside ? raw.size() : raw.size() - left.size() + trimmed.size();
+    if (!startsInside)
+        AppendIndent(out, indent);
+    out.append(raw.substr(start, end - start));
+}
+
 } // namespace
 
 LuaKeywordRole ClassifyLuaKeyword(std::string_view word) {
@@ -138,5 +247,13 @@ std::string FormatLuaLine(LuaFormatter& formatter, std::string_view line) {
 }
 
 std::string FormatLuaSource(LuaFormatter& formatter, std::string_view text) {
-    return FormatAllLines(formatter, text, AppendFormattedLuaLine);
+    formatter.level = 0;
+    OpenLiteral open;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    ForEachRawLine(text, [&](std::string_view raw) {
+        AppendFormattedSourceLine(formatter, open, raw, out);
+        out.push_back('\n');
+    });
+    return out;
 }

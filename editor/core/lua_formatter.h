@@ -4,7 +4,10 @@
 // definition starts a line. A line-oriented heuristic, not a parser: it knows quoted strings,
 // comments and long-bracket comments and nothing else of the grammar. Every line is stripped of
 // its surrounding white space and given one tab per open block; lines are never split or joined,
-// and nothing but white space changes.
+// and nothing but white space changes. White space that belongs to a literal stays: a line that
+// starts inside a long string, a long comment or a quoted string continued by an escaped line
+// end keeps its leading white space and takes no indentation, and one that ends inside such a
+// literal keeps its trailing white space.
 
 #include <string>
 #include <string_view>

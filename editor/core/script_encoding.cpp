@@ -61,3 +61,14 @@ std::string ScriptTextAsUtf8(std::string_view bytes) {
     }
     return GbkToUtf8(bytes);
 }
+
+ScriptEncoding EncodingToSave(std::string_view utf8, ScriptEncoding loaded, std::string* unheld) {
+    unheld->clear();
+    if (loaded != ScriptEncoding::kGbk)
+        return loaded;
+    std::string_view first = FirstCharWithoutGbk(utf8);
+    if (first.empty())
+        return loaded;
+    unheld->assign(first);
+    return ScriptEncoding::kUtf8;
+}

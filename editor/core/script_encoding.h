@@ -40,6 +40,11 @@ ScriptEncoding DetectScriptEncoding(std::string_view bytes);
 // The decision from a first piece (for the mark) and a scan of every byte.
 ScriptEncoding DecideScriptEncoding(std::string_view head, const Utf8Scan& scan);
 
+// The encoding to save text in whose file was read in `loaded`: GBK stays GBK while GBK holds
+// every character; else the text goes out as UTF-8 (which reads back as UTF-8, since such a
+// character is not ASCII) and *unheld gets the first character GBK has no form for.
+ScriptEncoding EncodingToSave(std::string_view utf8, ScriptEncoding loaded, std::string* unheld);
+
 // A file's text as UTF-8, as the packer stores it: GBK converted (a character GBK cannot hold
 // becomes "?"), UTF-8 kept byte for byte without its byte-order mark.
 std::string ScriptTextAsUtf8(std::string_view bytes);

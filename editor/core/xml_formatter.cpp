@@ -12,21 +12,30 @@ constexpr std::string_view kCommentClose = "-->";
 // p is at the opening quote of an attribute value; returns the position after the closing
 // quote, or the line's end. XML has no escapes: a backslash is an ordinary byte (Windows paths
 // such as "res\" end with one).
-std::size_t SkipXmlString(std::string_view line, std::size_t p) {
-    const std::size_t close = line.find(line[p], p + 1);
-    return close == std::string_view::npos ? line.size() : close + 1;
+// A value without its closing quote on the line runs on into the next (formatter.openQuote).
+std::size_t SkipXmlString(XmlFormatter& formatter, std::string_view line, std::size_t p,
+                          char quote) {
+    const std::size_t close = line.find(quote, p);
+    if (close == std::string_view::npos) {
+        formatter.openQuote = quote;
+        return line.size();
+    }
+    formatter.openQuote = 0;
+    return close + 1;
 }
 
 // Opener tokens minus closer tokens on the line.
 int ScanXmlLine(XmlFormatter& formatter, std::string_view line) {
     int balance = 0;
     std::size_t p = 0;
+    if (formatter.openQuote)
+        p = SkipXmlString(formatter, line, 0, formatter.openQuote);
     while (p < line.size()) {
         if (SkipInsideComment(formatter.pendingClosers, line, p))
             continue;
         const unsigned char c = static_cast<unsigned char>(line[p]);
         if ((c == '"' || c == '\'') && formatter.inTag) {
-            p = SkipXmlString(line, p);
+            p = SkipXmlString(formatter, line, p + 1, static_cast<char>(c));
             continue;
         }
         if (IsFormatWordByte(c)) {
@@ -93,7 +102,25 @@ std::string FormatXmlLine(XmlFormatter& formatter, std::string_view line) {
 }
 
 std::string FormatXmlSource(XmlFormatter& formatter, std::string_view text) {
-    return FormatAllLines(formatter, text, AppendFormattedXmlLine);
+    formatter.level = 0;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    ForEachRawLine(text, [&](std::string_view raw) {
+        const bool startsInside = formatter.openQuote != 0;
+        const std::string_view left = TrimLeftSpaceView(raw);
+        const std::string_view trimmed = TrimRightSpaceView(left);
+        // The line as the scan sees it: from its start when a value runs into it.
+        const std::string_view scanned = startsInside ? TrimRightSpaceView(raw) : trimmed;
+        const int indent = ApplyXmlBalance(formatter, ScanXmlLine(formatter, scanned));
+        const bool endsInside = formatter.openQuote != 0;
+        if (!startsInside)
+            AppendIndent(out, indent);
+        const std::size_t start = startsInside ? 0 : raw.size() - left.size();
+        const std::size_t end = endsInside ? raw.size() : raw.size() - left.size() + trimmed.size();
+        out.append(raw.substr(start, end - start));
+        out.push_back('\n');
+    });
+    return out;
 }
 
 std::string WrapXmlComment(std::string_view text) {

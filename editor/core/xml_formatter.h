@@ -3,7 +3,9 @@
 // Re-indents an XML layout by tag depth, and wraps a selection in an XML comment or takes one
 // off. The formatter only re-indents existing lines: each line loses its surrounding white space
 // and gets one tab per open element in front; lines are never split or joined, and nothing but
-// white space changes.
+// white space changes. An attribute value that spans lines keeps its white space: a line that
+// starts inside one keeps its bytes in front and takes no indentation, and one that ends inside
+// one keeps its trailing white space.
 
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ struct XmlFormatter {
     int level = 0;
     // Inside a tag's markup (between "<" and ">"), which may span lines; quotes count only there.
     bool inTag = false;
+    // The quote of an attribute value still open at the end of the last line, else 0.
+    char openQuote = 0;
 };
 
 // True when tinyxml2 parses the whole text without error.

@@ -310,8 +310,9 @@ int Packer::AddScript(const PackItem& item) {
     else if (bytes.find('\0') != std::string::npos)
         problem = " 脚本文件含有空字符";
     if (problem) {
+        // The file on a line of its own: the line number is 0, so the log shows no file name.
         if (m_log)
-            m_log->Log(0, display.c_str(), problem);
+            m_log->Log(0, display.c_str(), (problem + ("\n" + item.path)).c_str());
         return kPackScriptUnreadable;
     }
     std::string text = ScriptTextAsUtf8(bytes);

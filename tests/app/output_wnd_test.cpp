@@ -1,5 +1,6 @@
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
-#include "services/log_text.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
 #include "base/gbk.h"
@@ -15,7 +15,9 @@
 #include "editor/scintilla_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
+#include "services/log_text.h"
 #include "shell_fixture.h"
 
 using shell_test::PumpUntil;
@@ -340,6 +342,55 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
     EXPECT_FALSE(SetClipboardText(""));
     EXPECT_EQ(GetClipboardText(), "a\xEF\xBF\xBD"
                                   "b");
+}
+
+// Copy with nothing selected leaves what the clipboard holds, by key, by the pane's menu and by
+// the main window's command.
+TEST_F(ShellTest, CopyWithNothingSelectedLeavesTheClipboardAlone) {
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
+    PrintToLog("line one");
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("line one") != std::string::npos; }));
+    m_frame->Raise();
+    log->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    struct Case {
+        const char* name;
+        std::function<void()> copy;
+    };
+    wxUIActionSimulator sim;
+    const Case cases[] = {
+        {"Ctrl+C",
+         [&] {
+             sim.KeyDown('C', wxMOD_CONTROL);
+             sim.KeyUp('C', wxMOD_CONTROL);
+         }},
+        {"pane menu",
+         [&] {
+             wxCommandEvent event(wxEVT_MENU, wxID_COPY);
+             event.SetEventObject(log);
+             log->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"main window command",
+         [&] {
+             wxCommandEvent event(wxEVT_MENU, WxId(ID_EDIT_COPY));
+             m_frame->GetEventHandler()->ProcessEvent(event);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->SetEmptySelection(log->GetLength());
+        ASSERT_TRUE(SetClipboardText("before"));
+        c.copy();
+        // Keys arrive in order: once a following Ctrl+A has selected the log, the copy is done.
+        sim.KeyDown('A', wxMOD_CONTROL);
+        sim.KeyUp('A', wxMOD_CONTROL);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return log->GetSelectionStart() == 0 && log->GetSelectionEnd() == log->GetLength();
+            },
+            3000));
+        EXPECT_EQ(GetClipboardText(), "before");
+    }
 }
 
 TEST_F(ShellTest, DoubleClickOnAnErrorLineOpensTheFileAtThatLine) {

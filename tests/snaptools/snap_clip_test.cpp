@@ -124,6 +124,26 @@ protected:
         m_clip->Destroy();
         SnapTest::TearDown();
     }
+    // Puts the grid picture on the screen and starts the clip window in `mode` once its frozen
+    // copy holds the picture (the server shows it in its own time); the picture's top left.
+    wxPoint StartOverGrid(int mode) {
+        EXPECT_EQ(m_view->AddImageFile(GridPath()), 0);
+        CSnapPictureView* shot = Page(0);
+        const wxPoint at = shot->ClientToScreen(wxPoint(0, 0));
+        auto pictureFrozen = [&] {
+            shot->Refresh();
+            shot->Update();
+            m_clip->Start(TrackRect(), mode);
+            const wxImage& frozen = m_clip->Frozen();
+            if (frozen.GetRed(at.x + 10, at.y + 10) == 40 &&
+                frozen.GetGreen(at.x + 10, at.y + 10) == 50)
+                return true;
+            m_clip->OnCancel();
+            return false;
+        };
+        EXPECT_TRUE(WaitFor(pictureFrozen, 10));
+        return at;
+    }
     CSnapCipWnd* m_clip = nullptr;
     RecordingOwner m_owner;
 };
@@ -143,22 +163,8 @@ TEST_F(ClipTest, FirstPressSelectsTheWholeScreenAndADoubleClickHandsItOver) {
 
 TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
     // Something known on the screen: the fixture picture in a tab of the snapshot frame.
-    ASSERT_EQ(m_view->AddImageFile(GridPath()), 0);
-    CSnapPictureView* shot = Page(0);
-    const wxPoint at = shot->ClientToScreen(wxPoint(0, 0));
-    // Start until the frozen copy holds the picture (the server shows it in its own time).
-    auto pictureFrozen = [&] {
-        shot->Refresh();
-        shot->Update();
-        m_clip->Start(TrackRect(), kClipCapture);
-        const wxImage& frozen = m_clip->Frozen();
-        if (frozen.GetRed(at.x + 10, at.y + 10) == 40 &&
-            frozen.GetGreen(at.x + 10, at.y + 10) == 50)
-            return true;
-        m_clip->OnCancel();
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(pictureFrozen, 10));
+    const wxPoint at = StartOverGrid(kClipCapture);
+    ASSERT_FALSE(HasFailure());
 
     m_clip->OnPress(at);
     m_clip->OnMove(at + wxPoint(40, 30), true);
@@ -173,6 +179,36 @@ TEST_F(ClipTest, DraggedRectangleIsClippedFromTheFrozenScreen) {
     // The pixels are the picture's, undimmed.
     for (auto [x, y] : {std::pair{0, 0}, {39, 29}, {17, 23}})
         EXPECT_EQ(PictureColorAt(m_owner.clip, x, y), GridColor(x, y)) << x << "," << y;
+}
+
+// The information box names the picture's own colour under the pointer, wherever the pointer
+// is: inside the selection, in the dimmed rest of the screen, under the box's own shade.
+TEST_F(ClipTest, TheColourShownIsThePicturesPixel) {
+    const wxPoint at = StartOverGrid(kClipRange);
+    ASSERT_FALSE(HasFailure());
+    m_clip->OnPress(at + wxPoint(20, 20));
+    m_clip->OnMove(at + wxPoint(40, 40), true);
+    m_clip->OnRelease(at + wxPoint(40, 40));
+    struct Case {
+        const char* name;
+        wxPoint pixel; // in the picture
+    };
+    const Case cases[] = {
+        {"inside the selection", {30, 30}},
+        {"dimmed, left of the selection", {5, 30}},
+        {"dimmed, below the selection", {50, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clip->OnMove(at + c.pixel, false);
+        m_clip->Compose();
+        const uint32_t colour = GridColor(c.pixel.x, c.pixel.y);
+        EXPECT_EQ(m_clip->ColourText().utf8_string(), "当前RGB:(" + std::to_string(colour & 0xFF) +
+                                                          "," +
+                                                          std::to_string((colour >> 8) & 0xFF) +
+                                                          "," + std::to_string(colour >> 16) + ")");
+    }
+    m_clip->OnCancel();
 }
 
 TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {

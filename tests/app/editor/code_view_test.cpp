@@ -144,14 +144,14 @@ TEST_F(EditorTest, PasteIndentsFollowingLinesToTheCaretLine) {
     view->GetDocument()->Modify(false);
 }
 
-TEST_F(EditorTest, SnippetsGoIntoLayoutsOnlyAndKeepTheCaret) {
+TEST_F(EditorTest, SnippetsGoIntoLayoutsOnlyWithTheCaretAfterThem) {
     CvemtView* layout = OpenBytes("s.ui", "<a>\r\n  \r\n</a>\r\n");
     ASSERT_NE(layout, nullptr);
     CScintillaCtrl* e = layout->GetEditor();
     e->GotoPos(7);
     layout->InsertSnippet("<b>\n<c/>");
     EXPECT_EQ(TextOf(e), "<a>\r\n  <b>\r\n  <c/>\r\n</a>\r\n");
-    EXPECT_EQ(e->GetCurrentPos(), 7);
+    EXPECT_EQ(e->GetCurrentPos(), 7 + static_cast<int>(std::string("<b>\r\n  <c/>").size()));
 
     CvemtView* script = OpenBytes("s.lua", "x");
     ASSERT_NE(script, nullptr);

@@ -116,6 +116,48 @@ TEST_F(EditorTest, Utf8FilesOpenReadableAndSaveAsUtf8) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A GBK file that gains characters GBK has no form for is saved as UTF-8, nothing turned into
+// "?", and the author is told once, with the file and the first such character named; the
+// file reopens with the same text.
+TEST_F(EditorTest, TextGbkCannotHoldIsSavedAsUtf8WithOneNotice) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string added;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"emoji.lua", Utf8ToGbk("-- 中文\r\n"), "-- 表情 \xF0\x9F\x98\x80 韩文 한국",
+         "\xF0\x9F\x98\x80"},
+        {"korean.ui", Utf8ToGbk("<窗口/>"), "<!-- 한국 -->", "한"},
+        {"empty.lua", "", "x = '€ ❤'", "❤"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dialogs.ClearBoxes();
+        CvemtView* view = OpenBytes(c.name, c.bytes);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* editor = view->GetEditor();
+        editor->DocumentEnd();
+        editor->AddText(wxString::FromUTF8(c.added));
+        const std::string text = TextOf(editor);
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), text);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], "文件 " + (m_temp / c.name).string() + " 含有GBK编码无法表示的字符“" +
+                                  c.first + "”，已按UTF-8编码保存。");
+        editor->AddText(wxString::FromUTF8("中"));
+        ASSERT_TRUE(view->GetDocument()->Save());
+        EXPECT_EQ(ReadFileBytes(m_temp / c.name), text + "中");
+        EXPECT_EQ(Boxes().size(), 1u);
+        ASSERT_TRUE(m_frame->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+        view = Open((m_temp / c.name).string());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(TextOf(view->GetEditor()), text + "中");
+        ASSERT_TRUE(m_frame->GetDocumentManager()->CloseDocument(view->GetDocument(), true));
+    }
+}
+
 TEST_F(EditorTest, ReadOnlyFilesOpenEditable) {
     std::string path = (m_temp / "ro.lua").string();
     WriteFileBytes(path, "x = 1\r\n");

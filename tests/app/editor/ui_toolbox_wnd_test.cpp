@@ -189,6 +189,42 @@ TEST_F(UiToolBoxWndTest, AMouseClickOnTheListInsertsToo) {
     layout->GetDocument()->Modify(false);
 }
 
+// Inserts follow one another in the order they were made, by clicks and by a double click, which
+// inserts once: the caret stands after each inserted element.
+TEST_F(UiToolBoxWndTest, InsertsFollowEachOtherAndADoubleClickInsertsOnce) {
+    CvemtView* layout = OpenBytes("d.ui", "");
+    ASSERT_NE(layout, nullptr);
+    Activate(layout);
+    CScintillaCtrl* e = layout->GetEditor();
+    Click("按钮");
+    Click("文字框");
+    EXPECT_EQ(TextOf(e), Snippet("按钮") + Snippet("文本框"));
+    EXPECT_EQ(e->GetCurrentPos(), e->GetLength());
+
+    e->SetText("");
+    m_host->Raise();
+    wxUIActionSimulator sim;
+    auto mouseTo = [&](const std::string& caption) {
+        CToolElement* item = Item(caption);
+        ASSERT_NE(item, nullptr);
+        sim.MouseMove(
+            m_pane->GetPalette()->ClientToScreen(item->GetRect().GetPosition() + wxPoint(30, 8)));
+        ASSERT_TRUE(PumpUntil([&] {
+            return m_pane->GetPalette()->ScreenToClient(wxGetMousePosition()).y ==
+                   item->GetRect().y + 8;
+        }));
+    };
+    mouseTo("单选框");
+    sim.MouseDblClick();
+    // A click on another item after it: once its element is in, the double click is all done.
+    mouseTo("标签页");
+    sim.MouseClick();
+    const std::string expected = Snippet("单选框") + Snippet("标签页");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(e).size() >= expected.size(); }, 3000));
+    EXPECT_EQ(TextOf(e), expected);
+    layout->GetDocument()->Modify(false);
+}
+
 TEST_F(UiToolBoxWndTest, GroupsToggleAndNothingElseIsInserted) {
     CvemtView* layout = OpenBytes("g.ui", "");
     ASSERT_NE(layout, nullptr);

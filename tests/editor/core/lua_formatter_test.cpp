@@ -61,6 +61,31 @@ TEST(LuaFormatter, Table) {
         EXPECT_EQ(Format(c.in), c.out) << c.name;
 }
 
+// The white space inside a literal that spans lines is part of its value: the lines it covers
+// keep their bytes, and only the code around it is re-indented.
+TEST(LuaFormatter, LiteralsSpanningLinesKeepTheirBytes) {
+    const Case cases[] = {
+        {"long string", "if a then\ns = [[\n  缩进的行\n\t\n]]\n  x()\nend",
+         "if a then\n\ts = [[\n  缩进的行\n\t\n]]\n\tx()\nend\n"},
+        {"levelled long string", "if a then\ns = [==[\n  a ]] \n  ]==]\nend",
+         "if a then\n\ts = [==[\n  a ]] \n  ]==]\nend\n"},
+        {"trailing space in a long string", "s = [[a   \n  b]]   ", "s = [[a   \n  b]]\n"},
+        {"long comment", "if a then\n--[[\n   note  \n]]\nend",
+         "if a then\n\t--[[\n   note  \n]]\nend\n"},
+        {"levelled long comment", "--[=[ x\n  ]]\n  ]=]\n  y", "--[=[ x\n  ]]\n  ]=]\ny\n"},
+        {"escaped line end", "if a then\n  s = \"a\\\n   b\"\n  x()\nend",
+         "if a then\n\ts = \"a\\\n   b\"\n\tx()\nend\n"},
+        {"escaped line end twice", "s = 'a\\\n  b\\\n  c'\n  y", "s = 'a\\\n  b\\\n  c'\ny\n"},
+        {"skipped line end", "s = \"a\\z  \n    b\"\n  y", "s = \"a\\z  \n    b\"\ny\n"},
+        {"escaped backslash ends no line", "s = \"a\\\\\"\n  y", "s = \"a\\\\\"\ny\n"},
+        {"quote inside a long string", "s = [[ it's\n  x]]\n  y", "s = [[ it's\n  x]]\ny\n"},
+        {"long bracket inside a quote", "s = '[['\n  y", "s = '[['\ny\n"},
+        {"crlf inside a long string", "s = [[\r\n  a\r\n]]\r\n", "s = [[\n  a\n]]\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.in), c.out) << c.name;
+}
+
 TEST(LuaFormatter, CollectsFunctionNamesThatStartALine) {
     LuaFormatter formatter;
     Format("function f()\nend\nfunction  g.h()\nend\nlocal function l()\nend\nfunction(x)\n"

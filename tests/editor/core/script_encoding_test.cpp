@@ -106,3 +106,33 @@ TEST(ScriptEncoding, EditorFilesRoundTripLosslessly) {
 }
 
 } // namespace
+
+// GBK text stays GBK while GBK holds it; the first character it cannot hold moves the save to
+// UTF-8 and is named. UTF-8 files stay as they are.
+TEST(ScriptEncoding, SavesGbkTextAsUtf8OnlyWhenGbkCannotHoldIt) {
+    const std::string rawByte = GbkToUtf8Lossless("\xFF"); // a stand-in for a byte GBK cannot read
+    struct Case {
+        const char* name;
+        std::string text;
+        ScriptEncoding loaded;
+        ScriptEncoding saved;
+        std::string unheld;
+    };
+    const Case cases[] = {
+        {"Chinese", "中文 ·—“”", ScriptEncoding::kGbk, ScriptEncoding::kGbk, ""},
+        {"ASCII", "print(1)", ScriptEncoding::kGbk, ScriptEncoding::kGbk, ""},
+        {"stand-in of a raw byte", "a" + rawByte, ScriptEncoding::kGbk, ScriptEncoding::kGbk, ""},
+        {"emoji then Korean", "中 \xF0\x9F\x98\x80 한", ScriptEncoding::kGbk, ScriptEncoding::kUtf8,
+         "\xF0\x9F\x98\x80"},
+        {"Korean first", "한 \xF0\x9F\x98\x80", ScriptEncoding::kGbk, ScriptEncoding::kUtf8, "한"},
+        {"malformed byte before", "\xC0 ❤", ScriptEncoding::kGbk, ScriptEncoding::kUtf8, "❤"},
+        {"UTF-8 file", "\xF0\x9F\x98\x80", ScriptEncoding::kUtf8, ScriptEncoding::kUtf8, ""},
+        {"marked file", "한", ScriptEncoding::kUtf8Bom, ScriptEncoding::kUtf8Bom, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string unheld = "stale";
+        EXPECT_EQ(EncodingToSave(c.text, c.loaded, &unheld), c.saved);
+        EXPECT_EQ(unheld, c.unheld);
+    }
+}

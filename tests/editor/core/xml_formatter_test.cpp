@@ -38,6 +38,22 @@ TEST(XmlFormatter, Table) {
         EXPECT_EQ(Format(c.in), c.out) << c.name;
 }
 
+// An attribute value's white space is part of it, also where the value runs over lines; the
+// markup around it is re-indented as ever.
+TEST(XmlFormatter, AttributeValuesSpanningLinesKeepTheirBytes) {
+    const Case cases[] = {
+        {"value over lines", "<a>\n<b t=\"x\n    y  \n  z\"/>\n<c/>\n</a>",
+         "<a>\n\t<b t=\"x\n    y  \n  z\"/>\n\t<c/>\n</a>\n"},
+        {"apostrophes", "<a>\n  <b t='1\n   2'\n  u=\"3\"/>\n</a>",
+         "<a>\n\t<b t='1\n   2'\n\tu=\"3\"/>\n</a>\n"},
+        {"markup inside a value", "<a t=\"<b>\n  </b>\">\n<c/>\n</a>",
+         "<a t=\"<b>\n  </b>\">\n\t<c/>\n</a>\n"},
+        {"quote outside a tag", "<a>\nit's\n<b/>\n</a>", "<a>\n\tit's\n\t<b/>\n</a>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.in), c.out) << c.name;
+}
+
 TEST(XmlFormatter, WellFormedness) {
     EXPECT_TRUE(IsWellFormedXml("<a b=\"<x>\"/>"));
     EXPECT_TRUE(IsWellFormedXml("<窗口 宽度=\"1\"><按钮/></窗口>"));

@@ -327,6 +327,44 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
     }
 }
 
+// A script that cannot go in is named, path and all, on a line after the reason: a script of the
+// group that vanished, one that is no file, one holding a NUL byte.
+TEST(PackerTest, UnreadableScriptsAreNamed) {
+    struct Case {
+        const char* name;
+        const char* file; // in 脚本/, listed after the entry
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"deleted", "gone.lua", [](const fs::path&) {}, " 无法读取脚本文件"},
+        {"dangling link", "link.lua",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); },
+         " 无法读取脚本文件"},
+        {"NUL byte", "nul.lua",
+         [](const fs::path& p) { WriteFileBytes(p, std::string("a = 1\0", 6)); },
+         " 脚本文件含有空字符"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path file = dir / "x.kdproj";
+        WriteFileBytes(file, Utf8ToGbk(std::string("<kdproj projname=\"x\"><lua entry=\"ok.lua\">"
+                                                   "<file name=\"") +
+                                       c.file + "\"/></lua><rc/><ui/></kdproj>"));
+        WriteFileBytes(dir / "脚本" / "ok.lua", "return 1\n");
+        const fs::path script = dir / "脚本" / c.file;
+        c.make(script);
+        RecordingLog log;
+        OutputCapture output;
+        std::string out;
+        EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, file.string(), 0, &out),
+                  kPackScriptUnreadable);
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries[0].text, std::string(c.problem) + "\n" + script.string());
+    }
+}
+
 // What cannot go into the package as the device needs it, or lies outside the project, fails the
 // pack with a line naming it; links inside the project are followed.
 TEST(PackerTest, FilesThatCannotGoInFailThePackNamingThem) {
