@@ -109,6 +109,7 @@ void AppendFormattedLuaLine(LuaFormatter& formatter, std::string_view line, std:
 struct OpenLiteral {
     std::string closer;
     char quote = 0;
+    bool unclosedQuote = false; // the line ended inside a quoted string that does not go on
     bool Open() const { return quote != 0 || !closer.empty(); }
 };
 
@@ -123,7 +124,8 @@ std::size_t LongBracketAt(std::string_view line, std::size_t p) {
 }
 
 // p is inside a quoted string; returns the position after its closing quote, or the line's end
-// with *continued set when an escape carries the string onto the next line ("\" or "\z" last).
+// with *continued set when an escape carries the string onto the next line ("\" or "\z" last),
+// or npos when the line ends inside the string otherwise (a string Lua refuses).
 std::size_t ScanQuoted(std::string_view line, std::size_t p, char quote, bool* continued) {
     *continued = false;
     while (p < line.size()) {
@@ -141,12 +143,16 @@ std::size_t ScanQuoted(std::string_view line, std::size_t p, char quote, bool* c
             p += 2;
             while (p < line.size() && IsFormatSpace(static_cast<unsigned char>(line[p])))
                 ++p;
-            *continued = p == line.size();
+            if (p == line.size()) {
+                *continued = true;
+                return p;
+            }
             continue;
         }
         p += 2;
     }
-    return p;
+    *continued = false;
+    return std::string_view::npos; // not closed on this line
 }
 
 // p is after a long bracket's opening; closes the literal when its closer is on the line.
@@ -162,12 +168,23 @@ std::size_t ScanLong(std::string_view line, std::size_t p, OpenLiteral& open) {
 // Reads one raw line as Lua does and leaves in `open` what is still open at its end.
 void TrackLiterals(std::string_view line, OpenLiteral& open) {
     std::size_t p = 0;
+    open.unclosedQuote = false;
+    // The rest of the line is inside a quoted string that ends with it: its white space is the
+    // string's, and trimming it could turn a backslash into a line continuation.
+    auto unclosed = [&](std::size_t at) {
+        if (at != std::string_view::npos)
+            return false;
+        open.unclosedQuote = true;
+        return true;
+    };
     if (open.quote) {
         bool continued = false;
         p = ScanQuoted(line, p, open.quote, &continued);
         if (continued)
             return;
         open.quote = 0;
+        if (unclosed(p))
+            return;
     } else if (!open.closer.empty()) {
         p = ScanLong(line, p, open);
     }
@@ -180,6 +197,8 @@ void TrackLiterals(std::string_view line, OpenLiteral& open) {
             p = ScanQuoted(line, p + 1, c, &continued);
             if (continued)
                 open.quote = c;
+            else if (unclosed(p))
+                return;
         } else if (bracket > 0) {
             const std::size_t at = comment ? p + 2 : p;
             open.closer = "]" + std::string(bracket - 2, '=') + "]";
@@ -196,7 +215,7 @@ void AppendFormattedSourceLine(LuaFormatter& formatter, OpenLiteral& open, std::
                                std::string& out) {
     const bool startsInside = open.Open();
     TrackLiterals(raw, open);
-    const bool endsInside = open.Open();
+    const bool endsInside = open.Open() || open.unclosedQuote;
     const std::string_view left = TrimLeftSpaceView(raw);
     const std::string_view trimmed = TrimRightSpaceView(left);
     const int indent = ApplyLuaTokens(formatter, ScanLuaLine(formatter, trimmed));

@@ -81,9 +81,14 @@ TEST(LuaFormatter, LiteralsSpanningLinesKeepTheirBytes) {
         {"quote inside a long string", "s = [[ it's\n  x]]\n  y", "s = [[ it's\n  x]]\ny\n"},
         {"long bracket inside a quote", "s = '[['\n  y", "s = '[['\ny\n"},
         {"crlf inside a long string", "s = [[\r\n  a\r\n]]\r\n", "s = [[\n  a\n]]\n"},
+        // An unfinished string keeps what follows a backslash: trimmed, the tab would leave a
+        // line continuation that the next formatting reads differently.
+        {"unfinished string", "s = \"a\\\t\n  b", "s = \"a\\\t\nb\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Format(c.in), c.out) << c.name;
+        EXPECT_EQ(Format(c.out), c.out) << c.name << ", formatted again";
+    }
 }
 
 TEST(LuaFormatter, CollectsFunctionNamesThatStartALine) {
