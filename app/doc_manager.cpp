@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/translation.h>
 
@@ -33,6 +34,41 @@ wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int no
     if (chosen < 0 || chosen >= static_cast<int>(shown.size()))
         return nullptr;
     return shown[static_cast<size_t>(chosen)];
+}
+
+wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int noTemplates,
+                                               wxString& path, long, bool) {
+    std::string filter;
+    for (int i = 0; i < noTemplates; ++i) {
+        if (!templates[i]->IsVisible())
+            continue;
+        const wxString pattern = templates[i]->GetFileFilter();
+        filter += (filter.empty() ? "" : "|") +
+                  (templates[i]->GetDescription() + " (" + pattern + ")|" + pattern).utf8_string();
+    }
+    std::vector<std::string> chosen;
+    path.clear();
+    if (!m_dialogs().ChooseOpenFiles(wxTheApp->GetTopWindow(),
+                                     wxGetTranslation("Open File").utf8_string(), filter, false,
+                                     &chosen, GetLastDirectory().utf8_string()) ||
+        chosen.empty())
+        return nullptr;
+    const wxString file = wxString::FromUTF8(chosen.front());
+    SetLastDirectory(wxPathOnly(file));
+    wxDocTemplate* tmpl = FindTemplateForPath(file);
+    if (!tmpl) {
+        std::string kinds;
+        for (int i = 0; i < noTemplates; ++i)
+            if (templates[i]->IsVisible())
+                kinds += (kinds.empty() ? "" : "、") +
+                         (templates[i]->GetDescription() + "(" + templates[i]->GetFileFilter() + ")")
+                             .utf8_string();
+        m_dialogs().MessageBox("无法打开文件 " + chosen.front() + "\n只能打开" + kinds + "文件",
+                               wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
+        return nullptr;
+    }
+    path = file;
+    return tmpl;
 }
 
 bool LoadClassLibraryTranslations() {

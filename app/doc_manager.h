@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's document manager: wx's, with a document-type chooser that shows every template
-// without scrolling.
+// without scrolling, and its open chooser asked of the application's dialogs.
 
 #include <functional>
 
@@ -16,6 +16,10 @@ public:
 
     wxDocTemplate* SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                       bool sort = false) override;
+    // Opening: the file chosen and its template (by its extension); none when cancelled or when
+    // no template takes the file (the user is told).
+    wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int noTemplates, wxString& path,
+                                      long flags, bool save = false) override;
 
 private:
     std::function<IDialogs&()> m_dialogs;

@@ -538,18 +538,27 @@ private:
     std::vector<Redraw> m_log;
 };
 
+// With QUOBIN_BENCH_STRACE set to a folder, the system calls of every thread of a program go to a
+// numbered file there instead.
 // With QUOBIN_BENCH_PERF set to a folder, the window thread of a program (its first thread) is
 // sampled with perf for the life of this object, into numbered files there.
 class Profile {
 public:
     explicit Profile(pid_t pid) {
-        const char* dir = std::getenv("QUOBIN_BENCH_PERF");
-        if (!dir)
-            return;
         static int n = 0;
         std::vector<std::string> env;
         for (char** e = environ; *e; e++)
             env.push_back(*e);
+        if (const char* dir = std::getenv("QUOBIN_BENCH_STRACE")) {
+            m_perf = Spawn({"/usr/bin/strace", "-f", "-tt", "-p", std::to_string(pid), "-o",
+                            std::string(dir) + "/" + std::to_string(n++) + ".txt"},
+                           env);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // attached
+            return;
+        }
+        const char* dir = std::getenv("QUOBIN_BENCH_PERF");
+        if (!dir)
+            return;
         m_perf = Spawn({"/usr/bin/perf", "record", "-q", "--call-graph", "dwarf,32768", "-F",
                         "2000", "-t", std::to_string(pid), "-o",
                         std::string(dir) + "/" + std::to_string(n++) + ".data"},

@@ -1,7 +1,11 @@
 #include "platform/dialogs.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
@@ -52,6 +56,72 @@ void ShowAllRows(wxDialog& dialog, int rows) {
     dialog.CentreOnParent();
 }
 
+// Whether the chooser's answer may be taken as it stands: existing files to open, or a new file
+// in an existing folder to save.
+bool Answerable(const char* name, bool save) {
+    struct stat info {};
+    if (!save)
+        return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(name, &info) == 0 || errno != ENOENT)
+        return false;
+    gchar* folder = g_path_get_dirname(name);
+    const bool inFolder = ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+    g_free(folder);
+    return inFolder;
+}
+
+// Return in a file chooser whose answer is plain (files that are there to open, a new name to
+// save) answers at once. GTK would first show its button pressed for a quarter of a second, and
+// for a name typed into the location entry do that twice (half a second in all). Anything else (a
+// folder, a name that is not there, a file to overwrite, the search entry, the places list) is
+// left to GTK.
+gboolean AnswerOnReturn(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
+        event->keyval != GDK_KEY_ISO_Enter)
+        return FALSE;
+    if (event->state & gtk_accelerator_get_default_mod_mask())
+        return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    bool named = focus && GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus);
+    if (focus && GTK_IS_TREE_VIEW(focus)) {
+        // The list answers with the row under its cursor: only when that row is among those chosen.
+        GtkTreePath* cursor = nullptr;
+        gtk_tree_view_get_cursor(GTK_TREE_VIEW(focus), &cursor, nullptr);
+        GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(focus));
+        named = cursor && gtk_tree_selection_path_is_selected(selection, cursor);
+        if (cursor)
+            gtk_tree_path_free(cursor);
+    }
+    if (!named)
+        return FALSE;
+    auto* dialog = static_cast<wxFileDialog*>(data);
+    const bool save = dialog->HasFlag(wxFD_SAVE);
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(widget));
+    bool plain = files != nullptr;
+    for (GSList* it = files; it && plain; it = it->next)
+        plain = Answerable(static_cast<const char*>(it->data), save);
+    if (plain) // remembered among the recent files, as GTK's own answer does
+        for (GSList* it = files; it; it = it->next)
+            if (gchar* uri = g_filename_to_uri(static_cast<const char*>(it->data), nullptr, nullptr)) {
+                gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
+                g_free(uri);
+            }
+    g_slist_free_full(files, g_free);
+    if (!plain)
+        return FALSE;
+    // What the chooser's own OK answer does in the class library: the paths are read from the
+    // chooser afterwards.
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(dialog);
+    dialog->HandleWindowEvent(ok);
+    return TRUE;
+}
+
+// A wx file dialog that answers Return at once when it can.
+void AnswerPlainReturn(wxFileDialog& dialog) {
+    g_signal_connect(dialog.GetHandle(), "key-press-event", G_CALLBACK(AnswerOnReturn), &dialog);
+}
+
 class CSystemDialogs : public IDialogs {
 public:
     int MessageBox(const std::string& text, long style, wxWindow* parent) override {
@@ -77,10 +147,12 @@ public:
     int ShowModal(wxDialog& dialog) override { return dialog.ShowModal(); }
 
     bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
-                         bool multiple, std::vector<std::string>* paths) override {
+                         bool multiple, std::vector<std::string>* paths,
+                         const std::string& folder) override {
         long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0);
-        wxFileDialog dialog(parent, Title(title, "打开"), wxEmptyString, wxEmptyString,
+        wxFileDialog dialog(parent, Title(title, "打开"), T(folder), wxEmptyString,
                             Filter(filter), style);
+        AnswerPlainReturn(dialog);
         paths->clear();
         if (dialog.ShowModal() != wxID_OK)
             return false;
@@ -95,6 +167,7 @@ public:
                         const std::string& defaultName, std::string* path) override {
         wxFileDialog dialog(parent, Title(title, "另存为"), wxEmptyString, T(defaultName),
                             Filter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        AnswerPlainReturn(dialog);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         *path = dialog.GetPath().utf8_string();

@@ -28,11 +28,13 @@ public:
     virtual int ShowModal(wxDialog& dialog) = 0;
 
     // The system's file choosers. `filter` is a wx wildcard ("脚本文件 (*.lua)|*.lua"); the "||"
-    // that ends the program's Windows-style filters may stay.
+    // that ends the program's Windows-style filters may stay. The open chooser starts in
+    // `folder` (the system's usual place when empty).
     // False when the user cancelled.
     virtual bool ChooseOpenFiles(wxWindow* parent, const std::string& title,
                                  const std::string& filter, bool multiple,
-                                 std::vector<std::string>* paths) = 0;
+                                 std::vector<std::string>* paths,
+                                 const std::string& folder = {}) = 0;
     virtual bool ChooseSaveFile(wxWindow* parent, const std::string& title,
                                 const std::string& filter, const std::string& defaultName,
                                 std::string* path) = 0;

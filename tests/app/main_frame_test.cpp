@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/stc/stc.h>
@@ -586,4 +587,47 @@ TEST_F(ShellTest, NewDocumentChooserGoesThroughTheDialogs) {
         }
     }
     m_dialogs.SetOneChooser(nullptr);
+}
+
+// Ctrl+O's chooser is asked through the application's dialogs, with the templates' filters: the
+// file chosen opens with the template of its extension, the next chooser starts in its folder, a
+// file no template takes is refused with a message, and a cancelled chooser opens nothing.
+TEST_F(ShellTest, OpenChooserGoesThroughTheDialogs) {
+    const std::string folder = (m_temp / "scripts").string();
+    wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::string script = folder + "/主.lua", notes = folder + "/notes.txt";
+    std::ofstream(script) << "print(1)\n";
+    std::ofstream(notes) << "text\n";
+    struct Case {
+        const char* chosen; // null: cancelled
+        const char* opened; // the template's description, or null for no document
+    };
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    for (const Case& c : {Case{nullptr, nullptr}, Case{script.c_str(), "脚本"},
+                          Case{notes.c_str(), nullptr}}) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "cancelled");
+        m_dialogs.ClearBoxes();
+        m_dialogs.SetOpenChooser([&](const std::string&, std::vector<std::string>* paths) {
+            if (c.chosen)
+                paths->push_back(c.chosen);
+            return c.chosen != nullptr;
+        });
+        manager->CreateDocument(wxString(), 0);
+        EXPECT_EQ(m_dialogs.LastFilter(), "脚本 (*.lua)|*.lua|界面 (*.ui)|*.ui|资源 (*.rc)|*.rc");
+        ASSERT_EQ(manager->GetDocumentsVector().size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            wxDocument* doc = manager->GetDocumentsVector()[0];
+            EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), c.opened);
+            EXPECT_EQ(doc->GetFilename().utf8_string(), script);
+            doc->DeleteAllViews();
+        }
+        if (c.chosen && !c.opened)
+            EXPECT_EQ(m_dialogs.Boxes(),
+                      std::vector<std::string>{"无法打开文件 " + notes +
+                                               "\n只能打开脚本(*.lua)、界面(*.ui)、资源(*.rc)文件"});
+        else
+            EXPECT_TRUE(m_dialogs.Boxes().empty());
+    }
+    EXPECT_EQ(m_dialogs.LastFolder(), folder);
+    m_dialogs.SetOpenChooser(nullptr);
 }

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -216,4 +219,110 @@ TEST(FileChooser, WithoutATitleGetsTheUsualChineseOne) {
                       nullptr, "选择图标", "图标 (*.png)|*.png", false, &paths));
               }),
               "选择图标");
+}
+
+namespace {
+
+// The file chooser GTK shows, once mapped and holding the keyboard; null before.
+GtkWidget* ActiveChooser() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data)) &&
+            gtk_window_is_active(GTK_WINDOW(it->data)))
+            found = GTK_WIDGET(it->data);
+    g_list_free(windows);
+    return found;
+}
+
+// What became of a name typed into a chooser and Return pressed there.
+struct Typed {
+    bool answered = false;  // the chooser answered with it
+    int pressedButton = 0;  // times GTK pressed its default button on the way
+    std::string stayedIn;   // else: the folder the chooser showed afterwards
+};
+
+// Types `name` into the next chooser shown (its location entry) as a person does, waits until the
+// entry shows it, presses Return. Should the chooser stay open, once it shows `folder` it is
+// cancelled.
+Typed TypeAndReturn(const std::string& name, const std::string& folder,
+                    const std::function<bool()>& choose) {
+    using Clock = std::chrono::steady_clock;
+    Typed typed;
+    int step = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    wxUIActionSimulator sim;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GtkWidget* dialog = ActiveChooser();
+        if (!dialog)
+            return;
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the chooser never took the keys (step " << step << ")";
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            return;
+        }
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+        if (step == 0) {
+            g_signal_connect_swapped(gtk_window_get_default_widget(GTK_WINDOW(dialog)), "activate",
+                                     G_CALLBACK(+[](int* count) { ++*count; }),
+                                     &typed.pressedButton);
+            sim.Text("/"); // brings the open chooser's location entry up
+            step = 1;
+        } else if (step == 1 && focus && GTK_IS_ENTRY(focus) &&
+                   gtk_entry_get_text(GTK_ENTRY(focus)) == std::string("/")) {
+            sim.Text(name.substr(1).c_str());
+            step = 2;
+        } else if (step == 2 && focus && GTK_IS_ENTRY(focus) &&
+                   gtk_entry_get_text(GTK_ENTRY(focus)) == name) {
+            sim.Char(WXK_RETURN);
+            step = 3;
+        } else if (step == 3) {
+            gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+            if (shown && shown == folder) {
+                typed.stayedIn = shown;
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            }
+            g_free(shown);
+        }
+    });
+    timer.Start(20);
+    typed.answered = choose();
+    timer.Stop();
+    return typed;
+}
+
+} // namespace
+
+// Return on a plain answer (a file that is there to open, a new name in an existing folder to
+// save) answers at once, without GTK's pressed-button pause; a folder is still gone into.
+TEST(FileChooser, ReturnOnAPlainAnswerTakesItAtOnce) {
+    testing_support::WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+    // Lower-case letters and digits: typed key by key.
+    const std::string root = "/tmp/qbchooser" + std::to_string(getpid());
+    const std::string sub = root + "/sub";
+    ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + sub).c_str()), 0);
+    std::ofstream(root + "/old.lua") << "print(1)\n";
+    auto dialogs = MakeSystemDialogs();
+    std::vector<std::string> paths;
+    std::string saved;
+    auto open = [&] { return dialogs->ChooseOpenFiles(nullptr, "", "脚本 (*.lua)|*.lua", false, &paths); };
+    auto save = [&] { return dialogs->ChooseSaveFile(nullptr, "", "脚本 (*.lua)|*.lua", "", &saved); };
+
+    Typed opened = TypeAndReturn(root + "/old.lua", "", open);
+    EXPECT_TRUE(opened.answered);
+    EXPECT_EQ(opened.pressedButton, 0);
+    EXPECT_EQ(paths, std::vector<std::string>{root + "/old.lua"});
+
+    Typed intoFolder = TypeAndReturn(sub + "/", sub, open);
+    EXPECT_FALSE(intoFolder.answered);
+    EXPECT_EQ(intoFolder.stayedIn, sub);
+
+    Typed savedNew = TypeAndReturn(root + "/new.lua", "", save);
+    EXPECT_TRUE(savedNew.answered);
+    EXPECT_EQ(savedNew.pressedButton, 0);
+    EXPECT_EQ(saved, root + "/new.lua");
+    std::system(("rm -rf " + root).c_str());
 }

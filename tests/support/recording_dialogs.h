@@ -38,14 +38,16 @@ public:
         return m_modal ? m_modal(dialog) : dialog.ShowModal();
     }
     bool ChooseOpenFiles(wxWindow* parent, const std::string& title, const std::string& filter,
-                         bool multiple, std::vector<std::string>* paths) override {
+                         bool multiple, std::vector<std::string>* paths,
+                         const std::string& folder = {}) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_lastFilter = filter;
+            m_lastFolder = folder;
         }
         return m_openFiles
                    ? m_openFiles(title, paths)
-                   : m_system->ChooseOpenFiles(parent, title, filter, multiple, paths);
+                   : m_system->ChooseOpenFiles(parent, title, filter, multiple, paths, folder);
     }
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
                         const std::string& defaultName, std::string* path) override {
@@ -83,10 +85,14 @@ public:
     // The answer to a yes/no box when no answer is queued (wxYES unless set).
     void SetYesNoDefault(int answer) { m_yesNoDefault = answer; }
 
-    // The filter of the last open-files chooser.
+    // The filter of the last open-files chooser, and the folder it started in.
     std::string LastFilter() const {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_lastFilter;
+    }
+    std::string LastFolder() const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_lastFolder;
     }
     // Answers the modal dialogs of class D with act(dialog) (an end code); others are shown.
     template <class D> void AnswerModal(std::function<int(D&)> act) {
@@ -107,7 +113,7 @@ private:
     std::vector<std::string> m_boxes;
     std::vector<long> m_styles;
     std::deque<int> m_answers;
-    std::string m_lastFilter;
+    std::string m_lastFilter, m_lastFolder;
     int m_yesNoDefault = wxYES;
     ModalHook m_modal;
     OpenChooser m_openFiles;
