@@ -127,3 +127,15 @@ TEST(SingleInstance, SecondStartWithAProjectOpensItInTheFirst) {
     EXPECT_TRUE(listed) << testing_support::ReadFileBytes(list);
     EXPECT_EQ(WaitFor(first, 10), -1) << "the first instance ended";
 }
+
+// Started where there is no display (a terminal without X), the program says so and ends with a
+// failure status instead of aborting on a signal.
+TEST(SingleInstance, WithoutADisplayItSaysSoAndEnds) {
+    testing_support::TempDir temp;
+    testing_support::PrepareShellEnvironment(temp.path());
+    const std::string program = std::string(QUOBIN_PROGRAM_DIR) + "/quobin";
+    const std::string said = testing_support::CommandOutput(
+        "env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' 2>&1; echo \"status $?\"");
+    EXPECT_NE(said.find("DISPLAY"), std::string::npos) << said;
+    EXPECT_NE(said.find("status 255"), std::string::npos) << said;
+}
