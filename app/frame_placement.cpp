@@ -15,6 +15,8 @@ namespace {
 // Beside the pane layout, so that resetting the layout resets the placement too.
 const char* const kRectKey = "/Workspace/WindowPlacement/MainWindowRect";
 const char* const kMaximizedKey = "/Workspace/WindowPlacement/Maximized";
+// How much wider and taller the window manager's frame made the window last time ("12,37").
+const char* const kFrameKey = "/Workspace/WindowPlacement/FrameSize";
 
 PlacementRect ToPlacement(const wxRect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
@@ -46,6 +48,28 @@ void SetOuterRect(GtkWidget* widget, const wxRect& rect) {
     gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
     gtk_window_resize(GTK_WINDOW(widget), std::max(1, rect.width - borderX),
                       std::max(1, rect.height - borderY));
+}
+
+// The window manager's frame around a mapped window: how much wider and taller than its inside.
+bool FrameSize(GtkWidget* widget, wxSize* size) {
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window || !gtk_widget_get_mapped(widget))
+        return false;
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(window, &outer);
+    *size = wxSize(outer.width - gdk_window_get_width(window),
+                   outer.height - gdk_window_get_height(window));
+    return true;
+}
+
+// "12,37": a frame at most 200 pixels wider and taller.
+bool ParseFrameSize(const wxString& text, wxSize* size) {
+    long width = -1, height = -1;
+    if (!text.BeforeFirst(',').ToLong(&width) || !text.AfterFirst(',').ToLong(&height) ||
+        width < 0 || height < 0 || width > 200 || height > 200)
+        return false;
+    *size = wxSize(static_cast<int>(width), static_cast<int>(height));
+    return true;
 }
 
 } // namespace
@@ -103,6 +127,8 @@ wxRect FramePlacement::NormalRect() const {
 
 void FramePlacement::Restore(wxConfigBase* config) {
     wxString text;
+    if (!config->Read(kFrameKey, &text) || !ParseFrameSize(text, &m_frameSize))
+        m_frameSize = wxSize();
     PlacementRect rect;
     if (!config->Read(kRectKey, &text) || !ParsePlacementRect(text.utf8_string(), &rect) ||
         !PlacementFitsScreens(rect, ScreenRects())) {
@@ -119,7 +145,15 @@ void FramePlacement::Restore(wxConfigBase* config) {
 void FramePlacement::Place(const wxRect& rect) {
     m_normal = m_lastSized = m_placed = rect;
     m_settled = false;
+    // The frame is shown at once, not after the window manager has told its frame's size (the
+    // class library would map it at its smallest, where the manager likes, then move and size
+    // it, and draw it twice): its inside is the rectangle less the frame it had last time.
     m_frame->SetSize(rect);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(m_frame->GetHandle()), &width, &height);
+    if (width == rect.width && height == rect.height) // the class library knows no frame yet
+        m_frame->SetSize(rect.x, rect.y, std::max(1, rect.width - m_frameSize.x),
+                         std::max(1, rect.height - m_frameSize.y));
     m_frame->Bind(wxEVT_SHOW, &FramePlacement::OnFirstShow, this);
 }
 
@@ -142,10 +176,11 @@ gboolean FramePlacement::OnMapped(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* placement = static_cast<FramePlacement*>(self);
     placement->m_mapped = true;
     placement->WatchUntilPlaced();
-    placement->m_settled = placement->m_frame->GetRect() == placement->m_placed;
+    const wxRect now = placement->m_frame->GetRect();
+    placement->m_settled = now == placement->m_placed;
     // Maximising goes to the window manager at once, and a move or resize later: only once the
     // frame has its place would the window manager un-maximise to it.
-    if (placement->m_frame->GetRect() == placement->m_placed)
+    if (now == placement->m_placed)
         placement->MaximizeWhenPlaced();
     else
         SetOuterRect(widget, placement->m_placed);
@@ -168,5 +203,9 @@ void FramePlacement::Save(wxConfigBase* config) const {
     const wxRect normal = m_frame->IsMaximized() ? NormalRect() : m_normal;
     config->Write(kRectKey, wxString::FromUTF8(FormatPlacementRect(ToPlacement(normal))));
     config->Write(kMaximizedKey, m_frame->IsMaximized());
+    wxSize frame; // a maximised window's frame may be thinner
+    if (!m_frame->IsMaximized() && !m_frame->IsFullScreen() &&
+        FrameSize(m_frame->GetHandle(), &frame))
+        config->Write(kFrameKey, wxString::Format("%d,%d", frame.x, frame.y));
     config->Flush();
 }

@@ -3,7 +3,8 @@
 // The main window's size, position and maximised state in the profile: restored at start-up
 // when the saved rectangle still fits a screen, saved when the window closes. Without a saved
 // placement the window comes up centred on its screen, at most as large as the screen's work
-// area.
+// area. The window manager's frame is kept too, so that the next start shows the window at its
+// size at once.
 
 #include <chrono>
 
@@ -39,6 +40,7 @@ private:
     wxRect m_normal;    // the last rectangle while neither maximised nor minimised
     wxRect m_lastSized; // the last of those that did not cover the screen's work area
     wxRect m_placed;    // where the frame was put at start-up, until the map
+    wxSize m_frameSize; // the window manager's frame at the last save (none: 0)
     bool m_maximizeAtStart = false;
     bool m_mapped = false;
     wxTimer m_watch; // after the map, until the frame is seen in its place

@@ -61,6 +61,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
       m_device(device), m_indicatorTimer(this) {
+    // Shown at once where its placement puts it (see FramePlacement::Place), not held back by
+    // the class library until the window manager has told the size of its frame.
+    m_deferShow = false;
     m_target = MessageTarget::Create(this);
     if (CvemtApp* app = GetApp())
         app->m_nAppLook =

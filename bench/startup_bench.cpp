@@ -4,13 +4,15 @@
 //
 // BM_Startup/0 starts both with nothing to reopen; BM_Startup/1 with a project of 300 scripts
 // reopened (the IDE's explorer lists it from "hisproj.xml"; Geany opens its own project file of
-// the same folder). Each program keeps its home between its runs, so every timed start is a
-// second start (an unmeasured first one fills the caches).
+// the same folder). Each program keeps its home between its runs and is closed as a person
+// closes it, so every timed start is a second start (an unmeasured first one fills the caches
+// and leaves what a program keeps at its end).
 //
 // Counters: quobin_ms, geany_ms (medians), *_spread (the quartiles' distance over the median),
 // ratio (median over median) with ratio_spread (of the round-by-round ratios), shown_ms (the
 // median time to the window first mapped) and load (the load average before the runs).
-// Run under a display of its own (xvfb-run); nothing else may draw there.
+// Run under a display of its own (xvfb-run); nothing else may draw there. With QUOBIN_BENCH_TRACE
+// set, every start's redraws are listed on standard error.
 
 #include "bench/x_user.h"
 
@@ -47,7 +49,13 @@ double StartOnce(Desk& desk, Side& side) {
     double shown = Ms(Clock::now() - start);
     Clock::time_point last;
     bool quiet = window && desk.WaitQuiet(start, kQuietMs, 30000, &last);
-    Stop(pid);
+    desk.CloseProgram(pid, window);
+    if (std::getenv("QUOBIN_BENCH_TRACE")) {
+        std::fprintf(stderr, "%s: shown at %.1f ms\n", side.argv[0].c_str(), shown);
+        for (const Redraw& d : desk.Log())
+            std::fprintf(stderr, "  +%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y, d.width,
+                         d.height);
+    }
     if (!quiet)
         return -1;
     side.shownMs.push_back(shown);

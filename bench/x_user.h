@@ -129,6 +129,7 @@ inline bool Exited(pid_t pid) {
     return waitpid(pid, nullptr, WNOHANG) == pid;
 }
 
+// Ends a program: asked with SIGTERM, killed when still there 5 s later.
 inline void Stop(pid_t pid) {
     if (pid <= 0)
         return;
@@ -427,6 +428,21 @@ public:
                     pid, [&](const std::string& t) { return t.find(name) != std::string::npos; });
             },
             120000);
+    }
+
+    // Ends the program as a person does, with its window's close button, so that it keeps what
+    // it keeps at the end (its window's placement); stopped when it has not ended 10 s later.
+    void CloseProgram(pid_t pid, Window window) {
+        if (pid <= 0)
+            return;
+        if (window)
+            Close(window);
+        auto giveUp = Clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > giveUp)
+                return Stop(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     // Asks the window to close, as its title bar's close button does.

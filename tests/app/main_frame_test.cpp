@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <gtk/gtk.h>
+
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
@@ -394,6 +396,45 @@ TEST_F(PlacementTest, TheWindowComesUpCentredAtFirstAndThenWhereItWas) {
         StartWith("200,100,900,640", false);
         EXPECT_TRUE(placed(wxRect(200, 100, 900, 640))) << RectText();
     }
+}
+
+// Closed and started again under a window manager, the window comes up in its place at its size
+// at once: no other size is seen on the way (it used to be mapped at its smallest in the corner,
+// then moved and sized, and drawn twice), and the frame's size is kept for that.
+TEST_F(PlacementTest, ASecondStartComesUpInItsPlaceAtOnce) {
+    StartWindowManager();
+    const wxRect placed(200, 100, 900, 640);
+    StartWith("200,100,900,640", false);
+    ASSERT_TRUE(PumpUntil([&] { return testing_support::IsManaged(m_frame); }));
+    ASSERT_TRUE(ComesTo(placed)) << RectText();
+    m_frame->Close();
+    ASSERT_TRUE(PumpUntil([this] { return m_app->GetMainFrame() == nullptr; }));
+    m_app->ExitInstance();
+    EXPECT_TRUE(wxConfigBase::Get()->HasEntry("/Workspace/WindowPlacement/FrameSize"));
+    ASSERT_TRUE(m_app->InitInstance());
+    m_frame = m_app->GetMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    // The size of the window's inside as the X server has it, each time the frame hears of a
+    // change.
+    std::vector<wxSize> seen;
+    auto look = [&](wxEvent& event) {
+        event.Skip();
+        GdkWindow* window = gtk_widget_get_window(m_frame->GetHandle());
+        if (!window || !gdk_window_is_visible(window))
+            return;
+        const wxSize inside(gdk_window_get_width(window), gdk_window_get_height(window));
+        if (seen.empty() || seen.back() != inside)
+            seen.push_back(inside);
+    };
+    m_frame->Bind(wxEVT_SIZE, look);
+    m_frame->Bind(wxEVT_MOVE, look);
+    ASSERT_TRUE(PumpUntil([&] { return testing_support::IsManaged(m_frame); }));
+    EXPECT_TRUE(ComesTo(placed)) << RectText();
+    EXPECT_TRUE(shell_test::PumpUntilQuiet());
+    std::string shown;
+    for (const wxSize& size : seen)
+        shown += " " + std::to_string(size.x) + "x" + std::to_string(size.y);
+    EXPECT_EQ(seen.size(), 1u) << shown;
 }
 
 // Maximised with the title bar's button and ended; started again, it comes up maximised, and

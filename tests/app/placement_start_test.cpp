@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,4 +121,102 @@ TEST(PlacementAtStart, AMaximisedProfileComesUpMaximisedAndUnmaximisesToItsNorma
     kill(pid, SIGTERM);
     EXPECT_TRUE(shell_test::PumpUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; },
                                       kWaitMs));
+}
+
+namespace {
+
+// The sizes a program's top-level window had, as the X server told them: its inside when it was
+// made, and its frame's outside from when the window manager shows the frame.
+struct SizesSeen {
+    std::vector<std::string> inside, frame;
+};
+
+// Starts the program and follows its window from its creation until it has been quiet a while
+// after being framed; the window, 0 when none was framed.
+Window StartAndFollow(Display* display, pid_t* pid, SizesSeen* seen) {
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    *pid = testing_support::SpawnProgram({std::string(QUOBIN_PROGRAM_DIR) + "/quobin"});
+    auto text = [](int width, int height) {
+        return std::to_string(width) + "x" + std::to_string(height);
+    };
+    std::vector<Window> created;
+    Window client = 0, frame = 0;
+    std::string frameSize, lastFrame; // the frame's sizes are those it has once shown
+    bool frameMapped = false;
+    auto settledAt = std::chrono::steady_clock::now();
+    shell_test::PumpUntil(
+        [&] {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                settledAt = std::chrono::steady_clock::now();
+                if (event.type == CreateNotify) {
+                    created.push_back(event.xcreatewindow.window);
+                    seen->inside.push_back(text(event.xcreatewindow.width,
+                                                event.xcreatewindow.height));
+                } else if (event.type == ReparentNotify && event.xreparent.parent != root &&
+                           !client) {
+                    client = event.xreparent.window;
+                    frame = event.xreparent.parent;
+                } else if (event.type == ConfigureNotify && frame &&
+                           event.xconfigure.window == frame) {
+                    frameSize = text(event.xconfigure.width, event.xconfigure.height);
+                } else if (event.type == MapNotify && frame && event.xmap.window == frame) {
+                    frameMapped = true;
+                }
+                if (frameMapped && frameSize != lastFrame)
+                    seen->frame.push_back(lastFrame = frameSize);
+            }
+            return client && ClientOf(display, *pid) == client &&
+                   std::chrono::steady_clock::now() - settledAt > std::chrono::milliseconds(500);
+        },
+        kWaitMs);
+    // Of the windows created, the sizes of the one that was framed.
+    std::vector<std::string> inside;
+    for (size_t i = 0; i < created.size(); ++i)
+        if (created[i] == client)
+            inside.push_back(seen->inside[i]);
+    seen->inside = inside;
+    XSelectInput(display, root, NoEventMask);
+    return client;
+}
+
+} // namespace
+
+// Closed and started again, the program's window comes up at its size at once: created at it and
+// framed at it (it used to be mapped at its smallest in a corner, then moved and sized, and so
+// drawn twice at each start).
+TEST(PlacementAtStart, ASecondStartComesUpAtItsSizeAtOnce) {
+    testing_support::TempDir temp;
+    testing_support::PrepareShellEnvironment(temp.path());
+    std::filesystem::create_directories(temp / "config" / "vemt");
+    std::ofstream(temp / "config" / "vemt" / "vemt.conf")
+        << "[Workspace/WindowPlacement]\nMainWindowRect=200,100,900,640\nMaximized=0\n";
+    testing_support::WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(shell_test::PumpUntil(&testing_support::WindowManager::Running, kWaitMs));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second start" : "first start");
+        pid_t pid = 0;
+        SizesSeen seen;
+        const Window window = StartAndFollow(display, &pid, &seen);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(window, 0u);
+        if (second) {
+            EXPECT_EQ(seen.inside.size(), 1u) << testing::PrintToString(seen.inside);
+            EXPECT_EQ(seen.frame, std::vector<std::string>{"900x640"})
+                << testing::PrintToString(seen.frame);
+        }
+        // Closed with its close box: it keeps its placement.
+        ASSERT_TRUE(testing_support::SendClientMessage(
+            window, "WM_PROTOCOLS", {{"WM_DELETE_WINDOW"}, {nullptr, CurrentTime}}, false));
+        EXPECT_TRUE(shell_test::PumpUntil(
+            [&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, kWaitMs));
+    }
+    XCloseDisplay(display);
 }
