@@ -59,7 +59,7 @@ bool UpdateCheck::Start(UpdateNoticeHandler showOnUiThread, std::string keyPem) 
     source.keyPem = std::move(keyPem);
     if (source.url.empty() || !showOnUiThread || m_worker.joinable() || m_stop->IsStopped())
         return false;
-    InitUpdateFetch();
+    // libcurl is loaded and set up by the worker's first fetch, off the window thread.
     m_worker = std::thread([source = std::move(source), show = std::move(showOnUiThread),
                             stop = m_stop] { RunUpdateCheck(source, show, *stop); });
     return true;

@@ -2,10 +2,11 @@
 
 #include "update/update_fetch.h"
 
-#include <cstdlib>
-#include <mutex>
-#include <stdexcept>
+#include <dlfcn.h>
 #include <strings.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include <curl/curl.h>
 
@@ -39,12 +40,42 @@ bool IsPassingHttpError(long code) {
     return code >= 500 || code == 408 || code == 429;
 }
 
+// libcurl, loaded when the first page is fetched (on the update check's worker): linked to the
+// program, it and the two dozen libraries it needs would be loaded before every start.
+struct Curl {
+    CURLcode (*globalInit)(long);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    void (*easyCleanup)(CURL*);
+};
+
+template <typename F> bool Find(void* library, const char* name, F* function) {
+    *function = reinterpret_cast<F>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// Null when libcurl cannot be loaded: no page then.
+const Curl* LoadCurl() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        static Curl curl;
+        if (!library || !Find(library, "curl_global_init", &curl.globalInit) ||
+            !Find(library, "curl_easy_init", &curl.easyInit) ||
+            !Find(library, "curl_easy_setopt", &curl.easySetopt) ||
+            !Find(library, "curl_easy_perform", &curl.easyPerform) ||
+            !Find(library, "curl_easy_getinfo", &curl.easyGetinfo) ||
+            !Find(library, "curl_easy_cleanup", &curl.easyCleanup))
+            return nullptr;
+        curl.globalInit(CURL_GLOBAL_DEFAULT);
+        return &curl;
+    }();
+    return loaded;
+}
+
 } // namespace
 
-void InitUpdateFetch() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string UpdatePageUrl() {
     if (const char* url = std::getenv("QUOBIN_UPDATE_URL")) {
@@ -63,38 +94,38 @@ std::string Utf8ToAnsiChecked(const std::string& text) {
 UpdatePage FetchUpdatePage(const std::string& url, const std::function<bool()>& stop,
                            const std::string& caFile) {
     UpdatePage result;
-    InitUpdateFetch();
-    CURL* curl = curl_easy_init();
+    const Curl* lib = LoadCurl();
+    CURL* curl = lib ? lib->easyInit() : nullptr;
     if (!curl)
         return result;
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A page asked for over TLS must not come from a plain-text hop.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        lib->easySetopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    lib->easySetopt(curl, CURLOPT_FAILONERROR, 1L);
     // A silent server must not hold the worker for ever.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendUpdateChunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    lib->easySetopt(curl, CURLOPT_TIMEOUT, 600L);
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, AppendUpdateChunk);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, &body);
+    lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopped);
+    lib->easySetopt(curl, CURLOPT_XFERINFODATA, &stop);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = lib->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyCleanup(curl);
 
     if (code == CURLE_WRITE_ERROR) {
         result.status = UpdatePageStatus::kNoPage; // over its bound

@@ -31,10 +31,8 @@ struct UpdatePage {
     std::string text; // the body in the ANSI code page, for kPage
 };
 
-// Sets up libcurl, and OpenSSL with it, once per process (FetchUpdatePage does it on first use).
-void InitUpdateFetch();
-
-// One GET of url (http or https only). Redirects are followed, from an https address to https
+// One GET of url (http or https only), with libcurl loaded and set up on the first (no page
+// without it). Redirects are followed, from an https address to https
 // addresses only. `stop`, when given, is polled during the transfer; once it returns true the
 // transfer is abandoned (kRetry). caFile, when given, holds the certificates to trust instead of
 // the system's.
