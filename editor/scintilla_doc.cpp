@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <wx/filefn.h>
 #include <wx/utils.h>
 
 #include "editor/scintilla_ctrl.h"
@@ -83,6 +84,29 @@ bool CScintillaDoc::OnSaveModified() {
     default:
         return false;
     }
+}
+
+bool CScintillaDoc::SaveAs() {
+    wxDocTemplate* tmpl = GetDocumentTemplate();
+    if (!tmpl)
+        return false;
+    const wxString pattern = tmpl->GetFileFilter();
+    const std::string filter = (tmpl->GetDescription() + " (" + pattern + ")|" + pattern).utf8_string();
+    wxString folder = wxPathOnly(GetFilename());
+    if (folder.empty())
+        folder = GetDocumentManager()->GetLastDirectory();
+    std::string path;
+    if (!Dialogs().ChooseSaveFile(GetDocumentWindow(), "", filter,
+                                  wxFileNameFromPath(GetFilename()).utf8_string(), &path,
+                                  folder.utf8_string()))
+        return false;
+    const wxString file = wxString::FromUTF8(path);
+    if (!OnSaveDocument(file))
+        return false;
+    SetTitle(wxFileNameFromPath(file));
+    if (tmpl->FileMatchesTemplate(file))
+        GetDocumentManager()->AddFileToHistory(file);
+    return true;
 }
 
 bool CScintillaDoc::DoOpenDocument(const wxString& file) {

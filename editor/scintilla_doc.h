@@ -25,6 +25,9 @@ public:
     bool OnNewDocument() override;
     // Asks through the program's message box whether to save the changes.
     bool OnSaveModified() override;
+    // Asks for the file through the program's save chooser (its template's filter, starting in
+    // the document's folder); the file saved joins the recent files when its template takes it.
+    bool SaveAs() override;
 
 protected:
     bool DoOpenDocument(const wxString& file) override;

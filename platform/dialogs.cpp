@@ -164,8 +164,9 @@ public:
     }
 
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
-                        const std::string& defaultName, std::string* path) override {
-        wxFileDialog dialog(parent, Title(title, "另存为"), wxEmptyString, T(defaultName),
+                        const std::string& defaultName, std::string* path,
+                        const std::string& folder) override {
+        wxFileDialog dialog(parent, Title(title, "另存为"), T(folder), T(defaultName),
                             Filter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         AnswerPlainReturn(dialog);
         if (dialog.ShowModal() != wxID_OK)

@@ -28,8 +28,8 @@ public:
     virtual int ShowModal(wxDialog& dialog) = 0;
 
     // The system's file choosers. `filter` is a wx wildcard ("脚本文件 (*.lua)|*.lua"); the "||"
-    // that ends the program's Windows-style filters may stay. The open chooser starts in
-    // `folder` (the system's usual place when empty).
+    // that ends the program's Windows-style filters may stay. The choosers start in `folder` (the
+    // system's usual place when empty).
     // False when the user cancelled.
     virtual bool ChooseOpenFiles(wxWindow* parent, const std::string& title,
                                  const std::string& filter, bool multiple,
@@ -37,7 +37,7 @@ public:
                                  const std::string& folder = {}) = 0;
     virtual bool ChooseSaveFile(wxWindow* parent, const std::string& title,
                                 const std::string& filter, const std::string& defaultName,
-                                std::string* path) = 0;
+                                std::string* path, const std::string& folder = {}) = 0;
     // *path: the folder it opens at (none when empty); then the chosen one, which exists.
     virtual bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) = 0;
 

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include <gtk/gtk.h>
@@ -16,6 +17,8 @@
 
 #include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
+#include "editor/scintilla_doc.h"
+#include "editor/scintilla_view.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
@@ -671,4 +674,36 @@ TEST_F(ShellTest, OpenChooserGoesThroughTheDialogs) {
     }
     EXPECT_EQ(m_dialogs.LastFolder(), folder);
     m_dialogs.SetOpenChooser(nullptr);
+}
+
+// A new script saved asks for its file through the application's dialogs, with its template's
+// filter: a cancelled chooser saves nothing and the script stays modified; a chosen file is
+// written and names the document.
+TEST_F(ShellTest, SavingANewScriptAsksThroughTheDialogs) {
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    wxDocTemplate* script = nullptr;
+    for (wxDocTemplate* tmpl : manager->GetTemplatesVector())
+        if (tmpl->GetDefaultExtension() == "lua")
+            script = tmpl;
+    ASSERT_NE(script, nullptr);
+    wxDocument* doc = script->CreateDocument(wxString(), wxDOC_NEW);
+    ASSERT_NE(doc, nullptr);
+    auto* editor = dynamic_cast<CScintillaDoc*>(doc)->GetEditorView()->GetCtrl();
+    editor->SetText("print(1)\n");
+    ASSERT_TRUE(doc->IsModified());
+    const std::string file = (m_temp / "新脚本.lua").string();
+    for (bool chosen : {false, true}) {
+        m_dialogs.SetSaveChooser([&](const std::string&, std::string* path) {
+            *path = file;
+            return chosen;
+        });
+        EXPECT_EQ(doc->Save(), chosen);
+        EXPECT_EQ(m_dialogs.LastFilter(), "脚本 (*.lua)|*.lua");
+        EXPECT_EQ(doc->IsModified(), !chosen);
+        EXPECT_EQ(std::filesystem::exists(file), chosen);
+    }
+    EXPECT_EQ(doc->GetFilename().utf8_string(), file);
+    EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "新脚本.lua");
+    m_dialogs.SetSaveChooser(nullptr);
+    doc->DeleteAllViews();
 }

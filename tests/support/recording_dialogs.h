@@ -50,10 +50,16 @@ public:
                    : m_system->ChooseOpenFiles(parent, title, filter, multiple, paths, folder);
     }
     bool ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& filter,
-                        const std::string& defaultName, std::string* path) override {
+                        const std::string& defaultName, std::string* path,
+                        const std::string& folder = {}) override {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_lastFilter = filter;
+            m_lastFolder = folder;
+        }
         return m_saveFile
                    ? m_saveFile(title, path)
-                   : m_system->ChooseSaveFile(parent, title, filter, defaultName, path);
+                   : m_system->ChooseSaveFile(parent, title, filter, defaultName, path, folder);
     }
     bool ChooseFolder(wxWindow* parent, const std::string& title, std::string* path) override {
         return m_folder ? m_folder(title, path) : m_system->ChooseFolder(parent, title, path);
@@ -85,7 +91,7 @@ public:
     // The answer to a yes/no box when no answer is queued (wxYES unless set).
     void SetYesNoDefault(int answer) { m_yesNoDefault = answer; }
 
-    // The filter of the last open-files chooser, and the folder it started in.
+    // The filter of the last file chooser, and the folder it started in.
     std::string LastFilter() const {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_lastFilter;
