@@ -191,8 +191,10 @@ public:
     }
     ~Desk() {
         Stop(m_windowManager);
-        if (m_display)
+        if (m_display) {
+            ReleaseSpareKeys();
             XCloseDisplay(m_display);
+        }
     }
     bool Ok() const { return m_display != nullptr; }
     Display* GetDisplay() const { return m_display; }
@@ -374,19 +376,40 @@ public:
     // Types UTF-8 text: ASCII through the keyboard's own keys (Latin-1 key symbols are the
     // characters themselves), other characters through a spare key mapped to them for the press.
     void Type(const std::string& text) {
+        // Characters no key has get spare keys of their own, all before the first key goes in
+        // and kept until the next text: a key remapped while the program has still to read the
+        // last one would be read as the new character.
+        ReleaseSpareKeys();
+        std::vector<unsigned long> codes;
         for (size_t i = 0; i < text.size();) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c < 0x80) {
-                Key(c);
-                i++;
-                continue;
-            }
-            int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            unsigned long code = c & (0x3F >> (length - 1));
+            int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            unsigned long code = length == 1 ? c : c & (0x3F >> (length - 1));
             for (int k = 1; k < length && i + k < text.size(); k++)
                 code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             i += length;
-            TypeUnmapped(0x1000000 + code);
+            codes.push_back(code);
+        }
+        for (unsigned long code : codes) {
+            bool known = code < 0x80;
+            for (const auto& entry : m_spareKeys)
+                known = known || entry.first == code;
+            if (!known)
+                MapSpareKey(code);
+        }
+        if (!m_spareKeys.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the program reads the map
+        for (unsigned long code : codes) {
+            if (code < 0x80) {
+                Key(code);
+                continue;
+            }
+            for (const auto& entry : m_spareKeys)
+                if (entry.first == code) {
+                    XTestFakeKeyEvent(m_display, entry.second, True, CurrentTime);
+                    XTestFakeKeyEvent(m_display, entry.second, False, CurrentTime);
+                    XSync(m_display, False);
+                }
         }
     }
 
@@ -472,32 +495,34 @@ public:
     }
 
 private:
-    void TypeUnmapped(KeySym symbol) {
+    // Gives the character (a Unicode code point) an empty key of its own.
+    void MapSpareKey(unsigned long code) {
         int low = 0, high = 0, per = 0;
         XDisplayKeycodes(m_display, &low, &high);
         KeySym* map = XGetKeyboardMapping(m_display, low, high - low + 1, &per);
         KeyCode spare = 0;
-        for (int code = high; code >= low && !spare; code--) {
+        for (int key = high; key >= low && !spare; key--) {
             bool empty = true;
             for (int j = 0; j < per; j++)
-                empty = empty && map[(code - low) * per + j] == NoSymbol;
+                empty = empty && map[(key - low) * per + j] == NoSymbol;
             if (empty)
-                spare = static_cast<KeyCode>(code);
+                spare = static_cast<KeyCode>(key);
         }
         XFree(map);
         if (!spare)
             return;
-        KeySym symbols[2] = {symbol, symbol};
+        KeySym symbols[2] = {0x1000000 + code, 0x1000000 + code};
         XChangeKeyboardMapping(m_display, spare, 2, symbols, 1);
         XSync(m_display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the program reads the map
-        XTestFakeKeyEvent(m_display, spare, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, spare, False, CurrentTime);
-        XSync(m_display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_spareKeys.emplace_back(code, spare);
+    }
+
+    void ReleaseSpareKeys() {
         KeySym none[2] = {NoSymbol, NoSymbol};
-        XChangeKeyboardMapping(m_display, spare, 2, none, 1);
+        for (const auto& entry : m_spareKeys)
+            XChangeKeyboardMapping(m_display, entry.second, 2, none, 1);
         XSync(m_display, False);
+        m_spareKeys.clear();
     }
 
     std::vector<Window> ListProperty(Atom property) {
@@ -552,6 +577,7 @@ private:
     Atom m_pid = 0, m_name = 0, m_utf8 = 0, m_wmCheck = 0, m_clients = 0, m_active = 0;
     pid_t m_windowManager = -1;
     std::vector<Redraw> m_log;
+    std::vector<std::pair<unsigned long, KeyCode>> m_spareKeys; // characters given keys by Type
 };
 
 // With QUOBIN_BENCH_STRACE set to a folder, the system calls of every thread of a program go to a

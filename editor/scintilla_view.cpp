@@ -309,11 +309,18 @@ bool CScintillaView::CommandTargetsEditor() const {
 
 // Asking GTK's clipboard what it holds runs a nested event loop until the owner answers; the
 // menus' and toolbar's next update inside that loop would ask again, which the clipboard code
-// cannot take: meanwhile the last answer stands.
+// cannot take: meanwhile the last answer stands. The menus and toolbar update at every idle
+// moment (a device's log brings thousands): the clipboard is asked again only once it changed.
 bool CScintillaView::CanPaste() {
-    if (m_askingClipboard)
+    const bool readOnly = m_pEdit->GetReadOnly();
+    const unsigned clipboard = ClipboardChangeCount();
+    if (m_askingClipboard ||
+        (m_pasteKnown && clipboard == m_pasteClipboard && readOnly == m_pasteReadOnly))
         return m_canPaste;
     m_askingClipboard = true;
+    m_pasteKnown = true;
+    m_pasteClipboard = clipboard;
+    m_pasteReadOnly = readOnly;
     m_canPaste = m_pEdit->Send(SCI_CANPASTE) != 0;
     m_askingClipboard = false;
     return m_canPaste;
@@ -323,9 +330,11 @@ void CScintillaView::OnEditCommand(int windowsId) {
     switch (windowsId) {
     case ID_EDIT_CUT:
         m_pEdit->Send(SCI_CUT);
+        m_pasteKnown = false; // before GTK tells of the new owner
         break;
     case ID_EDIT_COPY:
         m_pEdit->Send(SCI_COPY);
+        m_pasteKnown = false;
         break;
     case ID_EDIT_PASTE:
         PasteWithIndentation();

@@ -2,6 +2,7 @@
 
 #include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
@@ -29,7 +30,23 @@ constexpr PngResource kPngResources[] = {
     {366, "images/donate_366.png"}, {367, "images/donate_367.png"}, {368, "images/about_368.png"},
 };
 
+// Counts the clipboard's changes; GTK's owner changes are counted from the first asking on.
+unsigned& ClipboardChanges() {
+    static unsigned changes = 0;
+    static const bool watched = [] {
+        g_signal_connect_swapped(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change",
+                                 G_CALLBACK(+[](unsigned* count) { ++*count; }), &changes);
+        return true;
+    }();
+    (void)watched;
+    return changes;
+}
+
 } // namespace
+
+unsigned ClipboardChangeCount() {
+    return ClipboardChanges();
+}
 
 bool SetClipboardText(const std::string& text) {
     if (text.empty())
@@ -40,6 +57,7 @@ bool SetClipboardText(const std::string& text) {
     wxClipboardLocker locker;
     if (!locker)
         return false;
+    ++ClipboardChanges(); // before GTK tells of the new owner
     return wxTheClipboard->SetData(new wxTextDataObject(value));
 }
 

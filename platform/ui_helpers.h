@@ -19,6 +19,9 @@ bool SetClipboardText(const std::string& text);
 bool CopyTextToClipboard(wxWindow* owner, const std::string& text);
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();
+// A count that changes whenever the clipboard may hold something else: this program put text on
+// it, or GTK told of a new owner. What was learnt of the clipboard holds while it stays the same.
+unsigned ClipboardChangeCount();
 
 // A dialog's foot: the OK button with the label given and 取消 (Cancel), at the right.
 wxSizer* MakeOkCancelRow(wxWindow* dialog, const wxString& okLabel);

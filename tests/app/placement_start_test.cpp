@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,26 @@ XRectangle InsideOf(Display* display, Window window) {
 
 } // namespace
 
-TEST(PlacementAtStart, AMaximisedProfileComesUpMaximisedAndUnmaximisesToItsNormalPlace) {
-    testing_support::TempDir temp;
-    testing_support::PrepareShellEnvironment(temp.path());
-    std::filesystem::create_directories(temp / "config" / "vemt");
-    std::ofstream(temp / "config" / "vemt" / "vemt.conf")
-        << "[Workspace/WindowPlacement]\nMainWindowRect=200,100,900,640\nMaximized=1\n";
-    testing_support::WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(shell_test::PumpUntil(&testing_support::WindowManager::Running, kWaitMs));
+// The program started on a profile that puts its window at 200,100, 900 by 640, under openbox.
+class PlacementAtStart : public testing::Test {
+protected:
+    void UseProfile(bool maximized) {
+        testing_support::PrepareShellEnvironment(m_temp.path());
+        std::filesystem::create_directories(m_temp / "config" / "vemt");
+        std::ofstream(m_temp / "config" / "vemt" / "vemt.conf")
+            << "[Workspace/WindowPlacement]\nMainWindowRect=200,100,900,640\nMaximized="
+            << (maximized ? 1 : 0) << "\n";
+        m_manager = std::make_unique<testing_support::WindowManager>();
+        ASSERT_TRUE(m_manager->Started());
+        ASSERT_TRUE(shell_test::PumpUntil(&testing_support::WindowManager::Running, kWaitMs));
+    }
 
+    testing_support::TempDir m_temp;
+    std::unique_ptr<testing_support::WindowManager> m_manager;
+};
+
+TEST_F(PlacementAtStart, AMaximisedProfileComesUpMaximisedAndUnmaximisesToItsNormalPlace) {
+    ASSERT_NO_FATAL_FAILURE(UseProfile(true));
     const pid_t pid =
         testing_support::SpawnProgram({std::string(QUOBIN_PROGRAM_DIR) + "/quobin"});
     ASSERT_GT(pid, 0);
@@ -188,15 +199,8 @@ Window StartAndFollow(Display* display, pid_t* pid, SizesSeen* seen) {
 // Closed and started again, the program's window comes up at its size at once: created at it and
 // framed at it (it used to be mapped at its smallest in a corner, then moved and sized, and so
 // drawn twice at each start).
-TEST(PlacementAtStart, ASecondStartComesUpAtItsSizeAtOnce) {
-    testing_support::TempDir temp;
-    testing_support::PrepareShellEnvironment(temp.path());
-    std::filesystem::create_directories(temp / "config" / "vemt");
-    std::ofstream(temp / "config" / "vemt" / "vemt.conf")
-        << "[Workspace/WindowPlacement]\nMainWindowRect=200,100,900,640\nMaximized=0\n";
-    testing_support::WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(shell_test::PumpUntil(&testing_support::WindowManager::Running, kWaitMs));
+TEST_F(PlacementAtStart, ASecondStartComesUpAtItsSizeAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(UseProfile(false));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
 
