@@ -104,6 +104,7 @@ bool CScintillaDoc::SaveAs() {
     if (!OnSaveDocument(file))
         return false;
     SetTitle(wxFileNameFromPath(file));
+    SetFilename(file, true); // the views (the tab) take the new name
     if (tmpl->FileMatchesTemplate(file))
         GetDocumentManager()->AddFileToHistory(file);
     return true;

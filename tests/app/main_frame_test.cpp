@@ -678,7 +678,7 @@ TEST_F(ShellTest, OpenChooserGoesThroughTheDialogs) {
 
 // A new script saved asks for its file through the application's dialogs, with its template's
 // filter: a cancelled chooser saves nothing and the script stays modified; a chosen file is
-// written and names the document.
+// written and names the document and its tab.
 TEST_F(ShellTest, SavingANewScriptAsksThroughTheDialogs) {
     wxDocManager* manager = wxDocManager::GetDocumentManager();
     wxDocTemplate* script = nullptr;
@@ -704,6 +704,9 @@ TEST_F(ShellTest, SavingANewScriptAsksThroughTheDialogs) {
     }
     EXPECT_EQ(doc->GetFilename().utf8_string(), file);
     EXPECT_EQ(doc->GetUserReadableName().utf8_string(), "新脚本.lua");
+    wxWindow* tab = doc->GetFirstView()->GetFrame();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetLabel().utf8_string(), "新脚本.lua");
     m_dialogs.SetSaveChooser(nullptr);
     doc->DeleteAllViews();
 }
