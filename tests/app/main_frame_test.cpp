@@ -434,6 +434,8 @@ TEST_F(PlacementTest, ASecondStartComesUpInItsPlaceAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return testing_support::IsManaged(m_frame); }));
     EXPECT_TRUE(ComesTo(placed)) << RectText();
     EXPECT_TRUE(shell_test::PumpUntilQuiet());
+    wxCommandEvent settled; // and the size it settled at (the events may all have come before)
+    look(settled);
     std::string shown;
     for (const wxSize& size : seen)
         shown += " " + std::to_string(size.x) + "x" + std::to_string(size.y);
