@@ -188,8 +188,10 @@ void CMainFrame::InstallOutputSink() {
 void CMainFrame::BindCommands() {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     for (int id : std::initializer_list<int>{ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO,
-                                             ID_EDIT_REDO, ID_EDIT_SELECT_ALL})
+                                             ID_EDIT_REDO, ID_EDIT_SELECT_ALL}) {
         Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, WxId(id));
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCommand, this, WxId(id));
+    }
     Bind(wxEVT_MENU, &CMainFrame::OnSaveAll, this, WxId(ID_SAVE_ALL));
     Bind(wxEVT_MENU, &CMainFrame::OnRunScript, this, WxId(ID_RUN_SCRIPT));
     Bind(wxEVT_MENU, &CMainFrame::OnStopScript, this, WxId(ID_STOP_SCRIPT));
@@ -434,6 +436,51 @@ void CMainFrame::OnEditCommand(wxCommandEvent& event) {
         return;
     }
     event.Skip();
+}
+
+void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
+    const int id = CommandOf(event.GetId());
+    wxWindow* focus = wxWindow::FindFocus();
+    if (auto* log = dynamic_cast<CLogView*>(focus)) {
+        event.Enable((id == ID_EDIT_COPY && log->GetSelectionStart() < log->GetSelectionEnd()) ||
+                     id == ID_EDIT_SELECT_ALL);
+        return;
+    }
+    if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(focus)) {
+        const bool selected = editor->GetSelectionStart() < editor->GetSelectionEnd();
+        const bool editable = !editor->GetReadOnly();
+        switch (id) {
+        case ID_EDIT_COPY:
+            return event.Enable(selected);
+        case ID_EDIT_CUT:
+            return event.Enable(selected && editable);
+        case ID_EDIT_PASTE: // asking the clipboard at every idle moment would cost a nested loop
+            return event.Enable(editable);
+        case ID_EDIT_UNDO:
+            return event.Enable(editor->CanUndo());
+        case ID_EDIT_REDO:
+            return event.Enable(editor->CanRedo());
+        default:
+            return event.Enable(true);
+        }
+    }
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        switch (id) {
+        case ID_EDIT_COPY:
+            return event.Enable(entry->CanCopy());
+        case ID_EDIT_CUT:
+            return event.Enable(entry->CanCut());
+        case ID_EDIT_PASTE:
+            return event.Enable(entry->IsEditable());
+        case ID_EDIT_UNDO:
+            return event.Enable(entry->CanUndo());
+        case ID_EDIT_REDO:
+            return event.Enable(entry->CanRedo());
+        default:
+            return event.Enable(true);
+        }
+    }
+    event.Enable(false);
 }
 
 void CMainFrame::OnSaveAll(wxCommandEvent&) {

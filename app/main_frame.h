@@ -117,6 +117,9 @@ private:
 
     void OnClose(wxCloseEvent& event);
     void OnEditCommand(wxCommandEvent& event);
+    // The edit commands where no document's editor takes them: enabled only for a focused text
+    // that they act on (OnEditCommand's), as far as it can take them.
+    void OnUpdateEditCommand(wxUpdateUIEvent& event);
     void OnSaveAll(wxCommandEvent& event);
     void OnRunScript(wxCommandEvent& event);
     void OnStopScript(wxCommandEvent& event);

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/stc/stc.h>
 #include <wx/stockitem.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -21,6 +22,8 @@
 #include "editor/scintilla_view.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "project/file_view.h"
+#include "platform/view_tree.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "services/shell_util.h"
@@ -711,4 +714,54 @@ TEST_F(ShellTest, SavingANewScriptAsksThroughTheDialogs) {
     EXPECT_EQ(tab->GetLabel().utf8_string(), "新脚本.lua");
     m_dialogs.SetSaveChooser(nullptr);
     doc->DeleteAllViews();
+}
+
+namespace {
+
+// The first text box one can type into below the window, brought forward in its notebook; null
+// when there is none.
+wxTextCtrl* TextBoxBelow(wxWindow* window) {
+    if (auto* box = wxDynamicCast(window, wxTextCtrl)) {
+        if (!box->IsEditable())
+            return nullptr;
+        for (wxWindow* page = box; page->GetParent(); page = page->GetParent())
+            if (auto* tabs = wxDynamicCast(page->GetParent(), wxAuiNotebook))
+                tabs->SetSelection(static_cast<size_t>(tabs->GetPageIndex(page)));
+        return box;
+    }
+    for (wxWindow* child : window->GetChildren())
+        if (wxTextCtrl* box = TextBoxBelow(child))
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+// With no document open, the toolbar's edit commands act on the focused text only: disabled while
+// the project tree has the keyboard (they did nothing there), and for a text box enabled as far as
+// it can take them.
+TEST_F(ShellTest, EditCommandsWithoutADocumentFollowTheFocusedText) {
+    ASSERT_TRUE(wxDocManager::GetDocumentManager()->GetDocumentsVector().empty());
+    auto enabled = [&](int id) { return m_frame->IsCommandEnabled(id); };
+    wxWindow* tree = m_frame->GetFileView()->GetTree();
+    tree->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == tree; }));
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_UNDO})
+        EXPECT_FALSE(enabled(id)) << id;
+    m_frame->UpdateCommandStates(); // the toolbar shows it
+    EXPECT_FALSE(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_EDIT_CUT)));
+
+    wxTextCtrl* box = TextBoxBelow(m_frame);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return box->IsShownOnScreen(); }));
+    box->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+    box->ChangeValue("mSleep");
+    box->SetSelection(0, 2);
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        EXPECT_TRUE(enabled(id)) << id;
+    box->SetSelection(2, 2);
+    EXPECT_FALSE(enabled(ID_EDIT_CUT));
+    EXPECT_FALSE(enabled(ID_EDIT_COPY));
+    EXPECT_TRUE(enabled(ID_EDIT_PASTE));
 }
