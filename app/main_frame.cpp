@@ -438,49 +438,51 @@ void CMainFrame::OnEditCommand(wxCommandEvent& event) {
     event.Skip();
 }
 
+namespace {
+
+// What a focused text can take of the edit commands.
+struct TextCan {
+    bool copy, cut, paste, undo, redo;
+};
+
+bool EditCommandEnabled(int id, const TextCan& can) {
+    switch (id) {
+    case ID_EDIT_COPY:
+        return can.copy;
+    case ID_EDIT_CUT:
+        return can.cut;
+    case ID_EDIT_PASTE:
+        return can.paste;
+    case ID_EDIT_UNDO:
+        return can.undo;
+    case ID_EDIT_REDO:
+        return can.redo;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
     const int id = CommandOf(event.GetId());
     wxWindow* focus = wxWindow::FindFocus();
     if (auto* log = dynamic_cast<CLogView*>(focus)) {
         event.Enable((id == ID_EDIT_COPY && log->GetSelectionStart() < log->GetSelectionEnd()) ||
                      id == ID_EDIT_SELECT_ALL);
-        return;
-    }
-    if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(focus)) {
+    } else if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(focus)) {
         const bool selected = editor->GetSelectionStart() < editor->GetSelectionEnd();
         const bool editable = !editor->GetReadOnly();
-        switch (id) {
-        case ID_EDIT_COPY:
-            return event.Enable(selected);
-        case ID_EDIT_CUT:
-            return event.Enable(selected && editable);
-        case ID_EDIT_PASTE: // asking the clipboard at every idle moment would cost a nested loop
-            return event.Enable(editable);
-        case ID_EDIT_UNDO:
-            return event.Enable(editor->CanUndo());
-        case ID_EDIT_REDO:
-            return event.Enable(editor->CanRedo());
-        default:
-            return event.Enable(true);
-        }
+        // Paste does not ask the clipboard: that would cost a nested loop at every idle moment.
+        event.Enable(EditCommandEnabled(id, {selected, selected && editable, editable,
+                                             editor->CanUndo(), editor->CanRedo()}));
+    } else if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        event.Enable(EditCommandEnabled(id, {entry->CanCopy(), entry->CanCut(),
+                                             entry->IsEditable(), entry->CanUndo(),
+                                             entry->CanRedo()}));
+    } else {
+        event.Enable(false);
     }
-    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
-        switch (id) {
-        case ID_EDIT_COPY:
-            return event.Enable(entry->CanCopy());
-        case ID_EDIT_CUT:
-            return event.Enable(entry->CanCut());
-        case ID_EDIT_PASTE:
-            return event.Enable(entry->IsEditable());
-        case ID_EDIT_UNDO:
-            return event.Enable(entry->CanUndo());
-        case ID_EDIT_REDO:
-            return event.Enable(entry->CanRedo());
-        default:
-            return event.Enable(true);
-        }
-    }
-    event.Enable(false);
 }
 
 void CMainFrame::OnSaveAll(wxCommandEvent&) {
