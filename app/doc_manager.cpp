@@ -10,6 +10,7 @@
 #include <wx/translation.h>
 
 #include "platform/dialogs.h"
+#include "platform/shell_doc_template.h"
 
 wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                                bool sort) {
@@ -42,9 +43,7 @@ wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int no
     for (int i = 0; i < noTemplates; ++i) {
         if (!templates[i]->IsVisible())
             continue;
-        const wxString pattern = templates[i]->GetFileFilter();
-        filter += (filter.empty() ? "" : "|") +
-                  (templates[i]->GetDescription() + " (" + pattern + ")|" + pattern).utf8_string();
+        filter += (filter.empty() ? "" : "|") + ChooserFilter(*templates[i]);
     }
     std::vector<std::string> chosen;
     path.clear();

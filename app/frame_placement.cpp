@@ -38,18 +38,6 @@ wxRect WorkArea(const wxWindow* window) {
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 
-// Moves and sizes a mapped frame, counting the window manager's frame as it is now.
-void SetOuterRect(GtkWidget* widget, const wxRect& rect) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    GdkRectangle outer;
-    gdk_window_get_frame_extents(window, &outer);
-    const int borderX = outer.width - gdk_window_get_width(window);
-    const int borderY = outer.height - gdk_window_get_height(window);
-    gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
-    gtk_window_resize(GTK_WINDOW(widget), std::max(1, rect.width - borderX),
-                      std::max(1, rect.height - borderY));
-}
-
 // The window manager's frame around a mapped window: how much wider and taller than its inside.
 bool FrameSize(GtkWidget* widget, wxSize* size) {
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
@@ -60,6 +48,15 @@ bool FrameSize(GtkWidget* widget, wxSize* size) {
     *size = wxSize(outer.width - gdk_window_get_width(window),
                    outer.height - gdk_window_get_height(window));
     return true;
+}
+
+// Moves and sizes a mapped frame, counting the window manager's frame as it is now.
+void SetOuterRect(GtkWidget* widget, const wxRect& rect) {
+    wxSize frame;
+    FrameSize(widget, &frame);
+    gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
+    gtk_window_resize(GTK_WINDOW(widget), std::max(1, rect.width - frame.x),
+                      std::max(1, rect.height - frame.y));
 }
 
 // "12,37": a frame at most 200 pixels wider and taller.

@@ -90,13 +90,11 @@ bool CScintillaDoc::SaveAs() {
     wxDocTemplate* tmpl = GetDocumentTemplate();
     if (!tmpl)
         return false;
-    const wxString pattern = tmpl->GetFileFilter();
-    const std::string filter = (tmpl->GetDescription() + " (" + pattern + ")|" + pattern).utf8_string();
     wxString folder = wxPathOnly(GetFilename());
     if (folder.empty())
         folder = GetDocumentManager()->GetLastDirectory();
     std::string path;
-    if (!Dialogs().ChooseSaveFile(GetDocumentWindow(), "", filter,
+    if (!Dialogs().ChooseSaveFile(GetDocumentWindow(), "", ChooserFilter(*tmpl),
                                   wxFileNameFromPath(GetFilename()).utf8_string(), &path,
                                   folder.utf8_string()))
         return false;

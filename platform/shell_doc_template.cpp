@@ -27,3 +27,8 @@ wxView* CShellDocTemplate::DoCreateView() {
         client->AttachShell(m_shell);
     return view;
 }
+
+std::string ChooserFilter(const wxDocTemplate& tmpl) {
+    const wxString pattern = tmpl.GetFileFilter();
+    return (tmpl.GetDescription() + " (" + pattern + ")|" + pattern).utf8_string();
+}

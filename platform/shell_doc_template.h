@@ -5,6 +5,7 @@
 // before the view is created on screen, so that no view has to look the main frame up.
 
 #include <memory>
+#include <string>
 
 #include <wx/docview.h>
 
@@ -42,3 +43,6 @@ protected:
 private:
     IShell* m_shell = nullptr;
 };
+
+// A template's entry in a file chooser's filter: "脚本 (*.lua)|*.lua", UTF-8.
+std::string ChooserFilter(const wxDocTemplate& tmpl);
