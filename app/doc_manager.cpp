@@ -9,8 +9,16 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
+#include "base/file_util.h"
 #include "platform/dialogs.h"
 #include "platform/shell_doc_template.h"
+
+wxDocument* CDocManager::CreateDocument(const wxString& path, long flags) {
+    if (path.empty() || (flags & wxDOC_NEW))
+        return wxDocManager::CreateDocument(path, flags);
+    return wxDocManager::CreateDocument(wxString::FromUTF8(CanonicalPath(path.utf8_string())),
+                                        flags);
+}
 
 wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                                bool sort) {
@@ -66,7 +74,7 @@ wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int no
                                wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
         return nullptr;
     }
-    path = file;
+    path = wxString::FromUTF8(CanonicalPath(chosen.front()));
     return tmpl;
 }
 

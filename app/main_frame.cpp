@@ -30,6 +30,7 @@
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
+#include "platform/disk_document.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/core/luac.h"
@@ -255,6 +256,12 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    // Coming back from another program: what it changed in the open documents' files shows.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter([this] { CheckDocumentsOnDisk(std::string()); });
+    });
     // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
     m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
@@ -369,14 +376,33 @@ bool CMainFrame::HasActiveView() const {
     return ActiveView() != nullptr;
 }
 
-void CMainFrame::SaveProjectDocuments(const std::string& folder) {
+namespace {
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+    return !path.empty() && (folder.empty() || path.compare(0, folder.size(), folder) == 0);
+}
+
+} // namespace
+
+void CMainFrame::CheckDocumentsOnDisk(const std::string& folder, wxDocument* only) {
+    if (m_closing)
+        return;
     for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector()) {
-        std::string path = doc->GetFilename().utf8_string();
-        if (!doc->IsModified() || path.empty())
+        if (only && doc != only)
             continue;
-        if (folder.empty() || path.compare(0, folder.size(), folder) == 0)
-            doc->Save();
+        if (auto* watched = dynamic_cast<CDiskDocument*>(doc))
+            if (IsBelow(doc->GetFilename().utf8_string(), folder))
+                watched->CheckDiskChange();
     }
+}
+
+bool CMainFrame::SaveProjectDocuments(const std::string& folder) {
+    CheckDocumentsOnDisk(folder);
+    bool saved = true;
+    for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector())
+        if (doc->IsModified() && IsBelow(doc->GetFilename().utf8_string(), folder))
+            saved = doc->Save() && saved;
+    return saved;
 }
 
 void CMainFrame::OnEditCommand(wxCommandEvent& event) {
@@ -498,7 +524,8 @@ void CMainFrame::OnRunScript(wxCommandEvent&) {
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     std::string folder = project.substr(0, project.find_last_of('/') + 1);
-    SaveProjectDocuments(folder);
+    if (!SaveProjectDocuments(folder))
+        return;
     m_device.StartScriptRun(this, project);
 }
 
@@ -512,7 +539,8 @@ void CMainFrame::OnPublishScript(wxCommandEvent&) {
         return;
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
-    SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1));
+    if (!SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1)))
+        return;
     CPublishDlg dialog(this, Dialogs(), Desktop());
     dialog.SetListener(this);
     dialog.SetProjectFile(project);
@@ -589,6 +617,10 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
         return;
     auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(notebook->GetPage(selection));
     wxDocument* doc = child && child->GetView() ? child->GetView()->GetDocument() : nullptr;
+    // The document coming forward shows what other programs did to its file meanwhile (looked
+    // up again then: it may have closed).
+    if (doc)
+        CallAfter([this, doc] { CheckDocumentsOnDisk(std::string(), doc); });
     if (dynamic_cast<CvemtDoc*>(doc))
         m_rightTabs->ChangeSelection(0);
     else if (dynamic_cast<CUIDoc*>(doc))

@@ -149,8 +149,13 @@ private:
     void UpdateFrameTitle();
 
     bool HasActiveView() const;
-    // Saves the modified documents below `folder` (every modified document when it is empty).
-    void SaveProjectDocuments(const std::string& folder);
+    // Saves the modified documents below `folder` (every modified document when it is empty),
+    // after the changes on disk of all documents there were looked at. False when one was not
+    // saved (refused over a changed file, or failed): what runs next would not see it.
+    bool SaveProjectDocuments(const std::string& folder);
+    // Looks for documents whose files other programs changed (CDiskDocument::CheckDiskChange):
+    // below `folder`, or all when it is empty; only `only` when it is given.
+    void CheckDocumentsOnDisk(const std::string& folder, wxDocument* only = nullptr);
 
     wxAuiManager m_mgr;
     std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager

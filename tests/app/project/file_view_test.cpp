@@ -326,14 +326,16 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(openPaths(), std::vector<std::string>{(scripts / "tools.lua").string()});
 
-    // A changed document of a deleted file closes without asking to save.
+    // A changed document of a deleted file: asked about as closing its tab asks, then closed
+    // with the file ("no": the changes go with it).
     manager->GetDocumentsVector()[0]->Modify(true);
     size_t boxes = Boxes().size();
     Select("demo/脚本/tools.lua");
-    Answer(wxYES);
+    m_dialogs.Answer({wxYES, wxNO});
     Command(kCmdDeleteItem);
     PumpUntil([&] { return openPaths().empty(); });
-    EXPECT_EQ(Boxes().size(), boxes + 1);
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back(), "是否保存对 tools.lua 的更改?");
     EXPECT_TRUE(openPaths().empty());
     EXPECT_FALSE(fs::exists(scripts / "tools.lua"));
 }

@@ -54,6 +54,10 @@ struct Recorder : ProjectTreeListener, ProjectDocumentHost {
     }
     void OnNodeRemoving(ProjectNode* node) override { events.push_back("-" + node->text()); }
     void OnNodeTextChanged(ProjectNode* node) override { events.push_back("=" + node->text()); }
+    bool AskToSaveDocuments(int kind, const std::string& path, bool folder) override {
+        docs.push_back("ask " + std::to_string(kind) + " " + path + (folder ? "/" : ""));
+        return saveAnswer;
+    }
     void CloseDocuments(int kind, const std::string& path, bool folder) override {
         docs.push_back("close " + std::to_string(kind) + " " + path + (folder ? "/" : ""));
     }
@@ -63,6 +67,7 @@ struct Recorder : ProjectTreeListener, ProjectDocumentHost {
                        (folder ? "/" : ""));
     }
     std::vector<std::string> events, docs;
+    bool saveAnswer = true; // false: the user cancels
 };
 
 class ProjectTreeTest : public ::testing::Test {
@@ -543,7 +548,9 @@ TEST_F(ProjectTreeTest, DeletingItemsRemovesOnlyThemAndFollowsNoLink) {
     EXPECT_EQ(ReadFileBytes(m_dir / "precious/data.txt"), "keep");
     EXPECT_TRUE(Reread(file).Group(kScriptGroup)->files.empty());
     EXPECT_EQ(m_recorder.docs,
-              (std::vector<std::string>{"close 1 " + m_dir.str() + "/a/脚本/one.lua",
+              (std::vector<std::string>{"ask 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                        "close 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                        "ask 1 " + m_dir.str() + "/a/脚本/lib/",
                                         "close 1 " + m_dir.str() + "/a/脚本/lib/"}));
 
     // The entry file and the groups stay.
@@ -571,7 +578,8 @@ TEST_F(ProjectTreeTest, DeletingAProjectTakesOnlyWhatIsItsOwn) {
     EXPECT_EQ(ReadFileBytes(m_dir / "demo/notes.txt"), "mine");
     EXPECT_EQ(ReadFileBytes(m_dir / "outside/keep.txt"), "keep");
     EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
-    EXPECT_EQ(m_recorder.docs, std::vector<std::string>{"close 0 " + m_dir.str() + "/demo/"});
+    EXPECT_EQ(m_recorder.docs, (std::vector<std::string>{"ask 0 " + m_dir.str() + "/demo/",
+                                                          "close 0 " + m_dir.str() + "/demo/"}));
 
     // Nothing else left: the folder goes too.
     ASSERT_TRUE(CreateProject(m_dir.str(), "two", &file));
@@ -738,7 +746,9 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         std::function<ProjectNode*()> item;
         std::string path;
     } cases[] = {
-        {"the project", [&] { return m_tree.roots()[0].get(); }, file},
+        // The groups go before the project file: the first one is named.
+        {"the project", [&] { return m_tree.roots()[0].get(); },
+         (m_dir / "a/脚本").string()},
         {"a script", [&] { return Find(Group(kScriptGroup), "one.lua"); },
          (m_dir / "a/脚本/one.lua").string()},
     };
@@ -746,7 +756,10 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         SCOPED_TRACE(c.what);
         m_messages.clear();
         ASSERT_NE(c.item(), nullptr);
+        m_recorder.docs.clear();
         EXPECT_EQ(m_tree.DeleteOrRemoveItem(c.item(), true), ItemResult::kFailed);
+        for (const std::string& doc : m_recorder.docs) // asked, never closed
+            EXPECT_EQ(doc.rfind("ask ", 0), 0u) << doc;
         EXPECT_EQ(m_messages, std::vector<std::string>{"不能删除" + c.path + "\n" +
                                                        std::strerror(project.reason())});
         ASSERT_EQ(m_tree.roots().size(), 1u);
@@ -755,4 +768,89 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         EXPECT_EQ(ReadFileBytes(file), projectBytes);
         EXPECT_EQ(ReadFileBytes(m_tree.recent_list_path()), listBytes);
     }
+}
+
+// Delete and remove close documents only after the user has decided about their changes: a
+// cancel stops the command with everything in place.
+TEST_F(ProjectTreeTest, CancellingTheSaveQuestionChangesNothing) {
+    std::string file = Standard("a");
+    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
+    ProjectFile p = Reread(file);
+    p.Group(kScriptGroup)->files = {"one.lua"};
+    ASSERT_TRUE(WriteProjectFile(file, p));
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    const std::string projectBytes = ReadFileBytes(file);
+    m_recorder.saveAnswer = false;
+    for (bool erase : {false, true}) {
+        SCOPED_TRACE(erase);
+        m_recorder.docs.clear();
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(Find(Group(kScriptGroup), "one.lua"), erase),
+                  ItemResult::kNothing);
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), erase),
+                  ItemResult::kNothing);
+        EXPECT_EQ(m_recorder.docs,
+                  (std::vector<std::string>{"ask 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                            "ask 0 " + m_dir.str() + "/a/"}));
+        ASSERT_EQ(m_tree.roots().size(), 1u);
+        EXPECT_NE(Find(Group(kScriptGroup), "one.lua"), nullptr);
+        EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/one.lua"), "1");
+        EXPECT_EQ(ReadFileBytes(file), projectBytes);
+        EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+    }
+}
+
+// A project whose group folder cannot be deleted keeps its project file, so it is still a
+// project at the next start; deleting it again once the folder can go takes the rest.
+TEST_F(ProjectTreeTest, ADeleteThatStopsHalfwayKeepsTheProjectFile) {
+    std::string file = Standard("a");
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    {
+        UndeletableFolder scripts(m_dir / "a/脚本");
+        if (!scripts.reason())
+            GTEST_SKIP() << "this file system cannot make a folder undeletable";
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), true), ItemResult::kFailed);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("不能删除" + (m_dir / "a/脚本").string() + "\n", 0), 0u)
+            << m_messages[0];
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(m_tree.roots().size(), 1u);
+        EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+        EXPECT_EQ(std::count_if(m_recorder.docs.begin(), m_recorder.docs.end(),
+                                [](const std::string& d) { return d.rfind("close", 0) == 0; }),
+                  0);
+    }
+    EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(m_dir / "a"));
+    EXPECT_TRUE(m_tree.roots().empty());
+}
+
+// A project and its files are known by their real paths: opened through a link to its folder,
+// or to its file, it is the project already open; files reached through a link find it.
+TEST_F(ProjectTreeTest, AProjectReachedThroughALinkIsOneRoot) {
+    std::string file = Standard("a");
+    fs::create_directory_symlink(m_dir / "a", m_dir / "link");
+    fs::create_symlink(file, m_dir / "file-link.kdproj");
+    const std::string linked = (m_dir / "link/a.kdproj").string();
+    ASSERT_EQ(m_tree.OpenProject(linked, true), OpenProjectResult::kOpened);
+    EXPECT_EQ(m_tree.GetItemInfo(m_tree.roots()[0].get()).path.Native(), file);
+    EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+    for (const std::string& again : {file, linked, (m_dir / "file-link.kdproj").string()}) {
+        m_messages.clear();
+        EXPECT_EQ(m_tree.OpenProject(again, true), OpenProjectResult::kAlreadyOpen) << again;
+        EXPECT_EQ(m_messages, std::vector<std::string>{"项目已经打开"});
+        EXPECT_EQ(m_tree.FindRoot(again), m_tree.roots()[0].get()) << again;
+    }
+    EXPECT_EQ(m_tree.roots().size(), 1u);
+    EXPECT_EQ(m_tree.FindProjectForFile((m_dir / "link/脚本/a.lua").string()), file);
+    EXPECT_EQ(m_tree.FindProjectForFile((m_dir / "link/脚本/new.lua").string()), file);
+    EXPECT_EQ(m_tree.FindRoot((m_dir / "b.kdproj").string()), nullptr);
+
+    // A list naming the project by the link and by its path reopens it once, and says nothing.
+    ASSERT_TRUE(AddRecentProject(m_tree.recent_list_path(), linked));
+    ProjectTree again((m_dir / "hisproj.xml").string());
+    std::vector<std::string> messages;
+    again.SetMessageSink([&](const std::string& m) { messages.push_back(m); });
+    again.LoadRecentProjects();
+    EXPECT_EQ(again.roots().size(), 1u);
+    EXPECT_TRUE(messages.empty());
 }
