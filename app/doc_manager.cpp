@@ -67,9 +67,9 @@ wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int no
         std::string kinds;
         for (int i = 0; i < noTemplates; ++i)
             if (templates[i]->IsVisible())
-                kinds += (kinds.empty() ? "" : "、") +
-                         (templates[i]->GetDescription() + "(" + templates[i]->GetFileFilter() + ")")
-                             .utf8_string();
+                kinds += (kinds.empty() ? "" : "、") + (templates[i]->GetDescription() + "(" +
+                                                        templates[i]->GetFileFilter() + ")")
+                                                           .utf8_string();
         m_dialogs().MessageBox("无法打开文件 " + chosen.front() + "\n只能打开" + kinds + "文件",
                                wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
         return nullptr;

@@ -13,16 +13,17 @@
 
 #include "app/app_looks.h"
 #include "app/dock_art.h"
-#include "app/frame_redraws.h"
-#include "base/app_paths.h"
-#include "base/output_log.h"
-#include "base/path_parts.h"
-#include "services/shell_util.h"
 #include "app/donate_dlg.h"
+#include "app/frame_redraws.h"
+#include "app/main_menu.h"
 #include "app/output_wnd.h"
+#include "app/toolbar_images.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
+#include "base/path_parts.h"
 #include "editor/tool_help_wnd.h"
 #include "editor/tools_wnd.h"
 #include "editor/ui_toolbox_wnd.h"
@@ -38,8 +39,7 @@
 #include "project/file_view.h"
 #include "project/gen_plugin_dlg.h"
 #include "project/publish_dlg.h"
-#include "app/main_menu.h"
-#include "app/toolbar_images.h"
+#include "services/shell_util.h"
 #include "snaptools/snap_main_frame.h"
 
 namespace {
@@ -500,12 +500,11 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
         const bool selected = editor->GetSelectionStart() < editor->GetSelectionEnd();
         const bool editable = !editor->GetReadOnly();
         // Paste does not ask the clipboard: that would cost a nested loop at every idle moment.
-        event.Enable(EditCommandEnabled(id, {selected, selected && editable, editable,
-                                             editor->CanUndo(), editor->CanRedo()}));
+        event.Enable(EditCommandEnabled(
+            id, {selected, selected && editable, editable, editor->CanUndo(), editor->CanRedo()}));
     } else if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
-        event.Enable(EditCommandEnabled(id, {entry->CanCopy(), entry->CanCut(),
-                                             entry->IsEditable(), entry->CanUndo(),
-                                             entry->CanRedo()}));
+        event.Enable(EditCommandEnabled(id, {entry->CanCopy(), entry->CanCut(), entry->IsEditable(),
+                                             entry->CanUndo(), entry->CanRedo()}));
     } else {
         event.Enable(false);
     }

@@ -16,9 +16,9 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
-#include "base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "base/script_event.h"
 #include "editor/tools_wnd.h"
 #include "platform/shell.h"
 #include "snaptools/snap_main_frame.h"

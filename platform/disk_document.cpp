@@ -46,9 +46,9 @@ bool CDiskDocument::ConfirmOverwrite(const std::string& path) {
     FileStamp now = ReadFileStamp(path);
     if (now == m_stamp)
         return true;
-    std::string question =
-        now.exists ? Changed(path) + "。\n\n是否用编辑器中的内容覆盖磁盘上的版本?"
-                   : Gone(path) + "。\n\n是否重新保存到该位置?";
+    std::string question = now.exists
+                               ? Changed(path) + "。\n\n是否用编辑器中的内容覆盖磁盘上的版本?"
+                               : Gone(path) + "。\n\n是否重新保存到该位置?";
     return Dialogs().MessageBox(question, wxYES_NO | wxICON_WARNING) == wxYES;
 }
 

@@ -23,6 +23,7 @@ bool RemoveRecentProject(const std::string& listPath, const std::string& project
 // The listed paths in order ("" for an entry without one); none for a damaged list.
 std::vector<std::string> ReadRecentProjects(const std::string& listPath);
 // Calls open for each listed project file that exists as a file, once per file (a repeated one,
-// also through a link, is skipped and kept); entries whose file is gone (or is a folder) are removed. Saves the list.
+// also through a link, is skipped and kept); entries whose file is gone (or is a folder) are
+// removed. Saves the list.
 void LoadRecentProjects(const std::string& listPath,
                         const std::function<void(const std::string&)>& open);

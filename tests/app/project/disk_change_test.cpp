@@ -59,17 +59,20 @@ protected:
             return nullptr;
         m_doc = view->GetDocument();
         CScintillaCtrl* editor = view->GetCtrl();
+        FocusEditor(editor);
+        return editor;
+    }
+    void FocusEditor(CScintillaCtrl* editor) {
         m_frame->Raise();
         editor->SetFocus();
         EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
-        return editor;
     }
 
     // The author goes to another program's window and comes back, as a window manager hands the
     // focus over.
     void SwitchAwayAndBack() {
-        auto* other = new wxFrame(nullptr, wxID_ANY, "elsewhere", wxPoint(900, 600),
-                                  wxSize(200, 100));
+        auto* other =
+            new wxFrame(nullptr, wxID_ANY, "elsewhere", wxPoint(900, 600), wxSize(200, 100));
         other->Show();
         other->Raise();
         ASSERT_TRUE(PumpUntil([&] { return other->IsActive() && !m_frame->IsActive(); }));
@@ -135,6 +138,7 @@ TEST_F(DiskChangeTest, ACleanDocumentIsReloaded) {
     EXPECT_EQ(LinesWith(reloaded), 2);
 
     // Its own save: nothing to report.
+    FocusEditor(editor);
     Type("x");
     CtrlS();
     EXPECT_FALSE(m_doc->IsModified());

@@ -5,6 +5,7 @@
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"
 #include "tests/support/test_support.h"
+#include "tests/support/undeletable_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
+using testing_support::UndeletableFolder;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -579,7 +579,7 @@ TEST_F(ProjectTreeTest, DeletingAProjectTakesOnlyWhatIsItsOwn) {
     EXPECT_EQ(ReadFileBytes(m_dir / "outside/keep.txt"), "keep");
     EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
     EXPECT_EQ(m_recorder.docs, (std::vector<std::string>{"ask 0 " + m_dir.str() + "/demo/",
-                                                          "close 0 " + m_dir.str() + "/demo/"}));
+                                                         "close 0 " + m_dir.str() + "/demo/"}));
 
     // Nothing else left: the folder goes too.
     ASSERT_TRUE(CreateProject(m_dir.str(), "two", &file));
@@ -690,43 +690,6 @@ TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
               (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
 }
 
-// A folder nothing can be deleted from, for the scope of the object: without write permission,
-// or for root (whom permissions do not stop) immutable. reason() is the errno a deletion then
-// meets; 0 when the folder could not be made so.
-class UndeletableFolder {
-public:
-    explicit UndeletableFolder(const fs::path& path) : m_path(path) {
-        if (::geteuid() != 0) {
-            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::remove);
-            m_reason = EACCES;
-            return;
-        }
-        if (SetImmutable(true))
-            m_reason = EPERM;
-    }
-    ~UndeletableFolder() {
-        if (m_reason == EACCES)
-            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add);
-        else if (m_reason == EPERM)
-            SetImmutable(false);
-    }
-    int reason() const { return m_reason; }
-
-private:
-    bool SetImmutable(bool on) {
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
-    fs::path m_path;
-    int m_reason = 0;
-};
-
 // Nothing on disk may go: the project and the item stay listed and the user hears why.
 TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
     std::string file = Standard("a");
@@ -747,8 +710,7 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         std::string path;
     } cases[] = {
         // The groups go before the project file: the first one is named.
-        {"the project", [&] { return m_tree.roots()[0].get(); },
-         (m_dir / "a/脚本").string()},
+        {"the project", [&] { return m_tree.roots()[0].get(); }, (m_dir / "a/脚本").string()},
         {"a script", [&] { return Find(Group(kScriptGroup), "one.lua"); },
          (m_dir / "a/脚本/one.lua").string()},
     };
@@ -786,8 +748,7 @@ TEST_F(ProjectTreeTest, CancellingTheSaveQuestionChangesNothing) {
         m_recorder.docs.clear();
         EXPECT_EQ(m_tree.DeleteOrRemoveItem(Find(Group(kScriptGroup), "one.lua"), erase),
                   ItemResult::kNothing);
-        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), erase),
-                  ItemResult::kNothing);
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), erase), ItemResult::kNothing);
         EXPECT_EQ(m_recorder.docs,
                   (std::vector<std::string>{"ask 1 " + m_dir.str() + "/a/脚本/one.lua",
                                             "ask 0 " + m_dir.str() + "/a/"}));
