@@ -94,6 +94,15 @@ protected:
                                   ".lua\"/><rc entry=\"" + name + ".rc\"/><ui entry=\"" + name +
                                   ".ui\"/>" + groups + "</kdproj>");
     }
+    // Standard("a") listing the script "one.lua" (holding "1") besides its entry.
+    std::string StandardWithOneScript() {
+        std::string file = Standard("a");
+        WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
+        ProjectFile p = Reread(file);
+        p.Group(kScriptGroup)->files = {"one.lua"};
+        EXPECT_TRUE(WriteProjectFile(file, p));
+        return file;
+    }
     ProjectNode* Group(int kind, int root = 0) {
         return m_tree.roots()[root]->children()[kind - 1].get();
     }
@@ -599,11 +608,7 @@ TEST_F(ProjectTreeTest, RemovingAProjectLeavesTheDisk) {
 }
 
 TEST_F(ProjectTreeTest, RenameMovesFilesAndKeepsTheEntry) {
-    std::string file = Standard("a");
-    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
-    ProjectFile p = Reread(file);
-    p.Group(kScriptGroup)->files = {"one.lua"};
-    ASSERT_TRUE(WriteProjectFile(file, p));
+    std::string file = StandardWithOneScript();
     ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     ProjectNode* scripts = Group(kScriptGroup);
     std::string base = m_dir.str() + "/a/脚本/";
@@ -692,11 +697,7 @@ TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
 
 // Nothing on disk may go: the project and the item stay listed and the user hears why.
 TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
-    std::string file = Standard("a");
-    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
-    ProjectFile p = Reread(file);
-    p.Group(kScriptGroup)->files = {"one.lua"};
-    ASSERT_TRUE(WriteProjectFile(file, p));
+    std::string file = StandardWithOneScript();
     ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
     std::string projectBytes = ReadFileBytes(file);
     std::string listBytes = ReadFileBytes(m_tree.recent_list_path());
@@ -735,11 +736,7 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
 // Delete and remove close documents only after the user has decided about their changes: a
 // cancel stops the command with everything in place.
 TEST_F(ProjectTreeTest, CancellingTheSaveQuestionChangesNothing) {
-    std::string file = Standard("a");
-    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
-    ProjectFile p = Reread(file);
-    p.Group(kScriptGroup)->files = {"one.lua"};
-    ASSERT_TRUE(WriteProjectFile(file, p));
+    std::string file = StandardWithOneScript();
     ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
     const std::string projectBytes = ReadFileBytes(file);
     m_recorder.saveAnswer = false;
