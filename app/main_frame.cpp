@@ -385,8 +385,11 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 } // namespace
 
 void CMainFrame::CheckDocumentsOnDisk(const std::string& folder, wxDocument* only) {
-    if (m_closing)
+    // A question about one document lets the program run on: a second pass would stack
+    // questions about the others on top of it.
+    if (m_closing || m_checkingDisk)
         return;
+    m_checkingDisk = true;
     for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector()) {
         if (only && doc != only)
             continue;
@@ -394,6 +397,7 @@ void CMainFrame::CheckDocumentsOnDisk(const std::string& folder, wxDocument* onl
             if (IsBelow(doc->GetFilename().utf8_string(), folder))
                 watched->CheckDiskChange();
     }
+    m_checkingDisk = false;
 }
 
 bool CMainFrame::SaveProjectDocuments(const std::string& folder) {

@@ -163,6 +163,7 @@ private:
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
     CFileView* m_wndFileView = nullptr; // the project explorer
+    bool m_checkingDisk = false;        // CheckDocumentsOnDisk is running
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;
     wxWindow* m_wndToolHelp = nullptr;  // the function-reference pane
