@@ -165,9 +165,13 @@ TEST(DeviceServicesTest, DestroyingTheServicesDuringADeviceSearchReturnsPromptly
         size_t before = ThreadCount();
         auto services = std::make_unique<DeviceServices>(IdleAdb(adb, proc));
         services->Adb().StartScan();
+        const unsigned rounds = services->Adb().WatcherRounds();
         services->Finder().Start();
         bool running = services->Finder().IsRunning();
-        usleep(300 * 1000);
+        // The watcher is in its passes: two more rounds, one of them a whole scanning pass.
+        if (!testing_support::WaitFor(
+                [&] { return services->Adb().WatcherRounds() >= rounds + 2; }, 20000))
+            _exit(3);
         auto took = TimeToDestroy(services);
         std::string result = std::string(running ? "running" : "idle") + " " +
                              std::to_string(took.count()) + " " +
