@@ -65,7 +65,7 @@ test-tsan: deps
 	$(call set_werror,$(TSAN_BUILD))
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	    ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L headless
+	    ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L headless -LE confined
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; \

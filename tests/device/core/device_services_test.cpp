@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/device/core/adb_fake.h"
 #include "tests/device/core/fake_device.h"
@@ -162,6 +163,9 @@ TEST(DeviceServicesTest, DestroyingTheServicesDuringADeviceSearchReturnsPromptly
         close(out[0]);
         if (unshare(CLONE_NEWNET) != 0)
             _exit(77);
+        // A thread started and joined first: a sanitizer's own helper thread, which it starts at
+        // the first new thread, is then there before the threads are counted.
+        std::thread([] {}).join();
         size_t before = ThreadCount();
         auto services = std::make_unique<DeviceServices>(IdleAdb(adb, proc));
         services->Adb().StartScan();
