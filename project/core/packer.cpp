@@ -43,35 +43,16 @@ const char kEntryMissing[] = "入口文件不存在:";
 const char kPackageUnreadable[] = "资源包无法读取,不予打包:";
 const char kPluginUnreadable[] = "插件文件无法读取,不是有效的插件:";
 
-std::string JsonEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The entry index: one line, the group folder joined with each group's entry.
 std::string FormatEntryIndex(const ProjectFile& project) {
     auto value = [&](int kind) {
         std::string text(ProjectGroupFolder(kind));
         if (kind != kPluginGroup)
             text += "/" + project.Group(kind)->entry;
-        return JsonEscaped(text);
+        return JsonStringLiteral(text);
     };
-    return "{\"kd_entry\":\"" + value(kScriptGroup) + "\",\"rc_entry\":\"" + value(kResourceGroup) +
-           "\",\"ui_entry\":\"" + value(kUiGroup) + "\",\"plugin_entry\":\"" + value(kPluginGroup) +
-           "\"}";
+    return "{\"kd_entry\":" + value(kScriptGroup) + ",\"rc_entry\":" + value(kResourceGroup) +
+           ",\"ui_entry\":" + value(kUiGroup) + ",\"plugin_entry\":" + value(kPluginGroup) + "}";
 }
 
 // The archive is named after `projname`; a name that is empty or would leave the debug folder
