@@ -67,7 +67,10 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         {"os.getenv('HOME')", "attempt to call a nil value (field 'getenv')"},
         {"package.loadlib('libc.so.6', 'system')", "attempt to call a nil value (field 'loadlib')"},
         {"debug.sethook()", "attempt to index a nil value (global 'debug')"},
-        {"io.write('x')", "attempt to call a nil value (field 'write')"},
+        // The default files come from the run folder too.
+        {"io.output(" + marker + ")", (m_dir / "marker").string() + ": Permission denied"},
+        {"io.input(" + hostname + ")", "/etc/hostname: Permission denied"},
+        {"io.lines(" + hostname + ")", "/etc/hostname: Permission denied"},
         {"package.cpath = '" + (m_dir / "x").string() + "/?.so' require('evil')",
          "module 'evil' not found:\n\tno field package.preload['evil']\n"
          "\tno packed script 'evil'"},
