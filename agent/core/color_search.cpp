@@ -91,7 +91,8 @@ int SimilaritySlack(double similarity) {
         similarity = 0;
     if (similarity > 1)
         similarity = 1;
-    return int(std::lround(255 * (1 - similarity)));
+    // Halves round up, also where 1 - similarity is a hair below its decimal value (0.9).
+    return int(std::floor(255 * (1 - similarity) + 0.5 + 1e-9));
 }
 
 bool ColorMatches(const uint8_t* pixel, const ColorItem& color, int slack) {

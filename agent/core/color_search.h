@@ -6,7 +6,8 @@
 // Colours are 0x00BBGGRR values written "BBGGRR" (the screen tools' colour text), optionally with
 // an offset "BBGGRR-OOOOOO". A pixel matches a colour when each of its channels differs from the
 // colour's by at most the offset's byte of that channel plus the slack of the similarity:
-// round(255 * (1 - similarity)), the similarity taken in 0..1 (1 is the exact colour).
+// 255 * (1 - similarity) rounded half up, the similarity taken in 0..1 (1 is the exact colour;
+// 0.9 allows 26 either way).
 
 #include <algorithm>
 #include <cstdint>

@@ -187,6 +187,25 @@ int ScriptRunner::Panic(lua_State* L) {
     _exit(4);
 }
 
+namespace {
+
+int AfterProtectedCall(lua_State* L, int, lua_KContext) {
+    if (RunStopRequested())
+        return RaiseRunStop(L);
+    return lua_gettop(L);
+}
+
+// pcall and xpcall (the original as upvalue) that let a stop through: a stopped script or
+// exitScript ends at once, whatever protects the call.
+int LetStopThrough(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, AfterProtectedCall);
+    return AfterProtectedCall(L, LUA_OK, 0);
+}
+
+} // namespace
+
 void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
     if (RunStopRequested())
         RaiseRunStop(L);
@@ -202,6 +221,11 @@ void ScriptRunner::Install(lua_State* L, int workFd, const std::string& workPath
         workPath, &m_script);
     m_device->Open(L);
     lua_register(L, "print", Print);
+    for (const char* name : {"pcall", "xpcall"}) {
+        lua_getglobal(L, name);
+        lua_pushcclosure(L, LetStopThrough, 1);
+        lua_setglobal(L, name);
+    }
     lua_register(L, "dofile", DoFile);
     lua_register(L, "loadfile", LoadFile);
     // package.searchers[2] = our searcher, after the preload table.

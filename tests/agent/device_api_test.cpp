@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sys/utsname.h>
 #include <sstream>
 
 #include "agent/core/agent.h"
@@ -418,5 +419,269 @@ TEST_F(DeviceApiTest, TextIsRecognisedWithADictionaryOfTheScreenTools) {
               0);
     EXPECT_EQ(std::to_string(x) + "\t" + std::to_string(y), at(2));
 }
+
+// Touch, keys, windows and switches act on nothing: each call is one line saying what it was
+// asked, and moves take their time.
+TEST_F(DeviceApiTest, TouchKeyAndInteractionCallsSayWhatTheyWereAsked) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tap(100,100)", "tap(100,100)"},
+        {"tap(1.5, 2)", "tap(1.5,2)"},
+        {"touchDown(0, 10, 20)", "touchDown(0,10,20)"},
+        {"touchMove(0, 30, 40)", "touchMove(0,30,40)"},
+        {"touchMoveEx(0, 50, 60, 20)", "touchMoveEx(0,50,60,20)"},
+        {"touchUp(0)", "touchUp(0)"},
+        {"swipe(100, 500, 100, 100)", "swipe(100,500,100,100)"},
+        {"keyPress('home')", "keyPress(\"home\")"},
+        {"keyDown(26)", "keyDown(26)"},
+        {"keyUp('power')", "keyUp(\"power\")"},
+        {"inputText('你好')", "inputText(\"你好\")"},
+        {"toast('a\"b\\n', 0, 100, 20)", "toast(\"a\\\"b\\n\",0,100,20)"},
+        {"hideToast()", "hideToast()"},
+        {"createHUD()", "createHUD() -> 1"},
+        {"showHUD(1, '运行中', 14, '#ffffffff', '#88000000', 0, 0, 300, 40)",
+         "showHUD(1,\"运行中\",14,\"#ffffffff\",\"#88000000\",0,0,300,40)"},
+        {"hideHUD(1)", "hideHUD(1)"},
+        {"setButtonText('idButton', '已点击')", "setButtonText(\"idButton\",\"已点击\")"},
+        {"setViewVisible('idEdit1', false)", "setViewVisible(\"idEdit1\",false)"},
+        {"closeWindow(1)", "closeWindow(1)"},
+        {"setControlBarPos(0, 300)", "setControlBarPos(0,300)"},
+        {"vibrate(300)", "vibrate(300)"},
+        {"playAudio('alarm.mp3')", "playAudio(\"alarm.mp3\")"},
+        {"stopAudio()", "stopAudio()"},
+        {"installApk('app.apk')", "installApk(\"app.apk\")"},
+        {"stopApp('com.android.settings')", "stopApp(\"com.android.settings\")"},
+        {"sendSms('10086', '查询')", "sendSms(\"10086\",\"查询\")"},
+        {"phoneCall('10086')", "phoneCall(\"10086\")"},
+        {"setWifiEnable(false)", "setWifiEnable(false)"},
+        {"setBTEnable(true)", "setBTEnable(true)"},
+        {"setAirplaneMode(true)", "setAirplaneMode(true)"},
+        {"lockScreen()", "lockScreen()"},
+        {"unLockScreen()", "unLockScreen()"},
+        {"runApp('com.android.settings')",
+         "runApp(\"com.android.settings\") -> false: 替身设备上没有应用"},
+    };
+    std::string main;
+    Lines expected;
+    for (const auto& [call, line] : cases) {
+        main += call + "\n";
+        expected.push_back("[stand-in] " + line);
+    }
+    main += "local t = tickCount()\n"
+            "swipe(1, 2, 3, 4, 200)\n"
+            "touchMoveEx(0, 1, 1, 100)\n"
+            "print(tickCount() - t >= 300)\n";
+    expected.push_back("[stand-in] swipe(1,2,3,4,200)");
+    expected.push_back("[stand-in] touchMoveEx(0,1,1,100)");
+    expected.push_back("true");
+    std::vector<ScriptLogLine> lines = RunLines(main);
+    Lines texts;
+    for (const ScriptLogLine& line : lines) {
+        EXPECT_EQ(line.line, 0) << line.text;
+        texts.push_back(line.text);
+    }
+    EXPECT_EQ(texts, expected);
+}
+
+// What a stand-in does not have, or a call a device refuses: an error naming the function and
+// the reason, at the script's line.
+TEST_F(DeviceApiTest, WhatAStandinCannotAnswerFailsWithTheReason) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"getBatteryLevel()", "getBatteryLevel: 替身设备没有电池"},
+        {"getSdPath()", "getSdPath: 替身设备没有存储卡"},
+        {"getDeviceId()", "getDeviceId: 替身设备没有设备标识"},
+        {"getDisplayDpi()", "getDisplayDpi: 替身设备的屏幕图片没有像素密度"},
+        {"getApkVerInt()", "getApkVerInt: 替身设备不是助手应用, 没有助手应用的版本号"},
+        {"getLibPath()", "getLibPath: 替身设备没有扩展库目录(插件在程序包中, 用require加载)"},
+        {"catchTouchPoint()", "catchTouchPoint: 替身设备没有触摸屏, 没有人点击"},
+        {"showUI('main.ui')", "showUI: 替身设备没有屏幕, 不能显示界面, 也没有人点确认或取消"},
+        {"getEditText('idEdit1')", "getEditText: 没有显示中的界面(替身设备不能显示showUI的界面)"},
+        {"getRadioGroupSel('idRadiobox')",
+         "getRadioGroupSel: 没有显示中的界面(替身设备不能显示showUI的界面)"},
+        {"tap('a', 1)", "bad argument #1 to 'tap' (number expected, got string)"},
+        {"keyPress({})", "bad argument #1 to 'keyPress' (string expected, got table)"},
+        {"swipe(1, 2, 3)", "bad argument #4 to 'swipe' (number expected, got no value)"},
+        {"getPixelColor(1)", "bad argument #2 to 'getPixelColor' (number expected, got no value)"},
+        {"setTimer(1, 2)", "bad argument #1 to 'setTimer' (function expected, got number)"},
+    };
+    Lines expressions, expected;
+    for (const auto& [expression, error] : cases) {
+        expressions.push_back(expression);
+        expected.push_back("error: " + error);
+    }
+    EXPECT_EQ(Evaluate(expressions), expected);
+    // Outside a pcall the error ends the script with its file and line.
+    EXPECT_EQ(RunLines("print('first')\ngetBatteryLevel()\nprint('never')\n"),
+              (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "first"},
+                                          {2, "脚本/main.lua", "getBatteryLevel: 替身设备没有电池"}}));
+}
+
+TEST_F(DeviceApiTest, DeviceAndTimeFunctions) {
+    utsname machine{};
+    uname(&machine);
+    const std::map<std::string, std::string> abis = {
+        {"x86_64", "x86_64"}, {"aarch64", "arm64-v8a"}, {"i686", "x86"}, {"armv7l", "armeabi-v7a"}};
+    timespec before{};
+    clock_gettime(CLOCK_REALTIME, &before);
+    Lines texts = RunTexts(
+        "print(getCpuArch(), getWorkPath())\n"
+        "print(getSubscriberId() == '', getSimSerialNumber() == '', frontAppName() == '', "
+        "appIsRunning('com.x'), appIsFront('com.x'))\n"
+        "print(systemTime())\n"
+        "local t = tickCount() sleep(50) print(tickCount() - t >= 50)\n"
+        "setTimer(function(a, b) print('late', a, b) end, 60, 'x', 2)\n"
+        "setTimer(function() print('early') end, 20)\n"
+        "sleep(120) print('slept')\n"
+        "local done = false setTimer(function() done = true end, 10)\n"
+        "local s = tickCount() while not done and tickCount() - s < 5000 do end print(done)\n"
+        "print(rnd(5, 5), rnd(3, 1) >= 1, rnd(1, 3) <= 3)\n"
+        "print(MD5(''), MD5('123456'))\n"
+        "print(MD5(string.rep('1234567890', 8)))\n"
+        "print(readPasteboard() == '') writePasteboard('剪贴') print(readPasteboard())\n"
+        "print(getNumberConfig('runs', 0), getStringConfig('name', 'none'))\n"
+        "setNumberConfig('runs', getNumberConfig('runs', 0) + 1) setStringConfig('name', 'a\\tb')\n"
+        "setUIConfig('main.config', 'idEdit1', '账号')\n"
+        "print(getUIConfig('main.config').idEdit1, next(getUIConfig('other.config')))\n"
+        "print(pcall(exitScript))\n"
+        "print('never')\n");
+    timespec after{};
+    clock_gettime(CLOCK_REALTIME, &after);
+    ASSERT_EQ(texts.size(), 15u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], abis.at(machine.machine) + "\t" + RunFolder());
+    EXPECT_EQ(texts[1], "true\ttrue\ttrue\tfalse\tfalse");
+    long long now = std::stoll(texts[2]);
+    EXPECT_GE(now, before.tv_sec * 1000LL + before.tv_nsec / 1000000);
+    EXPECT_LE(now, after.tv_sec * 1000LL + after.tv_nsec / 1000000);
+    EXPECT_EQ(texts[3], "true");
+    EXPECT_EQ(texts[4], "early");
+    EXPECT_EQ(texts[5], "late\tx\t2");
+    EXPECT_EQ(texts[6], "slept");
+    EXPECT_EQ(texts[7], "true");
+    EXPECT_EQ(texts[8], "5\ttrue\ttrue");
+    EXPECT_EQ(texts[9], "d41d8cd98f00b204e9800998ecf8427e\te10adc3949ba59abbe56e057f20f883e");
+    EXPECT_EQ(texts[10], "57edf4a22be3c955ac49da2e2107b67a");
+    EXPECT_EQ(texts[11], "true");
+    EXPECT_EQ(texts[12], "剪贴");
+    EXPECT_EQ(texts[13], "0\tnone");
+    EXPECT_EQ(texts[14], "账号\tnil");
+    // Settings stay from run to run of the package; a reset empties a window's settings.
+    EXPECT_EQ(RunTexts("print(getNumberConfig('runs', 0), getStringConfig('name', 'none'))\n"
+                       "resetUIConfig('main.config') print(next(getUIConfig('main.config')))\n"),
+              (Lines{"1\ta\tb", "nil"}));
+}
+
+TEST_F(DeviceApiTest, IoWorksOnFilesOfTheRunFolder) {
+    EXPECT_EQ(
+        RunTexts("local path = getWorkPath() .. '/nums.txt'\n"
+                 "local f = io.open(path, 'w') f:write('12 34\\nsecond\\n') f:close()\n"
+                 "io.input(path) print(io.read('n', 'n')) print(io.read('L'), io.read('l'))\n"
+                 "io.close(io.input())\n"
+                 "io.output('out.txt') io.write('x=', 10, '\\n') io.write('y') io.close()\n"
+                 "for line in io.lines('out.txt') do print(line) end\n"
+                 "for a, b in io.lines(path, 'n', 'n') do print(a + b) break end\n"
+                 "io.input('out.txt') for line in io.lines() do print('default', line) end\n"
+                 "print(io.type(io.output()), io.type(io.input()))\n"
+                 "print(select(2, pcall(io.lines, 'missing.txt')))\n"),
+        (Lines{"12\t34", "\n\tsecond", "x=10", "y", "46", "default\tx=10", "default\ty",
+               "closed file\tfile", "missing.txt: No such file or directory"}));
+    EXPECT_EQ(testing_support::ReadFileBytes(fs::path(RunFolder()) / "out.txt"), "x=10\ny");
+}
+
+TEST_F(DeviceApiTest, Utf8HelpersCountCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"utf8.length('abc中文')", "5"},
+        {"utf8.length('\\255a')", "2"},
+        {"utf8.inStr('你好,世界', '世界')", "4"},
+        {"utf8.inStr('abcabc', 'c', 4)", "6"},
+        {"utf8.inStr('中文', 'x')", "0"},
+        {"utf8.inStrRev('中国人,中国心', '中国')", "5"},
+        {"utf8.strReverse('上海自来水')", "水来自海上"},
+        {"utf8.left('欢迎使用脚本', 2)", "欢迎"},
+        {"utf8.right('欢迎使用脚本', 2)", "脚本"},
+        {"utf8.right('ab', 5)", "ab"},
+        {"utf8.mid('欢迎使用脚本', 3, 2)", "使用"},
+        {"utf8.mid('欢迎使用脚本', 3)", "使用脚本"},
+        {"table.concat(utf8.strCut('张三,李四,,王五', ','), '|')", "张三|李四||王五"},
+        {"#utf8.strCut('a.b', '.')", "2"},
+        {"utf8.char(27700)", "水"},
+    };
+    Lines expressions, expected;
+    for (const auto& [expression, result] : cases) {
+        expressions.push_back(expression);
+        expected.push_back(result);
+    }
+    EXPECT_EQ(Evaluate(expressions), expected);
+}
+
+// The script's process has no network: each call fails as on a phone without one, and says so.
+TEST_F(DeviceApiTest, NetworkCallsFailAsWithoutNetwork) {
+    EXPECT_EQ(RunTexts("print(httpGet('http://127.0.0.1/a', 5))\n"
+                       "print(httpPost('http://127.0.0.1/a', 'x=1'))\n"
+                       "print(downloadFile('http://127.0.0.1/a.zip', 'a.zip'))\n"
+                       "print(uploadFile('http://127.0.0.1/up', 'a.zip'))\n"
+                       "print(getNetWorkTime())\n"
+                       "asynHttpGet('http://127.0.0.1/n', function(body, code) "
+                       "print('answered', body, code) end)\n"
+                       "sleep(10)\n"),
+              (Lines{"[stand-in] httpGet(\"http://127.0.0.1/a\",5): 替身设备没有网络", "nil",
+                     "[stand-in] httpPost(\"http://127.0.0.1/a\",\"x=1\"): 替身设备没有网络", "nil",
+                     "[stand-in] downloadFile(\"http://127.0.0.1/a.zip\",\"a.zip\"): 替身设备没有网络",
+                     "false",
+                     "[stand-in] uploadFile(\"http://127.0.0.1/up\",\"a.zip\"): 替身设备没有网络",
+                     "nil", "[stand-in] getNetWorkTime(): 替身设备没有网络", "nil",
+                     "[stand-in] asynHttpGet(\"http://127.0.0.1/n\",function): 替身设备没有网络",
+                     "answered\tnil\tnil"}));
+}
+
+// A layout preview cannot be shown without a screen: the stand-in says what it received.
+TEST_F(DeviceApiTest, APreviewIsToldAsALine) {
+    RunTexts("print('listening')"); // the manager hands device lines on once a run has been
+    testing_support::WriteFileBytes(
+        m_dir / "tmp.zip", BuildQb({{"ui/script.ui", "<窗口/>"}, {"ui/assets.rc", "rc!"}}));
+    testing_support::WriteFileBytes(m_dir / "bad.zip", "not an archive");
+    ClearLines();
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (m_dir / "tmp.zip").c_str()), 1);
+    EXPECT_EQ(m_client->SendFile(DEV_CMD_PREVIEW_UI, "ui", (m_dir / "bad.zip").c_str()), 1);
+    ASSERT_TRUE(m_events.WaitFor([](auto& e) { return e.lines.size() >= 2; }));
+    auto lines = m_events.Read([](auto& e) { return e.lines; });
+    EXPECT_EQ(lines[0].text, "[stand-in] 收到界面预览(ui/assets.rc 3 字节, ui/script.ui 9 字节); "
+                             "替身设备没有屏幕, 不显示界面");
+    EXPECT_EQ(lines[1].text.rfind("[stand-in] 收到界面预览, 但预览包无法读取: ", 0), 0u)
+        << lines[1].text;
+}
+
+// Without a picture, or with one that is no PNG, what needs the screen says so.
+class DeviceApiScreenTest : public DeviceApiTest,
+                            public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string ScreenPath() override {
+        std::string name = GetParam();
+        if (name.empty())
+            return "";
+        testing_support::WriteFileBytes(m_dir / name, "GIF89a not a png");
+        return (m_dir / name).string();
+    }
+};
+
+TEST_P(DeviceApiScreenTest, WithoutAUsablePictureTheScreenFunctionsSaySo) {
+    std::string what = *GetParam() ? "的屏幕图片不是PNG图片" : "没有屏幕图片";
+    EXPECT_EQ(Evaluate({"getPixelColor(1, 1)", "getDisplaySize()", "findColor(0,0,0,0,'FFFFFF',0,1)",
+                        "colorDiff(1, 2)"}),
+              (Lines{"error: getPixelColor: 替身设备" + what, "error: getDisplaySize: 替身设备" + what,
+                     "error: findColor: 替身设备" + what, "1"}));
+    // The dictionary test says why it found nothing.
+    testing_support::WriteFileBytes(m_dir / "dict.txt", "1$33$1$0.0.4$3\r\n");
+    ClearLines();
+    char* text =
+        m_client->TestOcr(0, 0, 0, 0, "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    std::free(text);
+    ASSERT_TRUE(m_events.WaitFor([](auto& e) { return !e.lines.empty(); }));
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lines[0].text; }).rfind(
+                  "[stand-in] 字库测试: 替身设备没有屏幕图片", 0),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoPicture, DeviceApiScreenTest, ::testing::Values("", "screen.gif"));
 
 } // namespace
