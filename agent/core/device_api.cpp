@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <lua.hpp>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +69,11 @@ struct DeviceApi::Timer {
 };
 
 void PrepareDeviceApi() {
-    GbkToUtf8Lossless("\xD6\xD0"); // opens the converter, which stays open for the process
+    try {
+        GbkToUtf8Lossless("\xD6\xD0"); // opens the converter, which stays open for the process
+    } catch (const std::runtime_error&) {
+        // Without it a dictionary with texts beyond ASCII says so when it is loaded.
+    }
 }
 
 DeviceApi::DeviceApi(LogLine log, int workFd, std::string workPath, const PackedScript* package)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "snaptools/core/dict_file.h"
 #include "snaptools/core/glyph_code.h"
@@ -175,7 +176,13 @@ double Clamp01(double value) {
 bool LoadGlyphs(std::string_view bytes, std::vector<DictGlyph>* glyphs, std::string* error) {
     glyphs->clear();
     GlyphDict dict;
-    DictLoadResult result = ParseDictBytes(bytes, &dict);
+    DictLoadResult result;
+    try {
+        result = ParseDictBytes(bytes, &dict);
+    } catch (const std::runtime_error&) {
+        *error = "字库的文字无法读取: 系统没有GBK转换";
+        return false;
+    }
     if (!result.ok()) {
         *error = LoadFailure(result);
         return false;

@@ -323,7 +323,9 @@ struct DigitDictionary {
 constexpr int kDigitsLeft = 60, kDigitsTop = 335, kDigitsRight = 199, kDigitsBottom = 364;
 const char kTextColor[] = "242120-303030";
 
-DigitDictionary MakeDigitDictionary(const Picture& p) {
+// texts: what each of the four digits is given.
+DigitDictionary MakeDigitDictionary(const Picture& p,
+                                    const std::vector<std::string>& texts = {"1", "2", "8", "0"}) {
     DigitDictionary made;
     BgrImage clip;
     int width = kDigitsRight - kDigitsLeft + 1, height = kDigitsBottom - kDigitsTop + 1;
@@ -348,8 +350,7 @@ DigitDictionary MakeDigitDictionary(const Picture& p) {
         else if (any)
             runs.back().second = x;
     }
-    const std::string digits = "1280";
-    if (runs.size() != digits.size())
+    if (runs.size() != texts.size())
         return made;
     GlyphDict dict;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -360,7 +361,7 @@ DigitDictionary MakeDigitDictionary(const Picture& p) {
         ExtractGlyphs(digit, -1, -1, &codes);
         if (codes.size() != 1)
             return DigitDictionary();
-        dict[codes[0]] = digits.substr(i, 1);
+        dict[codes[0]] = texts[i];
         int top = 0;
         while (![&] {
             for (int x = runs[i].first; x <= runs[i].second; ++x)
@@ -404,6 +405,15 @@ TEST_F(DeviceApiTest, TextIsRecognisedWithADictionaryOfTheScreenTools) {
                             "资源文件和工作目录中都没有这个字库",
                             "true\tfalse", "1280", "1\t" + at(1), "-1\t-1\t-1", "nil",
                             "false\tocr: 没有选用已加载的字库(先用setDict加载, 再用useDict选用)"}));
+
+    // Texts beyond ASCII: the dictionary file holds them in GBK, the script reads UTF-8.
+    DigitDictionary chinese = MakeDigitDictionary(m_picture, {"壹", "贰", "捌", "零"});
+    ASSERT_EQ(chinese.places.size(), 4u);
+    EXPECT_EQ(RunTexts("setDict(0, 'dict.txt') useDict(0)\n"
+                       "print(ocr(" + range + ", " + color + ", 0.9))\n",
+                       {{"entry.json", entry},
+                        {"资源/res.rc", BuildQb({{"res/dict.txt", chinese.bytes}})}}),
+              Lines{"壹贰捌零"});
 
     // The dictionary test of the screen tools, with the dictionary file sent.
     testing_support::WriteFileBytes(m_dir / "dict.txt", dict.bytes);
