@@ -72,7 +72,9 @@ ScreenRect SearchRange(long long x1, long long y1, long long x2, long long y2, i
         rect.bottom = height - 1;
         return rect;
     }
-    auto clamp = [](long long v, int limit) { return int(std::max(0LL, std::min(v, limit - 1LL))); };
+    auto clamp = [](long long v, int limit) {
+        return int(std::max(0LL, std::min(v, limit - 1LL)));
+    };
     if (x1 > x2)
         std::swap(x1, x2);
     if (y1 > y2)
@@ -171,8 +173,8 @@ bool ComparePoints(const BgrView& screen, const std::vector<ColorPoint>& points,
 }
 
 ColorHit FindMultiColor(const BgrView& screen, const ScreenRect& range,
-                        const std::vector<ColorItem>& first,
-                        const std::vector<ColorPoint>& others, int direction, int slack) {
+                        const std::vector<ColorItem>& first, const std::vector<ColorPoint>& others,
+                        int direction, int slack) {
     ColorHit hit;
     ScanRect(range, direction, [&](int x, int y) {
         if (MatchingColor(PixelAt(screen, x, y), first, slack) < 0)

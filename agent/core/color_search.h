@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "snaptools/core/binarize.h"
 #include "snaptools/core/bgr_pixels.h"
+#include "snaptools/core/binarize.h"
 
 // Inclusive bounds on the screen; empty when right < left or bottom < top.
 struct ScreenRect {
@@ -82,8 +82,8 @@ bool ComparePoints(const BgrView& screen, const std::vector<ColorPoint>& points,
 // findMultiColor: the first point of the range that matches one of the first colours and whose
 // other points, at their offsets, match theirs.
 ColorHit FindMultiColor(const BgrView& screen, const ScreenRect& range,
-                        const std::vector<ColorItem>& first,
-                        const std::vector<ColorPoint>& others, int direction, int slack);
+                        const std::vector<ColorItem>& first, const std::vector<ColorPoint>& others,
+                        int direction, int slack);
 
 // A picture to find: its pixels (alpha 0 is a pixel that does not count).
 struct PictureHit {

@@ -15,6 +15,7 @@
 #include "agent/core/screen_picture.h"
 #include "agent/core/script_sandbox.h"
 #include "base/gbk.h"
+#include "snaptools/core/font_test_code.h"
 
 namespace {
 
@@ -35,21 +36,7 @@ void AppendValue(lua_State* L, int index, std::string* out) {
     case LUA_TSTRING: {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        *out += '"';
-        for (size_t i = 0; i < length; ++i) {
-            char c = text[i];
-            if (c == '"' || c == '\\')
-                *out += '\\', *out += c;
-            else if (c == '\n')
-                *out += "\\n";
-            else if (c == '\r')
-                *out += "\\r";
-            else if (c == '\0')
-                *out += "\\0";
-            else
-                *out += c;
-        }
-        *out += '"';
+        *out += '"' + LuaQuoted(std::string(text, length)) + '"';
         return;
     }
     case LUA_TBOOLEAN:
@@ -64,7 +51,7 @@ void AppendValue(lua_State* L, int index, std::string* out) {
 
 struct DeviceApi::Timer {
     double dueMs = 0;
-    uint64_t order = 0; // timers due together run in the order they were set
+    uint64_t order = 0;   // timers due together run in the order they were set
     int call = LUA_NOREF; // a table {function, arguments...} with its count in n
 };
 
@@ -77,8 +64,8 @@ void PrepareDeviceApi() {
 }
 
 DeviceApi::DeviceApi(LogLine log, int workFd, std::string workPath, const PackedScript* package)
-    : m_log(std::move(log)), m_workFd(workFd), m_workPath(std::move(workPath)),
-      m_package(package), m_startMs(MonotonicMs()) {
+    : m_log(std::move(log)), m_workFd(workFd), m_workPath(std::move(workPath)), m_package(package),
+      m_startMs(MonotonicMs()) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     m_random = uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec) ^
@@ -195,14 +182,17 @@ bool DeviceApi::InsideWork(const std::string& path, std::string* relative) const
     return !relative->empty();
 }
 
+int DeviceApi::OpenWorkFile(const std::string& path, const char* mode) const {
+    std::string relative;
+    if (InsideWork(path, &relative))
+        return OpenInsideFolder(m_workFd, relative, mode);
+    errno = EACCES;
+    return -1;
+}
+
 bool DeviceApi::ReadWorkFile(const std::string& path, std::string* bytes,
                              std::string* error) const {
-    std::string relative;
-    int fd = -1;
-    if (!InsideWork(path, &relative))
-        errno = EACCES;
-    else
-        fd = OpenInsideFolder(m_workFd, relative, "r");
+    int fd = OpenWorkFile(path, "r");
     struct stat info {};
     if (fd >= 0 && fstat(fd, &info) == 0 && info.st_size > kMaxWorkFileBytes) {
         close(fd);
@@ -224,15 +214,9 @@ bool DeviceApi::ReadWorkFile(const std::string& path, std::string* bytes,
 
 bool DeviceApi::WriteWorkFile(const std::string& path, const std::string& bytes,
                               std::string* error) const {
-    std::string relative;
-    int fd = -1;
-    if (!InsideWork(path, &relative))
-        errno = EACCES;
-    else
-        fd = OpenInsideFolder(m_workFd, relative, "w");
-    bool ok = fd >= 0 && MoveAll(bytes.data(), bytes.size(), [fd](const char* at, size_t left) {
-                  return write(fd, at, left);
-              });
+    int fd = OpenWorkFile(path, "w");
+    bool ok = fd >= 0 && MoveAll(bytes.data(), bytes.size(),
+                                 [fd](const char* at, size_t left) { return write(fd, at, left); });
     if (!ok)
         *error = path + ": " + std::strerror(errno);
     if (fd >= 0 && close(fd) != 0 && ok) {
@@ -289,9 +273,9 @@ void DeviceApi::FireDueTimers(lua_State* L) {
         double now = MonotonicMs();
         auto due = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if ((*it)->dueMs <= now && (due == m_timers.end() || (*it)->dueMs < (*due)->dueMs ||
-                                        ((*it)->dueMs == (*due)->dueMs &&
-                                         (*it)->order < (*due)->order)))
+            if ((*it)->dueMs <= now &&
+                (due == m_timers.end() || (*it)->dueMs < (*due)->dueMs ||
+                 ((*it)->dueMs == (*due)->dueMs && (*it)->order < (*due)->order)))
                 due = it;
         if (due == m_timers.end())
             break;

@@ -75,8 +75,7 @@ public:
     bool InsideWork(const std::string& path, std::string* relative) const;
     // A file of the run folder; false with errno's text.
     bool ReadWorkFile(const std::string& path, std::string* bytes, std::string* error) const;
-    bool WriteWorkFile(const std::string& path, const std::string& bytes,
-                       std::string* error) const;
+    bool WriteWorkFile(const std::string& path, const std::string& bytes, std::string* error) const;
 
     // The resource packages of the package, the entry package first: name ("res.rc") and bytes.
     std::vector<std::pair<std::string, const std::string*>> ResourcePackages() const;
@@ -96,6 +95,8 @@ public:
 
 private:
     struct Timer;
+    // A descriptor of the run folder's file as fopen's mode asks, or -1 with errno set.
+    int OpenWorkFile(const std::string& path, const char* mode) const;
     LogLine m_log;
     int m_workFd;
     std::string m_workPath;

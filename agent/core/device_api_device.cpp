@@ -4,6 +4,7 @@
 // sounds act on nothing and say what they were asked; what a stand-in does not have (a battery,
 // a storage card, a device number, a SIM card's numbers) is said instead of made up.
 
+#include <cstring>
 #include <lua.hpp>
 
 #include "agent/core/device_api.h"
@@ -17,25 +18,18 @@ const char kSettingsFile[] = ".quobin-config";
 
 using Settings = std::map<std::string, std::string>;
 
+// Settings files escape what would end a key or a value: backslash, tab, LF and CR.
+const char kSpecial[] = "\\\t\n\r";
+const char kEscapeLetters[] = "\\tnr";
+
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
+        const char* special = c ? std::strchr(kSpecial, c) : nullptr;
+        if (special)
+            out += {'\\', kEscapeLetters[special - kSpecial]};
+        else
             out += c;
-        }
     }
     return out;
 }
@@ -43,12 +37,15 @@ std::string Escape(const std::string& text) {
 std::string Unescape(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
+        const char* letter = text[i] == '\\' && i + 1 < text.size() && text[i + 1]
+                                 ? std::strchr(kEscapeLetters, text[i + 1])
+                                 : nullptr;
+        if (letter) {
+            out += kSpecial[letter - kEscapeLetters];
+            ++i;
+        } else {
             out += text[i];
-            continue;
         }
-        char c = text[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
     }
     return out;
 }
@@ -282,8 +279,8 @@ int SetStringConfig(lua_State* L) {
     const char* key = luaL_checkstring(L, 1);
     size_t length = 0;
     const char* value = luaL_checklstring(L, 2, &length);
-    bool ok = StoreSetting(L, kSettingsFile, std::string("s:") + key,
-                           std::string(value, length), "setStringConfig");
+    bool ok = StoreSetting(L, kSettingsFile, std::string("s:") + key, std::string(value, length),
+                           "setStringConfig");
     return ok ? 0 : RaiseWithPosition(L);
 }
 
@@ -291,9 +288,9 @@ int SetStringConfig(lua_State* L) {
 
 void OpenDeviceFunctions(lua_State* L) {
     static const LoggedFunction kLogged[] = {
-        {"setControlBarPos", "nn"}, {"vibrate", "n"},        {"playAudio", "s"},
-        {"stopAudio", ""},          {"installApk", "s"},     {"stopApp", "s"},
-        {"sendSms", "ss"},          {"phoneCall", "s"},      {"setBTEnable", "a"},
+        {"setControlBarPos", "nn"}, {"vibrate", "n"},         {"playAudio", "s"},
+        {"stopAudio", ""},          {"installApk", "s"},      {"stopApp", "s"},
+        {"sendSms", "ss"},          {"phoneCall", "s"},       {"setBTEnable", "a"},
         {"setWifiEnable", "a"},     {"setAirplaneMode", "a"}, {"lockScreen", ""},
         {"unLockScreen", ""},
     };

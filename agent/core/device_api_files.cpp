@@ -167,16 +167,19 @@ int ExtractAssets(lua_State* L) {
                     continue;
                 ok = true;
                 for (const auto& [entry, bytes] : files) {
-                    if (entry.size() <= 4 || entry.compare(0, 4, "res/") != 0 || entry.back() == '/')
+                    if (entry.size() <= 4 || entry.compare(0, 4, "res/") != 0 ||
+                        entry.back() == '/')
                         continue;
                     std::string relative = entry.substr(4);
                     size_t slash = relative.rfind('/');
-                    if (!Wildcard(pattern, relative.c_str() + (slash == std::string::npos ? 0 : slash + 1)))
+                    if (!Wildcard(pattern,
+                                  relative.c_str() + (slash == std::string::npos ? 0 : slash + 1)))
                         continue;
                     std::string path = target.empty() ? relative : target + "/" + relative;
                     size_t cut = path.rfind('/');
-                    ok = ok && (cut == std::string::npos ||
-                                MakeFoldersInside(api.WorkFd(), path.substr(0, cut))) &&
+                    ok = ok &&
+                         (cut == std::string::npos ||
+                          MakeFoldersInside(api.WorkFd(), path.substr(0, cut))) &&
                          api.WriteWorkFile(path, bytes, &error);
                 }
                 break;
@@ -198,8 +201,8 @@ void OpenFileFunctions(lua_State* L) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kDefaultsKey);
 
     static const luaL_Reg kFunctions[] = {
-        {"input", IoInput}, {"output", IoOutput}, {"read", IoRead},   {"write", IoWrite},
-        {"lines", IoLines}, {"close", IoClose},
+        {"input", IoInput}, {"output", IoOutput}, {"read", IoRead},
+        {"write", IoWrite}, {"lines", IoLines},   {"close", IoClose},
     };
     lua_getglobal(L, "io");
     luaL_setfuncs(L, kFunctions, 0);

@@ -32,24 +32,16 @@ int CreateHud(lua_State* L) {
 
 void OpenInteractionFunctions(lua_State* L) {
     static const LoggedFunction kLogged[] = {
-        {"toast", "s|nnn"},
-        {"hideToast", ""},
-        {"closeWindow", "|i"},
-        {"setViewVisible", "sa"},
-        {"setViewEnable", "sa"},
-        {"setButtonText", "ss"},
-        {"setEditText", "ss"},
-        {"setLableText", "ss"},
-        {"setDropSel", "si"},
-        {"setRadioGroupSel", "si"},
-        {"setCheckGroupSel", "ss"},
-        {"showHUD", "asnssnnnn"},
+        {"toast", "s|nnn"},         {"hideToast", ""},          {"closeWindow", "|i"},
+        {"setViewVisible", "sa"},   {"setViewEnable", "sa"},    {"setButtonText", "ss"},
+        {"setEditText", "ss"},      {"setLableText", "ss"},     {"setDropSel", "si"},
+        {"setRadioGroupSel", "si"}, {"setCheckGroupSel", "ss"}, {"showHUD", "asnssnnnn"},
         {"hideHUD", "a"},
     };
     RegisterLogged(L, kLogged);
-    for (const char* name : {"getViewVisible", "getViewEnable", "getButtonText", "getEditText",
-                             "getLableText", "getDropSel", "getRadioGroupSel",
-                             "getCheckGroupSel"}) {
+    for (const char* name :
+         {"getViewVisible", "getViewEnable", "getButtonText", "getEditText", "getLableText",
+          "getDropSel", "getRadioGroupSel", "getCheckGroupSel"}) {
         lua_pushstring(L, name);
         lua_pushcclosure(L, ReadControl, 1);
         lua_setglobal(L, name);

@@ -43,8 +43,8 @@ void OpenNetworkFunctions(lua_State* L) {
         int answer; // 0 nil, 1 false
     };
     static const OfflineCall kFunctions[] = {
-        {"httpGet", "s|n", 0},         {"httpPost", "ss|n", 0},       {"asynHttpGet", "sf|n", 0},
-        {"asynHttpPost", "ssf|n", 0},  {"downloadFile", "ss|n", 1},   {"uploadFile", "ss|n", 0},
+        {"httpGet", "s|n", 0},        {"httpPost", "ss|n", 0},     {"asynHttpGet", "sf|n", 0},
+        {"asynHttpPost", "ssf|n", 0}, {"downloadFile", "ss|n", 1}, {"uploadFile", "ss|n", 0},
         {"getNetWorkTime", "", 0},
     };
     for (const OfflineCall& function : kFunctions) {

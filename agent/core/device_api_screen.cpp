@@ -82,7 +82,8 @@ int GetPixelColor(lua_State* L) {
     long long x = api.ToScreenX(luaL_checknumber(L, 1));
     long long y = api.ToScreenY(luaL_checknumber(L, 2));
     BgrView screen = api.Screen(L, "getPixelColor");
-    lua_pushinteger(L, OnScreen(screen, x, y) ? lua_Integer(PixelColor(screen, int(x), int(y))) : -1);
+    lua_pushinteger(L,
+                    OnScreen(screen, x, y) ? lua_Integer(PixelColor(screen, int(x), int(y))) : -1);
     return 1;
 }
 

@@ -63,6 +63,21 @@ const std::vector<DictGlyph>& DictInUse(lua_State* L, DeviceApi& api, const char
     return found->second;
 }
 
+// What ocr and findStr start from: the dictionary in use, the screen and the call's range.
+struct TextCall {
+    const std::vector<DictGlyph>* glyphs;
+    BgrView screen;
+    ScreenRect range;
+};
+
+TextCall StartTextCall(lua_State* L, DeviceApi& api, const char* name) {
+    TextCall call;
+    call.glyphs = &DictInUse(L, api, name);
+    call.screen = api.Screen(L, name);
+    call.range = api.RangeArgs(L, 1, call.screen);
+    return call;
+}
+
 // Recognises the call's range; pushes the reason and returns false when the work ran out.
 bool Recognise(lua_State* L, const char* name, const std::vector<DictGlyph>& glyphs,
                const ScreenRect& range, const BgrView& screen, const char* colors,
@@ -78,14 +93,13 @@ int Ocr(lua_State* L) {
     DeviceApi& api = DeviceApi::Of(L);
     const char* colors = luaL_checkstring(L, 5);
     double similarity = luaL_checknumber(L, 6);
-    const std::vector<DictGlyph>& glyphs = DictInUse(L, api, "ocr");
-    BgrView screen = api.Screen(L, "ocr");
-    ScreenRect range = api.RangeArgs(L, 1, screen);
+    TextCall call = StartTextCall(L, api, "ocr");
     bool done = false;
     {
         std::vector<TextLine> lines;
-        done = Recognise(L, "ocr", glyphs, range, screen, colors, similarity, &lines);
-        std::string text = done ? LinesText(lines, glyphs) : "";
+        done =
+            Recognise(L, "ocr", *call.glyphs, call.range, call.screen, colors, similarity, &lines);
+        std::string text = done ? LinesText(lines, *call.glyphs) : "";
         if (done && text.empty())
             lua_pushnil(L);
         else if (done)
@@ -99,16 +113,15 @@ int FindStr(lua_State* L) {
     const char* texts = luaL_checkstring(L, 5);
     const char* colors = luaL_checkstring(L, 6);
     double similarity = luaL_checknumber(L, 7);
-    const std::vector<DictGlyph>& glyphs = DictInUse(L, api, "findStr");
-    BgrView screen = api.Screen(L, "findStr");
-    ScreenRect range = api.RangeArgs(L, 1, screen);
+    TextCall call = StartTextCall(L, api, "findStr");
     bool done = false;
     TextHit hit;
     {
         std::vector<TextLine> lines;
-        done = Recognise(L, "findStr", glyphs, range, screen, colors, similarity, &lines);
+        done = Recognise(L, "findStr", *call.glyphs, call.range, call.screen, colors, similarity,
+                         &lines);
         if (done)
-            hit = FindText(lines, glyphs, texts);
+            hit = FindText(lines, *call.glyphs, texts);
     }
     if (!done)
         return RaiseWithPosition(L);

@@ -35,8 +35,8 @@ int CatchTouchPoint(lua_State* L) {
 
 void OpenTouchFunctions(lua_State* L) {
     static const LoggedFunction kLogged[] = {
-        {"tap", "nn"},         {"touchDown", "inn"}, {"touchUp", "i"}, {"touchMove", "inn"},
-        {"inputText", "s"},    {"keyPress", "k"},    {"keyDown", "k"}, {"keyUp", "k"},
+        {"tap", "nn"},      {"touchDown", "inn"}, {"touchUp", "i"}, {"touchMove", "inn"},
+        {"inputText", "s"}, {"keyPress", "k"},    {"keyDown", "k"}, {"keyUp", "k"},
     };
     RegisterLogged(L, kLogged);
     lua_register(L, "touchMoveEx", TouchMoveEx);

@@ -15,8 +15,11 @@ namespace {
 // The byte length of the character at text[at].
 size_t CharLength(const char* text, size_t length, size_t at) {
     auto byte = uint8_t(text[at]);
-    size_t need = byte < 0x80 ? 1 : byte >= 0xF0 && byte < 0xF5 ? 4 : byte >= 0xE0 ? 3
-                                  : byte >= 0xC2 && byte < 0xE0 ? 2 : 1;
+    size_t need = byte < 0x80                   ? 1
+                  : byte >= 0xF0 && byte < 0xF5 ? 4
+                  : byte >= 0xE0                ? 3
+                  : byte >= 0xC2 && byte < 0xE0 ? 2
+                                                : 1;
     if (need == 1 || at + need > length)
         return 1;
     for (size_t i = 1; i < need; ++i)
@@ -42,7 +45,8 @@ struct Chars {
     void Push(lua_State* L, lua_Integer first, lua_Integer end) const {
         first = std::max<lua_Integer>(0, std::min(first, Count()));
         end = std::max(first, std::min(end, Count()));
-        lua_pushlstring(L, text + starts[size_t(first)], starts[size_t(end)] - starts[size_t(first)]);
+        lua_pushlstring(L, text + starts[size_t(first)],
+                        starts[size_t(end)] - starts[size_t(first)]);
     }
 };
 
@@ -58,7 +62,8 @@ Chars Read(lua_State* L, int index) {
 // The character number (1-based) of the byte offset.
 lua_Integer CharAt(const Chars& chars, size_t offset) {
     return lua_Integer(std::lower_bound(chars.starts.begin(), chars.starts.end(), offset) -
-                       chars.starts.begin()) + 1;
+                       chars.starts.begin()) +
+           1;
 }
 
 // Each function reads all its arguments before it holds the characters: a Lua error must not
@@ -90,7 +95,8 @@ int Mid(lua_State* L) {
     luaL_checkstring(L, 1);
     lua_Integer start = std::max<lua_Integer>(1, luaL_checkinteger(L, 2));
     lua_Integer n = luaL_optinteger(L, 3, LUA_MAXINTEGER);
-    lua_Integer end = n > LUA_MAXINTEGER - start ? LUA_MAXINTEGER : start - 1 + std::max<lua_Integer>(0, n);
+    lua_Integer end =
+        n > LUA_MAXINTEGER - start ? LUA_MAXINTEGER : start - 1 + std::max<lua_Integer>(0, n);
     Read(L, 1).Push(L, start - 1, end);
     return 1;
 }
@@ -101,7 +107,8 @@ int Reverse(lua_State* L) {
         Chars chars = Read(L, 1);
         std::string reversed;
         for (size_t i = chars.starts.size() - 1; i > 0; --i)
-            reversed.append(chars.text + chars.starts[i - 1], chars.starts[i] - chars.starts[i - 1]);
+            reversed.append(chars.text + chars.starts[i - 1],
+                            chars.starts[i] - chars.starts[i - 1]);
         lua_pushlstring(L, reversed.data(), reversed.size());
     }
     return 1;
@@ -182,8 +189,9 @@ int StrCut(lua_State* L) {
 
 void OpenUtf8Functions(lua_State* L) {
     static const luaL_Reg kFunctions[] = {
-        {"inStr", InStr},   {"inStrRev", InStrRev}, {"strReverse", Reverse}, {"length", Length},
-        {"right", Right},   {"left", Left},         {"mid", Mid},            {"strCut", StrCut},
+        {"inStr", InStr},   {"inStrRev", InStrRev}, {"strReverse", Reverse},
+        {"length", Length}, {"right", Right},       {"left", Left},
+        {"mid", Mid},       {"strCut", StrCut},
     };
     lua_getglobal(L, "utf8");
     luaL_setfuncs(L, kFunctions, 0);

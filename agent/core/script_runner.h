@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs a packed script's entry script in Lua 5.3, in the sandbox of script_sandbox.h with its
-// package's run folder, the stand-in's device API (device_api.h) and a bound on memory. This is the Lua side of a script's process: output
-// of print and errors (with file and line) leave through the given sink, and a stop request (a
-// signal, see RequestStop) ends the script at its next instructions or sleep.
+// package's run folder, the stand-in's device API (device_api.h) and a bound on memory. This is the
+// Lua side of a script's process: output of print and errors (with file and line) leave through the
+// given sink, and a stop request (a signal, see RequestStop) ends the script at its next
+// instructions or sleep.
 
 #include <cstddef>
 #include <functional>

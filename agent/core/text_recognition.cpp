@@ -50,7 +50,8 @@ struct GlyphPixels {
         for (int y = 0; y < height; ++y) {
             uint32_t row = 0;
             for (int x = 0; x < width; ++x) {
-                uint8_t set = copy.bits[(size_t(y) * width + x) * size_t(copy.bytesPerPixel)] == 255;
+                uint8_t set =
+                    copy.bits[(size_t(y) * width + x) * size_t(copy.bytesPerPixel)] == 255;
                 mask[size_t(y) * width + x] = set;
                 row += set;
                 Sum(x + 1, y + 1) = Sum(x + 1, y) + row;
@@ -93,15 +94,16 @@ bool FindPlaces(GlyphPixels& pixels, const std::vector<DictGlyph>& glyphs, doubl
             uint64_t work = uint64_t(pixels.width);
             for (int x = 0; x + glyph.width <= pixels.width; ++x) {
                 // Cells that differ in number alone already rule most places out.
-                if (std::llabs(pixels.Count(x, y, glyph.width, glyph.height) - glyph.dots) > allowed)
+                if (std::llabs(pixels.Count(x, y, glyph.width, glyph.height) - glyph.dots) >
+                    allowed)
                     continue;
                 long long off = Disagreements(pixels, glyph, x, y, allowed, &work);
                 if (off > allowed)
                     continue;
                 if (places->size() >= kMaxPlaces)
                     return false;
-                places->push_back(GlyphPlace{x, y, glyph.width, glyph.height, g,
-                                             1 - double(off) / double(area)});
+                places->push_back(
+                    GlyphPlace{x, y, glyph.width, glyph.height, g, 1 - double(off) / double(area)});
             }
             if (!budget->Spend(work))
                 return false;
@@ -133,8 +135,8 @@ bool ChoosePlaces(const GlyphPixels& pixels, const std::vector<DictGlyph>& glyph
         if (!free)
             continue;
         for (int y = place.y; y < place.y + place.height; ++y)
-            std::fill_n(taken.begin() + ptrdiff_t(size_t(y) * pixels.width + place.x),
-                        place.width, uint8_t{1});
+            std::fill_n(taken.begin() + ptrdiff_t(size_t(y) * pixels.width + place.x), place.width,
+                        uint8_t{1});
         chosen.push_back(place);
     }
     *places = std::move(chosen);
@@ -311,8 +313,8 @@ bool ReadRequest(std::string_view parameters, bool withText, const BgrView& scre
         *note = "替身设备没有屏幕图片";
         return false;
     }
-    fields->range = SearchRange(corners[0], corners[1], corners[2], corners[3], screen.width,
-                                screen.height);
+    fields->range =
+        SearchRange(corners[0], corners[1], corners[2], corners[3], screen.width, screen.height);
     return true;
 }
 

@@ -22,8 +22,8 @@ struct DictGlyph {
     std::string text; // UTF-8
     int width = 0;
     int height = 0;
-    int dots = 0;                  // set dots
-    std::vector<uint8_t> cells;    // width x height, 1 for a set dot
+    int dots = 0;               // set dots
+    std::vector<uint8_t> cells; // width x height, 1 for a set dot
 };
 
 // The most glyph cells a dictionary may hold together; a larger one is refused.

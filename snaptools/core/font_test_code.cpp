@@ -43,7 +43,16 @@ bool IsKeptColorChar(char c) {
            (c >= 'A' && c <= 'F');
 }
 
-// The text as the inside of a double-quoted Lua string.
+// "%.2f" in the C locale whatever the process's locale says.
+std::string FormatTwoDecimals(double value) {
+    char buffer[64];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0.00");
+}
+
+} // namespace
+
 std::string LuaQuoted(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -69,16 +78,6 @@ std::string LuaQuoted(const std::string& text) {
     }
     return out;
 }
-
-// "%.2f" in the C locale whatever the process's locale says.
-std::string FormatTwoDecimals(double value) {
-    char buffer[64];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return error == std::errc() ? std::string(buffer, end) : std::string("0.00");
-}
-
-} // namespace
 
 FontTestRange ParseRangeText(const std::string& text) {
     std::vector<std::string> pieces;

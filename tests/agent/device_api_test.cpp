@@ -7,16 +7,16 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
-#include <sys/utsname.h>
 #include <sstream>
+#include <sys/utsname.h>
 
 #include "agent/core/agent.h"
 #include "base/gbk.h"
@@ -120,8 +120,8 @@ protected:
 
     // Runs main.lua (with more entries and an entry index of its own when given); the lines it
     // logged before its end.
-    std::vector<ScriptLogLine> RunLines(const std::string& main,
-                                        std::vector<std::pair<std::string, std::string>> more = {}) {
+    std::vector<ScriptLogLine>
+    RunLines(const std::string& main, std::vector<std::pair<std::string, std::string>> more = {}) {
         ClearLines();
         if (std::none_of(more.begin(), more.end(), [](auto& e) { return e.first == "entry.json"; }))
             more.insert(more.begin(), {"entry.json", EntryJson("main.lua")});
@@ -152,6 +152,15 @@ protected:
         for (const std::string& expression : expressions)
             main += "show(pcall(function() return " + expression + " end))\n";
         return RunTexts(main);
+    }
+    // A table of expressions and what each prints (an error as "error: message").
+    void ExpectEvaluated(const std::vector<std::pair<std::string, std::string>>& cases) {
+        Lines expressions, expected;
+        for (const auto& [expression, result] : cases) {
+            expressions.push_back(expression);
+            expected.push_back(result);
+        }
+        EXPECT_EQ(Evaluate(expressions), expected);
     }
     std::string RunFolder() { return (m_dir / "work" / "demo").string(); }
 
@@ -186,10 +195,6 @@ TEST_F(DeviceApiTest, EveryFunctionOfTheSymbolLibraryIsThere) {
 
 TEST_F(DeviceApiTest, ScreenFunctionsReadThePicture) {
     const Picture& p = m_picture;
-    struct Case {
-        std::string expression;
-        std::string expected;
-    };
     uint32_t red = p.At(40, 120), text = p.At(70, 345), dot = p.At(317, 350);
     auto plus = [](uint32_t color, int by) {
         uint32_t out = 0;
@@ -199,7 +204,7 @@ TEST_F(DeviceApiTest, ScreenFunctionsReadThePicture) {
         }
         return out;
     };
-    const std::vector<Case> cases = {
+    const std::vector<std::pair<std::string, std::string>> cases = {
         {"getDisplaySize()", std::to_string(p.width) + "\t" + std::to_string(p.height)},
         {"string.format('%06X', getPixelColor(40, 120))", Hex(red)},
         {"string.format('%06X', getPixelColor(70, 345))", Hex(text)},
@@ -214,12 +219,7 @@ TEST_F(DeviceApiTest, ScreenFunctionsReadThePicture) {
         {"colorToRGB(0x0000FF)", "255\t0\t0"},
         {"getDisplayRotate()", "0"},
     };
-    Lines expressions, expected;
-    for (const Case& c : cases) {
-        expressions.push_back(c.expression);
-        expected.push_back(c.expected);
-    }
-    EXPECT_EQ(Evaluate(expressions), expected);
+    ExpectEvaluated(cases);
 }
 
 // The searches against a search over the picture written here: the first point in each
@@ -255,29 +255,35 @@ TEST_F(DeviceApiTest, ColourSearchesFindWhatThePictureHolds) {
         return std::to_string(x) + "|" + std::to_string(y) + "|" + Hex(p.At(x, y));
     };
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 0, 1)", first(0, 0, p.width - 1, p.height - 1, green, 0, 0)},
-        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 2, 1)", first(0, 0, p.width - 1, p.height - 1, green, 0, 2)},
-        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 3, 1)", first(0, 0, p.width - 1, p.height - 1, green, 0, 3)},
-        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 4, 1)", first(0, 0, p.width - 1, p.height - 1, green, 0, 4)},
-        {"findColor(150, 100, 250, 200, '" + Hex(green) + "', 0, 0.95)", first(150, 100, 250, 200, green, 13, 0)},
-        {"findColor(250, 200, 150, 100, '" + Hex(green) + "', 2, 0.95)", first(150, 100, 250, 200, green, 13, 2)},
+        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 0, 1)",
+         first(0, 0, p.width - 1, p.height - 1, green, 0, 0)},
+        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 2, 1)",
+         first(0, 0, p.width - 1, p.height - 1, green, 0, 2)},
+        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 3, 1)",
+         first(0, 0, p.width - 1, p.height - 1, green, 0, 3)},
+        {"findColor(0, 0, 0, 0, '" + Hex(green) + "', 4, 1)",
+         first(0, 0, p.width - 1, p.height - 1, green, 0, 4)},
+        {"findColor(150, 100, 250, 200, '" + Hex(green) + "', 0, 0.95)",
+         first(150, 100, 250, 200, green, 13, 0)},
+        {"findColor(250, 200, 150, 100, '" + Hex(green) + "', 2, 0.95)",
+         first(150, 100, 250, 200, green, 13, 2)},
         {"findColor(0, 0, 0, 0, '000001|" + unique + "', 1, 1)", at + "\t1"},
         {"findColor(0, 0, 20, 20, '" + unique + "', 0, 1)", "-1\t-1\t-1"},
         {"getColorNum(150, 100, 250, 200, '" + Hex(green) + "', 0.95)", std::to_string(count)},
-        {"findMultiColor(0, 0, 0, 0, '" + unique + "', '" + point(5, 3) + "|" + point(-4, 7) + "', 0, 1)", at},
+        {"findMultiColor(0, 0, 0, 0, '" + unique + "', '" + point(5, 3) + "|" + point(-4, 7) +
+             "', 0, 1)",
+         at},
         {"findMultiColor(0, 0, 0, 0, '" + unique + "', '', 1, 1)", at},
         {"findMultiColor(0, 0, 0, 0, '" + unique + "', '5|3|000001', 0, 1)", "-1\t-1"},
-        {"cmpColorEx('" + absolute(40, 120) + "," + absolute(200, 110) + "," + absolute(ux, uy) + "', 1)", "1"},
+        {"cmpColorEx('" + absolute(40, 120) + "," + absolute(200, 110) + "," + absolute(ux, uy) +
+             "', 1)",
+         "1"},
         {"cmpColorEx('" + absolute(40, 120) + ",200|110|000001', 1)", "0"},
         {"cmpColorEx('40|120', 1)", "error: cmpColorEx: 颜色格式错误, 应为\"x|y|颜色,x|y|颜色\""},
-        {"findMultiColor(0, 0, 0, 0, '000000', '1|2', 0, 1)", "error: findMultiColor: 颜色格式错误, 应为\"x偏移|y偏移|颜色|...\""},
+        {"findMultiColor(0, 0, 0, 0, '000000', '1|2', 0, 1)",
+         "error: findMultiColor: 颜色格式错误, 应为\"x偏移|y偏移|颜色|...\""},
     };
-    Lines expressions, expected;
-    for (const auto& [expression, result] : cases) {
-        expressions.push_back(expression);
-        expected.push_back(result);
-    }
-    EXPECT_EQ(Evaluate(expressions), expected);
+    ExpectEvaluated(cases);
 }
 
 TEST_F(DeviceApiTest, SnapshotsAndPictureSearchesAndTheScreenScale) {
@@ -289,8 +295,9 @@ TEST_F(DeviceApiTest, SnapshotsAndPictureSearchesAndTheScreenScale) {
                            "local all = findPicEx(0, 0, 0, 0, 'part.png', '101010', 0.95)\n"
                            "print(#all, all[1].index, all[1].x, all[1].y)\n"
                            "print(findPic(0, 0, 50, 50, 'part.png', '000000', 0, 1))\n"
-                           "setScreenScale(" + std::to_string(p.width * 2) + ", " +
-                           std::to_string(p.height * 2) + ")\n"
+                           "setScreenScale(" +
+                           std::to_string(p.width * 2) + ", " + std::to_string(p.height * 2) +
+                           ")\n"
                            "print(string.format('%06X', getPixelColor(80, 240)), "
                            "getDisplaySize())\n"
                            "print(findPic(0, 0, 0, 0, 'part.png', '000000', 0, 1))\n");
@@ -300,8 +307,8 @@ TEST_F(DeviceApiTest, SnapshotsAndPictureSearchesAndTheScreenScale) {
     EXPECT_EQ(texts[2], "55\t125\t0");
     EXPECT_EQ(texts[3], "1\t0\t55\t125");
     EXPECT_EQ(texts[4], "-1\t-1\t-1");
-    EXPECT_EQ(texts[5],
-              Hex(p.At(40, 120)) + "\t" + std::to_string(p.width) + "\t" + std::to_string(p.height));
+    EXPECT_EQ(texts[5], Hex(p.At(40, 120)) + "\t" + std::to_string(p.width) + "\t" +
+                            std::to_string(p.height));
     EXPECT_EQ(texts[6], "110\t250\t0");
     // The saved part holds the picture's pixels.
     Picture part = ReadPicture(fs::path(RunFolder()) / "part.png");
@@ -334,7 +341,8 @@ DigitDictionary MakeDigitDictionary(const Picture& p,
         for (int x = 0; x < width; ++x) {
             uint32_t color = p.At(kDigitsLeft + x, kDigitsTop + y);
             uint8_t* pixel = clip.bits.data() + clip.Stride() * y + x * 4;
-            pixel[0] = uint8_t(color >> 16), pixel[1] = uint8_t(color >> 8), pixel[2] = uint8_t(color);
+            pixel[0] = uint8_t(color >> 16), pixel[1] = uint8_t(color >> 8),
+            pixel[2] = uint8_t(color);
         }
     BgrImage binarised;
     Binarize(clip.View(), kTextColor, &binarised);
@@ -391,16 +399,25 @@ TEST_F(DeviceApiTest, TextIsRecognisedWithADictionaryOfTheScreenTools) {
     // In a script, the dictionary from the project's resource package.
     std::string entry = R"({"kd_entry":"脚本/main.lua","rc_entry":"资源/res.rc",)"
                         R"("ui_entry":"界面/","plugin_entry":"插件"})";
-    Lines texts = RunTexts(
-        "print(setDict(0, 'dict.txt'), setDict(1, 'nothing.txt'))\n"
-        "useDict(0)\n"
-        "print(ocr(" + range + ", " + color + ", 0.9))\n"
-        "print(findStr(" + range + ", '99|28', " + color + ", 0.9))\n"
-        "print(findStr(" + range + ", '82', " + color + ", 0.9))\n"
-        "print(ocr(0, 0, 20, 20, " + color + ", 0.9))\n"
-        "useDict(1)\n"
-        "print(pcall(ocr, " + range + ", " + color + ", 0.9))\n",
-        {{"entry.json", entry}, {"资源/res.rc", BuildQb({{"res/dict.txt", dict.bytes}})}});
+    Lines texts =
+        RunTexts("print(setDict(0, 'dict.txt'), setDict(1, 'nothing.txt'))\n"
+                 "useDict(0)\n"
+                 "print(ocr(" +
+                     range + ", " + color +
+                     ", 0.9))\n"
+                     "print(findStr(" +
+                     range + ", '99|28', " + color +
+                     ", 0.9))\n"
+                     "print(findStr(" +
+                     range + ", '82', " + color +
+                     ", 0.9))\n"
+                     "print(ocr(0, 0, 20, 20, " +
+                     color +
+                     ", 0.9))\n"
+                     "useDict(1)\n"
+                     "print(pcall(ocr, " +
+                     range + ", " + color + ", 0.9))\n",
+                 {{"entry.json", entry}, {"资源/res.rc", BuildQb({{"res/dict.txt", dict.bytes}})}});
     EXPECT_EQ(texts, (Lines{"[stand-in] setDict(1,\"nothing.txt\"): nothing.txt: "
                             "资源文件和工作目录中都没有这个字库",
                             "true\tfalse", "1280", "1\t" + at(1), "-1\t-1\t-1", "nil",
@@ -410,7 +427,8 @@ TEST_F(DeviceApiTest, TextIsRecognisedWithADictionaryOfTheScreenTools) {
     DigitDictionary chinese = MakeDigitDictionary(m_picture, {"壹", "贰", "捌", "零"});
     ASSERT_EQ(chinese.places.size(), 4u);
     EXPECT_EQ(RunTexts("setDict(0, 'dict.txt') useDict(0)\n"
-                       "print(ocr(" + range + ", " + color + ", 0.9))\n",
+                       "print(ocr(" +
+                           range + ", " + color + ", 0.9))\n",
                        {{"entry.json", entry},
                         {"资源/res.rc", BuildQb({{"res/dict.txt", chinese.bytes}})}}),
               Lines{"壹贰捌零"});
@@ -418,8 +436,8 @@ TEST_F(DeviceApiTest, TextIsRecognisedWithADictionaryOfTheScreenTools) {
     // The dictionary test of the screen tools, with the dictionary file sent.
     testing_support::WriteFileBytes(m_dir / "dict.txt", dict.bytes);
     std::string dictPath = (m_dir / "dict.txt").string();
-    char* text = m_client->TestOcr(kDigitsLeft, kDigitsTop, kDigitsRight, kDigitsBottom,
-                                   kTextColor, dictPath.c_str(), 0.9);
+    char* text = m_client->TestOcr(kDigitsLeft, kDigitsTop, kDigitsRight, kDigitsBottom, kTextColor,
+                                   dictPath.c_str(), 0.9);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "1280");
     std::free(text);
@@ -513,16 +531,15 @@ TEST_F(DeviceApiTest, WhatAStandinCannotAnswerFailsWithTheReason) {
         {"getPixelColor(1)", "bad argument #2 to 'getPixelColor' (number expected, got no value)"},
         {"setTimer(1, 2)", "bad argument #1 to 'setTimer' (function expected, got number)"},
     };
-    Lines expressions, expected;
-    for (const auto& [expression, error] : cases) {
-        expressions.push_back(expression);
-        expected.push_back("error: " + error);
-    }
-    EXPECT_EQ(Evaluate(expressions), expected);
+    std::vector<std::pair<std::string, std::string>> errors;
+    for (const auto& [expression, error] : cases)
+        errors.emplace_back(expression, "error: " + error);
+    ExpectEvaluated(errors);
     // Outside a pcall the error ends the script with its file and line.
-    EXPECT_EQ(RunLines("print('first')\ngetBatteryLevel()\nprint('never')\n"),
-              (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "first"},
-                                          {2, "脚本/main.lua", "getBatteryLevel: 替身设备没有电池"}}));
+    EXPECT_EQ(
+        RunLines("print('first')\ngetBatteryLevel()\nprint('never')\n"),
+        (std::vector<ScriptLogLine>{{0, "脚本/main.lua", "first"},
+                                    {2, "脚本/main.lua", "getBatteryLevel: 替身设备没有电池"}}));
 }
 
 TEST_F(DeviceApiTest, DeviceAndTimeFunctions) {
@@ -580,19 +597,18 @@ TEST_F(DeviceApiTest, DeviceAndTimeFunctions) {
 }
 
 TEST_F(DeviceApiTest, IoWorksOnFilesOfTheRunFolder) {
-    EXPECT_EQ(
-        RunTexts("local path = getWorkPath() .. '/nums.txt'\n"
-                 "local f = io.open(path, 'w') f:write('12 34\\nsecond\\n') f:close()\n"
-                 "io.input(path) print(io.read('n', 'n')) print(io.read('L'), io.read('l'))\n"
-                 "io.close(io.input())\n"
-                 "io.output('out.txt') io.write('x=', 10, '\\n') io.write('y') io.close()\n"
-                 "for line in io.lines('out.txt') do print(line) end\n"
-                 "for a, b in io.lines(path, 'n', 'n') do print(a + b) break end\n"
-                 "io.input('out.txt') for line in io.lines() do print('default', line) end\n"
-                 "print(io.type(io.output()), io.type(io.input()))\n"
-                 "print(select(2, pcall(io.lines, 'missing.txt')))\n"),
-        (Lines{"12\t34", "\n\tsecond", "x=10", "y", "46", "default\tx=10", "default\ty",
-               "closed file\tfile", "missing.txt: No such file or directory"}));
+    EXPECT_EQ(RunTexts("local path = getWorkPath() .. '/nums.txt'\n"
+                       "local f = io.open(path, 'w') f:write('12 34\\nsecond\\n') f:close()\n"
+                       "io.input(path) print(io.read('n', 'n')) print(io.read('L'), io.read('l'))\n"
+                       "io.close(io.input())\n"
+                       "io.output('out.txt') io.write('x=', 10, '\\n') io.write('y') io.close()\n"
+                       "for line in io.lines('out.txt') do print(line) end\n"
+                       "for a, b in io.lines(path, 'n', 'n') do print(a + b) break end\n"
+                       "io.input('out.txt') for line in io.lines() do print('default', line) end\n"
+                       "print(io.type(io.output()), io.type(io.input()))\n"
+                       "print(select(2, pcall(io.lines, 'missing.txt')))\n"),
+              (Lines{"12\t34", "\n\tsecond", "x=10", "y", "46", "default\tx=10", "default\ty",
+                     "closed file\tfile", "missing.txt: No such file or directory"}));
     EXPECT_EQ(testing_support::ReadFileBytes(fs::path(RunFolder()) / "out.txt"), "x=10\ny");
 }
 
@@ -614,32 +630,28 @@ TEST_F(DeviceApiTest, Utf8HelpersCountCharacters) {
         {"#utf8.strCut('a.b', '.')", "2"},
         {"utf8.char(27700)", "水"},
     };
-    Lines expressions, expected;
-    for (const auto& [expression, result] : cases) {
-        expressions.push_back(expression);
-        expected.push_back(result);
-    }
-    EXPECT_EQ(Evaluate(expressions), expected);
+    ExpectEvaluated(cases);
 }
 
 // The script's process has no network: each call fails as on a phone without one, and says so.
 TEST_F(DeviceApiTest, NetworkCallsFailAsWithoutNetwork) {
-    EXPECT_EQ(RunTexts("print(httpGet('http://127.0.0.1/a', 5))\n"
-                       "print(httpPost('http://127.0.0.1/a', 'x=1'))\n"
-                       "print(downloadFile('http://127.0.0.1/a.zip', 'a.zip'))\n"
-                       "print(uploadFile('http://127.0.0.1/up', 'a.zip'))\n"
-                       "print(getNetWorkTime())\n"
-                       "asynHttpGet('http://127.0.0.1/n', function(body, code) "
-                       "print('answered', body, code) end)\n"
-                       "sleep(10)\n"),
-              (Lines{"[stand-in] httpGet(\"http://127.0.0.1/a\",5): 替身设备没有网络", "nil",
-                     "[stand-in] httpPost(\"http://127.0.0.1/a\",\"x=1\"): 替身设备没有网络", "nil",
-                     "[stand-in] downloadFile(\"http://127.0.0.1/a.zip\",\"a.zip\"): 替身设备没有网络",
-                     "false",
-                     "[stand-in] uploadFile(\"http://127.0.0.1/up\",\"a.zip\"): 替身设备没有网络",
-                     "nil", "[stand-in] getNetWorkTime(): 替身设备没有网络", "nil",
-                     "[stand-in] asynHttpGet(\"http://127.0.0.1/n\",function): 替身设备没有网络",
-                     "answered\tnil\tnil"}));
+    EXPECT_EQ(
+        RunTexts("print(httpGet('http://127.0.0.1/a', 5))\n"
+                 "print(httpPost('http://127.0.0.1/a', 'x=1'))\n"
+                 "print(downloadFile('http://127.0.0.1/a.zip', 'a.zip'))\n"
+                 "print(uploadFile('http://127.0.0.1/up', 'a.zip'))\n"
+                 "print(getNetWorkTime())\n"
+                 "asynHttpGet('http://127.0.0.1/n', function(body, code) "
+                 "print('answered', body, code) end)\n"
+                 "sleep(10)\n"),
+        (Lines{"[stand-in] httpGet(\"http://127.0.0.1/a\",5): 替身设备没有网络", "nil",
+               "[stand-in] httpPost(\"http://127.0.0.1/a\",\"x=1\"): 替身设备没有网络", "nil",
+               "[stand-in] downloadFile(\"http://127.0.0.1/a.zip\",\"a.zip\"): 替身设备没有网络",
+               "false",
+               "[stand-in] uploadFile(\"http://127.0.0.1/up\",\"a.zip\"): 替身设备没有网络", "nil",
+               "[stand-in] getNetWorkTime(): 替身设备没有网络", "nil",
+               "[stand-in] asynHttpGet(\"http://127.0.0.1/n\",function): 替身设备没有网络",
+               "answered\tnil\tnil"}));
 }
 
 // A layout preview cannot be shown without a screen: the stand-in says what it received.
@@ -674,21 +686,21 @@ protected:
 
 TEST_P(DeviceApiScreenTest, WithoutAUsablePictureTheScreenFunctionsSaySo) {
     std::string what = *GetParam() ? "的屏幕图片不是PNG图片" : "没有屏幕图片";
-    EXPECT_EQ(Evaluate({"getPixelColor(1, 1)", "getDisplaySize()", "findColor(0,0,0,0,'FFFFFF',0,1)",
-                        "colorDiff(1, 2)"}),
-              (Lines{"error: getPixelColor: 替身设备" + what, "error: getDisplaySize: 替身设备" + what,
-                     "error: findColor: 替身设备" + what, "1"}));
+    EXPECT_EQ(
+        Evaluate({"getPixelColor(1, 1)", "getDisplaySize()", "findColor(0,0,0,0,'FFFFFF',0,1)",
+                  "colorDiff(1, 2)"}),
+        (Lines{"error: getPixelColor: 替身设备" + what, "error: getDisplaySize: 替身设备" + what,
+               "error: findColor: 替身设备" + what, "1"}));
     // The dictionary test says why it found nothing.
     testing_support::WriteFileBytes(m_dir / "dict.txt", "1$33$1$0.0.4$3\r\n");
     ClearLines();
-    char* text =
-        m_client->TestOcr(0, 0, 0, 0, "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9);
+    char* text = m_client->TestOcr(0, 0, 0, 0, "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
     std::free(text);
     ASSERT_TRUE(m_events.WaitFor([](auto& e) { return !e.lines.empty(); }));
-    EXPECT_EQ(m_events.Read([](auto& e) { return e.lines[0].text; }).rfind(
-                  "[stand-in] 字库测试: 替身设备没有屏幕图片", 0),
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lines[0].text; })
+                  .rfind("[stand-in] 字库测试: 替身设备没有屏幕图片", 0),
               0u);
 }
 

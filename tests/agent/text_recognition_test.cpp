@@ -42,9 +42,9 @@ std::vector<DictGlyph> Glyphs(const GlyphDict& dict) {
     return glyphs;
 }
 
-const std::vector<std::string> kBar = {"#", "#", "#"};          // "1"
-const std::vector<std::string> kBox = {"###", "#.#", "###"};    // "0"
-const std::vector<std::string> kTee = {"###", ".#.", ".#."};    // "T"
+const std::vector<std::string> kBar = {"#", "#", "#"};       // "1"
+const std::vector<std::string> kBox = {"###", "#.#", "###"}; // "0"
+const std::vector<std::string> kTee = {"###", ".#.", ".#."}; // "T"
 
 struct Read {
     bool done;
@@ -58,14 +58,15 @@ Read Recognise(const BgrImage& screen, const std::vector<DictGlyph>& glyphs, dou
     ScreenRect all = SearchRange(0, 0, 0, 0, copy.width, copy.height);
     WorkBudget budget{work};
     Read read;
-    read.done = RecogniseGlyphs(copy.View(), all, glyphs, "FFFFFF", similarity, &budget,
-                                &read.lines);
+    read.done =
+        RecogniseGlyphs(copy.View(), all, glyphs, "FFFFFF", similarity, &budget, &read.lines);
     read.text = LinesText(read.lines, glyphs);
     return read;
 }
 
 TEST(TextRecognition, GlyphsAreReadLineByLineAndAGlyphInsideALargerOneDoesNotCount) {
-    std::vector<DictGlyph> glyphs = Glyphs({{Code(kBar), "1"}, {Code(kBox), "0"}, {Code(kTee), "T"}});
+    std::vector<DictGlyph> glyphs =
+        Glyphs({{Code(kBar), "1"}, {Code(kBox), "0"}, {Code(kTee), "T"}});
     struct Case {
         const char* name;
         std::vector<std::string> screen;
@@ -79,7 +80,8 @@ TEST(TextRecognition, GlyphsAreReadLineByLineAndAGlyphInsideALargerOneDoesNotCou
         {"two lines",
          {"#...###", "#...#.#", "#.#.###", "..#....", "..#....", ".......", "###....", ".#.....",
           ".#....."},
-         1.0, "110T"},
+         1.0,
+         "110T"},
         // One dot off: found at 8/9 agreement, not at 9/9.
         {"damaged at 0.85", {"###", "#.#", "#.#"}, 0.85, "0"},
         {"damaged at 1.0", {"###", "#.#", "#.#"}, 1.0, "11"},
@@ -102,7 +104,7 @@ TEST(TextRecognition, FindTextTakesTheFirstTextThatARunOfGlyphsSpells) {
         TextHit hit;
     };
     const std::vector<Case> cases = {
-        {"01", {0, 2, 0}},     {"9|10", {1, 0, 0}}, {"||010", {2, 2, 0}},
+        {"01", {0, 2, 0}},      {"9|10", {1, 0, 0}}, {"||010", {2, 2, 0}},
         {"0101", {-1, -1, -1}}, {"", {-1, -1, -1}},
     };
     for (const Case& c : cases) {
@@ -129,7 +131,8 @@ TEST(TextRecognition, DictionariesThatCannotBeReadSayWhy) {
         size_t glyphs;
     };
     const std::vector<Case> cases = {
-        {"1$07$1$0.0.3$1\r\n" + Code(kBox) + "\r\n", true, "", 1}, // a code without text is left out
+        {"1$07$1$0.0.3$1\r\n" + Code(kBox) + "\r\n", true, "",
+         1}, // a code without text is left out
         {"1$07$1$0.0.3$1\r\nbroken\r\n", false, "字库第2行不是字库格式", 0},
         {"x$ff$1$0.0.99$2\r\n", false, "字库中的点阵无法解码: x", 0},
         {"", true, "", 0},
@@ -190,7 +193,7 @@ TEST(ColorSearch, RangesAndTheCentreOutwardsOrder) {
         ScreenRect rect;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, 0, {0, 0, 9, 4}},    {2, 1, 5, 3, {2, 1, 5, 3}},   {5, 3, 2, 1, {2, 1, 5, 3}},
+        {0, 0, 0, 0, {0, 0, 9, 4}},     {2, 1, 5, 3, {2, 1, 5, 3}},     {5, 3, 2, 1, {2, 1, 5, 3}},
         {-5, -5, 50, 50, {0, 0, 9, 4}}, {20, 0, 30, 3, {0, 0, -1, -1}}, {3, 3, 3, 3, {3, 3, 3, 3}},
     };
     for (const Case& c : cases) {
@@ -215,7 +218,9 @@ TEST(ColorSearch, RangesAndTheCentreOutwardsOrder) {
     std::set<std::pair<int, int>> seen(order.begin(), order.end());
     EXPECT_EQ(seen.size(), 20u);
     for (size_t i = 1; i < order.size(); ++i) {
-        auto ring = [](std::pair<int, int> p) { return std::max(std::abs(p.first - 2), std::abs(p.second - 1)); };
+        auto ring = [](std::pair<int, int> p) {
+            return std::max(std::abs(p.first - 2), std::abs(p.second - 1));
+        };
         EXPECT_LE(ring(order[i - 1]), ring(order[i]));
     }
     EXPECT_EQ(SimilaritySlack(0.9), 26);

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -31,6 +31,8 @@
 #include "project/file_view.h"
 #include "snaptools/code_dlg.h"
 #include "snaptools/color_pick_ctrl.h"
+#include "snaptools/core/color_search_code.h"
+#include "snaptools/core/font_test_code.h"
 #include "snaptools/dict_font_dlg.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/pick_cmd_page.h"
@@ -39,8 +41,6 @@
 #include "snaptools/snap_main_frame.h"
 #include "snaptools/snap_tool_bar.h"
 #include "snaptools/snap_view.h"
-#include "snaptools/core/color_search_code.h"
-#include "snaptools/core/font_test_code.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/keyboard.h"
 #include "tests/support/test_support.h"
@@ -74,7 +74,8 @@ public:
     explicit WhenShown(std::function<void(T*)> act) : m_act(std::move(act)) {
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !m_done) {
+                if (auto* dialog = dynamic_cast<T*>(window);
+                    dialog && dialog->IsModal() && !m_done) {
                     m_done = true;
                     m_timer.Stop();
                     m_act(dialog);
@@ -109,8 +110,8 @@ protected:
         fs::path dir = m_temp / "agent";
         fs::create_directories(dir);
         m_pid = testing_support::SpawnProgram(
-            {QUOBIN_AGENT_PROGRAM, "--cmd-port", "0", "--event-port", "0", "--quiet",
-             "--port-file", (dir / "ports").string(), "--work-dir", dir.string(), "--screenshot",
+            {QUOBIN_AGENT_PROGRAM, "--cmd-port", "0", "--event-port", "0", "--quiet", "--port-file",
+             (dir / "ports").string(), "--work-dir", dir.string(), "--screenshot",
              std::string(QUOBIN_PROGRAM_DIR) + "/standin-screen.png"});
         ASSERT_NE(m_pid, 0);
         int cmdPort = 0, eventPort = 0;
@@ -135,7 +136,8 @@ protected:
         m_snap->SetSize(1200, 900);
         m_pane = m_snap->ToolBar();
         m_pane->OnDeviceSnap();
-        ASSERT_TRUE(PumpUntil([&] { return m_snap->View()->ActiveSnapView() != nullptr; }, kWaitMs));
+        ASSERT_TRUE(
+            PumpUntil([&] { return m_snap->View()->ActiveSnapView() != nullptr; }, kWaitMs));
         m_shot = m_snap->View()->ActiveSnapView();
         ASSERT_GT(m_shot->Picture().width, 0);
     }
@@ -262,7 +264,8 @@ TEST_F(ScreenCodeE2E, EachScreenToolsCodeFindsWhatThePictureHolds) {
     m_pane->CmdPage()->OnUnifyOffsets();
     CFontDlg* dictPage = m_pane->DictPage();
     ASSERT_TRUE(PumpUntil([&] {
-        return dictPage->ColorField()->GetValue().utf8_string().find("-303030") != std::string::npos;
+        return dictPage->ColorField()->GetValue().utf8_string().find("-303030") !=
+               std::string::npos;
     }));
     std::vector<std::pair<int, int>> digits; // column runs that hold the ink
     for (int x = left; x <= right; ++x) {
@@ -300,9 +303,9 @@ TEST_F(ScreenCodeE2E, EachScreenToolsCodeFindsWhatThePictureHolds) {
     test->OnChooseRange();
     test->ClipWindow()->OnCancel();
     wxPoint origin = m_shot->ClientToScreen(m_shot->CalcScrolledPosition(wxPoint(0, 0)));
-    test->OnClipRange(TrackRect{origin.x + left, origin.y + top, origin.x + right, origin.y + bottom});
-    ASSERT_EQ(test->Field(CFontTest::IDC_RANGE)->GetValue().utf8_string(),
-              "60,335,199,364");
+    test->OnClipRange(
+        TrackRect{origin.x + left, origin.y + top, origin.x + right, origin.y + bottom});
+    ASSERT_EQ(test->Field(CFontTest::IDC_RANGE)->GetValue().utf8_string(), "60,335,199,364");
     std::string ocr = CopyCode([test] { test->GenerateCode(kFontTestOcr); });
     test->StartFind(kFontTestOcr);
     ASSERT_TRUE(PumpUntil([&] { return !test->IsTestRunning(); }, kWaitMs));
@@ -318,7 +321,8 @@ TEST_F(ScreenCodeE2E, EachScreenToolsCodeFindsWhatThePictureHolds) {
     fs::remove(package);
     ZipHandle* zip = ZipCreateFile(package);
     ASSERT_NE(zip, nullptr);
-    ASSERT_EQ(ZipAddBuffer(zip, "res/dict.txt", dictBytes.data(), uint32_t(dictBytes.size())), ZipOk);
+    ASSERT_EQ(ZipAddBuffer(zip, "res/dict.txt", dictBytes.data(), uint32_t(dictBytes.size())),
+              ZipOk);
     ZipClose(zip);
     std::string script = folder + "/脚本/demo.lua";
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
@@ -356,8 +360,11 @@ TEST_F(ScreenCodeE2E, EachScreenToolsCodeFindsWhatThePictureHolds) {
         kWaitMs))
         << LogText();
     std::string log = LogText();
-    auto shows = [&](const std::string& line) { return log.find(" " + line + "\n") != std::string::npos; };
-    EXPECT_TRUE(shows("findColor\t" + std::to_string(ux) + "\t" + std::to_string(uy) + "\t0")) << log;
+    auto shows = [&](const std::string& line) {
+        return log.find(" " + line + "\n") != std::string::npos;
+    };
+    EXPECT_TRUE(shows("findColor\t" + std::to_string(ux) + "\t" + std::to_string(uy) + "\t0"))
+        << log;
     EXPECT_TRUE(shows("findMultiColor\t" + std::to_string(ux) + "\t" + std::to_string(uy))) << log;
     EXPECT_TRUE(shows("cmpColorEx\tmatched")) << log;
     EXPECT_TRUE(shows("ocr\t1280")) << log;
