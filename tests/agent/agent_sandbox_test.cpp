@@ -35,16 +35,9 @@ protected:
     }
     // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
     std::vector<ScriptLogLine> Run(const std::string& main) {
-        ClearLines();
-        AgentRunTest::Run({{"entry.json", EntryJson("main.lua")},
-                           {"脚本/util.lua", "return { name = '工具' }"},
-                           {"脚本/main.lua", main}});
-        bool ended = WaitForExitLine();
-        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
-        auto lines = m_events.Read([](auto& e) { return e.lines; });
-        if (ended)
-            lines.pop_back();
-        return lines;
+        return RunToEnd({{"entry.json", EntryJson("main.lua")},
+                         {"脚本/util.lua", "return { name = '工具' }"},
+                         {"脚本/main.lua", main}});
     }
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 };

@@ -122,17 +122,10 @@ protected:
     // logged before its end.
     std::vector<ScriptLogLine>
     RunLines(const std::string& main, std::vector<std::pair<std::string, std::string>> more = {}) {
-        ClearLines();
         if (std::none_of(more.begin(), more.end(), [](auto& e) { return e.first == "entry.json"; }))
             more.insert(more.begin(), {"entry.json", EntryJson("main.lua")});
         more.push_back({"脚本/main.lua", main});
-        AgentRunTest::Run(more);
-        bool ended = WaitForExitLine();
-        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
-        auto lines = m_events.Read([](auto& e) { return e.lines; });
-        if (ended)
-            lines.pop_back();
-        return lines;
+        return RunToEnd(more);
     }
     // The texts of those lines.
     Lines RunTexts(const std::string& main,
@@ -573,23 +566,16 @@ TEST_F(DeviceApiTest, DeviceAndTimeFunctions) {
     timespec after{};
     clock_gettime(CLOCK_REALTIME, &after);
     ASSERT_EQ(texts.size(), 15u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts[0], abis.at(machine.machine) + "\t" + RunFolder());
-    EXPECT_EQ(texts[1], "true\ttrue\ttrue\tfalse\tfalse");
     long long now = std::stoll(texts[2]);
     EXPECT_GE(now, before.tv_sec * 1000LL + before.tv_nsec / 1000000);
     EXPECT_LE(now, after.tv_sec * 1000LL + after.tv_nsec / 1000000);
-    EXPECT_EQ(texts[3], "true");
-    EXPECT_EQ(texts[4], "early");
-    EXPECT_EQ(texts[5], "late\tx\t2");
-    EXPECT_EQ(texts[6], "slept");
-    EXPECT_EQ(texts[7], "true");
-    EXPECT_EQ(texts[8], "5\ttrue\ttrue");
-    EXPECT_EQ(texts[9], "d41d8cd98f00b204e9800998ecf8427e\te10adc3949ba59abbe56e057f20f883e");
-    EXPECT_EQ(texts[10], "57edf4a22be3c955ac49da2e2107b67a");
-    EXPECT_EQ(texts[11], "true");
-    EXPECT_EQ(texts[12], "剪贴");
-    EXPECT_EQ(texts[13], "0\tnone");
-    EXPECT_EQ(texts[14], "账号\tnil");
+    texts[2] = "(now)";
+    EXPECT_EQ(
+        texts,
+        (Lines{abis.at(machine.machine) + "\t" + RunFolder(), "true\ttrue\ttrue\tfalse\tfalse",
+               "(now)", "true", "early", "late\tx\t2", "slept", "true", "5\ttrue\ttrue",
+               "d41d8cd98f00b204e9800998ecf8427e\te10adc3949ba59abbe56e057f20f883e",
+               "57edf4a22be3c955ac49da2e2107b67a", "true", "剪贴", "0\tnone", "账号\tnil"}));
     // Settings stay from run to run of the package; a reset empties a window's settings.
     EXPECT_EQ(RunTexts("print(getNumberConfig('runs', 0), getStringConfig('name', 'none'))\n"
                        "resetUIConfig('main.config') print(next(getUIConfig('main.config')))\n"),

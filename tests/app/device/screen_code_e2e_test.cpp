@@ -43,6 +43,7 @@
 #include "snaptools/snap_view.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/keyboard.h"
+#include "tests/support/modal_script.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
@@ -67,30 +68,6 @@ bool Near(uint32_t a, uint32_t b, int reach) {
             return false;
     return true;
 }
-
-// Acts on the first modal dialog of type T once it shows, from inside its loop.
-template <typename T> class WhenShown {
-public:
-    explicit WhenShown(std::function<void(T*)> act) : m_act(std::move(act)) {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<T*>(window);
-                    dialog && dialog->IsModal() && !m_done) {
-                    m_done = true;
-                    m_timer.Stop();
-                    m_act(dialog);
-                    return;
-                }
-        });
-        m_timer.Start(20);
-    }
-    bool Done() const { return m_done; }
-
-private:
-    std::function<void(T*)> m_act;
-    wxTimer m_timer;
-    bool m_done = false;
-};
 
 class ScreenCodeE2E : public shell_test::ShellTest {
 protected:
@@ -179,12 +156,23 @@ protected:
     // The code a code box shows, copied with its button as the user copies it.
     std::string CopyCode(std::function<void()> show) {
         std::string code;
-        WhenShown<CCodeDlg> answer([&](CCodeDlg* box) {
-            code = box->CodeText()->GetValue().utf8_string();
-            box->OnCopy();
-        });
+        CCodeDlg* box = nullptr;
+        testing_support::ModalScript script;
+        script.Then(
+            "code box",
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* shown = dynamic_cast<CCodeDlg*>(window); shown && shown->IsModal())
+                        box = shown;
+                return box != nullptr;
+            },
+            [&] {
+                code = box->CodeText()->GetValue().utf8_string();
+                box->OnCopy();
+            });
+        script.Start(kWaitMs);
         show();
-        EXPECT_TRUE(answer.Done());
+        EXPECT_TRUE(script.Finished()) << script.StuckAt();
         EXPECT_EQ(GetClipboardText(), code);
         return code;
     }
