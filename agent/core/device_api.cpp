@@ -252,7 +252,6 @@ uint64_t DeviceApi::Random() {
 }
 
 void DeviceApi::AddTimer(lua_State* L, int functionIndex, int argumentCount, double ms) {
-    static uint64_t order = 0;
     functionIndex = lua_absindex(L, functionIndex);
     lua_createtable(L, argumentCount + 1, 1);
     for (int i = 0; i <= argumentCount; ++i) {
@@ -263,7 +262,7 @@ void DeviceApi::AddTimer(lua_State* L, int functionIndex, int argumentCount, dou
     lua_setfield(L, -2, "n");
     auto timer = std::make_unique<Timer>();
     timer->dueMs = MonotonicMs() + std::max(0.0, ms);
-    timer->order = ++order;
+    timer->order = ++m_timersSet;
     timer->call = luaL_ref(L, LUA_REGISTRYINDEX);
     m_timers.push_back(std::move(timer));
 }

@@ -113,6 +113,7 @@ private:
     double m_startMs = 0;
     uint64_t m_random = 0;
     std::vector<std::unique_ptr<Timer>> m_timers;
+    uint64_t m_timersSet = 0;
 };
 
 // Raises the message on the top of the stack, after the position of the calling script's line

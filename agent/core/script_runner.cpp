@@ -195,8 +195,8 @@ int AfterProtectedCall(lua_State* L, int, lua_KContext) {
     return lua_gettop(L);
 }
 
-// pcall and xpcall (the original as upvalue) that let a stop through: a stopped script or
-// exitScript ends at once, whatever protects the call.
+// pcall, xpcall and coroutine.resume (the original as upvalue) that let a stop through: a
+// stopped script or exitScript ends at once, whatever protects the call.
 int LetStopThrough(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -226,6 +226,11 @@ void ScriptRunner::Install(lua_State* L, int workFd, const std::string& workPath
         lua_pushcclosure(L, LetStopThrough, 1);
         lua_setglobal(L, name);
     }
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, LetStopThrough, 1);
+    lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
     lua_register(L, "dofile", DoFile);
     lua_register(L, "loadfile", LoadFile);
     // package.searchers[2] = our searcher, after the preload table.

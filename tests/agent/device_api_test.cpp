@@ -561,7 +561,7 @@ TEST_F(DeviceApiTest, DeviceAndTimeFunctions) {
         "setNumberConfig('runs', getNumberConfig('runs', 0) + 1) setStringConfig('name', 'a\\tb')\n"
         "setUIConfig('main.config', 'idEdit1', '账号')\n"
         "print(getUIConfig('main.config').idEdit1, next(getUIConfig('other.config')))\n"
-        "print(pcall(exitScript))\n"
+        "print(coroutine.resume(coroutine.create(function() pcall(exitScript) end)))\n"
         "print('never')\n");
     timespec after{};
     clock_gettime(CLOCK_REALTIME, &after);
