@@ -15,7 +15,7 @@
 #include "agent/core/screen_picture.h"
 #include "agent/core/script_sandbox.h"
 #include "base/gbk.h"
-#include "snaptools/core/font_test_code.h"
+#include "base/text_util.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void AppendValue(lua_State* L, int index, std::string* out) {
     case LUA_TSTRING: {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        *out += '"' + LuaQuoted(std::string(text, length)) + '"';
+        *out += LuaStringLiteral(std::string_view(text, length));
         return;
     }
     case LUA_TBOOLEAN:

@@ -59,9 +59,6 @@ bool ReadFontTestRequest(int mode, const FontTestFields& fields, FontTestRequest
 // "" when there is none.
 std::string FontTestDictName(const std::string& dictPath);
 
-// The text as the inside of a double-quoted Lua string: "\", the quote, CR, LF and NUL escaped.
-std::string LuaQuoted(const std::string& text);
-
 // The generated code. dictFileName is the dictionary's file name without its folder (UTF-8);
 // findText is the text to find (used in find mode only). Texts go inside Lua string literals with
 // "\", the quote and line ends escaped, so any text gives valid Lua.
