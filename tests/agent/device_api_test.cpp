@@ -598,6 +598,26 @@ TEST_F(DeviceApiTest, IoWorksOnFilesOfTheRunFolder) {
     EXPECT_EQ(testing_support::ReadFileBytes(fs::path(RunFolder()) / "out.txt"), "x=10\ny");
 }
 
+// extractAssets writes the files below "res/" of a resource package that match, into the run
+// folder only.
+TEST_F(DeviceApiTest, ExtractAssetsUnpacksAResourcePackageIntoTheRunFolder) {
+    std::string entry = R"({"kd_entry":"脚本/main.lua","rc_entry":"资源/res.rc",)"
+                        R"("ui_entry":"界面/","plugin_entry":"插件"})";
+    std::string package =
+        BuildQb({{"res/b.txt", "bee"}, {"res/img/a.png", "png"}, {"other/c.txt", "c"}});
+    EXPECT_EQ(RunTexts("print(extractAssets('res.rc', getWorkPath(), '*.txt'))\n"
+                       "print(extractAssets('res.rc', getWorkPath() .. '/sub', '?.png'))\n"
+                       "print(extractAssets('none.rc', getWorkPath(), '*'))\n"
+                       "print(extractAssets('res.rc', '/tmp', '*'))\n"
+                       "print(io.open('b.txt'):read('a'), io.open('sub/img/a.png'):read('a'))\n",
+                       {{"entry.json", entry}, {"资源/res.rc", package}}),
+              (Lines{"true", "true", "false", "false", "bee\tpng"}));
+    fs::path folder = RunFolder();
+    EXPECT_FALSE(fs::exists(folder / "img"));
+    EXPECT_FALSE(fs::exists(folder / "c.txt"));
+    EXPECT_FALSE(fs::exists(folder / "sub" / "b.txt"));
+}
+
 TEST_F(DeviceApiTest, Utf8HelpersCountCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"utf8.length('abc中文')", "5"},
