@@ -70,7 +70,7 @@ void Usage() {
                          "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
                          "  [--port-file FILE] [--delay-ms N] [--silent] [--short-reply]\n"
                          "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
-                         "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
+                         "  [--discoverable NAME]\n"
                          "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
                          "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
                          "with a --host other than a loopback address, anyone who reaches them)\n"
@@ -194,10 +194,6 @@ int main(int argc, char** argv) {
             options.behaviour.onlyCommand = std::atoi(value());
         else if (a == "--check-answer")
             options.behaviour.checkAnswer = std::atoi(value());
-        else if (a == "--ocr-answer")
-            options.behaviour.ocrAnswer = value();
-        else if (a == "--find-answer")
-            options.behaviour.findAnswer = value();
         else if (a == "--discoverable")
             discoverableName = value();
         else if (a == "--adb-device")
