@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -81,16 +82,11 @@ private:
     ZipHandle* m_writer = nullptr;
 };
 
-// A name to write and whether it is UTF-8.
-struct WrittenName {
-    std::string name;
-    bool utf8 = false;
-};
-
 // Copies every entry of `reader` that `keep` accepts into `writer` in its compressed form, so
 // memory stays bounded by the copy buffers whatever sizes the entries declare; folder entries
-// with a name are copied unless `dropFolders`. `rename` gives the name to write. The choice reads
-// only the central directory: an entry dropped is never read, whatever its local header holds.
+// with a name are copied unless `dropFolders`. `rename` gives the name to write, or none to keep
+// the entry's own byte for byte. The choice reads only the central directory: an entry dropped
+// is never read, whatever its local header holds.
 template <typename Keep, typename Rename>
 ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Keep keep,
                       Rename rename) {
@@ -105,31 +101,26 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
             continue;
         if ((e.attr & ZipAttrDirectory) && (dropFolders || e.name[0] == '\0'))
             continue;
-        WrittenName written = rename(e);
-        if (ZipResult r = ZipCopyEntry(reader, i, writer, written.name, written.utf8); r != ZipOk)
+        std::optional<ZipName> name = rename(e);
+        if (ZipResult r = ZipCopyEntry(reader, i, writer, name ? &*name : nullptr); r != ZipOk)
             return r;
     }
     return ZipOk;
 }
 
-// Resource packages keep names in GBK: a GBK name is copied byte for byte, a UTF-8 one converted;
-// a name GBK cannot hold, or whose GBK bytes would read back as other text, stays UTF-8 and is
-// marked so.
-WrittenName PackageName(const ZipEntry& e) {
-    if (!e.utf8)
-        return {e.name, false};
-    std::string stored = Utf8ToStoredText(e.name);
-    bool isUtf8 = stored == e.name;
-    return {std::move(stored), isUtf8};
+std::optional<ZipName> KeepName(const ZipEntry&) {
+    return std::nullopt;
 }
 
-WrittenName Utf8EntryName(const ZipEntry& e) {
-    return {Utf8Name(e), true};
+std::optional<ZipName> Utf8EntryName(const ZipEntry& e) {
+    return ZipName{Utf8Name(e), false, true};
 }
 
-// Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any).
+// Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any)
+// under `entryName` (stored form). Every name of `drop` must have met an entry when
+// `dropMustFind`, else nothing is written and the result is ZipErrNotFound.
 ZipResult RewriteArchive(const std::string& archive, const std::vector<std::string>& drop,
-                         const std::string& file, const std::string& entryName) {
+                         bool dropMustFind, const std::string& file, const std::string& entryName) {
     if (!Exists(archive)) {
         if (ZipHandle* h = ZipCreateFile(archive))
             ZipClose(h);
@@ -144,17 +135,23 @@ ZipResult RewriteArchive(const std::string& archive, const std::vector<std::stri
         UnzipClose(reader);
         return ZipErrWrite;
     }
-    auto keep = [&drop](const ZipEntry& e) {
+    std::vector<bool> found(drop.size(), false);
+    auto keep = [&drop, &found](const ZipEntry& e) {
         std::string name = Utf8Name(e);
-        for (const std::string& dropped : drop) {
-            if (ZipNameEqualsNoCase(name, dropped))
-                return false;
+        bool kept = true;
+        for (size_t i = 0; i < drop.size(); i++) {
+            if (ZipNameEqualsNoCase(name, drop[i])) {
+                found[i] = true;
+                kept = false;
+            }
         }
-        return true;
+        return kept;
     };
-    ZipResult r = CopyEntries(reader, out.writer(), false, keep, PackageName);
+    ZipResult r = CopyEntries(reader, out.writer(), false, keep, KeepName);
+    if (r == ZipOk && dropMustFind && std::find(found.begin(), found.end(), false) != found.end())
+        r = ZipErrNotFound;
     if (r == ZipOk && !file.empty())
-        r = ZipAddFile(out.writer(), entryName, file);
+        r = ZipAddFileNamed(out.writer(), ZipName{entryName, true}, file);
     ZipResult closed = UnzipClose(reader);
     if (r == ZipOk)
         r = closed;
@@ -172,14 +169,14 @@ int ZipPath(const std::string& path, const std::string& folderName) {
         return 0;
     }
     std::string folder;
-    if (!Utf8ToGbkStrict(folderName, &folder))
+    if (!GbkEntryName(folderName, &folder))
         return 0;
     ArchiveRewrite out(target);
     if (!out.writer()) {
         DebugText("创建压缩文件失败");
         return 0;
     }
-    if (!folder.empty() && ZipAddDirectory(out.writer(), folder) != ZipOk)
+    if (!folder.empty() && ZipAddDirectoryNamed(out.writer(), ZipName{folder, true}) != ZipOk)
         return 0;
     return out.Commit() == ZipOk ? 1 : 0;
 }
@@ -282,15 +279,12 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName) {
-    // "\" and "/" are the same separator; GBK is converted after, as its second bytes can be "\".
-    std::string utf8 = entryName;
-    std::replace(utf8.begin(), utf8.end(), '\\', '/');
     std::string name;
-    if (utf8.empty() || !Utf8ToGbkStrict(utf8, &name))
+    if (entryName.empty() || !GbkEntryName(entryName, &name))
         return ZipErrArgs;
-    return RewriteArchive(archive, {utf8}, file, name);
+    return RewriteArchive(archive, {entryName}, false, file, name);
 }
 
 ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names) {
-    return RewriteArchive(archive, names, "", "");
+    return RewriteArchive(archive, names, true, "", "");
 }
