@@ -72,6 +72,17 @@ Headers FirstEntry(const std::string& zip) {
     return h;
 }
 
+// Reads the entries at the given indexes into memory, compares them, and closes the reader.
+void ExpectContents(ZipHandle* reader, const std::vector<std::pair<int, std::string>>& entries) {
+    ASSERT_NE(reader, nullptr);
+    for (const auto& [index, data] : entries) {
+        std::string back(data.size(), '\0');
+        EXPECT_EQ(UnzipItem(reader, index, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
+        EXPECT_TRUE(back == data) << index;
+    }
+    UnzipClose(reader);
+}
+
 int Shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
@@ -311,15 +322,7 @@ TEST_F(ZipWriterTest, UnseekableTargetGetsDataDescriptors) {
     EXPECT_EQ(out.substr(descriptor, 4), std::string("PK\x07\x08", 4));
     EXPECT_EQ(Get32(out, descriptor + 4), e.crc);
 
-    ZipHandle* r = UnzipOpenBuffer(out.data(), out.size());
-    ASSERT_NE(r, nullptr);
-    std::string back(text.size(), '\0');
-    EXPECT_EQ(UnzipItem(r, 0, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
-    EXPECT_TRUE(back == text);
-    char stored[6];
-    EXPECT_EQ(UnzipItem(r, 1, stored, 6), ZipOk);
-    EXPECT_EQ(std::string(stored, 6), "stored");
-    UnzipClose(r);
+    ExpectContents(UnzipOpenBuffer(out.data(), out.size()), {{0, text}, {1, "stored"}});
 }
 
 // Writes to a descriptor opened for appending land at the file's end whatever its position: the
@@ -340,15 +343,7 @@ TEST_F(ZipWriterTest, DescriptorOpenedForAppendingGetsAReadableArchive) {
         ::close(fd);
         EXPECT_EQ(ReadFileBytes(path).substr(0, prefix.size()), prefix);
         EXPECT_EQ(Shell("unzip -t " + path.string()), 0) << prefix.size();
-        ZipHandle* r = UnzipOpen(path.string());
-        ASSERT_NE(r, nullptr);
-        std::string back(text.size(), '\0');
-        EXPECT_EQ(UnzipItem(r, 0, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
-        EXPECT_TRUE(back == text);
-        char stored[6];
-        EXPECT_EQ(UnzipItem(r, 2, stored, 6), ZipOk);
-        EXPECT_EQ(std::string(stored, 6), "stored");
-        UnzipClose(r);
+        ExpectContents(UnzipOpen(path.string()), {{0, text}, {2, "stored"}});
     }
 }
 
