@@ -108,6 +108,20 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
     return ZipOk;
 }
 
+// A name held in UTF-8 as a resource package stores it: GBK (GbkEntryName), or the UTF-8 itself,
+// marked, when a reader would take the GBK bytes for other text (they look like UTF-8). False
+// when GBK cannot hold one of its characters.
+bool PackageEntryName(const std::string& utf8, ZipName* name) {
+    std::string gbk;
+    if (utf8.empty() || !GbkEntryName(utf8, &gbk))
+        return false;
+    if (LooksLikeUtf8(gbk))
+        *name = ZipName{EntryNameWithSlashes(utf8), true, true};
+    else
+        *name = ZipName{gbk, true, false};
+    return true;
+}
+
 std::optional<ZipName> KeepName(const ZipEntry&) {
     return std::nullopt;
 }
@@ -117,10 +131,10 @@ std::optional<ZipName> Utf8EntryName(const ZipEntry& e) {
 }
 
 // Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any)
-// under `entryName` (stored form). Every name of `drop` must have met an entry when
-// `dropMustFind`, else nothing is written and the result is ZipErrNotFound.
+// under `entryName`. Every name of `drop` must have met an entry when `dropMustFind`, else
+// nothing is written and the result is ZipErrNotFound.
 ZipResult RewriteArchive(const std::string& archive, const std::vector<std::string>& drop,
-                         bool dropMustFind, const std::string& file, const std::string& entryName) {
+                         bool dropMustFind, const std::string& file, const ZipName& entryName) {
     if (!Exists(archive)) {
         if (ZipHandle* h = ZipCreateFile(archive))
             ZipClose(h);
@@ -151,7 +165,7 @@ ZipResult RewriteArchive(const std::string& archive, const std::vector<std::stri
     if (r == ZipOk && dropMustFind && std::find(found.begin(), found.end(), false) != found.end())
         r = ZipErrNotFound;
     if (r == ZipOk && !file.empty())
-        r = ZipAddFileNamed(out.writer(), ZipName{entryName, true}, file);
+        r = ZipAddFileNamed(out.writer(), entryName, file);
     ZipResult closed = UnzipClose(reader);
     if (r == ZipOk)
         r = closed;
@@ -168,15 +182,15 @@ int ZipPath(const std::string& path, const std::string& folderName) {
         DebugText("文件路径为空");
         return 0;
     }
-    std::string folder;
-    if (!GbkEntryName(folderName, &folder))
+    ZipName folder;
+    if (!folderName.empty() && !PackageEntryName(folderName, &folder))
         return 0;
     ArchiveRewrite out(target);
     if (!out.writer()) {
         DebugText("创建压缩文件失败");
         return 0;
     }
-    if (!folder.empty() && ZipAddDirectoryNamed(out.writer(), ZipName{folder, true}) != ZipOk)
+    if (!folder.bytes.empty() && ZipAddDirectoryNamed(out.writer(), folder) != ZipOk)
         return 0;
     return out.Commit() == ZipOk ? 1 : 0;
 }
@@ -279,12 +293,12 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName) {
-    std::string name;
-    if (entryName.empty() || !GbkEntryName(entryName, &name))
+    ZipName name;
+    if (!PackageEntryName(entryName, &name))
         return ZipErrArgs;
     return RewriteArchive(archive, {entryName}, false, file, name);
 }
 
 ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names) {
-    return RewriteArchive(archive, names, true, "", "");
+    return RewriteArchive(archive, names, true, "", ZipName{});
 }

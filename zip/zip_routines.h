@@ -24,7 +24,8 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes);
 
 // Rewrites `archive` without the entry `entryName` (UTF-8, case-insensitive) and, when `file` is
 // not empty, with that file added last under `entryName` in GBK (ZipErrArgs when GBK cannot hold
-// it). A missing archive is created. The other entries are copied byte for byte, names included.
+// it; in UTF-8, marked, when its GBK bytes would read back as other text). A missing archive is
+// created. The other entries are copied byte for byte, names included.
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName);
 

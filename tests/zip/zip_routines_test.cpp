@@ -132,6 +132,12 @@ TEST_F(ZipRoutinesTest, NamesWhoseGbkHoldsABackslashByteAreAddedReplacedAndDelet
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png", "籠/子.PNG"}), ZipOk);
     EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}}));
 
+    // A name whose GBK bytes would read back as other text (they look like UTF-8) goes in as
+    // UTF-8, marked, and can be found again.
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/皤搏.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}, {"res/皤搏.png", "A"}}));
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/皤搏.png"}), ZipOk);
+
     // A delete that finds nothing says so and leaves the package as it was.
     const std::string before = ReadFileBytes(zip);
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png"}), ZipErrNotFound);
