@@ -6,6 +6,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,34 +85,75 @@ void AdbDevice::ReapDone() {
     }
 }
 
+void AdbDevice::Log(const std::string& line) {
+    if (m_options.log)
+        m_options.log(line);
+}
+
+void AdbDevice::ClosePending() {
+    auto limit = std::chrono::steady_clock::now() - std::chrono::seconds(kAdbAuthSeconds);
+    for (Served& s : m_served) {
+        if (!s.closing && !s.connection->Connected() && !s.connection->Done() && s.since < limit) {
+            s.closing = true;
+            s.connection->Close();
+            if (!s.connection->Refused())
+                Log("adb: no authentication within " + std::to_string(kAdbAuthSeconds) +
+                    " s, connection closed");
+        }
+    }
+}
+
+void AdbDevice::MakeRoomPending() {
+    Served* oldest = nullptr;
+    size_t pending = 0;
+    for (Served& s : m_served) {
+        if (s.closing || s.connection->Connected() || s.connection->Done())
+            continue;
+        ++pending;
+        if (!oldest || s.since < oldest->since)
+            oldest = &s;
+    }
+    if (pending >= kMaxPending && oldest) {
+        oldest->closing = true;
+        oldest->connection->Close();
+        Log("adb: too many connections waiting to authenticate, the oldest closed");
+    }
+}
+
 void AdbDevice::AcceptLoop() {
     for (;;) {
-        int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        pollfd listening{m_listenFd, POLLIN, 0};
+        int ready = poll(&listening, 1, 500);
+        int fd = ready > 0 ? accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        int acceptError = errno;
         std::unique_lock<std::mutex> guard(m_lock);
         if (m_stopping) {
             if (fd >= 0)
                 close(fd);
             return;
         }
+        ReapDone();
+        ClosePending();
         if (fd < 0) {
             guard.unlock();
             // Out of descriptors, say: let a connection end before trying again.
-            if (errno != EINTR && errno != ECONNABORTED)
+            if (ready > 0 && acceptError != EINTR && acceptError != ECONNABORTED &&
+                acceptError != EAGAIN)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        ReapDone();
         if (m_served.size() >= kMaxConnections) {
             close(fd);
             guard.unlock();
-            if (m_options.log)
-                m_options.log("adb: too many connections, one refused");
+            Log("adb: too many connections, one refused");
             continue;
         }
+        MakeRoomPending();
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Served s;
-        s.connection = std::make_unique<AdbConnection>(fd, m_options);
+        s.connection = std::make_unique<AdbConnection>(fd, m_options, ++m_accepted);
+        s.since = std::chrono::steady_clock::now();
         AdbConnection* connection = s.connection.get();
         s.thread = std::thread([connection] { connection->Serve(); });
         m_served.push_back(std::move(s));
