@@ -18,6 +18,12 @@
 #include "agent/core/adb_message.h"
 #include "agent/core/adb_shell.h"
 
+// Bounds of one connection: relay streams at once (each has a thread), how long a new
+// connection may take to authenticate, and how many signatures it may try.
+constexpr size_t kAdbMaxRelays = 32;
+constexpr int kAdbAuthSeconds = 10;
+constexpr int kAdbMaxSignatures = 16;
+
 struct AdbDeviceOptions {
     std::string host = "127.0.0.1"; // the address the device listens on
     int port = 0;                   // 0 picks a free port
@@ -27,6 +33,8 @@ struct AdbDeviceOptions {
     // streams alone switch the check off.
     bool requireAuthentication = true;
     std::function<std::vector<AdbPublicKey>()> trustedKeys = OwnUsersAdbKeys;
+    // A connection that has not authenticated by then is closed.
+    int authTimeoutMs = kAdbAuthSeconds * 1000;
     // The local port serving a device port for "tcp:N" streams; 0 when nothing serves it.
     std::function<int(int devicePort)> relayPort;
     // The Unix socket serving a device port for the given client, tried before relayPort;
@@ -39,12 +47,6 @@ struct AdbDeviceOptions {
     std::string product = "quobin-standin"; // named in the connect banner
     uint32_t maxPayload = kAdbMaxPayload;
 };
-
-// Bounds of one connection: relay streams at once (each has a thread), how long a new
-// connection may take to authenticate, and how many signatures it may try.
-constexpr size_t kAdbMaxRelays = 32;
-constexpr int kAdbAuthSeconds = 10;
-constexpr int kAdbMaxSignatures = 16;
 
 class AdbConnection {
 public:

@@ -1,5 +1,6 @@
 #include "agent/core/adb_device.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -91,14 +92,14 @@ void AdbDevice::Log(const std::string& line) {
 }
 
 void AdbDevice::ClosePending() {
-    auto limit = std::chrono::steady_clock::now() - std::chrono::seconds(kAdbAuthSeconds);
+    auto limit =
+        std::chrono::steady_clock::now() - std::chrono::milliseconds(m_options.authTimeoutMs);
     for (Served& s : m_served) {
         if (!s.closing && !s.connection->Connected() && !s.connection->Done() && s.since < limit) {
             s.closing = true;
             s.connection->Close();
             if (!s.connection->Refused())
-                Log("adb: no authentication within " + std::to_string(kAdbAuthSeconds) +
-                    " s, connection closed");
+                Log("adb: no authentication in time, connection closed");
         }
     }
 }
@@ -123,7 +124,7 @@ void AdbDevice::MakeRoomPending() {
 void AdbDevice::AcceptLoop() {
     for (;;) {
         pollfd listening{m_listenFd, POLLIN, 0};
-        int ready = poll(&listening, 1, 500);
+        int ready = poll(&listening, 1, std::min(500, m_options.authTimeoutMs / 4 + 1));
         int fd = ready > 0 ? accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
         int acceptError = errno;
         std::unique_lock<std::mutex> guard(m_lock);

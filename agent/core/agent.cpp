@@ -434,8 +434,11 @@ void Agent::WatchClients() {
     }
     if (orphaned) {
         m_orphanStopped = true;
-        LogLine("run: its client has been gone for " +
-                std::to_string(m_options.orphanGraceMs / 1000) + " s, the script is stopped");
+        int grace = m_options.orphanGraceMs;
+        std::string seconds = std::to_string(grace / 1000);
+        if (grace % 1000)
+            seconds += "." + std::to_string(grace % 1000 / 100);
+        LogLine("run: its client has been gone for " + seconds + " s, the script is stopped");
         m_process->Stop(kStopAnswerMs);
     }
 }

@@ -306,7 +306,7 @@ void TcpFront::Relay(Connection* c) {
     // costs one descriptor, and not for long.
     pollfd first{c->fd, POLLIN, 0};
     int ready;
-    while ((ready = poll(&first, 1, kFirstByteSeconds * 1000)) < 0 && errno == EINTR) {
+    while ((ready = poll(&first, 1, m_options.firstByteMs)) < 0 && errno == EINTR) {
     }
     char probe;
     if (ready <= 0 || recv(c->fd, &probe, 1, MSG_PEEK) <= 0)

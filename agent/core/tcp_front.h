@@ -4,7 +4,7 @@
 // a Unix socket of its client's own channel, so that the agent knows whose command it answers and
 // whose the event stream is. A client is the account that owns the peer's socket when the peer is
 // on this machine, else the peer's address. Connections are capped (each holds two descriptors
-// and a thread), and one that sends nothing within kFirstByteSeconds is closed.
+// and a thread), and one that sends nothing for a while is closed.
 
 #include <chrono>
 #include <functional>
@@ -23,12 +23,12 @@ struct TcpFrontOptions {
     std::function<std::string(bool event, const std::string& client)> open;
     std::function<void(bool event, const std::string& client)> close;
     std::function<void(const std::string& line)> log;
+    int firstByteMs = 10000; // a connection that sends nothing by then is closed
 };
 
 class TcpFront {
 public:
     static constexpr size_t kMaxConnections = 64;
-    static constexpr int kFirstByteSeconds = 10;
 
     explicit TcpFront(TcpFrontOptions options);
     ~TcpFront();
