@@ -140,6 +140,7 @@ void AdbConnection::Serve() {
         if (length > 0 && !ReadExactly(message.data.data(), length))
             break;
         if (message.command == kAdbCnxn) {
+            m_greeted.store(true);
             OnConnect(message);
         } else if (m_refused.load()) {
             break;

@@ -67,6 +67,8 @@ public:
     // The client the connection's streams belong to: the fingerprint of the key the host
     // signed with, or the connection's own number where no key is asked.
     const std::string& Client() const { return m_client; }
+    // True once the host has sent its handshake.
+    bool Greeted() const { return m_greeted.load(); }
     // True once the host's key was refused: the connection waits for its time to run out.
     bool Refused() const { return m_refused.load(); }
 
@@ -100,6 +102,7 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_handshaken{false};
     std::atomic<bool> m_refused{false};
+    std::atomic<bool> m_greeted{false};
     bool m_connected = false;
     std::string m_token; // the token the host is to sign, while it authenticates
     int m_signatures = 0;

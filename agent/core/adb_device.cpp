@@ -30,7 +30,7 @@ bool AdbDevice::Start(std::string* error) {
     int one = 1;
     setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (m_listenFd < 0 || bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        listen(m_listenFd, 8)) {
+        listen(m_listenFd, 64)) {
         *error = "adb device: cannot listen on " + m_options.host + ":" +
                  std::to_string(m_options.port) + ": " + std::strerror(errno);
         if (m_listenFd >= 0)
@@ -105,13 +105,17 @@ void AdbDevice::ClosePending() {
 }
 
 void AdbDevice::MakeRoomPending() {
+    // Those that have said nothing go first: a host in the middle of its handshake stays.
     Served* oldest = nullptr;
     size_t pending = 0;
     for (Served& s : m_served) {
         if (s.closing || s.connection->Connected() || s.connection->Done())
             continue;
         ++pending;
-        if (!oldest || s.since < oldest->since)
+        bool silent = !s.connection->Greeted();
+        bool oldestSilent = oldest && !oldest->connection->Greeted();
+        if (!oldest || (silent && !oldestSilent) ||
+            (silent == oldestSilent && s.since < oldest->since))
             oldest = &s;
     }
     if (pending >= kMaxPending && oldest) {

@@ -3,7 +3,8 @@
 // The stand-in device as adb sees it: the daemon's side of adb's TCP transport on a port of its
 // own, so that "adb connect HOST:PORT" lists it. Each host connection is served on its own thread,
 // up to kMaxConnections at once. Connections that have not authenticated are few and short-lived:
-// past kMaxPending the oldest of them is closed for a new one, and each is closed when it has not
+// past kMaxPending the oldest of them (one that has not even sent its handshake, if any) is closed
+// for a new one, and each is closed when it has not
 // authenticated within kAdbAuthSeconds, so idle ones never keep the owner's adb out.
 
 #include <chrono>

@@ -238,11 +238,10 @@ TEST_F(AdbDeviceTest, IdleUnauthenticatedConnectionsGoAndTheOldestMakesRoom) {
             ASSERT_TRUE(idle.back()->Next(&token));
         }
     }
-    // The four oldest went for the newer ones.
-    for (size_t i = 0; i < 4; ++i)
+    // The oldest that said nothing went for the newer ones; those in their handshake stayed.
+    auto owner = Host(); // a host with the key comes in at once, and stays past the time limit
+    for (size_t i = 0; i <= 8; i += 2)
         EXPECT_TRUE(idle[i]->WaitClosed(5000)) << i;
-    // A host with the key comes in at once, and stays past the time limit.
-    auto owner = Host();
     std::vector<std::string> log = Log();
     EXPECT_EQ(std::count(log.begin(), log.end(),
                          "adb: too many connections waiting to authenticate, the oldest closed"),

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +75,20 @@ std::string SignAdbToken(evp_pkey_st* key, const std::string& token) {
     }
     EVP_PKEY_CTX_free(context);
     return signature;
+}
+
+bool WriteAdbKeyFiles(evp_pkey_st* key, const std::string& folder) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    bool ok = bio && PEM_write_bio_PrivateKey_traditional(bio, key, nullptr, nullptr, 0, nullptr,
+                                                          nullptr) == 1;
+    char* bytes = nullptr;
+    long length = ok ? BIO_get_mem_data(bio, &bytes) : 0;
+    if (ok) {
+        std::ofstream(folder + "/adbkey", std::ios::binary).write(bytes, length);
+        std::ofstream(folder + "/adbkey.pub") << AdbPublicKeyText(key, "test@host");
+    }
+    BIO_free(bio);
+    return ok;
 }
 
 AdbPublicKey PublicAdbKey(evp_pkey_st* key, const std::string& comment) {

@@ -23,6 +23,8 @@ std::shared_ptr<evp_pkey_st> NewTestAdbKey();
 std::string SignAdbToken(evp_pkey_st* key, const std::string& token);
 // The public key the device compares with.
 AdbPublicKey PublicAdbKey(evp_pkey_st* key, const std::string& comment = "test@host");
+// Writes key as adb keeps its own: "adbkey" (PEM) and "adbkey.pub" in folder.
+bool WriteAdbKeyFiles(evp_pkey_st* key, const std::string& folder);
 // A key of the tests, made once: the key test hosts sign with unless told otherwise.
 const std::shared_ptr<evp_pkey_st>& SharedTestAdbKey();
 
