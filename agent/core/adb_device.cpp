@@ -96,10 +96,11 @@ void AdbDevice::ClosePending() {
         std::chrono::steady_clock::now() - std::chrono::milliseconds(m_options.authTimeoutMs);
     for (Served& s : m_served) {
         if (!s.closing && !s.connection->Connected() && !s.connection->Done() && s.since < limit) {
-            s.closing = true;
-            s.connection->Close();
+            // Said before it closes: whoever sees the close finds the line.
             if (!s.connection->Refused())
                 Log("adb: no authentication in time, connection closed");
+            s.closing = true;
+            s.connection->Close();
         }
     }
 }
@@ -119,9 +120,9 @@ void AdbDevice::MakeRoomPending() {
             oldest = &s;
     }
     if (pending >= kMaxPending && oldest) {
+        Log("adb: too many connections waiting to authenticate, the oldest closed");
         oldest->closing = true;
         oldest->connection->Close();
-        Log("adb: too many connections waiting to authenticate, the oldest closed");
     }
 }
 
@@ -148,9 +149,9 @@ void AdbDevice::AcceptLoop() {
             continue;
         }
         if (m_served.size() >= kMaxConnections) {
-            close(fd);
             guard.unlock();
             Log("adb: too many connections, one refused");
+            close(fd);
             continue;
         }
         MakeRoomPending();

@@ -274,12 +274,12 @@ void TcpFront::AcceptLoop() {
                 continue;
             }
             if (m_connections.size() >= kMaxConnections) {
-                close(fd);
                 // Once per run of refusals: a flood does not flood the log.
                 if (!m_saidFull)
                     Log("channel: too many connections (" + std::to_string(kMaxConnections) +
                         "), new ones refused");
                 m_saidFull = true;
+                close(fd);
                 continue;
             }
             m_saidFull = false;
