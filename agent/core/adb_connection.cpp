@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "agent/core/move_all.h"
+#include "agent/core/unix_socket.h"
 
 namespace {
 
@@ -35,22 +36,6 @@ int ServicePort(const std::string& service) {
         port = port * 10 + (service[i] - '0');
     }
     return port <= 65535 ? port : 0;
-}
-
-int ConnectUnix(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 int ConnectLoopback(int port) {
@@ -285,7 +270,7 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::strin
     std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort, m_client) : "";
     int fd = -1;
     if (!path.empty()) {
-        fd = ConnectUnix(path);
+        fd = ConnectUnixSocket(path);
         if (fd < 0 && m_options.releaseRelay)
             m_options.releaseRelay(devicePort, m_client);
     } else {

@@ -1,5 +1,7 @@
 #include "agent/core/tcp_front.h"
 
+#include "agent/core/unix_socket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "agent/core/unix_socket.h"
 
 namespace {
 
@@ -101,22 +105,6 @@ std::string TableAddress(const sockaddr_storage& address) {
                       words[3], ntohs(a.sin6_port));
     }
     return text;
-}
-
-int ConnectUnix(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Bytes read from one side and not yet written to the other.
@@ -313,7 +301,7 @@ void TcpFront::Relay(Connection* c) {
         return finish();
     c->client = TcpPeerClient(c->fd);
     std::string path = m_options.open ? m_options.open(c->event, c->client) : "";
-    int agent = path.empty() ? -1 : ConnectUnix(path);
+    int agent = path.empty() ? -1 : ConnectUnixSocket(path);
     if (agent < 0) {
         if (!path.empty() && m_options.close)
             m_options.close(c->event, c->client);
