@@ -92,7 +92,7 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
          (m_dir / "marker").string() + ": Permission denied"},
         {"error((select(2, io.open('../escape', 'w'))))", "../escape: Permission denied"},
         {"error((select(2, io.open('sub/../../escape', 'w'))))",
-         "sub/../../escape: Permission denied"},
+         "sub/../../escape: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -131,12 +131,12 @@ TEST_F(AgentSandboxTest, WhatADeviceScriptNeedsIsThere) {
     EXPECT_TRUE(fs::exists(RunFolder() / "more.txt"));
 }
 
-// Links in a folder the script opens files in are not followed (a run folder has none of its
-// own making; this is the wall should one be there).
-TEST(AgentSandboxFiles, LinksAreNotFollowed) {
+// Links and ".." in a folder the script opens files in lead nowhere outside it (a run folder
+// has no links or subfolders a script could make; this is the wall should one be there).
+TEST(AgentSandboxFiles, LinksAndParentsDoNotLeaveTheFolder) {
     testing_support::TempDir dir;
     fs::create_directories(dir / "outside");
-    fs::create_directories(dir / "run");
+    fs::create_directories(dir / "run" / "sub");
     testing_support::WriteFileBytes(dir / "outside" / "secret", "secret");
     fs::create_directory_symlink(dir / "outside", dir / "run" / "out");
     fs::create_symlink(dir / "outside" / "secret", dir / "run" / "peek");
@@ -146,7 +146,10 @@ TEST(AgentSandboxFiles, LinksAreNotFollowed) {
         const char* path;
         const char* mode;
         int error;
-    } cases[] = {{"out/new", "w", ENOTDIR}, {"peek", "r", ELOOP}, {"peek", "w", ELOOP}};
+    } cases[] = {{"out/new", "w", ENOTDIR},
+                 {"peek", "r", ELOOP},
+                 {"peek", "w", ELOOP},
+                 {"sub/../../escape", "w", EACCES}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         errno = 0;
@@ -155,6 +158,7 @@ TEST(AgentSandboxFiles, LinksAreNotFollowed) {
     }
     close(folder);
     EXPECT_FALSE(fs::exists(dir / "outside" / "new"));
+    EXPECT_FALSE(fs::exists(dir / "escape"));
     EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside" / "secret"), "secret");
 }
 
