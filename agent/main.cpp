@@ -16,6 +16,7 @@
 #include "agent/core/agent.h"
 #include "agent/core/bound_port.h"
 #include "agent/core/standin_device.h"
+#include "base/atomic_file.h"
 #include "device/core/discovery.h"
 
 namespace {
@@ -144,8 +145,9 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
         // answer is repeated by the keeper meanwhile.
         quit = !WaitUnlessQuit([&device] { return device.HostCount() > 0; }, kRegisterWaitMs);
     }
+    // Whole or not at all: whoever waits for the file reads it as soon as it appears.
     if (!portFile.empty())
-        std::ofstream(portFile) << device.AdbPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(device.AdbPort()) + "\n");
     if (!quit)
         WaitForQuitSignal();
     keeper.Stop();
@@ -241,7 +243,8 @@ int main(int argc, char** argv) {
     if (!warning.empty())
         std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
     if (!portFile.empty()) {
-        std::ofstream(portFile) << agent.CommandPort() << ' ' << agent.EventPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(agent.CommandPort()) + " " +
+                                      std::to_string(agent.EventPort()) + "\n");
     }
     if (options.logToStderr)
         std::fprintf(stderr, "quobin-agent: listening on %s, ports %d and %d\n",

@@ -6,13 +6,13 @@
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
 
-ZipResult g_lastZipResult = ZipOk;
-ZipResult g_lastUnzipResult = ZipOk;
+std::atomic<ZipResult> g_lastZipResult{ZipOk};
+std::atomic<ZipResult> g_lastUnzipResult{ZipOk};
 
 namespace {
 
-ZipResult Track(ZipResult* last, ZipResult r) {
-    *last = r;
+ZipResult Track(std::atomic<ZipResult>* last, ZipResult r) {
+    last->store(r, std::memory_order_relaxed);
     return r;
 }
 
@@ -45,11 +45,10 @@ ZipResult AddSource(ZipHandle* handle, const std::string& name, const ZipSource&
 ZipHandle* OpenReader(ZipResult (ZipReader::*open)(const std::string&), const std::string& path) {
     auto* reader = new (std::nothrow) ZipReader;
     if (!reader) {
-        g_lastUnzipResult = ZipErrAlloc;
+        Track(&g_lastUnzipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastUnzipResult = (reader->*open)(path);
-    if (g_lastUnzipResult != ZipOk) {
+    if (Track(&g_lastUnzipResult, (reader->*open)(path)) != ZipOk) {
         delete reader;
         return nullptr;
     }
@@ -61,11 +60,10 @@ ZipHandle* OpenReader(ZipResult (ZipReader::*open)(const std::string&), const st
 ZipHandle* ZipCreate(const void* target, uint32_t length, int kind) {
     auto* writer = new (std::nothrow) ZipWriter;
     if (!writer) {
-        g_lastZipResult = ZipErrAlloc;
+        Track(&g_lastZipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastZipResult = writer->Create(target, length, kind);
-    if (g_lastZipResult != ZipOk) {
+    if (Track(&g_lastZipResult, writer->Create(target, length, kind)) != ZipOk) {
         delete writer;
         return nullptr;
     }
@@ -142,11 +140,10 @@ ZipHandle* UnzipOpen(const std::string& path) {
 ZipHandle* UnzipOpenBuffer(const void* data, size_t length) {
     auto* reader = new (std::nothrow) ZipReader;
     if (!reader) {
-        g_lastUnzipResult = ZipErrAlloc;
+        Track(&g_lastUnzipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastUnzipResult = reader->OpenMemory(data, length);
-    if (g_lastUnzipResult != ZipOk) {
+    if (Track(&g_lastUnzipResult, reader->OpenMemory(data, length)) != ZipOk) {
         delete reader;
         return nullptr;
     }

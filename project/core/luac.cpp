@@ -1,5 +1,6 @@
 #include "project/core/luac.h"
 
+#include "base/atomic_file.h"
 #include "base/gbk.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
@@ -157,18 +158,27 @@ void DumpToOutput(lua_State* L) {
         g_luac.failed = true;
         return;
     }
-    std::FILE* file = g_luac.toStdout ? stdout : std::fopen(g_luac.output.c_str(), "wb");
-    if (!file) {
-        CannotMessage("open");
+    if (g_luac.toStdout) {
+        // Offsets count from the start of the output; a pipe has no position and starts at 0.
+        long start = std::ftell(stdout);
+        ScrambleChunkBytes(device.data(), device.size(), start > 0 ? start : 0);
+        if (!device.empty() && std::fwrite(device.data(), device.size(), 1, stdout) != 1)
+            CannotMessage("write");
+        if (std::fflush(stdout) != 0)
+            CannotMessage("close");
+        return;
+    }
+    // A file is replaced whole through the atomic writer; its chunk starts at offset 0.
+    ScrambleChunkBytes(device.data(), device.size(), 0);
+    AtomicFile file(g_luac.output);
+    if (!file.ok()) {
+        CannotMessage("open"); // errno is the failing call's
         g_luac.failed = true;
         return;
     }
-    // Offsets count from the start of the file; a pipe has no position and starts at 0.
-    long start = std::ftell(file);
-    ScrambleChunkBytes(device.data(), device.size(), start > 0 ? start : 0);
-    if (!device.empty() && std::fwrite(device.data(), device.size(), 1, file) != 1)
+    if (!file.Write(device))
         CannotMessage("write");
-    if (g_luac.toStdout ? std::fflush(file) != 0 : std::fclose(file) != 0)
+    else if (!file.Commit())
         CannotMessage("close");
 }
 

@@ -199,7 +199,7 @@ TEST_F(AgentLinkTest, DisconnectDuringAFloodReturnsPromptly) {
     Connect();
     std::atomic<bool> slow{true}; // a user interface that takes its time over each line
     m_events.beforeLog = [&] {
-        if (slow.load())
+        if (slow.load()) // not a wait: a listener that takes its time over each line
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
     Run({{"entry.json", EntryJson("main.lua")},

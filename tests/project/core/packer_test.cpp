@@ -12,6 +12,7 @@
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -127,6 +128,21 @@ std::string MakeDemoProject(const TempDir& dir) {
 
 std::string Fixture(const std::string& relative) {
     return ReadFileBytes(FixturePath("project/fixtures/pack_demo/" + relative));
+}
+
+// What a pack of `archive` left in its folder: the archive itself, or a file it was being
+// written into (the atomic writer's ".x.qb.XXXXXX", or a ".part").
+std::vector<std::string> ArchiveLeftovers(const fs::path& folder, const std::string& archive) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(folder, ec)) {
+        std::string name = file.path().filename().string();
+        if (name == archive || name.rfind("." + archive + ".", 0) == 0 ||
+            name.rfind(archive + ".", 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> Names(const Entries& entries) {
@@ -267,7 +283,7 @@ TEST(PackerTest, CompileErrorStopsThePackAndRemovesTheArchive) {
     EXPECT_EQ(out, "unchanged");
     for (const auto& file : fs::directory_iterator(dir / "dbg"))
         EXPECT_NE(file.path().extension(), ".qb") << file.path();
-    EXPECT_FALSE(fs::exists(dir / "dbg" / "p.qb.part"));
+    EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "p.qb"), std::vector<std::string>{});
 }
 
 TEST(PackerTest, FailuresEndWithTheirCode) {
@@ -322,7 +338,7 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         }
         EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:" + std::to_string(c.code));
         EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
-        EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+        EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "x.qb"), std::vector<std::string>{});
         EXPECT_EQ(log.entries.size(), c.code == kPackScriptUnreadable ? 1u : 0u);
     }
 }
@@ -521,7 +537,7 @@ TEST(PackerTest, FailedArchiveWriteFailsThePack) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kPackWriteFailed);
     EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
-    EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+    EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "x.qb"), std::vector<std::string>{});
 }
 
 TEST(PackerTest, EntryIndexIsValidJsonForAnyName) {
