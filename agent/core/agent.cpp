@@ -30,6 +30,9 @@
 
 namespace {
 
+// A channel no connection uses is kept this long.
+constexpr auto kClientLinger = std::chrono::seconds(10);
+
 std::string IntField(int32_t value) {
     std::string bytes(4, '\0');
     PutLe32(reinterpret_cast<uint8_t*>(bytes.data()), uint32_t(value));
@@ -136,7 +139,7 @@ bool Agent::OpenClientStream(const std::string& key, ChannelSockets* sockets) {
     if (found == m_clients.end()) {
         if (m_quit.load() || !m_context)
             return false;
-        if (m_clients.size() >= kMaxClients) {
+        if (m_clients.size() >= kMaxClients && !DropIdleClient()) {
             LogLine("channel: too many clients, " + key + " refused");
             return false;
         }
@@ -168,6 +171,23 @@ bool Agent::OpenClientStream(const std::string& key, ChannelSockets* sockets) {
     }
     ++found->second->streams;
     *sockets = found->second->sockets;
+    return true;
+}
+
+bool Agent::DropIdleClient() {
+    bool running = m_process->IsRunning();
+    auto idle = m_clients.end();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->second->streams > 0 || (running && m_owner == it->second))
+            continue;
+        if (idle == m_clients.end() || it->second->goneSince < idle->second->goneSince)
+            idle = it;
+    }
+    if (idle == m_clients.end())
+        return false;
+    if (m_owner == idle->second)
+        m_owner.reset();
+    m_clients.erase(idle);
     return true;
 }
 
@@ -425,6 +445,8 @@ void Agent::WatchClients() {
                     !m_orphanStopped &&
                     now - client.goneSince >= std::chrono::milliseconds(m_options.orphanGraceMs);
                 ++it;
+            } else if (now - client.goneSince < kClientLinger) {
+                ++it; // an IDE connecting again soon finds its channel made
             } else {
                 if (owner)
                     m_owner.reset();

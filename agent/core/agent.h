@@ -99,6 +99,7 @@ private:
     void ServeRequest(const std::shared_ptr<Client>& client, std::vector<zmq::message_t>& parts);
     void WatchClients(); // the serving thread: owner's absence, channels no one uses
     std::shared_ptr<Client> EventClient() const;
+    bool DropIdleClient(); // m_clientLock held: makes room by the longest unused channel
     bool Offer(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel);
     std::vector<uint8_t> Answer(const uint8_t* request, size_t length);
     std::vector<uint8_t> RunScript(const uint8_t* payload, size_t length);
