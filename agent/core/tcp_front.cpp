@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <ifaddrs.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -88,23 +89,57 @@ int Listen(const std::string& host, int port, int* boundPort, std::string* error
     return fd;
 }
 
-// An address as the kernel's socket tables print it: the address's 32-bit words in hex as the
-// machine holds them, a colon, the port in hex.
-std::string TableAddress(const sockaddr_storage& address) {
-    char text[64];
-    if (address.ss_family == AF_INET) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
-        uint32_t word;
-        std::memcpy(&word, &a.sin_addr, 4);
-        std::snprintf(text, sizeof text, "%08X:%04X", word, ntohs(a.sin_port));
+// The owner of the socket with exactly these ends, asked of the kernel's socket diagnostics;
+// false when it is not a socket of this machine's.
+bool SocketOwner(const sockaddr_storage& source, const sockaddr_storage& destination, uid_t* uid) {
+    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST;
+    query.request.sdiag_family = uint8_t(source.ss_family);
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = ~0u;
+    query.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    query.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (source.ss_family == AF_INET) {
+        const auto& from = reinterpret_cast<const sockaddr_in&>(source);
+        const auto& to = reinterpret_cast<const sockaddr_in&>(destination);
+        query.request.id.idiag_sport = from.sin_port;
+        query.request.id.idiag_dport = to.sin_port;
+        std::memcpy(query.request.id.idiag_src, &from.sin_addr, 4);
+        std::memcpy(query.request.id.idiag_dst, &to.sin_addr, 4);
     } else {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
-        uint32_t words[4];
-        std::memcpy(words, &a.sin6_addr, 16);
-        std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", words[0], words[1], words[2],
-                      words[3], ntohs(a.sin6_port));
+        const auto& from = reinterpret_cast<const sockaddr_in6&>(source);
+        const auto& to = reinterpret_cast<const sockaddr_in6&>(destination);
+        query.request.id.idiag_sport = from.sin6_port;
+        query.request.id.idiag_dport = to.sin6_port;
+        std::memcpy(query.request.id.idiag_src, &from.sin6_addr, 16);
+        std::memcpy(query.request.id.idiag_dst, &to.sin6_addr, 16);
     }
-    return text;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    timeval limit{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    bool found = false;
+    if (sendto(fd, &query, sizeof query, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+        ssize_t(sizeof query)) {
+        alignas(nlmsghdr) char reply[8192];
+        ssize_t n = recv(fd, reply, sizeof reply, 0);
+        auto* message = reinterpret_cast<nlmsghdr*>(reply);
+        if (n > 0 && NLMSG_OK(message, size_t(n)) && message->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+            message->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            *uid = static_cast<inet_diag_msg*>(NLMSG_DATA(message))->idiag_uid;
+            found = true;
+        }
+    }
+    close(fd);
+    return found;
 }
 
 // Bytes read from one side and not yet written to the other.
@@ -153,19 +188,10 @@ std::string TcpPeerClient(int fd) {
             ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6&>(peer).sin6_addr)
             : static_cast<const void*>(&reinterpret_cast<sockaddr_in&>(peer).sin_addr);
     inet_ntop(peer.ss_family, raw, text, sizeof text);
-    // The peer's socket is the one whose local end is our peer and whose remote end is us.
-    std::string peerEnd = TableAddress(peer), ourEnd = TableAddress(local);
-    std::ifstream table(peer.ss_family == AF_INET6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // the heading
-    while (std::getline(table, line)) {
-        std::istringstream words(line);
-        std::string slot, localAddress, remoteAddress, state, queues, timer, retransmits, uid;
-        words >> slot >> localAddress >> remoteAddress >> state >> queues >> timer >> retransmits >>
-            uid;
-        if (localAddress == peerEnd && remoteAddress == ourEnd)
-            return "user " + uid;
-    }
+    // The peer's socket is the one that goes from our peer to us.
+    uid_t uid = 0;
+    if (SocketOwner(peer, local, &uid))
+        return "user " + std::to_string(uid);
     return std::string("address ") + text;
 }
 

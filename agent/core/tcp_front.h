@@ -60,5 +60,5 @@ private:
 };
 
 // The client a TCP peer is: "user N" for a peer socket of this machine owned by account N
-// (looked up in the kernel's socket table), else "address A".
+// (asked of the kernel's socket diagnostics), else "address A".
 std::string TcpPeerClient(int fd);
