@@ -71,9 +71,8 @@ void Usage() {
                  "usage: quobin-agent [--host ADDR] [--cmd-port N] [--event-port N]\n"
                  "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
                  "  [--port-file FILE] [--orphan-grace SECONDS] [--delay-ms N] [--silent]\n"
-                 "  [--short-reply]\n"
-                 "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
-                 "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
+                 "  [--short-reply] [--malformed-reply] [--only-command N] [--check-answer N]\n"
+                 "  [--discoverable NAME]\n"
                  "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
                  "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
                  "with a --host other than a loopback address, anyone who reaches them)\n"
@@ -88,10 +87,10 @@ void Usage() {
                  "  --host sets the address) and keeps adb (default: adb/adb beside this\n"
                  "  program) connected to it until the agent ends; only a host with one of\n"
                  "  this user's adb keys (~/.android/adbkey, ADB_VENDOR_KEYS) is let in;\n"
-                 "  \"am start\" starts\n"
-                 "  the command channel on Unix sockets only this user can reach, so\n"
-                 "  adb's transport port is its only TCP port; the port is printed even\n"
-                 "  with --quiet, and --port-file receives it once adb holds the device.\n"
+                 "  \"am start\" starts the command channel on Unix sockets only this user\n"
+                 "  can reach, so adb's transport port is its only TCP port; the port is\n"
+                 "  printed even with --quiet, and --port-file receives it once adb holds\n"
+                 "  the device.\n"
                  "Every script runs in a process of its own with no network and no\n"
                  "writes outside its run folder; a stop ends it within a second.\n");
 }
@@ -204,10 +203,6 @@ int main(int argc, char** argv) {
             options.behaviour.onlyCommand = std::atoi(value());
         else if (a == "--check-answer")
             options.behaviour.checkAnswer = std::atoi(value());
-        else if (a == "--ocr-answer")
-            options.behaviour.ocrAnswer = value();
-        else if (a == "--find-answer")
-            options.behaviour.findAnswer = value();
         else if (a == "--discoverable")
             discoverableName = value();
         else if (a == "--adb-device")

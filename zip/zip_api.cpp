@@ -35,7 +35,7 @@ ZipResult ReaderOf(ZipHandle* handle, ZipReader** reader) {
     return ZipOk;
 }
 
-ZipResult AddSource(ZipHandle* handle, const std::string& name, const ZipSource& source) {
+ZipResult AddSource(ZipHandle* handle, const ZipName& name, const ZipSource& source) {
     ZipWriter* writer = nullptr;
     if (ZipResult r = WriterOf(handle, &writer); r != ZipOk)
         return Track(&g_lastZipResult, r);
@@ -83,6 +83,10 @@ ZipHandle* ZipCreateHandle(int fd) {
 }
 
 ZipResult ZipAddFile(ZipHandle* handle, const std::string& name, const std::string& sourcePath) {
+    return ZipAddFileNamed(handle, ZipName{name}, sourcePath);
+}
+
+ZipResult ZipAddFileNamed(ZipHandle* handle, const ZipName& name, const std::string& sourcePath) {
     ZipSource source;
     source.kind = ZipSource::File;
     source.path = sourcePath;
@@ -100,17 +104,21 @@ ZipResult ZipAddBuffer(ZipHandle* handle, const std::string& name, const void* b
     source.kind = ZipSource::Memory;
     source.data = static_cast<const uint8_t*>(buffer);
     source.length = length;
-    return AddSource(handle, name, source);
+    return AddSource(handle, ZipName{name}, source);
 }
 
 ZipResult ZipAddHandle(ZipHandle* handle, const std::string& name, int fd) {
     ZipSource source;
     source.kind = ZipSource::Handle;
     source.fd = fd;
-    return AddSource(handle, name, source);
+    return AddSource(handle, ZipName{name}, source);
 }
 
 ZipResult ZipAddDirectory(ZipHandle* handle, const std::string& name) {
+    return ZipAddDirectoryNamed(handle, ZipName{name});
+}
+
+ZipResult ZipAddDirectoryNamed(ZipHandle* handle, const ZipName& name) {
     ZipSource source;
     source.kind = ZipSource::Folder;
     return AddSource(handle, name, source);
@@ -209,8 +217,7 @@ ZipResult ZipDescribeCentral(ZipHandle* reader, int index, ZipEntry* entry) {
     return from->GetCentralItem(index, entry);
 }
 
-ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const std::string& name,
-                       bool utf8Name) {
+ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const ZipName* rename) {
     ZipReader* from = nullptr;
     ZipWriter* to = nullptr;
     if (ZipResult r = ReaderOf(reader, &from); r != ZipOk)
@@ -220,8 +227,9 @@ ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const st
     ZipRawEntry raw;
     if (ZipResult r = from->RawEntry(index, &raw); r != ZipOk)
         return r;
+    const ZipName kept{raw.storedName, true, raw.utf8Name};
     return Track(&g_lastZipResult,
-                 to->AddRaw(name, utf8Name, raw, [from, index](const ZipRawSink& sink) {
+                 to->AddRaw(rename ? *rename : kept, raw, [from, index](const ZipRawSink& sink) {
                      return from->CopyCompressed(index, sink);
                  }));
 }

@@ -333,6 +333,7 @@ ZipResult ZipReader::DescribeCentral(int index, ZipCentralHeader& c, Item& item)
     item.uncSize = static_cast<uint32_t>(c.uncSize);
     ZipEntry& e = item.entry;
     e.index = index;
+    item.storedName = c.name;
     std::string clean = CleanEntryName(c.name);
     std::memcpy(e.name, clean.data(), clean.size());
     e.name[clean.size()] = '\0';

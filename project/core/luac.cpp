@@ -1,7 +1,9 @@
 #include "project/core/luac.h"
 
 #include "base/atomic_file.h"
+#include "base/file_util.h"
 #include "base/gbk.h"
+#include "editor/core/script_encoding.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 
@@ -354,10 +356,23 @@ bool SplitCompileError(const std::string& message, const std::string& chunkId,
 }
 
 bool CheckLuaSyntax(const std::string& path, int* line, std::string* message) {
+    // The text the device runs: GBK would read a second byte 0x5C (淺) as an escape.
+    std::string bytes, text;
+    bool readable = ReadWholeFile(path, &bytes);
+    EncodingFault fault;
+    if (readable && !ScriptTextAsUtf8Checked(bytes, &text, &fault)) {
+        if (line)
+            *line = fault.line;
+        if (message)
+            *message = " " + DescribeEncodingFault(fault);
+        return false;
+    }
     lua_State* L = luaL_newstate();
     if (!L)
         return false;
-    bool ok = LuacLoadFile(L, path.c_str()) == LUA_OK;
+    // An unreadable file is left to the loader, whose message says why.
+    bool ok = (readable ? LuacLoadBuffer(L, text.data(), text.size(), ("@" + path).c_str())
+                        : LuacLoadFile(L, path.c_str())) == LUA_OK;
     if (!ok) {
         const char* text = LuacToString(L, -1);
         std::string chunkId = ChunkIdOf(L, ("@" + path).c_str());

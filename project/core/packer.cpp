@@ -297,7 +297,15 @@ int Packer::AddScript(const PackItem& item) {
             m_log->Log(0, display.c_str(), (problem + ("\n" + item.path)).c_str());
         return kPackScriptUnreadable;
     }
-    std::string text = ScriptTextAsUtf8(bytes);
+    std::string text;
+    EncodingFault fault;
+    if (!ScriptTextAsUtf8Checked(bytes, &text, &fault)) {
+        // At the line of the first byte, where a double click in the log opens the file.
+        if (m_log)
+            m_log->Log(fault.line, display.c_str(),
+                       (" 脚本文件" + DescribeEncodingFault(fault)).c_str());
+        return kPackScriptUnreadable;
+    }
     bytes = std::string(); // its memory back before the chunk is made
     std::string entry = EntryName(item), chunk;
     int result;
