@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,49 @@ namespace {
 
 // A channel no connection uses is kept this long.
 constexpr auto kClientLinger = std::chrono::seconds(10);
+// The last run folders kept for their settings, one per package.
+constexpr size_t kKeptRunFolders = 16;
+constexpr size_t kMaxSettingsFiles = 64;
+constexpr off_t kMaxSettingsFileBytes = 1 << 20;
+
+// Copies the device API's settings files (".quobin-config", the windows' "*.config") of one run
+// folder into another: regular files only, bounded in number and size.
+void CarrySettings(const std::string& from, const std::string& to) {
+    int source = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int target = open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = source >= 0 ? fdopendir(dup(source)) : nullptr;
+    size_t copied = 0;
+    while (dir && target >= 0 && copied < kMaxSettingsFiles) {
+        dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        std::string name = entry->d_name;
+        bool settings = name == ".quobin-config" ||
+                        (name.size() > 7 && name.compare(name.size() - 7, 7, ".config") == 0);
+        struct stat info {};
+        if (!settings || fstatat(source, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_size > kMaxSettingsFileBytes)
+            continue;
+        int in = openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int out = in < 0 ? -1
+                         : openat(target, name.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        std::string bytes(size_t(info.st_size), '\0');
+        if (out >= 0 && read(in, bytes.data(), bytes.size()) == ssize_t(bytes.size()))
+            (void)!write(out, bytes.data(), bytes.size());
+        if (in >= 0)
+            close(in);
+        if (out >= 0)
+            close(out);
+        ++copied;
+    }
+    if (dir)
+        closedir(dir);
+    if (source >= 0)
+        close(source);
+    if (target >= 0)
+        close(target);
+}
 
 std::string IntField(int32_t value) {
     std::string bytes(4, '\0');
@@ -102,9 +146,9 @@ Agent::~Agent() {
     m_process.reset(); // kills a running script's process
     if (m_runFolderFd >= 0)
         close(m_runFolderFd);
-    if (!m_runFolder.empty()) {
+    for (const auto& entry : m_runFolders) {
         std::error_code ignored;
-        std::filesystem::remove_all(m_runFolder, ignored);
+        std::filesystem::remove_all(entry.second, ignored);
     }
     m_owner.reset();
     m_clients.clear();
@@ -570,19 +614,25 @@ void Agent::Refuse(const std::string& name, const std::string& reason) {
                                    0, nullptr);
 }
 
-std::string Agent::NewRunFolder(std::string* error) {
-    // Each run starts in an empty folder of the agent's naming; the last run's goes.
-    if (!m_runFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_runFolder, ignored);
-        m_runFolder.clear();
-    }
+std::string Agent::NewRunFolder(const std::string& package, std::string* error) {
+    // Each run starts in an empty folder of the agent's naming. Of the package's last run only
+    // the device API's settings go on into it; that folder goes.
     std::string pattern = m_workRoot + "/run-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         *error = m_workRoot + ": " + std::strerror(errno);
         return "";
     }
-    m_runFolder = pattern;
+    std::error_code ignored;
+    auto last = m_runFolders.find(package);
+    if (last != m_runFolders.end()) {
+        CarrySettings(last->second, pattern);
+        std::filesystem::remove_all(last->second, ignored);
+        m_runFolders.erase(last);
+    } else if (m_runFolders.size() >= kKeptRunFolders) {
+        std::filesystem::remove_all(m_runFolders.begin()->second, ignored);
+        m_runFolders.erase(m_runFolders.begin());
+    }
+    m_runFolders[package] = pattern;
     return pattern;
 }
 
@@ -624,7 +674,7 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     if (m_runFolderFd >= 0)
         close(m_runFolderFd);
     m_runFolderFd = -1;
-    std::string folder = NewRunFolder(error);
+    std::string folder = NewRunFolder(name, error);
     if (!folder.empty())
         m_runFolderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (m_runFolderFd < 0) {
@@ -649,7 +699,7 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
         launch.flags.push_back("--no-namespaces");
     if (!m_options.confine.seccomp)
         launch.flags.push_back("--no-seccomp");
-    launch.flags.push_back(kWorkPathFlag + m_workRoot + "/" + folder);
+    launch.flags.push_back(kWorkPathFlag + folder);
     launch.runFolderFd = m_runFolderFd;
     launch.archiveName = name;
     launch.entry = script.scriptEntry;

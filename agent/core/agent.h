@@ -114,7 +114,7 @@ private:
     void Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length);
     void LogLine(const std::string& line);
     bool StartFront(std::string* error);
-    std::string NewRunFolder(std::string* error);
+    std::string NewRunFolder(const std::string& package, std::string* error);
 
     AgentOptions m_options;
     mutable std::mutex m_lock; // behaviour, records, last archive, log file
@@ -136,8 +136,10 @@ private:
     std::unique_ptr<TcpFront> m_front;
     std::string m_workRoot; // packages' run folders are made in here
     std::string m_runProgram;
-    std::string m_runFolder; // the last run's folder, removed when the next starts
-    int m_runFolderFd = -1;  // the running package's folder
+    // Each package's last run folder: its settings go on into the package's next run, which
+    // removes it.
+    std::map<std::string, std::string> m_runFolders;
+    int m_runFolderFd = -1; // the running package's folder
     int m_cmdPort = 0;
     int m_eventPort = 0;
     int m_wakeFd = -1;            // wakes the serving thread for a new client's socket

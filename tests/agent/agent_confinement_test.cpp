@@ -418,9 +418,11 @@ TEST_F(AgentConfinementTest, ArchiveNamesOtherThanPlainOnesAreRefused) {
     EXPECT_EQ(m_client->SendFile(DEV_CMD_RUN_SCRIPT, "示例.qb", (m_dir / "package").c_str()), 1);
     ASSERT_TRUE(WaitForExitLine());
     EXPECT_TRUE(LineSays("ran"));
-    folders.assign(fs::directory_iterator(m_dir / "work"), {});
-    ASSERT_EQ(folders.size(), 1u);
-    EXPECT_EQ(testing_support::ReadFileBytes(folders[0] / "示例.qb"), qb);
+    std::vector<fs::path> now(fs::directory_iterator(m_dir / "work"), {});
+    ASSERT_EQ(now.size(), 2u); // the first package's last run folder stays for its settings
+    fs::path fresh = now[0] == folders[0] ? now[1] : now[0];
+    EXPECT_EQ(fresh.filename().string().rfind("run-", 0), 0u);
+    EXPECT_EQ(testing_support::ReadFileBytes(fresh / "示例.qb"), qb);
 }
 
 } // namespace
