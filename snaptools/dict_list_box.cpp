@@ -68,7 +68,7 @@ bool DictLineLessNoCase(const std::string& a, const std::string& b) {
 
 CDictListBox::CDictListBox(wxWindow* parent, wxWindowID id, const wxPoint& position,
                            const wxSize& size)
-    : wxVListBox(parent, id, position, size, wxBORDER_THEME) {
+    : wxVListBox(parent, id, position, size, wxBORDER_SIMPLE) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + kRowPadding;
 }
