@@ -276,7 +276,8 @@ int Packer::Open(const ProjectFile& project) {
     fs::remove(m_partial, ec);
     m_zip = ZipCreateFile(m_partial);
     if (!m_zip) {
-        std::fprintf(stderr, "创建压缩文件失败\n");
+        if (m_log)
+            m_log->Log(0, "", ("创建压缩文件失败\n" + m_archive).c_str());
         return kPackCannotCreate;
     }
     return AddBytes("entry.json", FormatEntryIndex(project));
