@@ -9,7 +9,7 @@
 #include "device/core/dev_client.h"
 #include "snap_fixture.h"
 #include "snaptools/snap_picture.h"
-#include "tests/snaptools/gif_bytes.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/test_support.h"
 
 using namespace snap_test;

@@ -11,22 +11,23 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "base/app_paths.h"
-#include "services/run_command.h"
-#include "services/shell_util.h"
 #include "app/open_document.h"
+#include "base/app_paths.h"
 #include "platform/command_ids.h"
 #include "platform/picture_ex.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
+#include "services/run_command.h"
+#include "services/shell_util.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/close_box.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/modal_script.h"
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
-using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using testing_support::ModalScript;
 using testing_support::WriteFileBytes;
 
@@ -485,7 +486,8 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     auto showsTheTemplate = [&] {
         wxImage canvas = dialog->iconPicture()->GetCanvas().ConvertToImage();
         size_t at = (static_cast<size_t>(templateIcon.height / 2) * templateIcon.width +
-                     templateIcon.width / 2) * 4;
+                     templateIcon.width / 2) *
+                    4;
         int x = canvas.GetWidth() / 2, y = canvas.GetHeight() / 2;
         return canvas.GetRed(x, y) == templateIcon.rgba[at] &&
                canvas.GetGreen(x, y) == templateIcon.rgba[at + 1] &&
@@ -498,6 +500,22 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     EXPECT_TRUE(dialog->GetIcon().empty());
     EXPECT_EQ(dialog->iconPicture()->GetImageSize(), templateSize);
     EXPECT_TRUE(showsTheTemplate());
+
+    // A small GIF whose frame is huge is refused by its frame's size before it is decoded; one
+    // whose first frame fits is taken, whatever its later frames say.
+    m_dialogs.ClearBoxes();
+    chosen = (m_temp / "bomb.png").string();
+    WriteFileBytes(chosen, gif_test::Gif(100, 100, {{0, 0, 9000, 8000, false}}));
+    dialog->OnChangeIcon();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"图片尺寸过大"});
+    EXPECT_TRUE(dialog->GetIcon().empty());
+    m_dialogs.ClearBoxes();
+    chosen = (m_temp / "animated.gif").string();
+    WriteFileBytes(chosen, gif_test::Gif(48, 40, {{0, 0, 48, 40}, {0, 0, 20000, 20000, false}}));
+    dialog->OnChangeIcon();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(dialog->GetIcon().width, 48);
+    EXPECT_EQ(dialog->GetIcon().height, 40);
 
     // Not an image at all.
     m_dialogs.ClearBoxes();

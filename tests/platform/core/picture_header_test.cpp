@@ -1,4 +1,4 @@
-#include "snaptools/core/picture_header.h"
+#include "platform/core/picture_header.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/snaptools/gif_bytes.h"
+#include "tests/support/gif_bytes.h"
 
 namespace {
 

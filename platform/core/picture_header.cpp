@@ -1,4 +1,4 @@
-#include "snaptools/core/picture_header.h"
+#include "platform/core/picture_header.h"
 
 #include <cctype>
 #include <cstdint>
