@@ -15,6 +15,7 @@
 #include "agent/core/agent.h"
 #include "agent/core/bound_port.h"
 #include "agent/core/standin_device.h"
+#include "base/atomic_file.h"
 #include "device/core/discovery.h"
 
 namespace {
@@ -69,7 +70,7 @@ void Usage() {
                          "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
                          "  [--port-file FILE] [--delay-ms N] [--silent] [--short-reply]\n"
                          "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
-                         "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
+                         "  [--discoverable NAME]\n"
                          "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
                          "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
                          "with a --host other than a loopback address, anyone who reaches them)\n"
@@ -136,8 +137,9 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
         // answer is repeated by the keeper meanwhile.
         quit = !WaitUnlessQuit([&device] { return device.HostCount() > 0; }, kRegisterWaitMs);
     }
+    // Whole or not at all: whoever waits for the file reads it as soon as it appears.
     if (!portFile.empty())
-        std::ofstream(portFile) << device.AdbPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(device.AdbPort()) + "\n");
     if (!quit)
         WaitForQuitSignal();
     keeper.Stop();
@@ -192,10 +194,6 @@ int main(int argc, char** argv) {
             options.behaviour.onlyCommand = std::atoi(value());
         else if (a == "--check-answer")
             options.behaviour.checkAnswer = std::atoi(value());
-        else if (a == "--ocr-answer")
-            options.behaviour.ocrAnswer = value();
-        else if (a == "--find-answer")
-            options.behaviour.findAnswer = value();
         else if (a == "--discoverable")
             discoverableName = value();
         else if (a == "--adb-device")
@@ -231,7 +229,8 @@ int main(int argc, char** argv) {
     if (!warning.empty())
         std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
     if (!portFile.empty()) {
-        std::ofstream(portFile) << agent.CommandPort() << ' ' << agent.EventPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(agent.CommandPort()) + " " +
+                                      std::to_string(agent.EventPort()) + "\n");
     }
     if (options.logToStderr)
         std::fprintf(stderr, "quobin-agent: listening on %s, ports %d and %d\n",

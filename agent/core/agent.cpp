@@ -19,8 +19,10 @@
 #include "agent/core/bound_port.h"
 #include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
+#include "agent/core/run_child.h"
 #include "agent/core/script_process.h"
 #include "agent/core/script_sandbox.h"
+#include "agent/core/standin_requests.h"
 #include "agent/core/work_root.h"
 #include "base/app_paths.h"
 #include "device/core/dev_client.h"
@@ -44,25 +46,6 @@ std::vector<uint8_t> MalformedReply() {
     PutLe32(reply.data() + 8, 0x11223344);
     PutLe32(reply.data() + 12, 4);
     return reply;
-}
-
-// Writes the archive as a new file in the run folder; whatever had its name goes first.
-bool WriteArchive(int folderFd, const std::string& name, const uint8_t* bytes, size_t length,
-                  std::string* error) {
-    if (unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
-        *error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    int fd =
-        openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && MoveAll(bytes, length, [fd](const uint8_t* at, size_t left) {
-                  return write(fd, at, left);
-              });
-    if (!ok)
-        *error = name + ": " + std::strerror(errno);
-    if (fd >= 0)
-        close(fd);
-    return ok;
 }
 
 std::string Field(FrameReader& reader) {
@@ -144,6 +127,10 @@ bool Agent::Start(std::string* error) {
             return false;
         m_workRoot = m_ownWorkRoot->Path();
     }
+    // Scripts are told their run folder's path (getWorkPath); it must not depend on where the
+    // agent runs.
+    std::error_code ignored;
+    m_workRoot = std::filesystem::absolute(m_workRoot, ignored).string();
     m_runProgram = m_options.runProgram.empty() ? GetExecutableFolder() + "quobin-agent-run"
                                                 : m_options.runProgram;
     if (!BindChannel(error))
@@ -310,11 +297,11 @@ std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
     case DEV_CMD_STOP_SCRIPT:
         return ReplyWith({IntField(m_process->Stop(kStopAnswerMs) ? 1 : 0)});
     case DEV_CMD_PREVIEW_UI:
+        Tell(DescribePreview(payload, payloadLength));
         return ReplyWith({IntField(behaviour.previewAnswer)});
     case DEV_CMD_OCR:
-        return ReplyWith({behaviour.ocrAnswer});
     case DEV_CMD_FIND_STR:
-        return ReplyWith({behaviour.findAnswer});
+        return DictionaryTest(request[0], payload, payloadLength, behaviour);
     default:
         return ReplyWith({});
     }
@@ -326,6 +313,25 @@ std::vector<uint8_t> Agent::Snapshot() {
     if (!bytes)
         return ReplyWith({});
     return ReplyWith({std::string(reinterpret_cast<const char*>(bytes.get()), size_t(length))});
+}
+
+void Agent::Tell(const std::string& line) {
+    LogLine(line);
+    m_events->Offer(BuildLogMessage(0, "", line), 0, nullptr);
+}
+
+std::vector<uint8_t> Agent::DictionaryTest(int command, const uint8_t* payload, size_t length,
+                                           const AgentBehaviour& behaviour) {
+    const std::optional<std::string>& fixed =
+        command == DEV_CMD_OCR ? behaviour.ocrAnswer : behaviour.findAnswer;
+    if (fixed)
+        return ReplyWith({*fixed});
+    std::string note;
+    std::string reply =
+        AnswerDictionaryTest(command, payload, length, m_options.screenshotPath, &note);
+    if (!note.empty())
+        Tell(note);
+    return ReplyWith({reply});
 }
 
 void Agent::Refuse(const std::string& name, const std::string& reason) {
@@ -374,8 +380,11 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     if (m_runFolderFd >= 0)
         close(m_runFolderFd);
     m_runFolderFd = OpenWorkFolder(m_workRoot, folder, error);
-    if (m_runFolderFd < 0 || !WriteArchive(m_runFolderFd, name, archive, length, error))
+    if (m_runFolderFd < 0 || !WriteRunFile(m_runFolderFd, name, archive, length, error))
         return false;
+    std::string screenProblem;
+    if (!PlaceRunScreen(m_runFolderFd, m_options.screenshotPath, &screenProblem))
+        LogLine("run: no screen for the script: " + screenProblem);
     LogLine("run: " + script.scriptEntry);
     ScriptLaunch launch;
     launch.program = m_runProgram;
@@ -385,6 +394,7 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
         launch.flags.push_back("--no-namespaces");
     if (!m_options.confine.seccomp)
         launch.flags.push_back("--no-seccomp");
+    launch.flags.push_back(kWorkPathFlag + m_workRoot + "/" + folder);
     launch.runFolderFd = m_runFolderFd;
     launch.archiveName = name;
     launch.entry = script.scriptEntry;

@@ -77,6 +77,10 @@ private:
     bool StartRun(const std::string& name, const uint8_t* archive, size_t length,
                   std::string* error);
     void Refuse(const std::string& name, const std::string& reason);
+    // A "[stand-in] ..." line for the IDE's output pane (and the agent's log).
+    void Tell(const std::string& line);
+    std::vector<uint8_t> DictionaryTest(int command, const uint8_t* payload, size_t length,
+                                        const AgentBehaviour& behaviour);
     std::vector<uint8_t> Snapshot();
     void Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length);
     void LogLine(const std::string& line);

@@ -3,6 +3,7 @@
 // How the stand-in device agent listens and how it answers. The odd answers let tests play a
 // slow, silent or broken device.
 
+#include <optional>
 #include <string>
 
 struct AgentBehaviour {
@@ -13,8 +14,9 @@ struct AgentBehaviour {
     int onlyCommand = -1;        // the odd answers above apply to this command only (-1: all)
     int checkAnswer = 1;         // the int answered to the check
     int previewAnswer = 1;
-    std::string ocrAnswer = "ocr-text";
-    std::string findAnswer = "12,34,1";
+    // A fixed answer to the dictionary test instead of recognising the screen (unset: recognise).
+    std::optional<std::string> ocrAnswer;
+    std::optional<std::string> findAnswer;
 };
 
 // Which of the kernel's walls a script's process puts up; tests switch some off to show the

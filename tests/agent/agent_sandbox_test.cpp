@@ -35,16 +35,9 @@ protected:
     }
     // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
     std::vector<ScriptLogLine> Run(const std::string& main) {
-        ClearLines();
-        AgentRunTest::Run({{"entry.json", EntryJson("main.lua")},
-                           {"脚本/util.lua", "return { name = '工具' }"},
-                           {"脚本/main.lua", main}});
-        bool ended = WaitForExitLine();
-        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
-        auto lines = m_events.Read([](auto& e) { return e.lines; });
-        if (ended)
-            lines.pop_back();
-        return lines;
+        return RunToEnd({{"entry.json", EntryJson("main.lua")},
+                         {"脚本/util.lua", "return { name = '工具' }"},
+                         {"脚本/main.lua", main}});
     }
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 };
@@ -67,7 +60,10 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         {"os.getenv('HOME')", "attempt to call a nil value (field 'getenv')"},
         {"package.loadlib('libc.so.6', 'system')", "attempt to call a nil value (field 'loadlib')"},
         {"debug.sethook()", "attempt to index a nil value (global 'debug')"},
-        {"io.write('x')", "attempt to call a nil value (field 'write')"},
+        // The default files come from the run folder too.
+        {"io.output(" + marker + ")", (m_dir / "marker").string() + ": Permission denied"},
+        {"io.input(" + hostname + ")", "/etc/hostname: Permission denied"},
+        {"io.lines(" + hostname + ")", "/etc/hostname: Permission denied"},
         {"package.cpath = '" + (m_dir / "x").string() + "/?.so' require('evil')",
          "module 'evil' not found:\n\tno field package.preload['evil']\n"
          "\tno packed script 'evil'"},

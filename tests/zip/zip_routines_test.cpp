@@ -70,7 +70,111 @@ protected:
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// An entry as the archive holds it: the central header's name bytes, method, CRC and sizes, the
+// UTF-8 flag, and the compressed bytes.
+struct HeldEntry {
+    std::string name;
+    uint16_t method;
+    uint32_t crc, comp, unc;
+    bool utf8Flag;
+    std::string data;
+    bool operator==(const HeldEntry& o) const {
+        return name == o.name && method == o.method && crc == o.crc && comp == o.comp &&
+               unc == o.unc && utf8Flag == o.utf8Flag && data == o.data;
+    }
+};
+
+std::vector<HeldEntry> HeldEntries(const std::string& zip) {
+    std::vector<HeldEntry> out;
+    size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    for (size_t at = Get32(zip, end + 16); Get32(zip, at) == 0x02014b50;
+         at += 46 + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32)) {
+        HeldEntry e{zip.substr(at + 46, Get16(zip, at + 28)),
+                    Get16(zip, at + 10),
+                    Get32(zip, at + 16),
+                    Get32(zip, at + 20),
+                    Get32(zip, at + 24),
+                    (Get16(zip, at + 8) & 0x0800) != 0,
+                    {}};
+        size_t local = Get32(zip, at + 42);
+        e.data = zip.substr(local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28), e.comp);
+        out.push_back(e);
+    }
+    return out;
+}
+
 } // namespace
+
+// 淺 (9C 5C), 禱 (B6 5C) and 籠 (BB 5C) end in the byte of "\\": separators are replaced before
+// the conversion to GBK, so such names are stored, replaced and deleted like any other.
+TEST_F(ZipRoutinesTest, NamesWhoseGbkHoldsABackslashByteAreAddedReplacedAndDeleted) {
+    ASSERT_EQ(Utf8ToGbk("淺禱籠"), "\x9C\x5C\xB6\x5C\xBB\x5C");
+    WriteFileBytes(m_dir / "a.png", "A");
+    WriteFileBytes(m_dir / "b.png", "B");
+    const fs::path zip = m_dir / "pkg.rc";
+    const std::string a = (m_dir / "a.png").string(), b = (m_dir / "b.png").string();
+    ASSERT_EQ(ZipPath(zip.string(), "禱告"), 1);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/淺色.png"), ZipOk);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "籠\\子.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""},
+                                    {Utf8ToGbk("res/淺色.png"), "A"},
+                                    {Utf8ToGbk("籠/子.png"), "A"}}));
+    // Info-ZIP lists the names as they are stored.
+    const fs::path listing = m_dir / "listing.txt";
+    ASSERT_EQ(std::system(("unzip -l " + zip.string() + " > " + listing.string()).c_str()), 0);
+    EXPECT_NE(ReadFileBytes(listing).find(" " + Utf8ToGbk("res/淺色.png") + "\n"),
+              std::string::npos);
+
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), b, "RES\\淺色.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""},
+                                    {Utf8ToGbk("籠/子.png"), "A"},
+                                    {Utf8ToGbk("RES/淺色.png"), "B"}}));
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png", "籠/子.PNG"}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}}));
+
+    // A name whose GBK bytes would read back as other text (they look like UTF-8) goes in as
+    // UTF-8, marked, and can be found again.
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/皤搏.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}, {"res/皤搏.png", "A"}}));
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/皤搏.png"}), ZipOk);
+
+    // A delete that finds nothing says so and leaves the package as it was.
+    const std::string before = ReadFileBytes(zip);
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png"}), ZipErrNotFound);
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"禱告/", "none.png"}), ZipErrNotFound);
+    EXPECT_EQ(ReadFileBytes(zip), before);
+}
+
+// The entries another tool wrote survive the deletion of a neighbour byte for byte, names
+// included: GBK names holding a 0x5C byte, a name with a backslash of its own, a UTF-8 name.
+TEST_F(ZipRoutinesTest, EntriesOfOtherToolsSurviveADeletionByteForByte) {
+    const fs::path src = m_dir / "src", res = src / "res";
+    fs::create_directories(res);
+    WriteFileBytes(res / Utf8ToGbk("淺色.png"), RandomBytes(2000, 3));
+    WriteFileBytes(res / "gone.png", "g");
+    WriteFileBytes(res / Utf8ToGbk("禱文.txt"), TextCorpus(3000));
+    WriteFileBytes(res / "a\\b.txt", "backslash");
+    WriteFileBytes(res / "图.txt", "utf-8");
+    const fs::path zip = m_dir / "pkg.rc";
+    ASSERT_EQ(std::system(("cd " + src.string() + " && zip -q -X -r ../pkg.rc res").c_str()), 0);
+    std::vector<HeldEntry> expected = HeldEntries(ReadFileBytes(zip));
+    const size_t count = expected.size();
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const HeldEntry& e) { return e.name == "res/gone.png"; }),
+                   expected.end());
+    ASSERT_EQ(expected.size(), count - 1);
+
+    ASSERT_EQ(ZipDeleteItems(zip.string(), {"res/gone.png"}), ZipOk);
+    std::vector<HeldEntry> kept = HeldEntries(ReadFileBytes(zip));
+    ASSERT_EQ(kept.size(), expected.size());
+    for (size_t i = 0; i < kept.size(); i++) {
+        // Our copy marks a name it reads as UTF-8; nothing else of the entry changes.
+        expected[i].utf8Flag = expected[i].utf8Flag || expected[i].name == "res/图.txt";
+        EXPECT_TRUE(kept[i] == expected[i]) << GbkToUtf8(expected[i].name);
+    }
+    EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "res/淺色.png"), 1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "res" / "淺色.png"), RandomBytes(2000, 3));
+}
 
 TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
     EXPECT_EQ(ZipPath("   ", "x"), 0);
@@ -178,8 +282,8 @@ TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
     EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "资源/图.txt"), 1);
     EXPECT_EQ(ReadFileBytes(m_dir / "out" / "资源" / "图.txt"), "pic");
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"keep.TXT"}), ZipOk);
-    // The rewritten package keeps its names in GBK, like every resource package.
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("资源/图.txt"), "pic"}}));
+    // The entry kept is copied byte for byte: its name stays as the other tool wrote it.
+    EXPECT_EQ(Contents(zip), (Pairs{{"资源/图.txt", "pic"}}));
 }
 
 TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
