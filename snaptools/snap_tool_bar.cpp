@@ -42,6 +42,7 @@ const char* const kSaveFailed = "保存失败";
 const wxColour kPaneBackground(0xE5, 0xE5, 0xE5);
 constexpr int kButtonHeight = 25;
 constexpr int kGap = 5;
+constexpr int kListInset = 2;
 // The pick list shows at least this many rows, and grows with the pane up to all of them.
 constexpr int kMinListRows = 4;
 constexpr int kScrollStep = 10;
@@ -141,7 +142,8 @@ int CSnapToolBar::PagesHeight() const {
 
 int CSnapToolBar::MinContentHeight() const {
     const int buttons = kButtonHeight * static_cast<int>(m_buttons.size());
-    return buttons + kGap + m_pickList->HeightForRows(kMinListRows) + kGap + PagesHeight();
+    return buttons + kGap + kListInset + m_pickList->HeightForRows(kMinListRows) + kGap +
+           PagesHeight();
 }
 
 void CSnapToolBar::LayoutPane() {
@@ -163,12 +165,14 @@ void CSnapToolBar::LayoutPane() {
         m_buttons[i]->Show();
         m_lastButton = rect;
     }
-    const int listTop = top + kButtonHeight * static_cast<int>(m_buttons.size()) + kGap;
+    // The list's slot below the buttons, the list inset in it; the pages below the list.
+    const int slotTop = top + kButtonHeight * static_cast<int>(m_buttons.size()) + kGap;
     const int pages = PagesHeight();
-    const int room = std::max(client.y, minHeight) - (listTop - top) - kGap - pages;
-    const int listHeight = std::clamp(room, m_pickList->HeightForRows(kMinListRows),
-                                      m_pickList->HeightForRows(kPickRowCount));
-    wxRect list(2, listTop, w - 4, listHeight);
+    const int room = std::max(client.y, minHeight) - (slotTop - top) - kGap - pages;
+    const int listHeight =
+        std::clamp(room - kListInset, m_pickList->HeightForRows(kMinListRows),
+                   m_pickList->HeightForRows(kPickRowCount));
+    wxRect list(kListInset, slotTop + kListInset, w - 2 * kListInset, listHeight);
     m_pickList->SetSize(list);
     m_pickList->SetColumnWidth(list.width / 5);
     m_pages->SetSize(wxRect(0, list.GetBottom() + 1 + kGap, w, pages));

@@ -47,7 +47,7 @@ TEST_F(SnapTest, ButtonsAndPagesAreLaidOutDownThePane) {
         EXPECT_EQ(rect.x, w / 50);
     }
     wxRect list = m_pane->PickList()->GetRect();
-    EXPECT_EQ(list.y, 25 * 5 + 5);
+    EXPECT_EQ(list.y, 25 * 5 + 5 + 2);
     EXPECT_GE(list.height, m_pane->PickList()->HeightForRows(4));
     EXPECT_LE(list.height, m_pane->PickList()->HeightForRows(kPickRowCount));
     wxRect pages = m_pane->Pages()->GetRect();
