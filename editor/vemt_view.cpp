@@ -24,6 +24,8 @@
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "project/core/ui_convert.h"
+#include "project/core/xml_limits.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CvemtView, wxView);
 
@@ -286,6 +288,14 @@ void CvemtView::OnUncomment() {
         m_pEdit->ReplaceSelKeepingBytes(result);
 }
 
+std::string CvemtView::LayoutName() const {
+    wxDocument* doc = GetDocument();
+    if (!doc)
+        return std::string();
+    return (doc->GetFilename().empty() ? doc->GetUserReadableName() : doc->GetFilename())
+        .utf8_string();
+}
+
 void CvemtView::OnFormatText() {
     if (!m_pEdit)
         return;
@@ -297,6 +307,14 @@ void CvemtView::OnFormatText() {
         LuaFormatter formatter;
         result = FormatLuaSource(formatter, text);
     } else {
+        // The parser's time grows with the square of one element's attributes: the limits of
+        // the layout files are checked first, in one pass.
+        const std::string breach = XmlLimitBreach(text, kLayoutTextLimits);
+        if (!breach.empty()) {
+            if (IShell* shell = Shell())
+                shell->AppendOutput(UiLayoutProblem(LayoutName(), breach), kOutputColour);
+            return;
+        }
         if (!IsWellFormedXml(text)) {
             if (IShell* shell = Shell())
                 shell->AppendOutput("XML解析失败,请检查界面代码", kOutputColour);

@@ -82,6 +82,8 @@ private:
     bool RemoveAutoPair();
     void OnEditorContextMenu(wxContextMenuEvent& event);
     bool HasSelection();
+    // The document's file, or its title while it has none: what messages about it name.
+    std::string LayoutName() const;
 
     bool m_bIsLua = false;
     SymbolTrie m_pluginSymbols;

@@ -5,8 +5,19 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
-// A document's frame: one tab of the main frame's document area.
-using CDocChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+// A document's frame: one tab of the main frame's document area. The class library derives it
+// from its top-level window class, but on GTK it is a child window inside the tab area; the
+// top-level window's realisation (decorations, the resize grip of a GtkWindow) does not apply
+// to it and complained of a child widget that is no GtkWindow at every document made. It is
+// made in two steps, so that its own realisation already runs while it is made.
+class CDocChildFrameBase : public wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame> {
+public:
+    CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, wxWindowID id,
+                       const wxString& title);
+
+protected:
+    void GTKHandleRealized() override;
+};
 
 // The frame of script documents; no behaviour of its own.
 class CChildFrame : public CDocChildFrameBase {

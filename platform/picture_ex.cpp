@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kMaxCheckedSize = 150;
 const wxColour kFrameColour(0x88, 0x88, 0x88);
 
 } // namespace

@@ -31,6 +31,8 @@ public:
     // Accepts images up to 150 x 150 pixels, shown centred; larger ones are refused with the
     // box "图片尺寸过大" and 0.
     int SetImageChecked(const wxImage& image);
+    // The largest width and height SetImageChecked takes.
+    static constexpr int kMaxCheckedSize = 150;
 
     // The canvas as painted (for tests and the paint handler).
     const wxBitmap& GetCanvas();

@@ -88,7 +88,6 @@ bool CAssetsView::OnCreate(wxDocument* doc, long) {
 void CAssetsView::CreateControls(wxWindow* parent) {
     m_window = new wxPanel(parent, wxID_ANY);
     m_toolBar = new CResToolBar(m_window, m_window);
-    wxLogDebug("succ!!!");
     m_list = new wxListCtrl(m_window, IDC_RES_LIST, wxDefaultPosition, wxDefaultSize,
                             wxLC_ICON | wxBORDER_SIMPLE);
     // The view owns both lists; the control only borrows them.

@@ -8,7 +8,6 @@
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -17,6 +16,7 @@
 #include "base/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/picture_ex.h"
+#include "platform/picture_file.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 
@@ -30,6 +30,8 @@ constexpr int kTimerId = 256;
 constexpr int kTimerPeriodMs = 200;
 constexpr char kDefaultIcon[] = "images/publish_361.png";
 constexpr char kIconFilter[] = "图标 (*.png)|*.png";
+constexpr PictureLimits kIconLimits{CPictureEx::kMaxCheckedSize,
+                                    CPictureEx::kMaxCheckedSize* CPictureEx::kMaxCheckedSize};
 
 // The image as the build writes it: RGBA rows, a mask turned into transparency.
 LauncherIcon IconOfImage(wxImage image) {
@@ -198,13 +200,16 @@ void CPublishDlg::InitControls() {
 bool CPublishDlg::LoadIconImage(const std::string& path) {
     m_icon = LauncherIcon();
     wxImage image;
+    bool tooLarge = false;
     if (path.empty()) {
         image = LoadPngResource(kDefaultIcon);
     } else {
-        wxLogNull quiet;
-        image.LoadFile(T(path));
+        // An icon larger than the picture takes is refused before it is decoded.
+        PictureCheck check;
+        LoadPictureImage(path, kIconLimits, &image, &check);
+        tooLarge = check.problem == PictureProblem::kTooLarge;
     }
-    if (!path.empty() && !image.IsOk()) {
+    if (!path.empty() && !image.IsOk() && !tooLarge) {
         // Not an image: nothing would be written as icon, so say so instead of the size box.
         ShowTemplateIcon();
         m_dialogs.MessageBox(kPublishIconUnreadable + path, wxOK | wxICON_WARNING, this);

@@ -164,6 +164,10 @@ void CColorPickCtrl::SetColumnWidth(int width) {
     Refresh(false);
 }
 
+int CColorPickCtrl::HeightForRows(int rows) const {
+    return m_headerHeight + rows * m_rowHeight + (GetSize().y - GetClientSize().y);
+}
+
 int CColorPickCtrl::VisibleRows() const {
     int height = GetClientSize().y - m_headerHeight;
     return std::max(height / m_rowHeight, 1);

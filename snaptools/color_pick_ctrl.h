@@ -61,6 +61,8 @@ public:
     CListEdit* Editor() const { return m_editor; }
 
     void SetColumnWidth(int width);
+    // The control's height that shows the header and this many rows, border included.
+    int HeightForRows(int rows) const;
     const PickListModel& Model() const { return m_model; }
     PickPointList CheckedPoints() const { return m_model.CheckedPoints(); }
 

@@ -17,6 +17,7 @@
 #include "services/settings.h"
 #include "snaptools/dict_binar_ctrl.h"
 #include "snaptools/dict_file_chooser.h"
+#include "snaptools/dict_list_box.h"
 #include "snaptools/dict_row_col_dlg.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/snap_clip_wnd.h"
@@ -109,8 +110,7 @@ void CFontDlg::BuildControls() {
     m_text = new wxTextCtrl(this, IDC_TEXT, wxEmptyString, at(40, 58), size(56, 12));
     button(IDC_ADD_TEXT, "添加到文字库", 99, 57, 56);
     button(IDC_DELETE, " 删除", 158, 57, 37);
-    m_list = new wxListBox(this, IDC_LIST, at(7, 74), size(138, 56), 0, nullptr,
-                           wxLB_SINGLE | wxLB_NEEDED_SB);
+    m_list = new CDictListBox(this, IDC_LIST, at(7, 74), size(138, 56));
     button(IDC_OPEN, "打开字库", 150, 74, 45);
     button(IDC_RELOAD, "编辑字库", 150, 90, 45);
     button(IDC_SAVE_AS, "字库另存为", 150, 106, 45);
@@ -140,10 +140,7 @@ std::string CFontDlg::DictPath() const {
 }
 
 std::vector<std::string> CFontDlg::ListLines() const {
-    std::vector<std::string> lines;
-    for (unsigned i = 0; i < m_list->GetCount(); ++i)
-        lines.push_back(m_list->GetString(i).utf8_string());
-    return lines;
+    return m_list->Lines();
 }
 
 void CFontDlg::SetColorPoints(const PickPointList& points) {
@@ -180,8 +177,11 @@ DictLoadResult CFontDlg::LoadDict(const std::string& path, bool report) {
         if (report)
             ReportLoadFailure(result);
     }
+    std::vector<std::string> lines;
+    lines.reserve(m_dict.size());
     for (const auto& [code, text] : m_dict)
-        AddListLine(MakeDictLine(code, text));
+        lines.push_back(MakeDictLine(code, text));
+    m_list->SetLines(std::move(lines));
     // A file with bytes but no dictionary line (blank lines only) loads as an empty dictionary;
     // the author who opened it is told why the list stays empty. An empty file is the editor's
     // own empty dictionary.
@@ -233,27 +233,21 @@ bool CFontDlg::WriteCurrentDict() {
     return false;
 }
 
-int CFontDlg::AddListLine(const std::string& line) {
-    const wxString item = U8(line);
-    unsigned at = 0;
-    while (at < m_list->GetCount() && m_list->GetString(at).CmpNoCase(item) <= 0)
-        ++at;
-    return m_list->Insert(item, at);
-}
-
 std::string CFontDlg::SelectedLine() const {
     const int selected = m_list->GetSelection();
-    return selected == wxNOT_FOUND ? std::string() : m_list->GetString(selected).utf8_string();
+    return selected == wxNOT_FOUND ? std::string() : m_list->Lines()[selected];
 }
 
 void CFontDlg::ShowCodes(const std::vector<GlyphCode>& codes, bool withText) {
     if (codes.empty())
         return;
-    m_list->Clear();
+    std::vector<std::string> lines;
+    lines.reserve(codes.size());
     for (const GlyphCode& code : codes) {
         auto found = withText ? m_dict.find(code) : m_dict.end();
-        AddListLine(found == m_dict.end() ? code : MakeDictLine(code, found->second));
+        lines.push_back(found == m_dict.end() ? code : MakeDictLine(code, found->second));
     }
+    m_list->SetLines(std::move(lines));
 }
 
 void CFontDlg::OnClip() {

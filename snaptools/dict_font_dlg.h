@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/listbox.h>
 #include <wx/panel.h>
 
 #include "snaptools/core/dict_file.h"
@@ -19,6 +18,7 @@
 
 class wxTextCtrl;
 class CBinarCtrl;
+class CDictListBox;
 class CFontTest;
 class CSnapCipWnd;
 class CSnapFrameView;
@@ -73,7 +73,7 @@ public:
     std::vector<std::string> ListLines() const;
     bool PictureLoaded() const { return m_pictureLoaded; }
     CBinarCtrl* Binar() const { return m_binar; }
-    wxListBox* List() const { return m_list; }
+    CDictListBox* List() const { return m_list; }
     wxTextCtrl* TextField() const { return m_text; }
     wxTextCtrl* ColorField() const { return m_color; }
     wxTextCtrl* PathField() const { return m_path; }
@@ -85,8 +85,6 @@ private:
     void InitDictPath();
     // Replaces the list with the cut codes (with their dictionary lines when withText).
     void ShowCodes(const std::vector<GlyphCode>& codes, bool withText);
-    // Inserts at the line's sorted place (the list box sorts without regard to case).
-    int AddListLine(const std::string& line);
     std::string SelectedLine() const;
     // Writes the dictionary to the path field's file; false (reported) when it cannot.
     bool WriteCurrentDict();
@@ -95,7 +93,7 @@ private:
     IShell& m_shell;
     CSnapFrameView& m_view;
     CBinarCtrl* m_binar = nullptr;
-    wxListBox* m_list = nullptr;
+    CDictListBox* m_list = nullptr;
     wxTextCtrl* m_text = nullptr;
     wxTextCtrl* m_color = nullptr;
     wxTextCtrl* m_path = nullptr;

@@ -72,6 +72,8 @@ bool CSnapCipWnd::Create(IClipOwner* owner) {
     // The back buffer is made once: every mouse move repaints synchronously.
     m_back = wxBitmap(m_screen.x, m_screen.y, 24);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // The window has no controls: its own inside takes the keyboard (Esc).
+    SetCanFocus(true);
     Bind(wxEVT_PAINT, &CSnapCipWnd::OnPaint, this);
     for (auto type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_RIGHT_DOWN})
@@ -237,11 +239,16 @@ void CSnapCipWnd::OnMouse(wxMouseEvent& event) {
 }
 
 void CSnapCipWnd::OnKey(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && m_tracker.IsTracking()) {
-        OnCancel();
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
         return;
     }
-    event.Skip();
+    // Esc leaves the selection at once, also in the middle of a drag: nothing is sent.
+    if (m_tracker.IsTracking()) {
+        m_tracker.CancelTrack();
+        EndTrackCapture();
+    }
+    Finish();
 }
 
 void CSnapCipWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {

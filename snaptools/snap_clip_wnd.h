@@ -5,7 +5,7 @@
 // move and resize a rectangle, with an information box showing the colour under the pointer, the
 // selection's size and a two-times enlargement. A double click ends: in capture mode the chosen
 // part of the frozen copy goes to the owner (IClipOwner::OnClipBitmap), in range mode the
-// rectangle (IClipOwner::OnClipRange). The right button cancels.
+// rectangle (IClipOwner::OnClipRange). The right button or Esc cancels.
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>

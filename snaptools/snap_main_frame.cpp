@@ -1,5 +1,8 @@
 #include "snaptools/snap_main_frame.h"
 
+#include <algorithm>
+
+#include <wx/config.h>
 #include <wx/display.h>
 
 #include "platform/shell.h"
@@ -15,8 +18,7 @@ CSnapMainFrame* SnapshotFrameSlot::Open(IShell& shell, wxWindow* parent) {
 
 CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
     : wxFrame(parent, IDR_SNAP_FRAME, wxString::FromUTF8("抓图工具"), wxDefaultPosition,
-              wxSize(kSnapFrameWidth, kSnapFrameHeight),
-              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN) {
+              wxSize(kSnapFrameWidth, kSnapFrameHeight), wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN) {
     m_manager.SetManagedWindow(this);
     m_view = new CSnapFrameView(this, shell.Dialogs());
     m_toolBar = new CSnapToolBar(this, shell, *m_view);
@@ -36,7 +38,42 @@ CSnapMainFrame::CSnapMainFrame(IShell& shell, wxWindow* parent)
                                      .MinSize(paneWidth, -1));
     m_manager.Update();
     m_toolBar->LayoutPane();
+    // Small enough for any screen: the pane scrolls when its contents do not fit.
+    SetMinClientSize(wxSize(paneWidth + paneWidth / 2, paneWidth));
+    RestoreSize();
     Bind(wxEVT_CLOSE_WINDOW, &CSnapMainFrame::OnCloseWindow, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        RememberSize();
+    });
+    Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+        event.Skip();
+        RememberSize();
+    });
+}
+
+void CSnapMainFrame::RestoreSize() {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!config)
+        return;
+    const long width = config->ReadLong(kSnapFrameWidthKey, 0);
+    const long height = config->ReadLong(kSnapFrameHeightKey, 0);
+    if (width > 0 && height > 0 && width < 100000 && height < 100000)
+        SetClientSize(static_cast<int>(width), static_cast<int>(height));
+    if (config->ReadBool(kSnapFrameMaximizedKey, false))
+        Maximize();
+}
+
+void CSnapMainFrame::RememberSize() {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!config || !IsShown() || IsIconized())
+        return;
+    config->Write(kSnapFrameMaximizedKey, IsMaximized());
+    if (IsMaximized())
+        return;
+    const wxSize client = GetClientSize();
+    config->Write(kSnapFrameWidthKey, client.x);
+    config->Write(kSnapFrameHeightKey, client.y);
 }
 
 CSnapMainFrame::~CSnapMainFrame() {
@@ -51,8 +88,14 @@ void CSnapMainFrame::ShowCentered() {
     int index = wxDisplay::GetFromWindow(this);
     wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
     const wxRect work = display.GetClientArea();
-    const wxSize size = GetSize();
-    Move(work.x + (work.width - size.x) / 2, work.y + (work.height - size.y) / 2);
+    if (!IsMaximized()) {
+        // A size kept from a larger screen, or the first size on a small one, shrinks to fit.
+        const wxSize size = GetSize();
+        const wxSize fitting(std::min(size.x, work.width), std::min(size.y, work.height));
+        if (fitting != size)
+            SetSize(fitting);
+        Move(work.x + (work.width - fitting.x) / 2, work.y + (work.height - fitting.y) / 2);
+    }
     Show();
     Raise();
 }

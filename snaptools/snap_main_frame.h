@@ -2,7 +2,8 @@
 
 // The snapshot frame "抓图工具": a top-level window of its own holding the picture tabs and, docked
 // on the right, the tool pane. Closing only hides it; the next opening shows the same tabs and
-// pick list again, centred in the work area.
+// pick list again, centred in the work area. It can be resized and maximised; its size is kept in
+// the profile and comes back at the next start, never larger than the screen's work area.
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -15,13 +16,18 @@ class CSnapToolBar;
 constexpr int IDR_SNAP_FRAME = 104;
 constexpr int kSnapFrameWidth = 920;
 constexpr int kSnapFrameHeight = 710;
+// Where the profile keeps the frame's size (its inside, in pixels) and whether it was maximised.
+constexpr char kSnapFrameWidthKey[] = "/SnapTools/Width";
+constexpr char kSnapFrameHeightKey[] = "/SnapTools/Height";
+constexpr char kSnapFrameMaximizedKey[] = "/SnapTools/Maximized";
 
 class CSnapMainFrame : public wxFrame {
 public:
     CSnapMainFrame(IShell& shell, wxWindow* parent);
     ~CSnapMainFrame() override;
 
-    // Restores a minimised frame; otherwise centres it in the work area, raises and shows it.
+    // Restores a minimised frame; otherwise makes it fit the work area, centres it there, raises
+    // and shows it.
     void ShowCentered();
 
     CSnapFrameView* View() const { return m_view; }
@@ -29,6 +35,9 @@ public:
 
 private:
     void OnCloseWindow(wxCloseEvent& event);
+    // The size kept in the profile, when there is one.
+    void RestoreSize();
+    void RememberSize();
 
     wxAuiManager m_manager;
     CSnapFrameView* m_view = nullptr;

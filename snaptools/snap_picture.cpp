@@ -1,13 +1,12 @@
 #include "snaptools/snap_picture.h"
 
 #include <cstdio>
-#include <fstream>
 
-#include <wx/log.h>
-
-#include "snaptools/core/picture_header.h"
+#include "platform/picture_file.h"
 
 namespace {
+
+constexpr PictureLimits kToolLimits{kMaxPictureSide, kMaxPicturePixels};
 
 std::string Format(const char* pattern, long long a, long long b, const std::string& path) {
     char text[512];
@@ -16,38 +15,45 @@ std::string Format(const char* pattern, long long a, long long b, const std::str
     return text + path;
 }
 
+std::string ProblemText(const PictureCheck& check, const std::string& path) {
+    switch (check.problem) {
+    case PictureProblem::kNone:
+        return std::string();
+    case PictureProblem::kUnreadable:
+        return kPictureUnreadable + path;
+    case PictureProblem::kUnknownFormat:
+        return kPictureUnknownFormat + path;
+    case PictureProblem::kNoSize:
+        return kPictureNoSize + path;
+    case PictureProblem::kTooLarge:
+        return Format(kPictureTooLarge, check.width, check.height, path);
+    case PictureProblem::kFrameOutside: {
+        const GifFirstFrame& f = check.frame;
+        char text[256];
+        std::snprintf(text, sizeof text, kPictureFrameOutside, f.width, f.height, f.left, f.top,
+                      f.screenWidth, f.screenHeight);
+        return text + path;
+    }
+    case PictureProblem::kUndecodable:
+        break;
+    }
+    return kPictureUndecodable + path;
+}
+
 } // namespace
 
 std::string PictureFileProblem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(kPictureHeaderBytes, '\0');
-    if (in)
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (!in && !in.eof())
-        return kPictureUnreadable + path;
-    head.resize(static_cast<size_t>(in.gcount()));
-    const PictureHeader header = ReadPictureHeader(head);
-    if (header.format == PictureFormat::kUnknown)
-        return kPictureUnknownFormat + path;
-    if (!header.sizeKnown)
-        return kPictureNoSize + path;
-    if (!PictureSizeFits(header.width, header.height))
-        return Format(kPictureTooLarge, header.width, header.height, path);
-    return std::string();
+    return ProblemText(CheckPictureFile(path, kToolLimits), path);
 }
 
 bool LoadPictureFile(const std::string& path, BgrImage* out, std::string* why) {
-    std::string problem = PictureFileProblem(path);
-    if (problem.empty()) {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxInitAllImageHandlers();
-        wxLogNull quiet; // the reason goes to the caller instead
-        wxImage image;
-        if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY) || !image.IsOk())
-            problem = kPictureUndecodable + path;
-        else if (!WxImageToPixels(image, out))
-            problem = Format(kPictureTooLarge, image.GetWidth(), image.GetHeight(), path);
-    }
+    wxImage image;
+    PictureCheck check;
+    std::string problem;
+    if (!LoadPictureImage(path, kToolLimits, &image, &check))
+        problem = ProblemText(check, path);
+    else if (!WxImageToPixels(image, out))
+        problem = Format(kPictureTooLarge, image.GetWidth(), image.GetHeight(), path);
     if (why)
         *why = problem;
     return problem.empty();

@@ -20,13 +20,16 @@ inline constexpr char kPictureNoSize[] = "图片文件已损坏，读不出图�
 inline constexpr char kPictureTooLarge[] =
     "图片尺寸过大(%lldx%lld)，最大支持%dx%d且不超过%lld像素:\n";
 inline constexpr char kPictureUndecodable[] = "图片文件已损坏，无法解码:\n";
+// A GIF frame (width, height at left, top) that does not lie on its picture (width, height).
+inline constexpr char kPictureFrameOutside[] =
+    "图片文件已损坏，其中的图像(%lldx%lld，位于%lld,%lld)超出了图片的尺寸(%lldx%lld):\n";
 
 // The colour of a pick outside the picture.
 constexpr uint32_t kInvalidColor = 0xFFFFFFFF;
 
-// Why a picture file cannot be loaded, found from its first bytes before anything is decoded
-// (unreadable, not a picture format the tools take, no size, too large); empty when it may be
-// decoded.
+// Why a picture file cannot be loaded, found before anything is decoded (unreadable, not a
+// picture format the tools take, no size, too large; for a GIF also its first frame, the one
+// decoded: too large, or not on the picture); empty when it may be decoded.
 std::string PictureFileProblem(const std::string& path);
 // Decodes an image file (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX) into 32-bit pixels, refusing
 // too-large pictures before decoding. False with the reason, a message for the user, in *why.

@@ -1,11 +1,11 @@
 #include "snaptools/snap_tool_bar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include <wx/button.h>
 #include <wx/filename.h>
-#include <wx/frame.h>
 #include <wx/notebook.h>
 
 #include "base/app_paths.h"
@@ -41,13 +41,20 @@ const char* const kSaveDone = "保存成功";
 const char* const kSaveFailed = "保存失败";
 const wxColour kPaneBackground(0xE5, 0xE5, 0xE5);
 constexpr int kButtonHeight = 25;
-constexpr int kListHeight = 260;
+constexpr int kGap = 5;
+constexpr int kListInset = 2;
+// The pick list shows at least this many rows, and grows with the pane up to all of them.
+constexpr int kMinListRows = 4;
+constexpr int kScrollStep = 10;
 
 } // namespace
 
 CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view)
-    : wxPanel(parent, 4182, wxDefaultPosition, wxSize(300, 100), wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+    : wxScrolled<wxPanel>(parent, 4182, wxDefaultPosition, wxSize(300, 100),
+                          wxTAB_TRAVERSAL | wxCLIP_CHILDREN | wxVSCROLL),
       m_shell(shell), m_view(view) {
+    SetScrollRate(0, kScrollStep);
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
     SetBackgroundColour(kPaneBackground);
     m_target = MessageTarget::Create(this);
     AddButton(ID_SNAP_DEVICE, "截图");
@@ -62,7 +69,6 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view
     m_cmdPage->SetPickList(m_pickList);
     m_cmdPage->SetRangeRequest([this] { OnClipRangeRequest(); });
     SetSize(PageSize().x, GetSize().y);
-    LayoutButtons();
     LayoutPane();
     m_clip = new CSnapCipWnd;
     if (!m_clip->Create(this)) {
@@ -72,8 +78,11 @@ CSnapToolBar::CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view
 
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        LayoutButtons();
         LayoutPane();
+    });
+    Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
+        event.Skip();
+        ShowFocusedControl();
     });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeviceSnap(); }, ID_SNAP_DEVICE);
@@ -126,42 +135,66 @@ bool CSnapToolBar::IsCommandEnabled(int id) {
     return m_enabled[id] != 0;
 }
 
-void CSnapToolBar::LayoutButtons() {
-    const int w = GetClientSize().x;
+int CSnapToolBar::PagesHeight() const {
+    const wxSize page = PageSize();
+    return m_pages->CalcSizeFromPage(page).y;
+}
+
+int CSnapToolBar::MinContentHeight() const {
+    const int buttons = kButtonHeight * static_cast<int>(m_buttons.size());
+    return buttons + kGap + kListInset + m_pickList->HeightForRows(kMinListRows) + kGap +
+           PagesHeight();
+}
+
+void CSnapToolBar::LayoutPane() {
+    if (!m_pickList || !m_pages || m_laying)
+        return;
+    m_laying = true;
+    // Scrolls only when the pane is too short for its contents with the smallest list.
+    const int minHeight = MinContentHeight();
+    SetVirtualSize(1, minHeight);
+    const wxSize client = GetClientSize();
+    const int w = client.x;
+    const int top = CalcScrolledPosition(wxPoint(0, 0)).y;
+
     const int margin = w / 50;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        wxRect rect(margin, kButtonHeight * static_cast<int>(i) + 1, w - 2 * margin,
+        wxRect rect(margin, top + kButtonHeight * static_cast<int>(i) + 1, w - 2 * margin,
                     kButtonHeight - 2);
         m_buttons[i]->SetSize(rect);
         m_buttons[i]->Show();
         m_lastButton = rect;
     }
-}
-
-void CSnapToolBar::LayoutPane() {
-    if (!m_pickList || !m_pages)
-        return;
-    const int w = GetSize().x;
-    const int lastBottom = m_lastButton.GetBottom() + 2; // the slot's bottom edge
-    wxRect list(2, lastBottom + 5 + 2, w - 4, kListHeight - 4);
+    // The list's slot below the buttons, the list inset in it; the pages below the list.
+    const int slotTop = top + kButtonHeight * static_cast<int>(m_buttons.size()) + kGap;
+    const int pages = PagesHeight();
+    const int room = std::max(client.y, minHeight) - (slotTop - top) - kGap - pages;
+    const int listHeight =
+        std::clamp(room - kListInset, m_pickList->HeightForRows(kMinListRows),
+                   m_pickList->HeightForRows(kPickRowCount));
+    wxRect list(kListInset, slotTop + kListInset, w - 2 * kListInset, listHeight);
     m_pickList->SetSize(list);
     m_pickList->SetColumnWidth(list.width / 5);
+    m_pages->SetSize(wxRect(0, list.GetBottom() + 1 + kGap, w, pages));
+    m_laying = false;
+}
 
-    const wxSize page = PageSize();
-    const int tabHeight = m_pages->CalcSizeFromPage(page).y - page.y;
-    wxRect tabs(0, list.GetBottom() + 1 + 5, w, tabHeight + page.y);
-    m_pages->SetSize(tabs);
-
-    // The frame's height follows the pane's contents: its bottom lies at the pages' bottom.
-    auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this));
-    const int needed = tabs.GetBottom() + 1;
-    const int have = GetClientSize().y;
-    if (frame && !m_fittingFrame && needed != have && !frame->IsIconized()) {
-        m_fittingFrame = true;
-        wxSize client = frame->GetClientSize();
-        frame->SetClientSize(client.x, client.y + needed - have);
-        m_fittingFrame = false;
-    }
+void CSnapToolBar::ShowFocusedControl() {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || !IsDescendant(focus))
+        return;
+    const wxRect rect(ScreenToClient(focus->GetScreenPosition()), focus->GetSize());
+    const int height = GetClientSize().y;
+    int shift = 0;
+    if (rect.y < 0)
+        shift = rect.y;
+    else if (rect.GetBottom() >= height)
+        shift = std::min(rect.GetBottom() + 1 - height, rect.y);
+    if (shift == 0)
+        return;
+    const int units = shift > 0 ? (shift + kScrollStep - 1) / kScrollStep
+                                : -((-shift + kScrollStep - 1) / kScrollStep);
+    Scroll(-1, std::max(GetViewStart().y + units, 0));
 }
 
 void CSnapToolBar::OnPickMousePos(const BgrImage& picture, int x, int y) {

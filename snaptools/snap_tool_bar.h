@@ -1,7 +1,9 @@
 #pragma once
 
 // The tool pane "取色面板" of the snapshot frame: five command buttons, the pick list and the
-// pages (command page, magnifier, dictionary editor). It is the hub of the screen tools: the
+// pages (command page, magnifier, dictionary editor), laid out down the pane's height: the pick
+// list takes what the pane's height leaves (at least a few rows, at most all of them), and a pane
+// too short even for that scrolls. It is the hub of the screen tools: the
 // picture views report pointer moves and picks to it, its clip window hands it the results, the
 // pick list and the command page call it back, and the screenshot worker hands it the file.
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include "snaptools/snap_sinks.h"
 
@@ -37,7 +40,7 @@ inline const int ID_SNAP_CLEAR_PICKS = ID_SNAP_DEVICE + 4;
 inline const int IDC_PICK_LIST = ReserveWxIds(1);
 inline const int IDC_PAGE_TABS = ReserveWxIds(1);
 
-class CSnapToolBar : public wxPanel, public ISnapPickSink, public IClipOwner {
+class CSnapToolBar : public wxScrolled<wxPanel>, public ISnapPickSink, public IClipOwner {
 public:
     // view: the picture tabs beside the pane, where screenshots, loads and clips open.
     CSnapToolBar(wxWindow* parent, IShell& shell, CSnapFrameView& view);
@@ -65,8 +68,10 @@ public:
     void OnSaveSnap();
     void OnClearPicks();
 
-    void LayoutButtons();
+    // Lays the buttons, the list and the pages out for the pane's size.
     void LayoutPane();
+    // The height the pane's contents take with the pick list at its smallest.
+    int MinContentHeight() const;
     // The size of a page: 200 x 165 dialog units.
     wxSize PageSize() const;
 
@@ -81,10 +86,18 @@ public:
     CSnapCipWnd* ClipWindow() const { return m_clip; }
     const std::vector<wxButton*>& Buttons() const { return m_buttons; }
 
+protected:
+    // A focused page control scrolls into sight by itself (ShowFocusedControl), not the whole
+    // page holding it.
+    bool ShouldScrollToChildOnFocus(wxWindow*) override { return false; }
+
 private:
+    void ShowFocusedControl();
     void AddButton(int id, const char* caption);
     void CreatePages();
     void RebuildPoints();
+    // The pages' height: their tabs and one page.
+    int PagesHeight() const;
     std::string ChooseFile(bool save);
 
     IShell& m_shell;
@@ -99,7 +112,7 @@ private:
     CFontDlg* m_dictPage = nullptr;
     CSnapCipWnd* m_clip = nullptr;
     std::shared_ptr<MessageTarget> m_target;
-    bool m_fittingFrame = false;
+    bool m_laying = false;
 };
 
 // The device-screenshot worker: fetches the device's screen into "snap.png" in the snapshot

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -59,12 +60,15 @@ std::string Printable(const char* text, size_t length) {
 } // namespace
 
 void SsdpLog(const char* format, ...) {
+    // The program prints nothing in normal use; a developer asks for these lines.
+    static const bool wanted = std::getenv(kSsdpLogVariable) != nullptr;
+    if (!wanted)
+        return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::vfprintf(stderr, format, args);
     va_end(args);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+    std::fputs("\n", stderr);
 }
 
 int64_t SsdpNowMs() {

@@ -47,7 +47,9 @@ std::string SsdpFormatNotify(const std::string& st, const std::string& data, int
 std::string SsdpFormatResponse(const std::string& st, const std::string& ip,
                                const std::string& data);
 
-// Debug lines of the engine: printf-style, written to standard output with a line break.
+// Debug lines of the engine: printf-style, written to standard error with a line break, only when
+// the environment has kSsdpLogVariable (a developer's diagnosis; the program is quiet otherwise).
+constexpr const char* kSsdpLogVariable = "QUOBIN_DEBUG_DISCOVERY";
 void SsdpLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Milliseconds on a clock anchored to the wall clock at first use and then monotonic.

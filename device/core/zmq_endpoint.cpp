@@ -169,9 +169,7 @@ void CZMQGet::ServeLoop() {
                 return; // EAGAIN
             peer = message.gets("Peer-Address");
         } catch (const zmq::error_t&) {
-            std::printf("rep err\n");
-            std::fflush(stdout);
-            return;
+            return; // the context is shut down: the link is closing
         }
         int replyLength = 0;
         uint8_t* reply = OnMessage(peer, static_cast<const uint8_t*>(message.data()),
@@ -181,8 +179,6 @@ void CZMQGet::ServeLoop() {
         try {
             (void)m_socket->send(zmq::buffer(ack), zmq::send_flags::none);
         } catch (const zmq::error_t&) {
-            std::printf("rep err\n");
-            std::fflush(stdout);
             return;
         }
     }

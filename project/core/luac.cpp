@@ -29,7 +29,8 @@ struct LuacState {
     bool toStdout = false;
     std::string program = "luac";
     ILog* sink = nullptr;
-    bool failed = false; // set by the protected main for failures it reports itself
+    bool failed = false;   // set by the protected main for failures it reports itself
+    bool reported = false; // a script's error went to the sink
 };
 
 LuacState g_luac;
@@ -39,9 +40,22 @@ std::string TextAsUtf8(const std::string& text) {
     return IsValidUtf8(text) ? text : GbkToUtf8(text);
 }
 
-void Message(const char* text) {
-    std::fprintf(stderr, "%s: %s\n", g_luac.program.c_str(), text ? text : "(error object)");
+// What the compiler says of a failure: to the sink when the program compiles for itself (its
+// output pane is where the author looks; it has no terminal), on standard error as luac says it
+// otherwise. A script's error the sink has heard of already is not said again.
+void Say(const std::string& text) {
+    if (g_luac.sink) {
+        if (!g_luac.reported)
+            g_luac.sink->Log(0, "", text.c_str());
+        g_luac.reported = true;
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", g_luac.program.c_str(), text.c_str());
     std::fflush(stderr);
+}
+
+void Message(const char* text) {
+    Say(text ? text : "(error object)");
 }
 
 // The stand-alone compiler's option parser over `argc` entries; returns the index of the first
@@ -134,6 +148,7 @@ void ReplaceWithLoadError(lua_State* L, const char* chunkName, const char* fileN
         // The caller's display name is GBK; a file name Lua reports is a path, already UTF-8.
         std::string file = g_strCompileSource.empty() ? error.file : GbkToUtf8(g_strCompileSource);
         g_luac.sink->Log(error.line, file.c_str(), TextAsUtf8(error.text).c_str());
+        g_luac.reported = true;
         g_strCompileSource.clear();
     }
     lua_pushlstring(L, error.text.data(), error.text.size());
@@ -145,9 +160,8 @@ int CollectDump(lua_State*, const void* block, size_t size, void* target) {
 }
 
 void CannotMessage(const char* what) {
-    std::fprintf(stderr, "%s: cannot %s %s: %s\n", g_luac.program.c_str(), what,
-                 g_luac.toStdout ? "stdout" : g_luac.output.c_str(), std::strerror(errno));
-    std::fflush(stderr);
+    Say(std::string("cannot ") + what + " " + (g_luac.toStdout ? "stdout" : g_luac.output) + ": " +
+        std::strerror(errno));
 }
 
 // Dumps the function on top of the stack in the device form to the output.
@@ -244,8 +258,10 @@ int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILo
     std::lock_guard<std::recursive_mutex> guard(LuacLock());
     ILog* previousSink = g_luac.sink;
     std::string previousProgram = g_luac.program;
+    const bool previousReported = g_luac.reported;
     g_luac.sink = log;
     g_luac.program = "do";
+    g_luac.reported = false;
     std::string native;
     BufferJob job{source.data(), source.size(), chunkName.c_str(), deviceChunk ? &native : nullptr};
     int result = 0;
@@ -276,6 +292,7 @@ int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILo
     }
     g_luac.sink = previousSink;
     g_luac.program = previousProgram;
+    g_luac.reported = previousReported;
     return result;
 }
 

@@ -258,7 +258,8 @@ int Packer::Open(const ProjectFile& project) {
         m_zip = ZipCreateHandle(fd);
     }
     if (!m_zip) {
-        std::fprintf(stderr, "创建压缩文件失败\n");
+        if (m_log)
+            m_log->Log(0, "", ("创建压缩文件失败\n" + m_archive).c_str());
         return kPackCannotCreate;
     }
     return AddBytes("entry.json", FormatEntryIndex(project));

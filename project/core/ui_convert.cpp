@@ -193,11 +193,11 @@ bool Convert(const std::string& path, std::string* text, std::string* reason, bo
     return true;
 }
 
-std::string Problem(const std::string& path, const std::string& reason) {
+} // namespace
+
+std::string UiLayoutProblem(const std::string& path, const std::string& reason) {
     return "界面布局Xml解析失败,布局错误:" + path + "(" + reason + ")";
 }
-
-} // namespace
 
 bool ConvertUiFileChecked(const std::string& path, std::string* text, std::string* problem) {
     std::string reason;
@@ -205,7 +205,7 @@ bool ConvertUiFileChecked(const std::string& path, std::string* text, std::strin
     if (Convert(path, text, &reason, &noElement))
         return true;
     if (problem)
-        *problem = Problem(path, reason);
+        *problem = UiLayoutProblem(path, reason);
     return false;
 }
 
@@ -213,5 +213,5 @@ void ConvertUiFile(const std::string& path, std::string* text) {
     std::string reason;
     bool noElement = false;
     if (!Convert(path, text, &reason, &noElement) && !noElement)
-        PrintToOutput(1, "%s", Problem(path, reason).c_str());
+        PrintToOutput(1, "%s", UiLayoutProblem(path, reason).c_str());
 }

@@ -15,6 +15,9 @@ class XMLElement;
 // "界面布局Xml解析失败,布局错误:<path>(<reason>)". `text` is left untouched.
 bool ConvertUiFileChecked(const std::string& path, std::string* text, std::string* problem);
 
+// The text of a layout's problem: "界面布局Xml解析失败,布局错误:<path>(<reason>)".
+std::string UiLayoutProblem(const std::string& path, const std::string& reason);
+
 // ConvertUiFileChecked logging the problem with the switch-to-log flag, except for a document
 // without an element, which is left out quietly.
 void ConvertUiFile(const std::string& path, std::string* text);

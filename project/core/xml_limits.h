@@ -24,6 +24,9 @@ inline constexpr XmlLimits kProjectFileLimits{64u << 20, kXmlMaxAttributesPerEle
                                               kXmlMaxNodes};
 inline constexpr XmlLimits kLayoutFileLimits{16u << 20, kXmlMaxAttributesPerElement, kXmlMaxDepth,
                                              kXmlMaxNodes};
+// A layout as the editor holds it: UTF-8, up to 3 bytes where the file's GBK has 2.
+inline constexpr XmlLimits kLayoutTextLimits{
+    kLayoutFileLimits.maxBytes / 2 * 3, kXmlMaxAttributesPerElement, kXmlMaxDepth, kXmlMaxNodes};
 inline constexpr XmlLimits kRecentListLimits{16u << 20, kXmlMaxAttributesPerElement, kXmlMaxDepth,
                                              kXmlMaxNodes};
 

@@ -1,8 +1,8 @@
 #include <filesystem>
 
 #include <wx/frame.h>
-#include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "base/gbk.h"
 #include "services/settings.h"
@@ -10,6 +10,7 @@
 #include "snaptools/core/dict_file.h"
 #include "snaptools/dict_binar_ctrl.h"
 #include "snaptools/dict_font_dlg.h"
+#include "snaptools/dict_list_box.h"
 #include "snaptools/dict_row_col_dlg.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/snap_clip_wnd.h"
@@ -367,6 +368,60 @@ TEST_F(DictTest, OpenRemembersThePathAndReadingAgainFollowsTheFile) {
     m_page->OnReload(); // a file that is gone is not read
     EXPECT_EQ(m_page->ListLines(), Lines{"R$" + kCode33});
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DictTest, ListsLinesByCharacterWithAsciiLettersWithoutCase) {
+    // In the file (and the dictionary) the lines follow their codes' bytes.
+    WriteFileBytes(m_dictFile,
+                   Utf8ToGbk("字$01$1$0.0.1$1\r\nb$03$1$0.0.2$2\r\nB$0f$1$0.0.4$2\r\n"
+                             "13$1$0.0.3$5\r\n_$1f$1$0.0.5$3\r\na$ff0f$1$0.0.12$4\r\n"));
+    MakePage();
+    const Lines sorted{"13$1$0.0.3$5",   "_$1f$1$0.0.5$3", "a$ff0f$1$0.0.12$4",
+                       "b$03$1$0.0.2$2", "B$0f$1$0.0.4$2", "字$01$1$0.0.1$1"};
+    EXPECT_EQ(m_page->ListLines(), sorted);
+
+    // "编辑字库" reads the file again into the same order, with nothing selected.
+    m_page->List()->SetSelection(2);
+    m_page->OnReload();
+    EXPECT_EQ(m_page->ListLines(), sorted);
+    EXPECT_EQ(m_page->List()->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(m_page->List()->FindString("A$FF0F$1$0.0.12$4"), 2);
+    EXPECT_EQ(m_page->List()->FindString("A$FF0F$1$0.0.12$4", true), wxNOT_FOUND);
+}
+
+TEST_F(DictTest, DeletingKeepsTheSelectionOnItsLine) {
+    MakePage(); // 13$1$0.0.3$5, A$33$1$0.0.4$3, 中$0f$1$0.0.4$2
+    CDictListBox* list = m_page->List();
+    struct Case {
+        int selected, deleted;
+        int after; // the selection afterwards
+    } cases[] = {{2, 0, 1}, {0, 2, 0}, {1, 1, wxNOT_FOUND}, {wxNOT_FOUND, 1, wxNOT_FOUND}};
+    for (const Case& c : cases) {
+        list->SetLines({"13$1$0.0.3$5", "A$33$1$0.0.4$3", "中$0f$1$0.0.4$2"});
+        list->SetSelection(c.selected);
+        const std::string kept = c.after == wxNOT_FOUND ? "" : list->Lines()[c.selected];
+        list->Delete(c.deleted);
+        EXPECT_EQ(list->GetCount(), 2u);
+        ASSERT_EQ(list->GetSelection(), c.after) << c.selected << " " << c.deleted;
+        if (c.after != wxNOT_FOUND) {
+            EXPECT_EQ(list->Lines()[c.after], kept);
+        }
+    }
+}
+
+TEST_F(DictTest, ALineClickedAndDoubleClickedShowsItsGlyph) {
+    MakePage();
+    CDictListBox* list = m_page->List();
+    const wxRect row = list->GetItemRect(1); // A$33$1$0.0.4$3
+    ASSERT_FALSE(row.IsEmpty());
+    m_host->Raise();
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(10, row.height / 2)));
+    sim.MouseDblClick();
+    ASSERT_TRUE(WaitFor([&] { return m_view->Tabs()->GetPageCount() == 1; }));
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_EQ(Caption(0), "文字");
+    EXPECT_EQ(Page(0)->Picture().width, 15);
 }
 
 TEST_F(DictTest, DoubleClickShowsTheGlyphInTheSnapshotFrame) {

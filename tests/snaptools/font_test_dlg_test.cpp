@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <functional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/textctrl.h>

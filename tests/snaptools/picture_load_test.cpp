@@ -9,6 +9,7 @@
 
 #include "snap_fixture.h"
 #include "snaptools/snap_picture.h"
+#include "tests/support/gif_bytes.h"
 
 using namespace snap_test;
 
@@ -70,9 +71,17 @@ std::string BmpHeader(int32_t width, int32_t height) {
            std::string(24, '\0');
 }
 
+std::string FrameOutside(long long w, long long h, long long x, long long y, long long sw,
+                         long long sh) {
+    char text[256];
+    std::snprintf(text, sizeof text, kPictureFrameOutside, w, h, x, y, sw, sh);
+    return text;
+}
+
 } // namespace
 
 TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
+    using gif_test::Gif;
     testing_support::TempDir dir;
     struct Case {
         const char* name;
@@ -88,6 +97,16 @@ TEST_F(SnapTest, LoadButtonRefusesPicturesThatCannotBeLoadedAndSaysWhy) {
         {"cut.png", SmallPng().substr(0, 20), kPictureNoSize},
         {"broken.png", SmallPng().substr(0, 40) + std::string(64, 'x'), kPictureUndecodable},
         {"small.png", SmallPng(), ""},
+        // A GIF's frame is checked, not only its screen: decoders take each frame at its own
+        // size. Only the first frame is decoded, so a bad later one does no harm.
+        {"bomb.gif", Gif(100, 100, {{0, 0, 9000, 8000, false}}),
+         "图片尺寸过大(9000x8000)，最大支持32768x32768且不超过67108864像素:\n"},
+        {"frame_larger_than_screen.gif", Gif(100, 100, {{0, 0, 4000, 4000, false}}),
+         FrameOutside(4000, 4000, 0, 0, 100, 100)},
+        {"frame_off_the_edge.gif", Gif(100, 100, {{90, 0, 20, 10}}),
+         FrameOutside(20, 10, 90, 0, 100, 100)},
+        {"no_frame.gif", Gif(12, 8, {}), kPictureUndecodable},
+        {"animated.gif", Gif(12, 8, {{0, 0, 12, 8}, {0, 0, 20000, 20000, false}}), ""},
     };
     std::string chosen;
     SetFileChooser([&](wxWindow*, bool) { return chosen; });

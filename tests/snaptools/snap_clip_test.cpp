@@ -1,9 +1,16 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
+#include <memory>
+
+#include <wx/uiaction.h>
+
 #include "snap_fixture.h"
 #include "snaptools/snap_clip_wnd.h"
 #include "snaptools/x_rect_tracker.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/mouse_click.h"
+#include "tests/support/window_manager.h"
 
 using namespace snap_test;
 
@@ -234,6 +241,63 @@ TEST_F(ClipTest, InvertedDragIsNormalisedAndTheRightButtonCancels) {
     m_clip->Start(TrackRect(), kClipCapture);
     EXPECT_TRUE(m_clip->Selection().IsNull());
     m_clip->OnCancel();
+}
+
+// Esc from the keyboard leaves the screen clip at once, before a selection and in the middle of a
+// drag alike, and hands nothing over; with and without a window manager. The clip is started as a
+// user starts it, with a click on the pane's "剪裁".
+TEST_F(SnapTest, EscLeavesTheScreenClipWithoutAResult) {
+    using testing_support::PumpUntil;
+    CSnapCipWnd* clip = m_pane->ClipWindow();
+    ASSERT_NE(clip, nullptr);
+    wxWindow* button = wxWindow::FindWindowById(ID_SNAP_CLIP, m_pane);
+    ASSERT_NE(button, nullptr);
+    SetFileChooser([](wxWindow*, bool) { return std::string(); }); // a click gone astray
+    std::unique_ptr<testing_support::WindowManager> manager;
+    for (bool withManager : {false, true}) {
+        SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+        if (withManager) {
+            manager = std::make_unique<testing_support::WindowManager>();
+            ASSERT_TRUE(manager->Started());
+            ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+            ASSERT_TRUE(PumpUntil([&] { return testing_support::IsManaged(m_frame); }, 30000));
+        }
+        for (bool dragging : {false, true}) {
+            SCOPED_TRACE(dragging ? "during a drag" : "before a selection");
+            m_frame->Raise();
+            // Where the button is once the window manager has placed the frame.
+            ASSERT_TRUE(testing_support::PumpUntilQuiet());
+            ASSERT_TRUE(button->IsShownOnScreen());
+            testing_support::ClickOnScreen(button);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    wxWindow* focus = wxWindow::FindFocus();
+                    if (clip->IsActive() && focus && wxGetTopLevelParent(focus) == clip)
+                        return true;
+                    // Without a window manager the test gives the shown window the keyboard, as
+                    // one would.
+                    if (!withManager && clip->IsShownOnScreen())
+                        clip->Raise();
+                    return false;
+                },
+                10000));
+            wxUIActionSimulator sim;
+            if (dragging) {
+                sim.MouseMove(100, 100);
+                sim.MouseDown();
+                sim.MouseMove(200, 150);
+                ASSERT_TRUE(PumpUntil([&] { return clip->Selection().Width() > 50; }, 10000));
+            }
+            // The window goes at the key's press, so its release reaches no window to wait for.
+            sim.KeyDown(WXK_ESCAPE);
+            sim.KeyUp(WXK_ESCAPE);
+            EXPECT_TRUE(PumpUntil([&] { return !clip->IsShown(); }));
+            if (dragging)
+                sim.MouseUp();
+            EXPECT_TRUE(testing_support::PumpUntilQuiet());
+            EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
+        }
+    }
 }
 
 TEST_F(ClipTest, RangeModeKeepsThePointerInsideItsRectangle) {

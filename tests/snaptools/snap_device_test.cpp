@@ -8,6 +8,8 @@
 #include "base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "snap_fixture.h"
+#include "snaptools/snap_picture.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/test_support.h"
 
 using namespace snap_test;
@@ -79,5 +81,21 @@ TEST_F(AgentTest, EmptyAnswerGivesNoTabSaysSoAndTheButtonComesBack) {
     ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
     EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"截图失败，请重试"});
+}
+
+// A device's answer is a file like any other: a GIF whose frame is far larger than its picture
+// is refused before it is decoded, and the file goes.
+TEST_F(AgentTest, AScreenshotWhoseFrameIsTooLargeIsRefusedWithItsReason) {
+    const std::string bomb = (m_dir / "bomb.gif").string();
+    testing_support::WriteFileBytes(bomb, gif_test::Gif(100, 100, {{0, 0, 9000, 8000, false}}));
+    StartAgent({"--screenshot", bomb});
+    m_pane->OnDeviceSnap();
+    ASSERT_TRUE(WaitFor([&] { return m_pane->IsCommandEnabled(ID_SNAP_DEVICE); }, 30));
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }));
+    EXPECT_EQ(m_view->Tabs()->GetPageCount(), 0u);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "图片尺寸过大(9000x8000)，最大支持32768x32768且不超过67108864像素:\n" +
+                           SnapFile()});
+    EXPECT_FALSE(std::filesystem::exists(SnapFile()));
 }
 #endif

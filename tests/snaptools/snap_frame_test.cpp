@@ -1,8 +1,11 @@
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/display.h>
+#include <wx/fileconf.h>
 #include <wx/textctrl.h>
 
 #include "snap_fixture.h"
+#include "snaptools/dict_font_dlg.h"
 #include "snaptools/pick_cmd_page.h"
 #include "snaptools/snap_clip_wnd.h"
 #include "snaptools/x_rect_tracker.h"
@@ -45,15 +48,113 @@ TEST_F(SnapTest, ButtonsAndPagesAreLaidOutDownThePane) {
     }
     wxRect list = m_pane->PickList()->GetRect();
     EXPECT_EQ(list.y, 25 * 5 + 5 + 2);
-    EXPECT_EQ(list.height, 256);
-    // The frame's height follows the pane: the pages end at the pane's bottom, and the pane's
-    // bottom is the frame's (but for the dock's border).
+    EXPECT_GE(list.height, m_pane->PickList()->HeightForRows(4));
+    EXPECT_LE(list.height, m_pane->PickList()->HeightForRows(kPickRowCount));
     wxRect pages = m_pane->Pages()->GetRect();
-    EXPECT_EQ(pages.GetBottom() + 1, m_pane->GetClientSize().y);
-    int paneBottom = m_pane->GetScreenRect().GetBottom();
-    int frameBottom = m_frame->ClientToScreen(wxPoint(0, m_frame->GetClientSize().y)).y - 1;
-    EXPECT_GE(frameBottom, paneBottom);
-    EXPECT_LE(frameBottom - paneBottom, 2);
+    EXPECT_EQ(pages.y, list.GetBottom() + 1 + 5);
+    EXPECT_LE(pages.GetBottom() + 1, m_pane->GetClientSize().y);
+}
+
+namespace {
+
+// Where a control of the pane lies in the pane's visible inside.
+wxRect InPane(CSnapToolBar* pane, wxWindow* control) {
+    return wxRect(pane->ScreenToClient(control->GetScreenPosition()), control->GetSize());
+}
+
+} // namespace
+
+// The pane's contents fit the window they are given: the pick list takes what is left between
+// its smallest (4 rows) and its largest (all 20), and a window too short even for that scrolls
+// the pane, so that no control is ever out of reach. A 1366 x 768 screen leaves the frame about
+// 738 pixels of height inside its title bar.
+TEST_F(SnapTest, ThePaneFitsTheHeightOfItsWindow) {
+    const wxSize original = m_frame->GetClientSize();
+    wxWindow* copy = wxWindow::FindWindowById(IDC_PICK_COPY, m_pane);
+    ASSERT_NE(copy, nullptr);
+    // The last control of the command page and of the dictionary page, each on its page.
+    const std::pair<int, wxWindow*> lastControls[] = {{0, copy},
+                                                      {2, m_pane->DictPage()->PathField()}};
+    auto rowsShown = [&] {
+        CColorPickCtrl* list = m_pane->PickList();
+        const int row = list->HeightForRows(1) - list->HeightForRows(0);
+        return (list->GetSize().y - list->HeightForRows(0)) / row;
+    };
+    int rowsBefore = 0;
+    for (int height : {400, 738 - 30, 1000 - 60}) {
+        SCOPED_TRACE(height);
+        m_frame->SetClientSize(original.x, height);
+        ASSERT_TRUE(WaitFor([&] { return m_frame->GetClientSize().y == height; }));
+        Pump();
+        const int paneHeight = m_pane->GetClientSize().y;
+        const bool scrolls = height < 700;
+        if (scrolls) {
+            EXPECT_EQ(rowsShown(), 4);
+            EXPECT_GT(m_pane->GetVirtualSize().y, paneHeight);
+        } else {
+            // The list grows with the window, and nothing needs scrolling.
+            EXPECT_GT(rowsShown(), rowsBefore);
+            EXPECT_EQ(m_pane->GetVirtualSize().y, paneHeight);
+            EXPECT_LE(m_pane->Pages()->GetRect().GetBottom() + 1, paneHeight);
+        }
+        rowsBefore = rowsShown();
+        for (auto [page, control] : lastControls) {
+            m_pane->Pages()->SetSelection(page);
+            if (scrolls)
+                m_pane->Scroll(0, m_pane->GetVirtualSize().y);
+            ASSERT_TRUE(WaitFor([&] { return control->IsShownOnScreen(); }));
+            Pump();
+            const wxRect at = InPane(m_pane, control);
+            EXPECT_GE(at.y, 0) << page;
+            EXPECT_LE(at.GetBottom(), paneHeight) << page;
+            m_pane->Scroll(0, 0);
+        }
+        m_pane->Pages()->SetSelection(0);
+    }
+    m_frame->SetClientSize(original);
+    ASSERT_TRUE(WaitFor([&] { return m_frame->GetClientSize() == original; }));
+}
+
+// The frame's size is kept in the profile as it changes and comes back with the next frame,
+// never larger than the screen's work area.
+TEST_F(SnapTest, TheFrameKeepsItsSizeForTheNextStart) {
+    testing_support::TempDir dir;
+    wxConfigBase* previous =
+        wxConfigBase::Set(new wxFileConfig("snap", wxEmptyString, (dir / "profile.conf").string(),
+                                           wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    struct Case {
+        wxSize set;    // given to the first frame
+        wxSize wanted; // the next frame's inside; 0: the work area bounds the whole frame
+    } cases[] = {{{760, 520}, {760, 520}}, {{work.width + 500, work.height + 400}, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.x);
+        auto* first = new CSnapMainFrame(m_shell, nullptr);
+        first->ShowCentered();
+        ASSERT_TRUE(WaitFor([&] { return first->IsShownOnScreen(); }));
+        first->SetClientSize(c.set);
+        ASSERT_TRUE(WaitFor([&] {
+            return wxConfigBase::Get()->ReadLong(kSnapFrameWidthKey, 0) == c.set.x &&
+                   wxConfigBase::Get()->ReadLong(kSnapFrameHeightKey, 0) == c.set.y;
+        }));
+        first->Destroy();
+        Pump();
+
+        auto* next = new CSnapMainFrame(m_shell, nullptr);
+        next->ShowCentered();
+        ASSERT_TRUE(WaitFor([&] { return next->IsShownOnScreen(); }));
+        if (c.wanted.x > 0) {
+            EXPECT_EQ(next->GetClientSize(), c.wanted);
+        } else {
+            EXPECT_LE(next->GetSize().x, work.width);
+            EXPECT_LE(next->GetSize().y, work.height);
+        }
+        const wxPoint at = next->GetPosition();
+        EXPECT_EQ(at.x, work.x + (work.width - next->GetSize().x) / 2);
+        next->Destroy();
+        Pump();
+    }
+    delete wxConfigBase::Set(previous);
 }
 
 TEST_F(SnapTest, NewTabsTakeTheActivePlaceAndCaptionsCountEveryTab) {

@@ -34,6 +34,7 @@
 #include "snaptools/core/color_search_code.h"
 #include "snaptools/core/font_test_code.h"
 #include "snaptools/dict_font_dlg.h"
+#include "snaptools/dict_list_box.h"
 #include "snaptools/font_test_dlg.h"
 #include "snaptools/pick_cmd_page.h"
 #include "snaptools/snap_clip_wnd.h"

@@ -15,3 +15,13 @@ if(TARGET quobin-agent AND QUOBIN_ADB)
   set_tests_properties(AdbRoadE2E.in_private_net PROPERTIES LABELS gui
                        TIMEOUT 300 ENVIRONMENT QUOBIN_UPDATE_URL=off)
 endif()
+
+# The program's quiet terminal end to end, run again inside a network namespace of its own, where
+# the device search meets only loopback (in the plain run it skips itself).
+if(TARGET quobin-agent)
+  add_test(NAME QuietProgramE2E.in_private_net
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-private-net
+                   $<TARGET_FILE:${QUOBIN_TEST_TARGET}> --gtest_filter=QuietProgramE2E.*)
+  set_tests_properties(QuietProgramE2E.in_private_net PROPERTIES LABELS gui RESOURCE_LOCK display
+                       TIMEOUT 300 ENVIRONMENT QUOBIN_UPDATE_URL=off)
+endif()

@@ -241,6 +241,52 @@ TEST_F(EditorTest, FormatKeyReindentsAndReportsBrokenLayouts) {
     good->GetDocument()->Modify(false);
 }
 
+// Ctrl+T in a layout checks the limits of layout files before the parser sees the text (the
+// parser's duplicate check grows with the square of an element's attributes); a layout beyond
+// them is left as it is and the output pane says why, naming the file.
+TEST_F(EditorTest, FormatKeyRefusesLayoutsBeyondTheLimitsOfLayoutFiles) {
+    auto attributes = [](int count) {
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i)
+            text += " k" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return text + "/>";
+    };
+    std::string nested;
+    for (int i = 0; i < 65; ++i)
+        nested = "<e>" + nested + "</e>";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason; // empty: formatted
+    };
+    const Case cases[] = {
+        {"many_attributes.ui", attributes(20000), "元素的属性超过256个"},
+        {"deep.ui", "<r>\r\n" + nested + "\r\n</r>", "元素嵌套超过64层"},
+        {"most_attributes.ui", "<r>\r\n" + attributes(256) + "\r\n</r>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CvemtView* view = OpenBytes(c.name, c.text);
+        ASSERT_NE(view, nullptr);
+        Focus(view->GetEditor());
+        const std::string before = LogText();
+        Chord('T');
+        const std::string said = LogText().substr(before.size());
+        if (c.reason.empty()) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(TextOf(view->GetEditor()), "<r>\r\n\t" + attributes(256) + "\r\n</r>\r\n");
+            view->GetDocument()->Modify(false);
+        } else {
+            const std::string path = (m_temp / c.name).string();
+            EXPECT_NE(said.find("界面布局Xml解析失败,布局错误:" + path + "(" + c.reason + ")"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(TextOf(view->GetEditor()), c.text);
+            EXPECT_FALSE(view->GetDocument()->IsModified());
+        }
+    }
+}
+
 TEST_F(EditorTest, FindKeysAskTheMainFrameForTheFindDialog) {
     CvemtView* view = OpenBytes("find.lua", "x");
     ASSERT_NE(view, nullptr);

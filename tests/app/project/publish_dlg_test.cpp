@@ -21,6 +21,7 @@
 #include "services/shell_util.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/close_box.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/modal_script.h"
 #include "zip/zip.h"
 
@@ -499,6 +500,22 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     EXPECT_TRUE(dialog->GetIcon().empty());
     EXPECT_EQ(dialog->iconPicture()->GetImageSize(), templateSize);
     EXPECT_TRUE(showsTheTemplate());
+
+    // A small GIF whose frame is huge is refused by its frame's size before it is decoded; one
+    // whose first frame fits is taken, whatever its later frames say.
+    m_dialogs.ClearBoxes();
+    chosen = (m_temp / "bomb.png").string();
+    WriteFileBytes(chosen, gif_test::Gif(100, 100, {{0, 0, 9000, 8000, false}}));
+    dialog->OnChangeIcon();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"图片尺寸过大"});
+    EXPECT_TRUE(dialog->GetIcon().empty());
+    m_dialogs.ClearBoxes();
+    chosen = (m_temp / "animated.gif").string();
+    WriteFileBytes(chosen, gif_test::Gif(48, 40, {{0, 0, 48, 40}, {0, 0, 20000, 20000, false}}));
+    dialog->OnChangeIcon();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(dialog->GetIcon().width, 48);
+    EXPECT_EQ(dialog->GetIcon().height, 40);
 
     // Not an image at all.
     m_dialogs.ClearBoxes();

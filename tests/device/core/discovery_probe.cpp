@@ -193,6 +193,8 @@ int Multicast(const char* bindIp, char** datagrams, int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The engine's debug lines tell the tests what it does.
+    setenv(kSsdpLogVariable, "1", 1);
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "search" && argc == 3) {
         return Search(std::atoi(argv[2]));

@@ -127,7 +127,7 @@ TEST(LuacMainTest, ReportsOneLoadErrorWithLineFileAndText) {
         EXPECT_EQ(log.entries[0].text, c.text);
         EXPECT_TRUE(g_strCompileSource.empty());
         EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_EQ(err.rfind("do: ", 0), 0u) << err; // the raised text, after the program name
+        EXPECT_EQ(err, ""); // the sink has the error; the program's terminal hears nothing
     }
 }
 
@@ -161,16 +161,31 @@ TEST(LuacMainTest, MissingInputReportsTheSystemErrorOnLineZero) {
     EXPECT_EQ(log.entries[0].text, " No such file or directory");
 }
 
+// Without a sink the compiler speaks as luac does, on standard error; with one (the program's
+// own compiles) it says it there, once, and nothing reaches the terminal.
 TEST(LuacMainTest, UnopenableOutputFailsWithoutAFile) {
     TempDir dir;
     WriteFileBytes(dir / "tmp.dat", kScript);
     std::string out = (dir / "missing" / "out.dat").string();
-    testing::internal::CaptureStderr();
-    int result = Compile(out, (dir / "tmp.dat").string(), nullptr, "");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 1);
-    EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_EQ(err, "do: cannot open " + out + ": No such file or directory\n");
+    const std::string said = "cannot open " + out + ": No such file or directory";
+    for (bool withSink : {false, true}) {
+        SCOPED_TRACE(withSink);
+        RecordingLog log;
+        testing::internal::CaptureStderr();
+        int result = Compile(out, (dir / "tmp.dat").string(), withSink ? &log : nullptr, "");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        if (withSink) {
+            EXPECT_EQ(err, "");
+            ASSERT_EQ(log.entries.size(), 1u);
+            EXPECT_EQ(log.entries[0].line, 0);
+            EXPECT_EQ(log.entries[0].text, said);
+        } else {
+            EXPECT_EQ(err, "do: " + said + "\n");
+            EXPECT_TRUE(log.entries.empty());
+        }
+    }
 }
 
 TEST(LuacMainTest, OddArgumentVectorsEndTheCallWithoutCompiling) {
@@ -376,7 +391,7 @@ TEST(LuacCompileBufferTest, ErrorsWithoutADisplayNameNameTheChunk) {
         g_strCompileSource.clear();
         EXPECT_EQ(LuacCompileBuffer("\nreturn return\n", "@脚本/main.lua", &log, nullptr), 1);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "do:  unexpected symbol near 'return'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // said once, to the sink
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].line, 2);
     EXPECT_EQ(log.entries[0].file, "脚本/main.lua");

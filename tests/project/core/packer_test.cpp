@@ -535,10 +535,15 @@ TEST(PackerTest, UncreatableArchiveFailsWithCodeFour) {
     WriteFileBytes(dir / "x.kdproj", "<kdproj projname=\"x\"><lua/><rc/><ui/></kdproj>");
     WriteFileBytes(dir / "dbg", "a file where the debug folder should be");
     std::string out;
+    RecordingLog log;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, (dir / "x.kdproj").string(), 0, &out),
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, (dir / "x.kdproj").string(), 0, &out),
               kPackCannotCreate);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "创建压缩文件失败\n");
+    // Said where the author looks, not on the program's terminal.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].line, 0);
+    EXPECT_EQ(log.entries[0].text, "创建压缩文件失败\n" + (dir / "dbg" / "x.qb").string());
 }
 
 // The archive outgrows the file-size limit while a large native library is added.

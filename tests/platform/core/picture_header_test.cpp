@@ -1,9 +1,12 @@
-#include "snaptools/core/picture_header.h"
+#include "platform/core/picture_header.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+
+#include "tests/support/gif_bytes.h"
 
 namespace {
 
@@ -58,6 +61,61 @@ TEST(PictureHeader, ReadsTheSizeOfEachFormatFromItsFirstBytes) {
         EXPECT_EQ(h.width, c.width);
         EXPECT_EQ(h.height, c.height);
     }
+}
+
+// The first frame of a GIF is found by walking its blocks, so that its size is known before
+// anything is decoded; the walk stops at the frame's end.
+TEST(PictureHeader, GifFirstFrameIsFoundWithoutDecoding) {
+    using gif_test::Frame;
+    using gif_test::Gif;
+    const std::string two = Gif(10, 8, {{1, 2, 4, 3}, {0, 0, 60000, 60000, false}});
+    const std::string comment = std::string("\x21\xFE\x03"
+                                            "abc"
+                                            "\x02"
+                                            "de",
+                                            9) +
+                                '\0';
+    const std::string withComment = two.substr(0, 19) + comment + two.substr(19);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool found;
+        long long left, top, width, height;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"two frames: the first one", two, true, 1, 2, 4, 3, true},
+        {"after a comment extension", withComment, true, 1, 2, 4, 3, true},
+        {"local colour table", Gif(10, 8, {{0, 0, 10, 8, true, true}}), true, 0, 0, 10, 8, true},
+        {"larger than its screen", Gif(100, 100, {{0, 0, 8000, 8000, false}}), true, 0, 0, 8000,
+         8000, false},
+        {"off the screen's edge", Gif(100, 100, {{90, 0, 20, 10}}), true, 90, 0, 20, 10, false},
+        {"no frame", Gif(10, 8, {}), false, 0, 0, 0, 0, false},
+        {"cut in the frame's data", two.substr(0, 40), false, 0, 0, 0, 0, false},
+        {"cut in the colour table", two.substr(0, 15), false, 0, 0, 0, 0, false},
+        {"a block of no kind", two.substr(0, 19) + "\x99", false, 0, 0, 0, 0, false},
+        {"no gif", "GIF90a" + two.substr(6), false, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.bytes);
+        GifFirstFrame frame;
+        ASSERT_EQ(ReadGifFirstFrame(in, &frame), c.found);
+        if (!c.found)
+            continue;
+        EXPECT_EQ(frame.left, c.left);
+        EXPECT_EQ(frame.top, c.top);
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        EXPECT_EQ(GifFrameInsideScreen(frame), c.inside);
+    }
+    // The first frame ends just before the second one's extension.
+    std::istringstream in(two);
+    GifFirstFrame frame;
+    ASSERT_TRUE(ReadGifFirstFrame(in, &frame));
+    const std::string rest = two.substr(frame.endOffset);
+    EXPECT_EQ(rest.substr(0, 3), "\x21\xF9\x04");
+    EXPECT_EQ(rest.size(), 8u + 10u + gif_test::FrameData({0, 0, 60000, 60000, false}).size() + 1u);
 }
 
 } // namespace

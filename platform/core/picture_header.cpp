@@ -1,4 +1,4 @@
-#include "snaptools/core/picture_header.h"
+#include "platform/core/picture_header.h"
 
 #include <cctype>
 #include <cstdint>
@@ -154,4 +154,90 @@ PictureHeader ReadPictureHeader(const std::string& b) {
     if (b.size() >= 3 && b[0] == '\x0A' && static_cast<uint8_t>(b[1]) <= 5 && b[2] == 1)
         return Pcx(b);
     return PictureHeader();
+}
+
+namespace {
+
+constexpr int kGifHeaderBytes = 13;
+constexpr int kGifDescriptorBytes = 9;
+constexpr unsigned char kGifExtension = 0x21;
+constexpr unsigned char kGifImage = 0x2C;
+
+bool ReadBytes(std::istream& in, unsigned char* out, std::streamsize count) {
+    in.read(reinterpret_cast<char*>(out), count);
+    return in.gcount() == count;
+}
+
+bool Skip(std::istream& in, std::streamoff count) {
+    if (count == 0)
+        return true;
+    // Seeking past the end succeeds; reading the byte before the next block tells.
+    in.seekg(count - 1, std::ios::cur);
+    char last;
+    return static_cast<bool>(in.get(last));
+}
+
+// A colour table of 2^(n+1) entries of 3 bytes when the flags say there is one.
+bool SkipColourTable(std::istream& in, unsigned char flags) {
+    return !(flags & 0x80) || Skip(in, 3LL << ((flags & 0x07) + 1));
+}
+
+// Data sub-blocks: a length byte, that many bytes, up to a block of length 0.
+bool SkipSubBlocks(std::istream& in) {
+    for (;;) {
+        unsigned char length;
+        if (!ReadBytes(in, &length, 1))
+            return false;
+        if (length == 0)
+            return true;
+        if (!Skip(in, length))
+            return false;
+    }
+}
+
+unsigned Le16(const unsigned char* at) {
+    return at[0] | unsigned{at[1]} << 8;
+}
+
+} // namespace
+
+bool ReadGifFirstFrame(std::istream& in, GifFirstFrame* frame) {
+    unsigned char header[kGifHeaderBytes];
+    if (!ReadBytes(in, header, kGifHeaderBytes) ||
+        (std::string(reinterpret_cast<char*>(header), 6) != "GIF87a" &&
+         std::string(reinterpret_cast<char*>(header), 6) != "GIF89a"))
+        return false;
+    frame->screenWidth = Le16(header + 6);
+    frame->screenHeight = Le16(header + 8);
+    if (!SkipColourTable(in, header[10]))
+        return false;
+    for (;;) {
+        unsigned char introducer;
+        if (!ReadBytes(in, &introducer, 1))
+            return false;
+        if (introducer == kGifExtension) {
+            unsigned char label;
+            if (!ReadBytes(in, &label, 1) || !SkipSubBlocks(in))
+                return false;
+        } else if (introducer == kGifImage) {
+            unsigned char d[kGifDescriptorBytes];
+            unsigned char codeSize;
+            if (!ReadBytes(in, d, kGifDescriptorBytes) || !SkipColourTable(in, d[8]) ||
+                !ReadBytes(in, &codeSize, 1) || !SkipSubBlocks(in))
+                return false;
+            frame->left = Le16(d);
+            frame->top = Le16(d + 2);
+            frame->width = Le16(d + 4);
+            frame->height = Le16(d + 6);
+            frame->endOffset = static_cast<std::uint64_t>(in.tellg());
+            return true;
+        } else {
+            return false; // the trailer before any frame, or no block at all
+        }
+    }
+}
+
+bool GifFrameInsideScreen(const GifFirstFrame& frame) {
+    return frame.left + frame.width <= frame.screenWidth &&
+           frame.top + frame.height <= frame.screenHeight;
 }
