@@ -22,7 +22,7 @@
 #include "app/main_frame.h"
 #include "update/update_check.h"
 #include "device/core/device_services.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/dialogs.h"
 #include "platform/ui_font.h"

@@ -31,7 +31,7 @@
 #include "base/ilog.h"
 #include "device/core/adb_mgr.h"
 #include "device/core/dev_client.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "resources/embedded_resources.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
 
-#include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
+#include "luamodel/symbol_library.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"
 #include "platform/view_tree.h"

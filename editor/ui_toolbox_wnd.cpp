@@ -8,10 +8,10 @@
 
 #include "device/core/device_link.h"
 #include "editor/core/palette_items.h"
-#include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "luamodel/symbol_library.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/core/symbol_library.h"
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol_library.h"
+#include "luamodel/symbol_trie.h"
 
 namespace {
 

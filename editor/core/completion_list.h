@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 class SymbolTrie;
 

@@ -3,7 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/file_util.h"
 #include "base/gbk.h"
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 

@@ -7,9 +7,9 @@
 
 #include "base/app_paths.h"
 #include "base/file_util.h"
+#include "base/script_encoding.h"
 #include "base/text_util.h"
-#include "editor/core/lua_formatter.h"
-#include "editor/core/script_encoding.h"
+#include "luamodel/lua_formatter.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/ilog.h"
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 // One row of the function list; texts UTF-8.
 struct PluginFunctionRow {

@@ -2,7 +2,7 @@
 
 #include "base/file_util.h"
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"
 

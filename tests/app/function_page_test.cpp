@@ -11,8 +11,8 @@
 
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
-#include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
+#include "luamodel/symbol_library.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "base/gbk.h"
 #include "editor/code_edit_ctrls.h"
-#include "editor/core/symbol_library.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "luamodel/symbol_library.h"
 #include "screen_shot.h"
 
 using editor_test::EditorTest;

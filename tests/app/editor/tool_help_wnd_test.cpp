@@ -17,17 +17,17 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/main_menu.h"
 #include "app/output_wnd.h"
 #include "editor/core/reference_page.h"
-#include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
 #include "editor/hover_tip.h"
 #include "editor/hover_tip_label.h"
 #include "editor/tool_help_wnd.h"
+#include "luamodel/symbol_library.h"
 #include "project/file_view.h"
-#include "app/main_menu.h"
-#include "tests/app/shell_fixture.h"
 #include "tests/app/editor/tip_pixels.h"
+#include "tests/app/shell_fixture.h"
 #include "tests/support/fake_shell.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "editor/core/code_text.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/palette_layout.h"
-#include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
+#include "luamodel/symbol_library.h"
 #include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
@@ -33,8 +33,8 @@
 namespace {
 
 using editor_test::EditorTest;
-using editor_test::PumpUntilQuiet;
 using editor_test::PumpUntil;
+using editor_test::PumpUntilQuiet;
 using editor_test::TextOf;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;

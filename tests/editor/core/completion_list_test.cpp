@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/core/completion_list.h"
-#include "editor/core/symbol_library.h"
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol_library.h"
+#include "luamodel/symbol_trie.h"
 
 namespace {
 

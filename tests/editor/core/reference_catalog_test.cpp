@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/core/reference_catalog.h"
-#include "editor/core/symbol.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol.h"
+#include "luamodel/symbol_library.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/plugin_gen.h"
 #include "project/core/project_create.h"

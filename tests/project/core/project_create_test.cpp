@@ -1,7 +1,7 @@
 #include "project/core/project_create.h"
 
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/project_file.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"

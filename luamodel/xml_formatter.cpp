@@ -1,4 +1,4 @@
-#include "editor/core/xml_formatter.h"
+#include "luamodel/xml_formatter.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/symbol.h"
-#include "editor/core/symbol_trie.h"
-#include "editor/core/symbol_xml.h"
+#include "luamodel/symbol.h"
+#include "luamodel/symbol_trie.h"
+#include "luamodel/symbol_xml.h"
 
 // Lives for the whole process; emptied when the process ends.
 extern SymbolTrie* const g_pSymbolTrie;

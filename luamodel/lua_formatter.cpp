@@ -1,4 +1,4 @@
-#include "editor/core/lua_formatter.h"
+#include "luamodel/lua_formatter.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 
 #include <memory>
 #include <typeinfo>
