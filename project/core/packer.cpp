@@ -308,12 +308,8 @@ int Packer::AddScript(const PackItem& item) {
     }
     bytes = std::string(); // its memory back before the chunk is made
     std::string entry = EntryName(item), chunk;
-    int result;
-    {
-        std::lock_guard<std::recursive_mutex> guard(LuacLock());
-        g_strCompileSource = Utf8ToAnsi(display);
-        result = LuacCompileBuffer(text, "@" + entry, m_log, m_storeCompiled ? &chunk : nullptr);
-    }
+    int result = LuacCompileBuffer(text, "@" + entry, Utf8ToAnsi(display), m_log,
+                                   m_storeCompiled ? &chunk : nullptr);
     if (result != 0)
         return kPackCompileFailed;
     return AddBytes(entry, m_storeCompiled ? chunk : text);
