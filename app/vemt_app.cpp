@@ -22,7 +22,6 @@
 #include "app/main_frame.h"
 #include "update/update_check.h"
 #include "device/core/device_services.h"
-#include "luamodel/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/dialogs.h"
 #include "platform/ui_font.h"
@@ -151,7 +150,7 @@ bool CvemtApp::InitInstance() {
 
     const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
-    LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
+    m_symbols.LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     if (!m_threadPool)
         m_threadPool = std::make_unique<CThreadPoolEx>();
     InitUiFont();
@@ -165,7 +164,7 @@ bool CvemtApp::InitInstance() {
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
-    m_mainFrame = new CMainFrame(m_docManager, m_device);
+    m_mainFrame = new CMainFrame(m_docManager, m_device, m_symbols);
     m_templates.SetShell(m_mainFrame);
     if (!m_mainFrame->Init()) {
         m_templates.SetShell(nullptr);

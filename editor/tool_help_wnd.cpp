@@ -80,10 +80,8 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     m_tipRest.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_treeTip->UpdateTipText(m_tipText); });
 
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_shell.Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     m_catalog = ReferenceCatalog(functions);
     FillTree();
 

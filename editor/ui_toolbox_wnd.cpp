@@ -73,10 +73,8 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     // is shown fades out, redrawing the pane for a quarter of a second at start-up.
     m_btnPreview->Disable();
 
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
     std::vector<Symbol*> elements;
-    GetSymbolsOfKind(elements, kSymbolUiElement);
+    m_shell.Symbols().GetSymbolsOfKind(elements, kSymbolUiElement);
     m_snippets = BuildSnippetMap(elements);
 
     m_wndToolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });

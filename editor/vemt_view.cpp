@@ -48,11 +48,9 @@ constexpr AutoPair kAutoPairs[] = {{'{', '}'}, {'(', ')'}};
 constexpr int kAutoCloserIndicator = wxSTC_INDIC_CONTAINER;
 
 // The library's names joined with single spaces: keyword set 1 of a Lua editor.
-std::string LibraryKeywords() {
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
+std::string LibraryKeywords(const SymbolLibrary& library) {
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    library.GetSymbolsOfKind(functions, kSymbolFunction);
     std::string names;
     for (const Symbol* symbol : functions) {
         if (!names.empty())
@@ -88,8 +86,8 @@ bool CvemtView::OnCreate(wxDocument* doc, long flags) {
     m_pEdit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
     m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
     CreateCompletion();
-    if (m_bIsLua) {
-        std::string names = LibraryKeywords();
+    if (m_bIsLua && Shell()) {
+        std::string names = LibraryKeywords(Shell()->Symbols());
         if (!names.empty())
             m_pEdit->Send(SCI_SETKEYWORDS, 1, names);
     }
@@ -423,7 +421,8 @@ void CvemtView::OnUpdateUI(wxStyledTextEvent&) {
 }
 
 void CvemtView::RefreshCompletion() {
-    if (!m_pEdit || !m_completion)
+    // A view no shell made has no symbol library to complete from.
+    if (!m_pEdit || !m_completion || !Shell())
         return;
     CListBoxEx& popup = *m_completion;
     std::string word;
@@ -437,10 +436,8 @@ void CvemtView::RefreshCompletion() {
     const int y = static_cast<int>(m_pEdit->Send(SCI_POINTYFROMPOSITION, 0, start) +
                                    m_pEdit->Send(SCI_TEXTHEIGHT, 0));
     const wxPoint anchor = m_pEdit->ClientToScreen(wxPoint(x, y));
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
-    std::vector<Symbol*> results =
-        FindCompletionSymbols(m_bIsLua, word, m_bIsLua ? &m_pluginSymbols : nullptr);
+    std::vector<Symbol*> results = FindCompletionSymbols(Shell()->Symbols(), m_bIsLua, word,
+                                                         m_bIsLua ? &m_pluginSymbols : nullptr);
     CListBoxCtrl* list = popup.GetList();
     list->ResetContent();
     if (results.empty()) {
@@ -473,8 +470,8 @@ void CvemtView::OnHoverTimer(wxTimerEvent&) {
     m_hoverTimer.Stop();
     std::string word;
     int start = 0;
-    if (!m_hoverTip || !GetWordAtPos(m_hover.position, &word, &start))
+    if (!m_hoverTip || !Shell() || !GetWordAtPos(m_hover.position, &word, &start))
         return;
-    if (const Symbol* symbol = FindHoverSymbol(word, &m_pluginSymbols))
+    if (const Symbol* symbol = FindHoverSymbol(Shell()->Symbols(), word, &m_pluginSymbols))
         m_hoverTip->UpdateTipText(symbol->tip);
 }

@@ -7,7 +7,9 @@
 
 namespace {
 
-SymbolTrie g_builtinTrie;
+std::string_view BuiltinResource() {
+    return FindEmbeddedResource("symbols.xml");
+}
 
 void AppendOfKind(const SymbolTrieNode* node, int kind, std::vector<Symbol*>& list) {
     SymbolTrie::VisitInOrder(node, [kind, &list](trie_data* payload) {
@@ -22,8 +24,6 @@ void AppendOfKind(const SymbolTrieNode* node, int kind, std::vector<Symbol*>& li
 
 } // namespace
 
-SymbolTrie* const g_pSymbolTrie = &g_builtinTrie;
-
 SymbolXmlResult LoadSymbolsInto(SymbolTrie& trie, std::string_view gbkBytes,
                                 SymbolXmlSource source) {
     return ReadSymbolXml(gbkBytes, source, [&trie](Symbol&& symbol) {
@@ -32,11 +32,11 @@ SymbolXmlResult LoadSymbolsInto(SymbolTrie& trie, std::string_view gbkBytes,
     });
 }
 
-bool LoadBuiltinSymbols() {
-    const std::string_view bytes = FindEmbeddedResource("symbols.xml");
+bool SymbolLibrary::LoadBuiltinSymbols() {
+    const std::string_view bytes = BuiltinResource();
     if (bytes.empty())
         return false;
-    return LoadSymbolsInto(*g_pSymbolTrie, bytes).status == SymbolXmlStatus::kOk;
+    return LoadSymbolsInto(m_trie, bytes).status == SymbolXmlStatus::kOk;
 }
 
 std::size_t FindSymbolsByPrefix(const SymbolTrie& trie, int kind, std::string_view prefix,
@@ -45,21 +45,39 @@ std::size_t FindSymbolsByPrefix(const SymbolTrie& trie, int kind, std::string_vi
     return list.size();
 }
 
-std::size_t FindSymbolsByPrefix(int kind, std::string_view prefix, std::vector<Symbol*>& list) {
-    return FindSymbolsByPrefix(*g_pSymbolTrie, kind, prefix, list);
+std::size_t SymbolLibrary::FindSymbolsByPrefix(int kind, std::string_view prefix,
+                                               std::vector<Symbol*>& list) const {
+    return ::FindSymbolsByPrefix(m_trie, kind, prefix, list);
 }
 
-std::size_t GetSymbolsOfKind(std::vector<Symbol*>& list, int kind) {
-    AppendOfKind(&g_pSymbolTrie->root(), kind, list);
+std::size_t SymbolLibrary::GetSymbolsOfKind(std::vector<Symbol*>& list, int kind) const {
+    AppendOfKind(&m_trie.root(), kind, list);
     return list.size();
 }
 
-std::size_t FindFunctionsByPrefix(std::string_view prefix, std::vector<Symbol*>& list) {
+std::size_t SymbolLibrary::FindFunctionsByPrefix(std::string_view prefix,
+                                                 std::vector<Symbol*>& list) const {
     return FindSymbolsByPrefix(kSymbolFunction, prefix, list);
 }
 
-std::size_t FindUiElementsByPrefix(std::string_view prefix, std::vector<Symbol*>& list) {
+std::size_t SymbolLibrary::FindUiElementsByPrefix(std::string_view prefix,
+                                                  std::vector<Symbol*>& list) const {
     if (prefix == "<")
         return GetSymbolsOfKind(list, kSymbolUiElement);
     return FindSymbolsByPrefix(kSymbolUiElement, prefix, list);
+}
+
+bool FindBuiltinSymbolData(int kind, std::string_view name, std::string* data) {
+    // As in the library, the first symbol of the name is the one there is.
+    bool seen = false, found = false;
+    ReadSymbolXml(BuiltinResource(), SymbolXmlSource::kLibrary, [&](Symbol&& symbol) {
+        if (seen || symbol.name != name)
+            return;
+        seen = true;
+        if (symbol.kind == kind) {
+            *data = std::move(symbol.data);
+            found = true;
+        }
+    });
+    return found;
 }

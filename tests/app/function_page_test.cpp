@@ -33,11 +33,8 @@ protected:
 };
 
 TEST_F(FunctionPageInFrameTest, DescriptionExampleAndCopyButtonReadWellAtTheDefaultSize) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_frame->Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     const Symbol* tap = nullptr;
     for (const Symbol* s : functions)
         if (s->name == "tap")

@@ -38,11 +38,8 @@ int StyleOf(CScintillaCtrl* e, const std::string& text, const std::string& what)
 } // namespace
 
 TEST_F(EditorTest, LuaWordsCommentsAndStringsTakeTheirColours) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_frame->Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     ASSERT_FALSE(functions.empty());
     std::string library;
     for (const Symbol* symbol : functions)

@@ -103,7 +103,7 @@ protected:
     // The library's snippet as a document without line ends of its own takes it: in CR LF.
     std::string Snippet(const std::string& element) {
         std::vector<Symbol*> elements;
-        GetSymbolsOfKind(elements, kSymbolUiElement);
+        m_frame->Symbols().GetSymbolsOfKind(elements, kSymbolUiElement);
         for (const Symbol* s : elements)
             if (s->name == element)
                 return ConvertLineEnds(s->data, "\r\n");
@@ -445,6 +445,7 @@ public:
     bool IsScriptRunning() const override { return m_shell.IsScriptRunning(); }
     bool SearchDevice(wxWindow* parent) override { return m_shell.SearchDevice(parent); }
     IDeviceLink* Device() override { return nullptr; }
+    const SymbolLibrary& Symbols() const override { return m_shell.Symbols(); }
     void ShowHelp() override { m_shell.ShowHelp(); }
     bool UsesHighColourIcons() const override { return m_shell.UsesHighColourIcons(); }
     void RegisterPopup(void* popup, PopupHook hook) override {
