@@ -27,6 +27,7 @@
 #include "platform/ui_font.h"
 #include "platform/web_view_life.h"
 #include "platform/window_message.h"
+#include "project/core/packer.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
 
@@ -157,7 +158,8 @@ bool CvemtApp::InitInstance() {
     // After the environment: the adb driver finds adb beside the program.
     m_device.SetServices(nullptr);
     m_devices.reset(); // a start without an exit before: the old services go first
-    m_devices = std::make_unique<DeviceServices>();
+    m_devices = std::make_unique<DeviceServices>(
+        AdbOptions(), nullptr, PackFunctions{PackProject, BuildUiPreviewZip, g_pPackLock});
     m_device.SetServices(m_devices.get());
 
     m_docManager = new CDocManager([this]() -> IDialogs& { return Dialogs(); });
