@@ -155,7 +155,13 @@ protected:
         }
         EXPECT_EQ(Evaluate(expressions), expected);
     }
-    std::string RunFolder() { return (m_dir / "work" / "demo").string(); }
+    // The last run's folder, named by the agent.
+    std::string RunFolder() {
+        for (const auto& entry : fs::directory_iterator(m_dir / "work"))
+            if (entry.path().filename().string().rfind("run-", 0) == 0)
+                return entry.path().string();
+        return "";
+    }
 
     Picture m_picture;
 };

@@ -9,29 +9,11 @@
 #include "zip/zip_routines.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
-class ZipRoutinesTest : public ::testing::Test {
+class ZipRoutinesTest : public ZipTest {
 protected:
-    // Writes an archive of (name, data) pairs; a name ending in "/" is a folder entry.
-    void MakeArchive(const fs::path& path,
-                     const std::vector<std::pair<std::string, std::string>>& entries) {
-        ZipHandle* h = ZipCreateFile(path.string());
-        ASSERT_NE(h, nullptr);
-        for (const auto& [name, data] : entries) {
-            if (!name.empty() && name.back() == '/')
-                ASSERT_EQ(ZipAddDirectory(h, name), ZipOk);
-            else
-                ASSERT_EQ(ZipAddBuffer(h, name, data.data(), static_cast<uint32_t>(data.size())),
-                          ZipOk);
-        }
-        ASSERT_EQ(ZipClose(h), ZipOk);
-    }
 
     // Names and contents of an archive, in order.
     static std::vector<std::pair<std::string, std::string>> Contents(const fs::path& path) {
@@ -64,11 +46,8 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
     }
 
-    TempDir m_dir;
     const std::string m_gbkName = Utf8ToGbk("脚本/主程序.lua");
 };
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // An entry as the archive holds it: the central header's name bytes, method, CRC and sizes, the
 // UTF-8 flag, and the compressed bytes.
@@ -116,7 +95,7 @@ TEST_F(ZipRoutinesTest, NamesWhoseGbkHoldsABackslashByteAreAddedReplacedAndDelet
     ASSERT_EQ(ZipPath(zip.string(), "禱告"), 1);
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/淺色.png"), ZipOk);
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "籠\\子.png"), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""},
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""},
                                     {Utf8ToGbk("res/淺色.png"), "A"},
                                     {Utf8ToGbk("籠/子.png"), "A"}}));
     // Info-ZIP lists the names as they are stored.
@@ -126,16 +105,16 @@ TEST_F(ZipRoutinesTest, NamesWhoseGbkHoldsABackslashByteAreAddedReplacedAndDelet
               std::string::npos);
 
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), b, "RES\\淺色.png"), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""},
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""},
                                     {Utf8ToGbk("籠/子.png"), "A"},
                                     {Utf8ToGbk("RES/淺色.png"), "B"}}));
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png", "籠/子.PNG"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}}));
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""}}));
 
     // A name whose GBK bytes would read back as other text (they look like UTF-8) goes in as
     // UTF-8, marked, and can be found again.
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/皤搏.png"), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("禱告/"), ""}, {"res/皤搏.png", "A"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""}, {"res/皤搏.png", "A"}}));
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/皤搏.png"}), ZipOk);
 
     // A delete that finds nothing says so and leaves the package as it was.
@@ -187,7 +166,7 @@ TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
-    MakeArchive(
+    FileArchive(
         m_dir / "a.zip",
         {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}, {m_gbkName, "GBK"}});
     EXPECT_EQ(UnzipAll((m_dir / "a.zip").string(), (m_dir / "some").string(), "a.txt||sub/b.txt|"),
@@ -207,7 +186,7 @@ TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllStopsAtTheFirstFailingEntry) {
-    MakeArchive(m_dir / "bad.zip",
+    FileArchive(m_dir / "bad.zip",
                 {{"first.txt", "1"}, {"a/../../escape.txt", "2"}, {"last.txt", "3"}});
     EXPECT_EQ(UnzipAll((m_dir / "bad.zip").string(), (m_dir / "out").string(), ""), 0);
     EXPECT_TRUE(fs::exists(m_dir / "out" / "first.txt"));
@@ -220,13 +199,13 @@ TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
     fs::path zip = m_dir / "pkg.zip";
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "脚本/主程序.lua"),
               ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "new content"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{m_gbkName, "new content"}}));
 
-    MakeArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
+    FileArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "main.lua"), ZipOk);
     EXPECT_EQ(
         Contents(zip),
-        (Pairs{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
+        (Entries{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
 
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), "", "OTHER.txt"), ZipOk);
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"empty", "dir/", "main.lua"}));
@@ -237,7 +216,7 @@ TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
 
 TEST_F(ZipRoutinesTest, FailedRewriteLeavesTheArchiveAsItWas) {
     fs::path zip = m_dir / "pkg.zip";
-    MakeArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
+    FileArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
     std::string bytes = ReadFileBytes(zip);
     std::string damaged = bytes;
     damaged[30 + 5 + 17 + 3] ^= 0x40; // a.txt's data no longer matches its CRC
@@ -252,21 +231,21 @@ TEST_F(ZipRoutinesTest, DeleteItemsIgnoresCaseButNotDoubleByteCharacters) {
     // GBK 0x81 0x41 and 0x81 0x61 are different characters whose second bytes are "A" and "a".
     std::string upper = "\x81\x41.txt", lower = "\x81\x61.txt";
     fs::path zip = m_dir / "pkg.zip";
-    MakeArchive(zip,
+    FileArchive(zip,
                 {{"One.txt", "1"}, {upper, "U"}, {"two.TXT", "2"}, {lower, "L"}, {"three", "3"}});
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"one.TXT", "TWO.txt", GbkToUtf8(upper)}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{lower, "L"}, {"three", "3"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{lower, "L"}, {"three", "3"}}));
 }
 
 TEST_F(ZipRoutinesTest, ConvertNamesToUtf8DropsFoldersAndRenamesFiles) {
     fs::path src = m_dir / "src.zip";
     std::string big = RandomBytes(3000, 4); // stays the same size when re-deflated
     std::string longName = Utf8ToGbk(std::string(60, 'x') + "汉字汉字汉字汉字汉字汉字汉字汉字.bin");
-    MakeArchive(src,
+    FileArchive(src,
                 {{Utf8ToGbk("目录/"), ""}, {"empty", ""}, {m_gbkName, "lua"}, {longName, big}});
     EXPECT_EQ(ZipConvertNamesToUtf8(src.string(), (m_dir / "out.zip").string()), 1);
     EXPECT_EQ(Contents(m_dir / "out.zip"),
-              (Pairs{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
+              (Entries{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
     EXPECT_EQ(ZipConvertNamesToUtf8((m_dir / "none.zip").string(), (m_dir / "x.zip").string()), 0);
     EXPECT_FALSE(fs::exists(m_dir / "x.zip"));
 }
@@ -283,13 +262,13 @@ TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
     EXPECT_EQ(ReadFileBytes(m_dir / "out" / "资源" / "图.txt"), "pic");
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"keep.TXT"}), ZipOk);
     // The entry kept is copied byte for byte: its name stays as the other tool wrote it.
-    EXPECT_EQ(Contents(zip), (Pairs{{"资源/图.txt", "pic"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{"资源/图.txt", "pic"}}));
 }
 
 TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
     fs::path zip = m_dir / "pkg.zip";
     // Info-ZIP on Linux writes UTF-8 names without the flag, as our writer does with these bytes.
-    MakeArchive(
+    FileArchive(
         zip, {{"资源/图.txt", "pic"}, {m_gbkName, "gbk"}, {"res/a.png", "A"}, {"res/b.png", "B"}});
     ZipHandle* h = UnzipOpen(zip.string());
     ASSERT_NE(h, nullptr);
@@ -307,12 +286,12 @@ TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
     WriteFileBytes(m_dir / "new.png", "new");
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.png").string(), "res\\A.png"), ZipOk);
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"RES\\B.png", "资源\\图.TXT"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "gbk"}, {"res/A.png", "new"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{m_gbkName, "gbk"}, {"res/A.png", "new"}}));
 }
 
 TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
     fs::path src = m_dir / "src.zip";
-    MakeArchive(src, {{m_gbkName, "lua"}, {"plain.txt", "p"}});
+    FileArchive(src, {{m_gbkName, "lua"}, {"plain.txt", "p"}});
     fs::path out = m_dir / "out.zip";
     ASSERT_EQ(ZipConvertNamesToUtf8(src.string(), out.string()), 1);
     std::string bytes = ReadFileBytes(out);
@@ -336,9 +315,9 @@ TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
 TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
     fs::path zip = m_dir / "pkg.zip";
     // "\x81\x7F" is no GBK character; "😀" has no GBK form.
-    MakeArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
+    FileArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
     ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
     std::string bytes = ReadFileBytes(zip);
     size_t cd = Get32(bytes, bytes.size() - 22 + 16);
     size_t second = cd + 46 + Get16(bytes, cd + 28) + Get16(bytes, cd + 30) + Get16(bytes, cd + 32);
@@ -356,7 +335,7 @@ TEST_F(ZipRoutinesTest, EntryWhoseHeadersDisagreeCanBeDeletedOrReplaced) {
     fs::path zip = m_dir / "pkg.zip";
     WriteFileBytes(m_dir / "new.txt", "repaired");
     for (const Case& c : cases) {
-        MakeArchive(zip, {{"a.txt", "first"}, {"bad.txt", TextCorpus(3000)}, {"c.txt", "third"}});
+        FileArchive(zip, {{"a.txt", "first"}, {"bad.txt", TextCorpus(3000)}, {"c.txt", "third"}});
         std::string bytes = ReadFileBytes(zip);
         size_t central = bytes.find("bad.txt", Get32(bytes, bytes.size() - 22 + 16)) - 46;
         size_t local = Get32(bytes, central + 42);
@@ -369,13 +348,13 @@ TEST_F(ZipRoutinesTest, EntryWhoseHeadersDisagreeCanBeDeletedOrReplaced) {
         UnzipClose(h);
 
         EXPECT_EQ(ZipDeleteItems(zip.string(), {"BAD.txt"}), ZipOk) << c.what;
-        EXPECT_EQ(Contents(zip), (Pairs{{"a.txt", "first"}, {"c.txt", "third"}})) << c.what;
+        EXPECT_EQ(Contents(zip), (Entries{{"a.txt", "first"}, {"c.txt", "third"}})) << c.what;
 
         WriteFileBytes(zip, bytes);
         EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.txt").string(), "bad.txt"), ZipOk)
             << c.what;
         EXPECT_EQ(Contents(zip),
-                  (Pairs{{"a.txt", "first"}, {"c.txt", "third"}, {"bad.txt", "repaired"}}))
+                  (Entries{{"a.txt", "first"}, {"c.txt", "third"}, {"bad.txt", "repaired"}}))
             << c.what;
     }
 }

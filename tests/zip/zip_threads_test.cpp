@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/zip/zip_test_util.h"
 #include "zip/zip.h"
 
 namespace {
@@ -19,20 +20,10 @@ bool PackAndReadBack(int seed) {
     for (int i = 0; i < 4; ++i)
         data.push_back(std::string(2000 + 97 * i, static_cast<char>('a' + (seed + i) % 26)) +
                        std::to_string(seed * 31 + i));
-    ZipHandle* writer = ZipCreateBuffer(nullptr, 1 << 20);
-    if (!writer)
-        return false;
+    ziptest::Entries entries;
     for (size_t i = 0; i < data.size(); ++i)
-        if (ZipAddBuffer(writer, "res/" + std::to_string(i) + ".txt", data[i].data(),
-                         static_cast<uint32_t>(data[i].size())) != ZipOk)
-            return false;
-    void* memory = nullptr;
-    uint32_t length = 0;
-    if (ZipGetMemory(writer, &memory, &length) != ZipOk)
-        return false;
-    std::string archive(static_cast<const char*>(memory), length);
-    if (ZipClose(writer) != ZipOk)
-        return false;
+        entries.emplace_back("res/" + std::to_string(i) + ".txt", data[i]);
+    const std::string archive = ziptest::MemoryArchive(entries);
 
     ZipHandle* reader = UnzipOpenBuffer(archive.data(), archive.size());
     if (!reader)

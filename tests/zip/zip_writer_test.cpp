@@ -13,36 +13,11 @@
 #include "zip/zip_time.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
 // DOS times are local; every test here runs at UTC+8 without daylight saving.
-class ZipWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-
-    // A memory archive of the entries `fill` adds, as bytes.
-    template <typename Fill> std::string MemoryArchive(Fill fill, uint32_t size = 1 << 22) {
-        ZipHandle* h = ZipCreateBuffer(nullptr, size);
-        EXPECT_NE(h, nullptr);
-        fill(h);
-        void* data = nullptr;
-        uint32_t length = 0;
-        EXPECT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
-        std::string bytes(static_cast<const char*>(data), length);
-        EXPECT_EQ(ZipClose(h), ZipOk);
-        return bytes;
-    }
-
-    TempDir m_dir;
-};
+class ZipWriterTest : public ZipTest {};
 
 // Fields of the first local header and the first central header of an archive.
 struct Headers {
