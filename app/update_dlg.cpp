@@ -63,6 +63,7 @@ void CUpdateDlg::OnNavigating(wxWebViewEvent& event) {
         --m_ownLoads;
         return;
     }
+    m_refused.push_back(event.GetURL().utf8_string());
     event.Veto();
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -27,6 +28,8 @@ public:
     wxWebView* GetBrowser() const { return m_browser; }
     // Whether the notice has been put into the browser.
     bool IsLoaded() const { return m_loaded; }
+    // Addresses the page tried to go to and the dialog refused, in order.
+    const std::vector<std::string>& Refused() const { return m_refused; }
 
 private:
     void OnInitDialog(wxInitDialogEvent& event);
@@ -37,6 +40,7 @@ private:
     bool m_loaded = false;
     int m_ownLoads = 0; // loads of "about:blank" the dialog started and the browser has not begun
     wxString m_html;
+    std::vector<std::string> m_refused;
 };
 
 // The update check's notice, on the user-interface thread: shows it modally over parent through

@@ -247,17 +247,27 @@ TEST_F(UpdateDlgTest, TheNoticeNeverLeavesItself) {
     RecordingServer server;
     const std::string next = server.Url("/next");
     const std::string notice = "<p id=\"notice\">新版本</p>";
+    // Each try is seen to have been stopped before the server is asked: by the dialog, which
+    // refuses to go anywhere, or by the page's own click handler, which cancels the link's
+    // default action (the page script then says so).
     const struct {
         const char* how;
         std::string html;
+        bool stoppedInPage;
     } cases[] = {
-        {"location", notice + "<script>location.href='" + next + "';</script>"},
-        {"refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\">" + notice},
-        {"form", notice + "<form id=\"f\" action=\"" + next +
-                     "\"></form><script>document.getElementById('f').submit();</script>"},
-        {"link", notice + "<a id=\"a\" href=\"" + next +
-                     "\">a</a><script>document.getElementById('a').click();</script>"},
-        {"frame", notice + "<iframe src=\"" + next + "\"></iframe>"},
+        {"location", notice + "<script>location.href='" + next + "';</script>", false},
+        {"refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\">" + notice,
+         false},
+        {"form",
+         notice + "<form id=\"f\" action=\"" + next +
+             "\"></form><script>document.getElementById('f').submit();</script>",
+         false},
+        {"link",
+         notice + "<a id=\"a\" href=\"" + next +
+             "\">a</a><script>window.clicked=document.getElementById('a').dispatchEvent("
+             "new MouseEvent('click',{bubbles:true,cancelable:true}));</script>",
+         true},
+        {"frame", notice + "<iframe src=\"" + next + "\"></iframe>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -266,7 +276,18 @@ TEST_F(UpdateDlgTest, TheNoticeNeverLeavesItself) {
             m_desktop, m_dialogs, "<html><body>" + c.html + "</body></html>", 0,
             [&](CUpdateDlg& dialog) {
                 wxWebView* view = dialog.GetBrowser();
-                EXPECT_FALSE(PumpUntil([&] { return !server.Paths().empty(); }, 1500));
+                if (c.stoppedInPage) {
+                    // dispatchEvent answers false when a handler cancelled the default action.
+                    EXPECT_EQ(RunJs(view, "String(window.clicked)"), "false");
+                } else {
+                    EXPECT_TRUE(PumpUntil([&] {
+                        for (const std::string& refused : dialog.Refused())
+                            if (refused.rfind(next, 0) == 0)
+                                return true;
+                        return false;
+                    })) << ::testing::PrintToString(dialog.Refused());
+                }
+                EXPECT_EQ(server.Paths(), std::vector<std::string>{});
                 EXPECT_EQ(RunJs(view, "document.getElementById('notice')?'y':'n'"), "y");
                 EXPECT_EQ(RunJs(view, "location.href"), "about:blank");
                 EXPECT_EQ(RunJs(view, "typeof window.external.JumpUrl"), "function");

@@ -46,6 +46,8 @@ CASES = [
                                    "    std::this_thread::sleep_for(50ms);\n}\n", "fixed-wait"),
     ("tests/app/planted_test.cpp", "void F() { PumpUntil([] { return false; }, 50); }\n",
      "fixed-wait"),
+    ("tests/app/planted_test.cpp", "void F() { EXPECT_FALSE(PumpUntil([&] { return sent; }, 900)); }\n",
+     "fixed-wait"),
     ("tests/device/planted_test.cpp", "void F() {\n    for (auto& c : cases) {\n"
                                       "        usleep(200000);\n    }\n}\n", "fixed-wait"),
     # What the rules allow.

@@ -14,8 +14,10 @@
 
 namespace testing_support {
 
-// Runs the user-interface thread's events until pred() holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+// Runs the user-interface thread's events until pred() holds or the time is up. The time is only
+// spent when the condition never comes: it is generous, as window tests run side by side on a
+// loaded machine.
+inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
     std::unique_ptr<wxEventLoopBase> own;
@@ -52,6 +54,6 @@ inline bool PumpUntilTimerFired(int ms) {
 // (a round trip to the server first, so that input sent before has arrived), every shown window
 // has been through a paint since (what the input changed is drawn, and what drawing reports has
 // been reported), and what all that posted has been handled. True when it got there in time.
-bool PumpUntilQuiet(int timeoutMs = 5000);
+bool PumpUntilQuiet(int timeoutMs = 20000);
 
 } // namespace testing_support
