@@ -58,10 +58,10 @@ const char* const kPaneRight = "toolhelp";
 
 } // namespace
 
-CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device)
+CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
-      m_device(device), m_indicatorTimer(this) {
+      m_device(device), m_symbols(symbols), m_indicatorTimer(this) {
     // Shown at once where its placement puts it (see FramePlacement::Place), not held back by
     // the class library until the window manager has told the size of its frame.
     m_deferShow = false;

@@ -27,6 +27,7 @@ class CFileView;
 class CFrameRedraws;
 class ToolbarSet;
 class ShellDevice;
+class SymbolLibrary;
 class COutputWnd;
 class MessageTarget;
 class UpdateCheck;
@@ -38,8 +39,9 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
-    // `device` is the application's: the frame's device commands and what it hands its windows.
-    CMainFrame(wxDocManager* manager, ShellDevice& device);
+    // `device` is the application's: the frame's device commands and what it hands its windows;
+    // so is `symbols`, the symbol library its windows list and complete from.
+    CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols);
     ~CMainFrame() override;
 
     // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
@@ -55,6 +57,7 @@ public:
     bool IsScriptRunning() const override;
     bool SearchDevice(wxWindow* parent) override;
     IDeviceLink* Device() override;
+    const SymbolLibrary& Symbols() const override { return m_symbols; }
     void ShowHelp() override;
     bool UsesHighColourIcons() const override;
     void RegisterPopup(void* popup, PopupHook hook) override;
@@ -172,6 +175,7 @@ private:
     wxAuiNotebook* m_pTabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
     ShellDevice& m_device;
+    const SymbolLibrary& m_symbols;
     std::unique_ptr<UpdateCheck> m_updateCheck; // stopped once the target is closing
     wxTimer m_indicatorTimer;
     bool m_closing = false;

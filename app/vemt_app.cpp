@@ -22,12 +22,12 @@
 #include "app/main_frame.h"
 #include "update/update_check.h"
 #include "device/core/device_services.h"
-#include "editor/core/symbol_library.h"
 #include "platform/core/single_instance.h"
 #include "platform/dialogs.h"
 #include "platform/ui_font.h"
 #include "platform/web_view_life.h"
 #include "platform/window_message.h"
+#include "project/core/packer.h"
 #include "project/core/project_file.h"
 #include "project/file_view.h"
 
@@ -151,21 +151,22 @@ bool CvemtApp::InitInstance() {
 
     const char* programDir = std::getenv("QUOBIN_PROGRAM_DIR");
     AppEnvironmentStatus environment = InitAppEnvironment(programDir ? programDir : "");
-    LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
+    m_symbols.LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     if (!m_threadPool)
         m_threadPool = std::make_unique<CThreadPoolEx>();
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
     m_device.SetServices(nullptr);
     m_devices.reset(); // a start without an exit before: the old services go first
-    m_devices = std::make_unique<DeviceServices>();
+    m_devices = std::make_unique<DeviceServices>(
+        AdbOptions(), nullptr, PackFunctions{PackProject, BuildUiPreviewZip, g_pPackLock});
     m_device.SetServices(m_devices.get());
 
     m_docManager = new CDocManager([this]() -> IDialogs& { return Dialogs(); });
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
-    m_mainFrame = new CMainFrame(m_docManager, m_device);
+    m_mainFrame = new CMainFrame(m_docManager, m_device, m_symbols);
     m_templates.SetShell(m_mainFrame);
     if (!m_mainFrame->Init()) {
         m_templates.SetShell(nullptr);

@@ -15,6 +15,7 @@
 
 #include "app/doc_templates.h"
 #include "app/shell_device.h"
+#include "luamodel/symbol_library.h"
 
 class CMainFrame;
 class CThreadPoolEx;
@@ -101,7 +102,8 @@ private:
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<DeviceServices> m_devices;
-    ShellDevice m_device; // handed to the main frame
+    ShellDevice m_device;    // handed to the main frame
+    SymbolLibrary m_symbols; // loaded at start-up, handed to the main frame
     std::unique_ptr<CThreadPoolEx> m_threadPool; // joined at exit
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry

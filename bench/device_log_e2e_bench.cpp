@@ -31,7 +31,6 @@
 #include "base/ilog.h"
 #include "device/core/adb_mgr.h"
 #include "device/core/dev_client.h"
-#include "editor/core/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"
@@ -157,9 +156,7 @@ bool MakeSetup(Setup* s) {
     fs::create_directories(s->program / "adb");
     fs::create_symlink(kAdb, s->program / "adb" / "adb");
     fs::create_directories(s->root / "projects");
-    // The new project's layout comes from the symbol library's window template, as in the IDE.
-    if (!LoadBuiltinSymbols() ||
-        !CreateProject((s->root / "projects").string(), "flood", &s->project))
+    if (!CreateProject((s->root / "projects").string(), "flood", &s->project))
         return false;
     s->script = (fs::path(s->project).parent_path() / "脚本" / "flood.lua").string();
     std::ofstream(s->script, std::ios::binary | std::ios::trunc)

@@ -13,8 +13,8 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
-#include "editor/core/lua_formatter.h"
-#include "editor/core/xml_formatter.h"
+#include "luamodel/lua_formatter.h"
+#include "luamodel/xml_formatter.h"
 
 namespace {
 

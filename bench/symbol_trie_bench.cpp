@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "resources/embedded_resources.h"
 
 namespace {
@@ -31,13 +31,14 @@ std::vector<std::string> PluginNames() {
 }
 
 struct World {
+    SymbolLibrary library;
     SymbolTrie plugin;
     // Every symbol of both sets, for the peers.
     std::vector<std::pair<std::u16string, Symbol*>> sorted;
     std::vector<Symbol> owned;
 
     World() {
-        LoadBuiltinSymbols();
+        library.LoadBuiltinSymbols();
         for (const std::string& name : PluginNames()) {
             auto symbol = std::make_unique<Symbol>();
             symbol->kind = kSymbolPlugin;
@@ -45,7 +46,7 @@ struct World {
             symbol->data = name + "()";
             plugin.Insert(SymbolKey(name), std::move(symbol));
         }
-        for (auto* trie : {g_pSymbolTrie, &plugin})
+        for (const SymbolTrie* trie : {&library.Trie(), static_cast<const SymbolTrie*>(&plugin)})
             for (trie_data* p : trie->GetAll()) {
                 auto* s = static_cast<Symbol*>(p);
                 sorted.emplace_back(SymbolKey(s->name), s);
@@ -72,7 +73,7 @@ void BM_Trie(benchmark::State& state) {
     std::vector<Symbol*> list;
     for (auto _ : state) {
         list.clear();
-        FindFunctionsByPrefix(prefix, list);
+        world.library.FindFunctionsByPrefix(prefix, list);
         FindSymbolsByPrefix(world.plugin, kSymbolPlugin, prefix, list);
         benchmark::DoNotOptimize(list.data());
     }

@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "editor/core/symbol.h"
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol.h"
+#include "luamodel/symbol_trie.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_file.h"
 

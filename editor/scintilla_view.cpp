@@ -9,9 +9,9 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
+#include "base/line_breaks.h"
 #include "editor/core/code_text.h"
 #include "editor/core/gbk_file.h"
-#include "editor/core/line_breaks.h"
 #include "editor/scintilla_ctrl.h"
 #include "platform/command_ids.h"
 #include "platform/doc_child_frame.h"

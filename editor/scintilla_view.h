@@ -10,8 +10,8 @@
 
 #include <wx/docview.h>
 
+#include "base/script_encoding.h"
 #include "editor/code_print.h"
-#include "editor/core/script_encoding.h"
 #include "editor/scintilla_ctrl.h"
 #include "platform/shell_doc_template.h"
 
@@ -39,7 +39,7 @@ public:
     void GotoLine(int line);
 
     // Replaces the control's text by the file's (GBK on disk, or UTF-8 when the file is, see
-    // editor/core/script_encoding.h). On success the control is unmodified with an empty undo
+    // base/script_encoding.h). On success the control is unmodified with an empty undo
     // history and the caret at 0; false with *error otherwise.
     bool LoadDocumentFile(const std::string& path, std::string* error);
     // Writes the control's text to the file in the encoding it was loaded in, atomically; a GBK

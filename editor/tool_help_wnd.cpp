@@ -10,8 +10,8 @@
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
 
-#include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
+#include "luamodel/symbol_library.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"
 #include "platform/view_tree.h"
@@ -80,10 +80,8 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     m_tipRest.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_treeTip->UpdateTipText(m_tipText); });
 
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_shell.Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     m_catalog = ReferenceCatalog(functions);
     FillTree();
 

@@ -8,10 +8,10 @@
 
 #include "device/core/device_link.h"
 #include "editor/core/palette_items.h"
-#include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "luamodel/symbol_library.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"
@@ -73,10 +73,8 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     // is shown fades out, redrawing the pane for a quarter of a second at start-up.
     m_btnPreview->Disable();
 
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
     std::vector<Symbol*> elements;
-    GetSymbolsOfKind(elements, kSymbolUiElement);
+    m_shell.Symbols().GetSymbolsOfKind(elements, kSymbolUiElement);
     m_snippets = BuildSnippetMap(elements);
 
     m_wndToolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });

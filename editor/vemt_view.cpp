@@ -14,13 +14,13 @@
 #include "editor/core/code_text.h"
 #include "editor/core/completion_list.h"
 #include "editor/core/completion_word.h"
-#include "editor/core/lua_formatter.h"
-#include "editor/core/symbol_library.h"
-#include "editor/core/xml_formatter.h"
 #include "editor/hover_tip.h"
 #include "editor/jump_dlg.h"
 #include "editor/plugin_symbols.h"
 #include "editor/vemt_doc.h"
+#include "luamodel/lua_formatter.h"
+#include "luamodel/symbol_library.h"
+#include "luamodel/xml_formatter.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -50,11 +50,9 @@ constexpr AutoPair kAutoPairs[] = {{'{', '}'}, {'(', ')'}};
 constexpr int kAutoCloserIndicator = wxSTC_INDIC_CONTAINER;
 
 // The library's names joined with single spaces: keyword set 1 of a Lua editor.
-std::string LibraryKeywords() {
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
+std::string LibraryKeywords(const SymbolLibrary& library) {
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    library.GetSymbolsOfKind(functions, kSymbolFunction);
     std::string names;
     for (const Symbol* symbol : functions) {
         if (!names.empty())
@@ -90,8 +88,8 @@ bool CvemtView::OnCreate(wxDocument* doc, long flags) {
     m_pEdit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
     m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
     CreateCompletion();
-    if (m_bIsLua) {
-        std::string names = LibraryKeywords();
+    if (m_bIsLua && Shell()) {
+        std::string names = LibraryKeywords(Shell()->Symbols());
         if (!names.empty())
             m_pEdit->Send(SCI_SETKEYWORDS, 1, names);
     }
@@ -441,7 +439,8 @@ void CvemtView::OnUpdateUI(wxStyledTextEvent&) {
 }
 
 void CvemtView::RefreshCompletion() {
-    if (!m_pEdit || !m_completion)
+    // A view no shell made has no symbol library to complete from.
+    if (!m_pEdit || !m_completion || !Shell())
         return;
     CListBoxEx& popup = *m_completion;
     std::string word;
@@ -455,10 +454,8 @@ void CvemtView::RefreshCompletion() {
     const int y = static_cast<int>(m_pEdit->Send(SCI_POINTYFROMPOSITION, 0, start) +
                                    m_pEdit->Send(SCI_TEXTHEIGHT, 0));
     const wxPoint anchor = m_pEdit->ClientToScreen(wxPoint(x, y));
-    if (g_pSymbolTrie->empty())
-        LoadBuiltinSymbols();
-    std::vector<Symbol*> results =
-        FindCompletionSymbols(m_bIsLua, word, m_bIsLua ? &m_pluginSymbols : nullptr);
+    std::vector<Symbol*> results = FindCompletionSymbols(Shell()->Symbols(), m_bIsLua, word,
+                                                         m_bIsLua ? &m_pluginSymbols : nullptr);
     CListBoxCtrl* list = popup.GetList();
     list->ResetContent();
     if (results.empty()) {
@@ -491,8 +488,8 @@ void CvemtView::OnHoverTimer(wxTimerEvent&) {
     m_hoverTimer.Stop();
     std::string word;
     int start = 0;
-    if (!m_hoverTip || !GetWordAtPos(m_hover.position, &word, &start))
+    if (!m_hoverTip || !Shell() || !GetWordAtPos(m_hover.position, &word, &start))
         return;
-    if (const Symbol* symbol = FindHoverSymbol(word, &m_pluginSymbols))
+    if (const Symbol* symbol = FindHoverSymbol(Shell()->Symbols(), word, &m_pluginSymbols))
         m_hoverTip->UpdateTipText(symbol->tip);
 }

@@ -13,8 +13,8 @@
 #include <wx/weakref.h>
 
 #include "editor/core/completion_tip.h"
-#include "editor/core/symbol_trie.h"
 #include "editor/scintilla_view.h"
+#include "luamodel/symbol_trie.h"
 
 class CHoverTip;
 class CListBoxEx;

@@ -10,6 +10,7 @@
 class IDesktop;
 class IDeviceLink;
 class IDialogs;
+class SymbolLibrary;
 class wxAuiMDIParentFrame;
 class wxEvent;
 class wxView;
@@ -55,6 +56,10 @@ public:
     // The link to the device (device/core/device_link.h); null where the program runs without
     // device services.
     virtual IDeviceLink* Device() = 0;
+
+    // The built-in symbol library (luamodel/symbol_library.h), loaded at start-up: what code
+    // views complete and describe, the function reference lists and the palette inserts.
+    virtual const SymbolLibrary& Symbols() const = 0;
 
     // Help and looks.
     virtual void ShowHelp() = 0;

@@ -2,8 +2,10 @@
 
 #include "device/core/frame.h"
 
-DeviceServices::DeviceServices(AdbOptions adb, std::unique_ptr<SsdpConfig> discovery)
-    : m_client(std::make_unique<DevClient>()), m_scripts(std::make_unique<ScriptMgr>(*m_client)),
+DeviceServices::DeviceServices(AdbOptions adb, std::unique_ptr<SsdpConfig> discovery,
+                               PackFunctions packing)
+    : m_client(std::make_unique<DevClient>()),
+      m_scripts(std::make_unique<ScriptMgr>(*m_client, packing)),
       m_adb(std::make_unique<AdbMgr>(std::move(adb))),
       m_finder(std::make_unique<DevFinder>(
           discovery ? std::move(discovery) : std::unique_ptr<SsdpConfig>(SsdpNewConfig()))) {}

@@ -18,8 +18,10 @@
 class DeviceServices : public IDeviceState, public IDeviceLink {
 public:
     // discovery: the finder's engine config (tests pass their own port); null for the default.
+    // packing: how a run packs and a preview builds its archive (ScriptMgr).
     explicit DeviceServices(AdbOptions adb = AdbOptions(),
-                            std::unique_ptr<SsdpConfig> discovery = nullptr);
+                            std::unique_ptr<SsdpConfig> discovery = nullptr,
+                            PackFunctions packing = PackFunctions());
     ~DeviceServices() override;
     DeviceServices(const DeviceServices&) = delete;
     DeviceServices& operator=(const DeviceServices&) = delete;

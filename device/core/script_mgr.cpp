@@ -3,10 +3,9 @@
 #include <filesystem>
 
 #include "base/output_log.h"
-#include "project/core/packer.h"
 
-ScriptMgr::ScriptMgr(DevClient& client)
-    : m_pack(PackProject), m_preview(BuildUiPreviewZip), m_client(client) {
+ScriptMgr::ScriptMgr(DevClient& client, PackFunctions packing)
+    : m_handed(packing), m_pack(packing.pack), m_preview(packing.preview), m_client(client) {
     m_client.SetListener(this);
 }
 
@@ -25,8 +24,8 @@ void ScriptMgr::ForgetListener(IScriptEvent* listener) {
 }
 
 void ScriptMgr::SetPackFunctions(PackFunction pack, PreviewFunction preview) {
-    m_pack.store(pack ? pack : PackProject);
-    m_preview.store(preview ? preview : BuildUiPreviewZip);
+    m_pack.store(pack ? pack : m_handed.pack);
+    m_preview.store(preview ? preview : m_handed.preview);
 }
 
 int ScriptMgr::RunScript(IScriptEvent* listener, const char* projectFile) {
@@ -57,7 +56,10 @@ void ScriptMgr::RunWorker() {
     ClearOutputLog();
     std::string project = GetScriptPath();
     std::string packed;
-    if (!m_pack.load()(this, g_pPackLock, project.c_str(), 0, &packed) || packed.empty()) {
+    PackFunction pack = m_pack.load();
+    if (!pack)
+        PrintToLog("%s", kNoPacker);
+    if (!pack || !pack(this, m_handed.packLock, project.c_str(), 0, &packed) || packed.empty()) {
         SetRunning(0);
         return;
     }
@@ -100,7 +102,8 @@ void ScriptMgr::PreviewWorker() {
         resources = m_resPath;
     }
     std::string archive;
-    m_preview.load()(g_pPackLock, layout.c_str(), resources.c_str(), &archive);
+    if (PreviewFunction preview = m_preview.load())
+        preview(m_handed.packLock, layout.c_str(), resources.c_str(), &archive);
     if (!archive.empty())
         m_client.SendFile(DEV_CMD_PREVIEW_UI, "ui", archive.c_str());
     std::lock_guard<std::mutex> hold(m_previewLock);

@@ -2,7 +2,8 @@
 
 // Runs the open project on the connected device, stops it, and previews a UI layout there.
 // Reports compile errors, the device's log lines and a lost device to an IScriptEvent. It is the
-// listener of its client; the program's one is part of its DeviceServices.
+// listener of its client; the program's one is part of its DeviceServices. It packs through the
+// functions it is handed (the project core's packer, in the program), never by itself.
 
 #include <atomic>
 #include <mutex>
@@ -13,10 +14,27 @@
 #include "device/core/dev_client.h"
 #include "device/core/worker_threads.h"
 
+// How a run packs its project and a preview builds its archive, and the lock those calls share
+// with the program's other packs. The program hands in PackProject, BuildUiPreviewZip and
+// g_pPackLock (project/core/packer.h); without a packer a run reports that it cannot pack and
+// a preview sends nothing.
+struct PackFunctions {
+    using Pack = int (*)(ILog* log, std::mutex* packLock, const char* projectFile,
+                         int storeCompiled, std::string* outPath);
+    using Preview = void (*)(std::mutex* packLock, const char* layoutFile,
+                             const char* resourcePackage, std::string* outPath);
+    Pack pack = nullptr;
+    Preview preview = nullptr;
+    std::mutex* packLock = nullptr;
+};
+
+// What a run without a packer logs.
+constexpr char kNoPacker[] = "无法打包工程:设备服务没有得到打包程序";
+
 class ScriptMgr final : public CDevCallBack, public ILog {
 public:
     // Becomes the client's listener.
-    explicit ScriptMgr(DevClient& client);
+    explicit ScriptMgr(DevClient& client, PackFunctions packing = PackFunctions());
     // Stops listening and joins the workers. Cut the client's link first (DevClient::Disconnect)
     // so that a worker waiting on the device returns at once.
     ~ScriptMgr();
@@ -41,11 +59,10 @@ public:
     void OnScriptEnd() override;
     void OnDisconnect() override;
 
-    // The packer and the preview archive builder; tests put their own in place.
-    using PackFunction = int (*)(ILog* log, std::mutex* packLock, const char* projectFile,
-                                 int storeCompiled, std::string* outPath);
-    using PreviewFunction = void (*)(std::mutex* packLock, const char* layoutFile,
-                                     const char* resourcePackage, std::string* outPath);
+    // Tests put their own packer and preview builder in place; null gives back the one handed
+    // to the constructor. The pack lock stays the one handed in.
+    using PackFunction = PackFunctions::Pack;
+    using PreviewFunction = PackFunctions::Preview;
     void SetPackFunctions(PackFunction pack, PreviewFunction preview);
 
     ScriptMgr(const ScriptMgr&) = delete;
@@ -65,6 +82,7 @@ private:
     std::atomic<int> m_running{0};
     int m_previewIdle = 1;
     std::atomic<IScriptEvent*> m_listener{nullptr};
+    const PackFunctions m_handed;
     std::atomic<PackFunction> m_pack;
     std::atomic<PreviewFunction> m_preview;
     DevClient& m_client;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/core/symbol_library.h"
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol_library.h"
+#include "luamodel/symbol_trie.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ void AppendPluginSymbols(const SymbolTrie* plugins, std::string_view prefix,
 
 } // namespace
 
-std::vector<Symbol*> FindCompletionSymbols(bool lua, std::string_view word,
-                                           const SymbolTrie* plugins) {
+std::vector<Symbol*> FindCompletionSymbols(const SymbolLibrary& library, bool lua,
+                                           std::string_view word, const SymbolTrie* plugins) {
     std::vector<Symbol*> list;
     if (lua) {
-        FindFunctionsByPrefix(word, list);
+        library.FindFunctionsByPrefix(word, list);
         AppendPluginSymbols(plugins, word, list);
     } else {
-        FindUiElementsByPrefix(word, list);
+        library.FindUiElementsByPrefix(word, list);
     }
     return list;
 }
@@ -34,8 +34,9 @@ std::vector<Symbol*> OrderForPopup(const std::vector<Symbol*>& results) {
     return std::vector<Symbol*>(results.rbegin(), results.rend());
 }
 
-const Symbol* FindHoverSymbol(std::string_view word, const SymbolTrie* plugins) {
-    for (const Symbol* symbol : FindCompletionSymbols(true, word, plugins))
+const Symbol* FindHoverSymbol(const SymbolLibrary& library, std::string_view word,
+                              const SymbolTrie* plugins) {
+    for (const Symbol* symbol : FindCompletionSymbols(library, true, word, plugins))
         if (symbol->name == word)
             return symbol;
     return nullptr;

@@ -7,22 +7,24 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
+class SymbolLibrary;
 class SymbolTrie;
 
 // The symbols whose name starts with `word`, case-sensitively: in a Lua view the library's
 // functions followed by the plug-in symbols (when given); in a layout view the library's UI
 // elements. Each source in its trie's collection order.
-std::vector<Symbol*> FindCompletionSymbols(bool lua, std::string_view word,
-                                           const SymbolTrie* plugins);
+std::vector<Symbol*> FindCompletionSymbols(const SymbolLibrary& library, bool lua,
+                                           std::string_view word, const SymbolTrie* plugins);
 
 // The popup lists the results from the last to the first.
 std::vector<Symbol*> OrderForPopup(const std::vector<Symbol*>& results);
 
 // The hover tip's symbol for a word: the first library function, then plug-in symbol, whose name
 // equals the word byte for byte; null when none does.
-const Symbol* FindHoverSymbol(std::string_view word, const SymbolTrie* plugins);
+const Symbol* FindHoverSymbol(const SymbolLibrary& library, std::string_view word,
+                              const SymbolTrie* plugins);
 
 // The selection after a step: down from no selection (-1) selects the first item and moves on
 // unless the last is selected; up moves back while the selection is above the first.

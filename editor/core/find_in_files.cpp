@@ -7,7 +7,7 @@
 #include "base/gbk.h"
 #include "base/output_log.h"
 #include "base/path_parts.h"
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 
 namespace {
 

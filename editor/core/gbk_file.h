@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 
 // Reads the file and hands its text, as UTF-8, to `sink` in pieces that each end on a character
 // boundary. False with a message in *error when the file cannot be opened or read.

@@ -1,6 +1,6 @@
 #include "editor/core/palette_items.h"
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 const std::vector<PaletteItemDef>& PaletteItems() {
     static const std::vector<PaletteItemDef> items = {

@@ -5,7 +5,7 @@
 
 #include "base/gbk.h"
 #include "base/text_util.h"
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 bool ReferenceKeyLess(const std::string& a, const std::string& b) {
     return Utf8ToGbk(a) < Utf8ToGbk(b);

@@ -3,7 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/file_util.h"
 #include "base/gbk.h"
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 
@@ -14,13 +14,12 @@
 #include <cstring>
 #include <vector>
 
-std::string g_strCompileSource;
-
 namespace {
 
 constexpr const char* kDefaultOutput = "luac.out";
 
-// Options of the current call; parsed afresh each time so one odd call cannot leak into the next.
+// Everything one call works with: its options, parsed afresh each time, its sink and the name its
+// error is reported under. Each call has its own, so compiles on several threads never meet.
 struct LuacState {
     int listing = 0;
     int dumping = 1;
@@ -29,11 +28,10 @@ struct LuacState {
     bool toStdout = false;
     std::string program = "luac";
     ILog* sink = nullptr;
-    bool failed = false;   // set by the protected main for failures it reports itself
-    bool reported = false; // a script's error went to the sink
+    std::string displayName; // GBK; empty: the file Lua names
+    bool failed = false;     // set by the protected main for failures it reports itself
+    bool reported = false;   // a script's error went to the sink
 };
-
-LuacState g_luac;
 
 // Text that may be GBK (a source file) or UTF-8 (the packer's work file) as UTF-8.
 std::string TextAsUtf8(const std::string& text) {
@@ -43,29 +41,26 @@ std::string TextAsUtf8(const std::string& text) {
 // What the compiler says of a failure: to the sink when the program compiles for itself (its
 // output pane is where the author looks; it has no terminal), on standard error as luac says it
 // otherwise. A script's error the sink has heard of already is not said again.
-void Say(const std::string& text) {
-    if (g_luac.sink) {
-        if (!g_luac.reported)
-            g_luac.sink->Log(0, "", text.c_str());
-        g_luac.reported = true;
+void Say(LuacState& luac, const std::string& text) {
+    if (luac.sink) {
+        if (!luac.reported)
+            luac.sink->Log(0, "", text.c_str());
+        luac.reported = true;
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", g_luac.program.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", luac.program.c_str(), text.c_str());
     std::fflush(stderr);
 }
 
-void Message(const char* text) {
-    Say(text ? text : "(error object)");
+void Message(LuacState& luac, const char* text) {
+    Say(luac, text ? text : "(error object)");
 }
 
 // The stand-alone compiler's option parser over `argc` entries; returns the index of the first
 // input, or -1 when the call should end (after a usage message, or a version-only request).
-int LuacParseArgs(int argc, const char* const* argv, int* result) {
-    ILog* sink = g_luac.sink;
-    g_luac = LuacState{};
-    g_luac.sink = sink;
+int LuacParseArgs(LuacState& luac, int argc, const char* const* argv, int* result) {
     if (argc > 0 && argv[0] && *argv[0])
-        g_luac.program = argv[0];
+        luac.program = argv[0];
     int version = 0;
     int i = 1;
     for (; i < argc; ++i) {
@@ -81,25 +76,25 @@ int LuacParseArgs(int argc, const char* const* argv, int* result) {
         if (!std::strcmp(arg, "-"))
             break;
         if (!std::strcmp(arg, "-l")) {
-            ++g_luac.listing;
+            ++luac.listing;
         } else if (!std::strcmp(arg, "-o")) {
             const char* name = i + 1 < argc ? argv[++i] : nullptr;
             if (!name || !*name || (name[0] == '-' && name[1] != 0)) {
-                Message("'-o' needs argument");
+                Message(luac, "'-o' needs argument");
                 *result = 1;
                 return -1;
             }
-            g_luac.toStdout = !std::strcmp(name, "-");
-            g_luac.output = name;
+            luac.toStdout = !std::strcmp(name, "-");
+            luac.output = name;
         } else if (!std::strcmp(arg, "-p")) {
-            g_luac.dumping = 0;
+            luac.dumping = 0;
         } else if (!std::strcmp(arg, "-s")) {
-            g_luac.stripping = 1;
+            luac.stripping = 1;
         } else if (!std::strcmp(arg, "-v")) {
             ++version;
         } else {
             std::string text = std::string("unrecognized option '") + arg + "'";
-            Message(text.c_str());
+            Message(luac, text.c_str());
             *result = 1;
             return -1;
         }
@@ -113,7 +108,7 @@ int LuacParseArgs(int argc, const char* const* argv, int* result) {
         }
     }
     if (i >= argc) {
-        Message("no input files given");
+        Message(luac, "no input files given");
         *result = 1;
         return -1;
     }
@@ -136,20 +131,20 @@ std::string ChunkIdOf(lua_State* L, const char* chunkName) {
     return id;
 }
 
-// Reports a load error of `fileName` through the sink and leaves the error's text on the stack in
-// place of the message. Raising is left to the caller: Lua unwinds with longjmp, so no C++ object
-// may be alive when it does.
-void ReplaceWithLoadError(lua_State* L, const char* chunkName, const char* fileName) {
+// Reports a load error of `fileName` through the call's sink and leaves the error's text on the
+// stack in place of the message. Raising is left to the caller: Lua unwinds with longjmp, so no
+// C++ object may be alive when it does.
+void ReplaceWithLoadError(LuacState& luac, lua_State* L, const char* chunkName,
+                          const char* fileName) {
     std::string message = LuacToString(L, -1) ? LuacToString(L, -1) : "";
     lua_pop(L, 1);
     CompileError error;
     SplitCompileError(message, ChunkIdOf(L, chunkName), fileName, &error);
-    if (g_luac.sink) {
+    if (luac.sink) {
         // The caller's display name is GBK; a file name Lua reports is a path, already UTF-8.
-        std::string file = g_strCompileSource.empty() ? error.file : GbkToUtf8(g_strCompileSource);
-        g_luac.sink->Log(error.line, file.c_str(), TextAsUtf8(error.text).c_str());
-        g_luac.reported = true;
-        g_strCompileSource.clear();
+        std::string file = luac.displayName.empty() ? error.file : GbkToUtf8(luac.displayName);
+        luac.sink->Log(error.line, file.c_str(), TextAsUtf8(error.text).c_str());
+        luac.reported = true;
     }
     lua_pushlstring(L, error.text.data(), error.text.size());
 }
@@ -159,69 +154,76 @@ int CollectDump(lua_State*, const void* block, size_t size, void* target) {
     return 0;
 }
 
-void CannotMessage(const char* what) {
-    Say(std::string("cannot ") + what + " " + (g_luac.toStdout ? "stdout" : g_luac.output) + ": " +
-        std::strerror(errno));
+void CannotMessage(LuacState& luac, const char* what) {
+    Say(luac, std::string("cannot ") + what + " " + (luac.toStdout ? "stdout" : luac.output) + ": " +
+                  std::strerror(errno));
 }
 
 // Dumps the function on top of the stack in the device form to the output.
-void DumpToOutput(lua_State* L) {
+void DumpToOutput(LuacState& luac, lua_State* L) {
     std::string native;
-    lua_dump(L, CollectDump, &native, g_luac.stripping);
+    lua_dump(L, CollectDump, &native, luac.stripping);
     std::string device, reason;
     if (!TranscodeChunk(native, kDeviceSizeT, &device, &reason)) {
-        Message(reason.c_str());
-        g_luac.failed = true;
+        Message(luac, reason.c_str());
+        luac.failed = true;
         return;
     }
-    if (g_luac.toStdout) {
+    if (luac.toStdout) {
         // Offsets count from the start of the output; a pipe has no position and starts at 0.
         long start = std::ftell(stdout);
         ScrambleChunkBytes(device.data(), device.size(), start > 0 ? start : 0);
         if (!device.empty() && std::fwrite(device.data(), device.size(), 1, stdout) != 1)
-            CannotMessage("write");
+            CannotMessage(luac, "write");
         if (std::fflush(stdout) != 0)
-            CannotMessage("close");
+            CannotMessage(luac, "close");
         return;
     }
     // A file is replaced whole through the atomic writer; its chunk starts at offset 0.
     ScrambleChunkBytes(device.data(), device.size(), 0);
-    AtomicFile file(g_luac.output);
+    AtomicFile file(luac.output);
     if (!file.ok()) {
-        CannotMessage("open"); // errno is the failing call's
-        g_luac.failed = true;
+        CannotMessage(luac, "open"); // errno is the failing call's
+        luac.failed = true;
         return;
     }
     if (!file.Write(device))
-        CannotMessage("write");
+        CannotMessage(luac, "write");
     else if (!file.Commit())
-        CannotMessage("close");
+        CannotMessage(luac, "close");
 }
 
+// What the protected compile of files works on; owned by LuacMain, outside the protected call.
+struct FilesJob {
+    LuacState* luac;
+    int count;
+    const char* const* inputs;
+};
+
 int LuacProtectedMain(lua_State* L) {
-    int count = static_cast<int>(lua_tointeger(L, 1));
-    auto inputs = static_cast<const char* const*>(lua_touserdata(L, 2));
-    if (!lua_checkstack(L, count)) {
-        Message("too many input files");
-        g_luac.failed = true;
+    auto* job = static_cast<FilesJob*>(lua_touserdata(L, 1));
+    LuacState& luac = *job->luac;
+    if (!lua_checkstack(L, job->count)) {
+        Message(luac, "too many input files");
+        luac.failed = true;
         return 0;
     }
-    for (int i = 0; i < count; ++i) {
-        const char* name = std::strcmp(inputs[i], "-") == 0 ? nullptr : inputs[i];
+    for (int i = 0; i < job->count; ++i) {
+        const char* name = std::strcmp(job->inputs[i], "-") == 0 ? nullptr : job->inputs[i];
         if (LuacLoadFile(L, name) != LUA_OK) {
             {
                 std::string chunkName = name ? std::string("@") + name : "=stdin";
-                ReplaceWithLoadError(L, chunkName.c_str(), name ? name : "stdin");
+                ReplaceWithLoadError(luac, L, chunkName.c_str(), name ? name : "stdin");
             }
             return lua_error(L);
         }
     }
     // Joining several inputs under one wrapper chunk needs Lua's internals; the callers compile
     // one file at a time.
-    if (count > 1)
+    if (job->count > 1)
         return luaL_error(L, "only one input file can be compiled at a time");
-    if (g_luac.dumping)
-        DumpToOutput(L);
+    if (luac.dumping)
+        DumpToOutput(luac, L);
     return 0;
 }
 
@@ -234,6 +236,7 @@ bool IsBinarySource(std::string_view source) {
 // What the protected compile of a buffer works on; owned by LuacCompileBuffer, outside the
 // protected call, so Lua may unwind freely.
 struct BufferJob {
+    LuacState* luac;
     const char* data;
     size_t size;
     const char* chunkName;
@@ -243,7 +246,7 @@ struct BufferJob {
 int LuacProtectedBuffer(lua_State* L) {
     auto* job = static_cast<BufferJob*>(lua_touserdata(L, 1));
     if (LuacLoadBuffer(L, job->data, job->size, job->chunkName) != LUA_OK) {
-        ReplaceWithLoadError(L, job->chunkName, job->chunkName);
+        ReplaceWithLoadError(*job->luac, L, job->chunkName, job->chunkName);
         return lua_error(L);
     }
     if (job->native)
@@ -253,27 +256,25 @@ int LuacProtectedBuffer(lua_State* L) {
 
 } // namespace
 
-int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILog* log,
-                      std::string* deviceChunk) {
-    std::lock_guard<std::recursive_mutex> guard(LuacLock());
-    ILog* previousSink = g_luac.sink;
-    std::string previousProgram = g_luac.program;
-    const bool previousReported = g_luac.reported;
-    g_luac.sink = log;
-    g_luac.program = "do";
-    g_luac.reported = false;
+int LuacCompileBuffer(std::string_view source, const std::string& chunkName,
+                      std::string_view displayName, ILog* log, std::string* deviceChunk) {
+    LuacState luac;
+    luac.sink = log;
+    luac.program = "do";
+    luac.displayName = displayName;
     std::string native;
-    BufferJob job{source.data(), source.size(), chunkName.c_str(), deviceChunk ? &native : nullptr};
+    BufferJob job{&luac, source.data(), source.size(), chunkName.c_str(),
+                  deviceChunk ? &native : nullptr};
     int result = 0;
     lua_State* L = luaL_newstate();
     if (!L) {
-        Message("cannot create state: not enough memory");
+        Message(luac, "cannot create state: not enough memory");
         result = 1;
     } else {
         lua_pushcfunction(L, LuacProtectedBuffer);
         lua_pushlightuserdata(L, &job);
         if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
-            Message(LuacToString(L, -1));
+            Message(luac, LuacToString(L, -1));
             result = 1;
         }
         lua_close(L);
@@ -281,7 +282,7 @@ int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILo
     if (result == 0 && deviceChunk) {
         std::string reason;
         if (!EncodeDeviceChunk(native, deviceChunk, &reason)) {
-            Message(reason.c_str());
+            Message(luac, reason.c_str());
             result = 1;
         } else if (IsBinarySource(source)) {
             // A precompiled chunk brings the name it was compiled under; it runs under this one.
@@ -290,46 +291,35 @@ int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILo
                 deviceChunk->swap(renamed);
         }
     }
-    g_luac.sink = previousSink;
-    g_luac.program = previousProgram;
-    g_luac.reported = previousReported;
     return result;
 }
 
-std::recursive_mutex& LuacLock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-int LuacMain(const char* const* argv, ILog* log) {
-    std::lock_guard<std::recursive_mutex> guard(LuacLock());
+int LuacMain(const char* const* argv, ILog* log, std::string_view displayName) {
     int argc = 0;
     while (argv && argv[argc])
         ++argc;
-    g_luac.sink = log;
+    LuacState luac;
+    luac.sink = log;
+    luac.displayName = displayName;
     int result = 0;
-    int first = LuacParseArgs(argc, argv, &result);
-    if (first < 0) {
-        g_luac.sink = nullptr;
+    int first = LuacParseArgs(luac, argc, argv, &result);
+    if (first < 0)
         return result;
-    }
     lua_State* L = luaL_newstate(); // realloc-based allocator and the library's panic function
     if (!L) {
-        Message("cannot create state: not enough memory");
-        g_luac.sink = nullptr;
+        Message(luac, "cannot create state: not enough memory");
         return 1;
     }
+    FilesJob job{&luac, argc - first, argv + first};
     lua_pushcfunction(L, LuacProtectedMain);
-    lua_pushinteger(L, argc - first);
-    lua_pushlightuserdata(L, const_cast<char**>(argv + first));
-    if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-        Message(LuacToString(L, -1));
+    lua_pushlightuserdata(L, &job);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        Message(luac, LuacToString(L, -1));
         result = 1;
     } else {
-        result = g_luac.failed ? 1 : 0;
+        result = luac.failed ? 1 : 0;
     }
     lua_close(L);
-    g_luac.sink = nullptr;
     return result;
 }
 

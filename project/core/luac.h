@@ -4,35 +4,30 @@
 // one file, reports a load error through an ILog as line, file and text, and writes the chunk in
 // the device form (4-byte size_t, scrambled by file offset, see chunk_scramble.h).
 //
-// The driver's options, its sink and g_strCompileSource are process-wide: every caller takes
-// LuacLock() around setting g_strCompileSource and calling LuacMain, so compiles never overlap.
+// Everything a compile works with is handed to its call (options, sink, the name its error is
+// reported under) and lives as long as the call, so compiles may run on several threads at once.
 
 #include "base/ilog.h"
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
 struct lua_State;
 
-// Display name (GBK) under which the next compile error is reported; emptied after each
-// reported error. Only touched under LuacLock().
-extern std::string g_strCompileSource;
-
-std::recursive_mutex& LuacLock();
-
 // argv: "do", "-o", output path, input path, then a null entry (the stand-alone compiler's
 // options "-l" (accepted, lists nothing), "-p", "-s", "-v", "--" and "-" are understood too).
-// Returns 0 on success, 1 on failure. Takes LuacLock() itself.
-int LuacMain(const char* const* argv, ILog* log);
+// A load error goes to log under displayName (GBK: the file's name in the project, sub\a.lua),
+// or, when that is empty, under the name Lua gives the input file. Returns 0 on success, 1 on
+// failure.
+int LuacMain(const char* const* argv, ILog* log, std::string_view displayName);
 
 // Compiles source held in memory as LuacMain compiles a file, without touching the disk: the
 // chunk is named `chunkName` as Lua names chunks ("@脚本/main.lua" reads "脚本/main.lua" in
-// messages and on the device); a load error goes to log under g_strCompileSource (or the chunk's
-// name) and to standard error after "do: ". On success, and when deviceChunk is not null, it
-// receives the chunk in the device form. Returns 0 on success, 1 on failure. Takes LuacLock().
-int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILog* log,
-                      std::string* deviceChunk);
+// messages and on the device); a load error goes to log under displayName (or, when that is
+// empty, the chunk's name) and to standard error after "do: ". On success, and when deviceChunk
+// is not null, it receives the chunk in the device form. Returns 0 on success, 1 on failure.
+int LuacCompileBuffer(std::string_view source, const std::string& chunkName,
+                      std::string_view displayName, ILog* log, std::string* deviceChunk);
 
 // True when the file's text, as the device runs it (UTF-8, see ScriptTextAsUtf8Checked), loads as
 // a Lua chunk. On false, line and message (UTF-8, with its leading space) are set when the error

@@ -4,8 +4,8 @@
 #include "base/atomic_file.h"
 #include "base/file_util.h"
 #include "base/output_log.h"
+#include "base/script_encoding.h"
 #include "base/text_util.h"
-#include "editor/core/script_encoding.h"
 #include "project/core/chunk_source.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
@@ -309,12 +309,8 @@ int Packer::AddScript(const PackItem& item) {
     }
     bytes = std::string(); // its memory back before the chunk is made
     std::string entry = EntryName(item), chunk;
-    int result;
-    {
-        std::lock_guard<std::recursive_mutex> guard(LuacLock());
-        g_strCompileSource = Utf8ToAnsi(display);
-        result = LuacCompileBuffer(text, "@" + entry, m_log, m_storeCompiled ? &chunk : nullptr);
-    }
+    int result = LuacCompileBuffer(text, "@" + entry, Utf8ToAnsi(display), m_log,
+                                   m_storeCompiled ? &chunk : nullptr);
     if (result != 0)
         return kPackCompileFailed;
     return AddBytes(entry, m_storeCompiled ? chunk : text);

@@ -5,7 +5,7 @@
 // A ".qb" holds, in this order: "entry.json", the scripts ("脚本/..."), the resource packages
 // ("资源/..."), the converted layouts ("界面/...") and the plug-in code and native libraries
 // ("插件/..."); each group's listed files first, then its entry file. Scripts are stored as UTF-8
-// text (storeCompiled 0; GBK files converted, UTF-8 files kept, see editor/core/script_encoding.h)
+// text (storeCompiled 0; GBK files converted, UTF-8 files kept, see base/script_encoding.h)
 // or as compiled chunks in the device form (storeCompiled 1). Every chunk, plug-in code included,
 // is named after its entry ("@脚本/main.lua"), so errors on the device read the same in both
 // forms. Everything is built in memory: the debug folder receives the archive alone.

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 // Plug-in files larger than this are refused on reading and writing.
 inline constexpr std::uint64_t kMaxPluginFileBytes = std::uint64_t(256) << 20;

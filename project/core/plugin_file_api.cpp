@@ -1,6 +1,6 @@
 #include "project/core/plugin_file.h"
 
-#include "editor/core/symbol_xml.h"
+#include "luamodel/symbol_xml.h"
 #include "project/core/xml_limits.h"
 
 int PluginFile::ParsePluginApi(std::map<std::string, Symbol>* symbols) const {

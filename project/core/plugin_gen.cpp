@@ -3,13 +3,12 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
-#include <mutex>
 
 #include "base/app_paths.h"
 #include "base/file_util.h"
+#include "base/script_encoding.h"
 #include "base/text_util.h"
-#include "editor/core/lua_formatter.h"
-#include "editor/core/script_encoding.h"
+#include "luamodel/lua_formatter.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
 
@@ -139,7 +138,8 @@ std::string PluginChunkName(const std::string& pluginPath) {
     return "@插件/" + name + ".lua";
 }
 
-// Keeps the compiler's errors until the compiler lock is released.
+// Keeps the compiler's errors for the log, which hears of them once the compile has ended (it may
+// show a box); a failure that reported none is no compile error.
 struct HeldErrors final : ILog {
     struct Error {
         int line;
@@ -183,13 +183,9 @@ GenPluginResult GeneratePlugin(const std::string& scriptPath, const std::string&
     fs::remove(out, ec); // the code must come from this compile
 
     HeldErrors held;
-    int compiled;
     std::string code;
-    {
-        std::lock_guard<std::recursive_mutex> guard(LuacLock());
-        g_strCompileSource = Utf8ToAnsi(GetFileNameOfPath(scriptPath));
-        compiled = LuacCompileBuffer(text, PluginChunkName(pluginPath), &held, &code);
-    }
+    int compiled = LuacCompileBuffer(text, PluginChunkName(pluginPath),
+                                     Utf8ToAnsi(GetFileNameOfPath(scriptPath)), &held, &code);
     if (compiled != 0) {
         if (held.errors.empty())
             return GenPluginResult::kFailed;

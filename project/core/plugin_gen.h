@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/ilog.h"
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 // One row of the function list; texts UTF-8.
 struct PluginFunctionRow {
@@ -72,9 +72,9 @@ const char* GenPluginMessage(GenPluginResult result);
 std::string DefaultPluginWorkFolder();
 
 // Compiles the script and writes the plug-in file. Work files "tmp.dat", "out.dat" and "tip.dat"
-// go into workFolder (created when missing). A compile error is handed to log after the compiler
-// is released, so the log may block (a message box) without holding other compiles up. The
-// plug-in file is replaced atomically and left as it was on any failure.
+// go into workFolder (created when missing). A compile error is handed to log once the compile
+// has ended, so the log may block (a message box) while other compiles run. The plug-in file is
+// replaced atomically and left as it was on any failure.
 GenPluginResult GeneratePlugin(const std::string& scriptPath, const std::string& pluginPath,
                                const std::vector<PluginFunctionRow>& rows,
                                const std::string& workFolder, ILog* log);

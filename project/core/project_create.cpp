@@ -2,11 +2,11 @@
 
 #include "base/file_util.h"
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/project_file.h"
 #include "project/core/project_io.h"
 
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -77,10 +77,8 @@ bool CreateProject(const std::string& parent, const std::string& name, std::stri
 bool CreateUiFileFromTemplate(const std::string& path) {
     if (!CreateNewFile(path))
         return false;
-    std::vector<Symbol*> elements;
-    GetSymbolsOfKind(elements, kSymbolUiElement);
-    for (const Symbol* s : elements)
-        if (s->name == "窗口")
-            return WriteTextFile(path, Utf8ToGbk(s->data));
+    std::string window;
+    if (FindBuiltinSymbolData(kSymbolUiElement, "窗口", &window))
+        return WriteTextFile(path, Utf8ToGbk(window));
     return true;
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/path_parts.h"
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 #include "project/core/project_file.h"
 
 // Images of the explorer's image list.

@@ -1,7 +1,7 @@
 #include "project/core/ui_convert.h"
 
 #include "base/output_log.h"
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 #include "project/core/xml_limits.h"
 
 #include <tinyxml2.h>

@@ -86,12 +86,17 @@ protected:
     testing_support::TempDir m_dir;
     std::unique_ptr<Agent> m_agent;
     DevClient m_ownedClient;
-    ScriptMgr m_ownedManager{m_ownedClient};
+    // As the program hands its manager the process's pack lock, the fixture hands in its own.
+    ScriptMgr m_ownedManager{m_ownedClient, PackFunctions{PackFromFile, nullptr, &PackLock()}};
     DevClient* m_client = &m_ownedClient;
     ScriptMgr* m_manager = &m_ownedManager;
     RecordingScriptEvents m_events;
 
 private:
+    static std::mutex& PackLock() {
+        static std::mutex lock;
+        return lock;
+    }
     static std::mutex& PackedLock() {
         static std::mutex lock;
         return lock;

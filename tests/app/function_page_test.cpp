@@ -11,8 +11,8 @@
 
 #include "app/main_frame.h"
 #include "app/output_wnd.h"
-#include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
+#include "luamodel/symbol_library.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -33,11 +33,8 @@ protected:
 };
 
 TEST_F(FunctionPageInFrameTest, DescriptionExampleAndCopyButtonReadWellAtTheDefaultSize) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_frame->Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     const Symbol* tap = nullptr;
     for (const Symbol* s : functions)
         if (s->name == "tap")

@@ -13,8 +13,8 @@
 #include <wx/webview.h>
 
 #include "editor/core/reference_page.h"
-#include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
+#include "luamodel/symbol_library.h"
 #include "platform/ui_helpers.h"
 #include "platform/web_view.h"
 #include "tests/support/event_pump.h"

@@ -3,8 +3,8 @@
 // uncommenting give every byte back, and a Lua comment ends where the text does.
 
 #include "editor/core/code_text.h"
-#include "editor/core/lua_formatter.h"
-#include "editor/core/xml_formatter.h"
+#include "luamodel/lua_formatter.h"
+#include "luamodel/xml_formatter.h"
 
 #include <cstddef>
 #include <cstdint>

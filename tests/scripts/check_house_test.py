@@ -12,7 +12,8 @@ SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(SOURCE, "scripts", "check-house")
 SKIPPED = {".git", "build", "build-san", "build-tsan", "bench", "packaging", "scripts"}
 
-# (file planted, its text, the rule it breaks, or None when it breaks none)
+# (file planted, its text, the rule it breaks, or None when it breaks none). A file that is there
+# already is put back as it was afterwards.
 CASES = [
     ("zip/planted.cpp", '#include <wx/frame.h>\n', "core-includes-window"),
     ("editor/core/planted.cpp", '#include "editor/tools_wnd.h"\n', "core-includes-window"),
@@ -20,6 +21,16 @@ CASES = [
     ("device/planted.cpp", '#include "editor/tools_wnd.h"\n', "window-includes-shell"),
     ("image/planted.cpp", '#include "zip/zip_archive.h"\n', "include-not-linked"),
     ("base/planted.cpp", '#include "services/settings.h"\n', "include-not-linked"),
+    # The layers: the Lua model below the editor core, the device core without the project core.
+    ("project/core/planted.cpp", '#include "editor/core/code_text.h"\n', "include-not-linked"),
+    ("luamodel/planted.cpp", '#include "editor/core/code_text.h"\n', "include-not-linked"),
+    ("device/core/planted.cpp", '#include "project/core/packer.h"\n', "include-not-linked"),
+    ("project/CMakeLists.txt",
+     "quobin_core_library(quobin_project_core core\n  LIBS quobin_editor_core quobin_luamodel)\n",
+     "layer-crossed"),
+    ("device/CMakeLists.txt",  # through another library
+     "quobin_core_library(quobin_device_core core LIBS quobin_services quobin_editor_gui)\n",
+     "layer-crossed"),
     ("services/planted.cpp", "void F() { std::thread([] {}).detach(); }\n", "detached-thread"),
     ("snaptools/planted.cpp", "int F(wxDialog& d) { return d.ShowModal(); }\n", "direct-modal"),
     ("app/planted.cpp", 'void F() { wxMessageBox("x"); }\n', "direct-wx-dialog"),
@@ -50,6 +61,8 @@ CASES = [
                                  'void G() { std::ofstream(p, std::ios::app) << 1; }\n', None),
     ("project/planted.cpp", '#include "project/core/publish_build.h"\n'
                             '#include "platform/dialogs.h"\n', None),
+    ("project/core/planted.cpp", '#include "luamodel/symbol.h"\n'
+                                 '#include "base/script_encoding.h"\n', None),
     ("editor/planted.cpp", "int F(IDialogs& d, wxDialog& w) { return d.ShowModal(w); }\n", None),
     ("app/planted.cpp", "namespace {\nconstexpr int kCount = 3;\nconst char* const kName = \"x\";\n"
                         "const wxString kText = \"y\";\n}\nvoid F() { static const int k = 1; }\n",
@@ -91,12 +104,20 @@ class CheckHouseTest(unittest.TestCase):
         for path, text, rule in CASES:
             with self.subTest(path=path, rule=rule, text=text):
                 target = os.path.join(self.temp, path)
+                before = None
+                if os.path.exists(target):
+                    with open(target, encoding="utf-8") as f:
+                        before = f.read()
                 with open(target, "w", encoding="utf-8") as f:
                     f.write(text)
                 try:
                     code, out = run(self.temp)
                 finally:
-                    os.remove(target)
+                    if before is None:
+                        os.remove(target)
+                    else:
+                        with open(target, "w", encoding="utf-8") as f:
+                            f.write(before)
                 if rule is None:
                     self.assertEqual(code, 0, out)
                 else:

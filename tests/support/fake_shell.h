@@ -3,6 +3,8 @@
 // An IShell for window tests of one subsystem, with no main frame: it records what the windows
 // ask of the shell and answers with what the test set.
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,6 +70,14 @@ public:
         return searchHook ? searchHook(parent) : connected;
     }
     IDeviceLink* Device() override { return device; }
+    const SymbolLibrary& Symbols() const override {
+        if (!symbols) {
+            std::fprintf(stderr, "FakeShell: a window asked for the symbol library, and the test "
+                                 "handed in none\n");
+            std::abort();
+        }
+        return *symbols;
+    }
     void ShowHelp() override { ++helpShown; }
     bool UsesHighColourIcons() const override { return true; }
     void RegisterPopup(void* popup, PopupHook hook) override { popups[popup] = std::move(hook); }
@@ -89,6 +99,8 @@ public:
     bool connected = false;
     bool running = false;
     IDeviceLink* device = nullptr; // none: the windows' paths without a device
+    // Set by a test whose windows list, complete or describe symbols (builtin_symbols.h).
+    const SymbolLibrary* symbols = nullptr;
     int searches = 0;
     std::function<bool(wxWindow* parent)> searchHook; // runs in place of the search dialog
     int helpShown = 0;

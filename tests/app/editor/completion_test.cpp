@@ -6,11 +6,11 @@
 #include "editor/completion_popup.h"
 #include "editor/core/code_text.h"
 #include "editor/core/completion_tip.h"
-#include "editor/core/symbol_library.h"
 #include "editor/hover_tip.h"
 #include "editor/hover_tip_label.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "luamodel/symbol_library.h"
 #include "platform/scroll_bars.h"
 #include "plugin_project.h"
 #include "screen_shot.h"
@@ -48,10 +48,9 @@ int IndexOf(CListBoxEx* popup, const std::string& name) {
     return -1;
 }
 
-const Symbol* Builtin(const std::string& name) {
-    return dynamic_cast<const Symbol*>(g_pSymbolTrie->FindNode(SymbolKey(name))
-                                           ? g_pSymbolTrie->FindNode(SymbolKey(name))->payload()
-                                           : nullptr);
+const Symbol* Builtin(const SymbolLibrary& library, const std::string& name) {
+    const SymbolTrieNode* node = library.Trie().FindNode(SymbolKey(name));
+    return dynamic_cast<const Symbol*>(node ? node->payload() : nullptr);
 }
 
 bool TipShows(const std::string& text) {
@@ -200,7 +199,7 @@ TEST_F(CompletionTest, PopupHasABorderAScrollBarWhenItMustAndTheTipBesideIt) {
         if (right)
             popup->Move(screen.GetRight() - popup->GetSize().x - 5, popup->GetPosition().y);
         Down();
-        ASSERT_TRUE(TipShows(Builtin("tap")->tip));
+        ASSERT_TRUE(TipShows(Builtin(m_frame->Symbols(), "tap")->tip));
         const wxRect tip = GetDescriptionTip()->GetScreenRect();
         EXPECT_FALSE(tip.Intersects(popup->GetScreenRect()));
         EXPECT_TRUE(screen.Contains(tip));
@@ -213,8 +212,8 @@ TEST_F(CompletionTest, ArrowsEnterAndOtherKeys) {
     ASSERT_NE(lua, nullptr);
     CScintillaCtrl* e = lua->GetEditor();
     CListBoxEx* popup = lua->GetCompletionPopup();
-    const Symbol* tap = Builtin("tap");
-    const Symbol* sort = Builtin("table.sort");
+    const Symbol* tap = Builtin(m_frame->Symbols(), "tap");
+    const Symbol* sort = Builtin(m_frame->Symbols(), "table.sort");
     ASSERT_TRUE(tap && sort);
 
     // Up from no selection stays; down selects the first; the tip follows the selection.
@@ -312,7 +311,7 @@ TEST_F(CompletionTest, InsertionIndentsAndPlacesTheCaret) {
         ASSERT_TRUE(popup->IsShown());
         SelectByKeys(popup, c.choice);
         Key(WXK_RETURN);
-        const Symbol* s = Builtin(c.choice);
+        const Symbol* s = Builtin(m_frame->Symbols(), c.choice);
         ASSERT_NE(s, nullptr);
         if (c.caret < 0) { // a call: its data exactly, the caret after it
             EXPECT_EQ(TextOf(e), std::string(c.before) + s->data);
@@ -345,7 +344,7 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     CListBoxEx* popup = ui->GetCompletionPopup();
     Type("<");
     std::vector<Symbol*> elements;
-    FindUiElementsByPrefix("<", elements);
+    m_frame->Symbols().FindUiElementsByPrefix("<", elements);
     Names reversed;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
         reversed.push_back((*it)->name);
@@ -354,7 +353,7 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     SelectByKeys(popup, "按钮");
     Key(WXK_RETURN);
     // The element's text, with the document's line ends.
-    EXPECT_EQ(TextOf(e), ConvertLineEnds(Builtin("按钮")->data, "\r\n"));
+    EXPECT_EQ(TextOf(e), ConvertLineEnds(Builtin(m_frame->Symbols(), "按钮")->data, "\r\n"));
 
     // A Chinese prefix, committed as an input method does, then chosen with a double click.
     e->ClearAll();
@@ -366,7 +365,7 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     Settle();
     m_sim.MouseDblClick();
     Settle();
-    EXPECT_EQ(TextOf(e), "a " + ConvertLineEnds(Builtin("多选框")->data, "\r\n"));
+    EXPECT_EQ(TextOf(e), "a " + ConvertLineEnds(Builtin(m_frame->Symbols(), "多选框")->data, "\r\n"));
     EXPECT_FALSE(popup->IsShown());
 
     // Functions are not offered in layouts.
@@ -427,7 +426,7 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     Settle();
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->GetList()->GetSelection(), 1);
-    EXPECT_TRUE(TipShows(Builtin("table.sort")->tip));
+    EXPECT_TRUE(TipShows(Builtin(m_frame->Symbols(), "table.sort")->tip));
     EXPECT_TRUE(PumpUntil(
         [&] { return tip_pixels::ShowsDarkTextOnLight(GetDescriptionTip()->GetTipLabel()); },
         10000));
@@ -493,8 +492,8 @@ TEST_F(CompletionTest, RestingOnAFunctionShowsItsTip) {
             continue;
         }
         ASSERT_TRUE(PumpUntil([&] { return hover->IsTipShown(); }, 2000));
-        EXPECT_EQ(hover->GetText(), Builtin("tap")->tip);
-        EXPECT_EQ(hover->GetPopup()->GetTipText(), Builtin("tap")->tip);
+        EXPECT_EQ(hover->GetText(), Builtin(m_frame->Symbols(), "tap")->tip);
+        EXPECT_EQ(hover->GetPopup()->GetTipText(), Builtin(m_frame->Symbols(), "tap")->tip);
         EXPECT_LE(hover->GetPopup()->GetSize().x, CHoverTip::kMaxWidth + 2);
         EXPECT_TRUE(PumpUntil(
             [&] { return tip_pixels::ShowsDarkTextOnLight(hover->GetPopup()->GetTipLabel()); },

@@ -5,9 +5,9 @@
 
 #include "base/gbk.h"
 #include "editor/code_edit_ctrls.h"
-#include "editor/core/symbol_library.h"
 #include "editor/scintilla_messages.h"
 #include "editor_fixture.h"
+#include "luamodel/symbol_library.h"
 #include "screen_shot.h"
 
 using editor_test::EditorTest;
@@ -38,11 +38,8 @@ int StyleOf(CScintillaCtrl* e, const std::string& text, const std::string& what)
 } // namespace
 
 TEST_F(EditorTest, LuaWordsCommentsAndStringsTakeTheirColours) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    m_frame->Symbols().GetSymbolsOfKind(functions, kSymbolFunction);
     ASSERT_FALSE(functions.empty());
     std::string library;
     for (const Symbol* symbol : functions)

@@ -17,23 +17,25 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/main_menu.h"
 #include "app/output_wnd.h"
 #include "editor/core/reference_page.h"
-#include "editor/core/symbol_library.h"
 #include "editor/fun_panel.h"
 #include "editor/hover_tip.h"
 #include "editor/hover_tip_label.h"
 #include "editor/tool_help_wnd.h"
+#include "luamodel/symbol_library.h"
 #include "project/file_view.h"
-#include "app/main_menu.h"
-#include "tests/app/shell_fixture.h"
 #include "tests/app/editor/tip_pixels.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/builtin_symbols.h"
 #include "tests/support/fake_shell.h"
 
 namespace {
 
 using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
+using testing_support::BuiltinSymbols;
 
 // The tree as lines: "[category]" for a category (with "+" when expanded), then its functions.
 using TreeLines = std::vector<std::string>;
@@ -41,10 +43,8 @@ using TreeLines = std::vector<std::string>;
 class ToolHelpWndTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (g_pSymbolTrie->empty()) {
-            ASSERT_TRUE(LoadBuiltinSymbols());
-        }
-        GetSymbolsOfKind(m_functions, kSymbolFunction);
+        m_shell.symbols = &BuiltinSymbols();
+        BuiltinSymbols().GetSymbolsOfKind(m_functions, kSymbolFunction);
         ASSERT_FALSE(m_functions.empty());
         m_frame = new wxFrame(nullptr, wxID_ANY, "reference", wxDefaultPosition, wxSize(900, 700));
         m_pane = new CToolHelpWnd(m_frame, m_shell);

@@ -21,9 +21,9 @@
 #include "editor/core/code_text.h"
 #include "editor/core/palette_items.h"
 #include "editor/core/palette_layout.h"
-#include "editor/core/symbol_library.h"
 #include "editor/toolbox_ctrl.h"
 #include "editor/ui_toolbox_wnd.h"
+#include "luamodel/symbol_library.h"
 #include "platform/shell.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
@@ -33,8 +33,8 @@
 namespace {
 
 using editor_test::EditorTest;
-using editor_test::PumpUntilQuiet;
 using editor_test::PumpUntil;
+using editor_test::PumpUntilQuiet;
 using editor_test::TextOf;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -103,7 +103,7 @@ protected:
     // The library's snippet as a document without line ends of its own takes it: in CR LF.
     std::string Snippet(const std::string& element) {
         std::vector<Symbol*> elements;
-        GetSymbolsOfKind(elements, kSymbolUiElement);
+        m_frame->Symbols().GetSymbolsOfKind(elements, kSymbolUiElement);
         for (const Symbol* s : elements)
             if (s->name == element)
                 return ConvertLineEnds(s->data, "\r\n");
@@ -445,6 +445,7 @@ public:
     bool IsScriptRunning() const override { return m_shell.IsScriptRunning(); }
     bool SearchDevice(wxWindow* parent) override { return m_shell.SearchDevice(parent); }
     IDeviceLink* Device() override { return nullptr; }
+    const SymbolLibrary& Symbols() const override { return m_shell.Symbols(); }
     void ShowHelp() override { m_shell.ShowHelp(); }
     bool UsesHighColourIcons() const override { return m_shell.UsesHighColourIcons(); }
     void RegisterPopup(void* popup, PopupHook hook) override {

@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "base/output_log.h"
 #include "device/core/frame.h"
 #include "tests/device/core/fake_device.h"
 #include "tests/device/core/script_events.h"
@@ -13,7 +17,8 @@ namespace {
 
 const Bytes kMagic = {0x88, 0x77, 0x66, 0x55};
 
-// What the stand-in packer does on the next run.
+// The pack lock the managers are handed, and what the stand-in packer does on the next run.
+std::mutex g_packLock;
 std::mutex g_packMutex;
 std::string g_packedPath;   // empty: the pack fails
 std::string g_compileError; // reported through the sink before the result
@@ -22,7 +27,7 @@ std::atomic<int> g_packCalls{0};
 int FakePack(ILog* log, std::mutex* packLock, const char* projectFile, int storeCompiled,
              std::string* outPath) {
     ++g_packCalls;
-    EXPECT_NE(packLock, nullptr);
+    EXPECT_EQ(packLock, &g_packLock);
     EXPECT_EQ(storeCompiled, 0);
     std::lock_guard<std::mutex> hold(g_packMutex);
     if (!g_compileError.empty())
@@ -36,7 +41,8 @@ int FakePack(ILog* log, std::mutex* packLock, const char* projectFile, int store
 std::string g_previewPath;
 std::atomic<bool> g_previewGate{true};
 
-void FakePreview(std::mutex*, const char*, const char*, std::string* outPath) {
+void FakePreview(std::mutex* packLock, const char*, const char*, std::string* outPath) {
+    EXPECT_EQ(packLock, &g_packLock);
     while (!g_previewGate.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     *outPath = g_previewPath;
@@ -45,7 +51,6 @@ void FakePreview(std::mutex*, const char*, const char*, std::string* outPath) {
 class ScriptMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_manager->SetPackFunctions(FakePack, FakePreview);
         m_client->SetListener(m_manager);
         m_manager->OnScriptEnd(); // a failed test before must not leave a run marked
         testing_support::WriteFileBytes(m_dir / "demo.qb", "QB-BYTES");
@@ -81,7 +86,7 @@ protected:
     }
 
     DevClient m_ownedClient;
-    ScriptMgr m_ownedManager{m_ownedClient};
+    ScriptMgr m_ownedManager{m_ownedClient, PackFunctions{FakePack, FakePreview, &g_packLock}};
     DevClient* m_client = &m_ownedClient;
     ScriptMgr* m_manager = &m_ownedManager;
     RecordingScriptEvents m_events;
@@ -235,6 +240,49 @@ TEST_F(ScriptMgrTest, PreviewStartsOneWorkerAtATime) {
     ASSERT_TRUE(Eventually([&] { return m_manager->IsPreviewIdle(); }));
     EXPECT_EQ(CountOf(device, DEV_CMD_PREVIEW_UI), 1u);
     EXPECT_FALSE(m_manager->IsRunning());
+}
+
+// A test's own packer stands in until it gives back the one handed in.
+TEST_F(ScriptMgrTest, PackersSetByATestGiveWayToTheHandedInOnes) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 0, 1); }); // runs end at once
+    Connect(device);
+    m_manager->SetPackFunctions(
+        [](ILog*, std::mutex*, const char*, int, std::string*) { return 0; }, nullptr);
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+    EXPECT_EQ(g_packCalls.load(), 0);
+    m_manager->SetPackFunctions(nullptr, nullptr);
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    EXPECT_EQ(g_packCalls.load(), 1);
+    EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+}
+
+// A manager handed no packer says so for a run and sends the device nothing, for a run or a
+// preview.
+TEST_F(ScriptMgrTest, WithoutAPackerNothingIsSent) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
+    DevClient client;
+    ScriptMgr bare(client);
+    client.SetListener(&bare);
+    ASSERT_EQ(client.Connect("127.0.0.1", device.CommandPort(), device.EventPort()), 1);
+    std::mutex linesLock;
+    std::vector<std::string> lines;
+    SetOutputSink({[&](const OutputRecord& record) {
+                       std::lock_guard<std::mutex> hold(linesLock);
+                       lines.push_back(record.text);
+                   },
+                   [] {}});
+    bare.RunScript(&m_events, "/p/demo.kdproj");
+    EXPECT_TRUE(Eventually([&] { return !bare.IsRunning(); }));
+    EXPECT_EQ(bare.PreviewUi("a.ui", "res.rc"), 0);
+    EXPECT_TRUE(Eventually([&] { return bare.IsPreviewIdle(); }));
+    SetOutputSink({});
+    EXPECT_EQ(lines, std::vector<std::string>{kNoPacker});
+    EXPECT_EQ(CountOf(device, DEV_CMD_RUN_SCRIPT) + CountOf(device, DEV_CMD_PREVIEW_UI), 0u);
+    EXPECT_EQ(g_packCalls.load(), 0);
+    client.Disconnect();
+    client.DrainEvents();
 }
 
 } // namespace

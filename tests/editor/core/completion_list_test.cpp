@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "editor/core/completion_list.h"
-#include "editor/core/symbol_library.h"
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol_library.h"
+#include "luamodel/symbol_trie.h"
+#include "tests/support/builtin_symbols.h"
+
+using testing_support::BuiltinSymbols;
 
 namespace {
 
@@ -21,11 +24,7 @@ Names NamesOf(const std::vector<Symbol*>& list) {
 
 class CompletionListTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (g_pSymbolTrie->empty()) {
-            ASSERT_TRUE(LoadBuiltinSymbols());
-        }
-    }
+    static void SetUpTestSuite() { ASSERT_FALSE(BuiltinSymbols().empty()); }
     void AddPlugin(const std::string& name) {
         auto symbol = std::make_unique<Symbol>();
         symbol->name = name;
@@ -68,10 +67,11 @@ TEST_F(CompletionListTest, PopupOrderIsTheResultsReversed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.word) + (c.lua ? " lua" : " ui"));
-        auto results = FindCompletionSymbols(c.lua, c.word, c.withPlugins ? &m_plugins : nullptr);
+        auto results = FindCompletionSymbols(BuiltinSymbols(), c.lua, c.word,
+                                             c.withPlugins ? &m_plugins : nullptr);
         EXPECT_EQ(NamesOf(OrderForPopup(results)), c.popup);
     }
-    auto elements = OrderForPopup(FindCompletionSymbols(false, "<", nullptr));
+    auto elements = OrderForPopup(FindCompletionSymbols(BuiltinSymbols(), false, "<", nullptr));
     EXPECT_EQ(elements.size(), 11u);
 }
 
@@ -93,7 +93,7 @@ TEST_F(CompletionListTest, HoverSymbolIsTheFirstExactMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        const Symbol* s = FindHoverSymbol(c.word, &m_plugins);
+        const Symbol* s = FindHoverSymbol(BuiltinSymbols(), c.word, &m_plugins);
         ASSERT_EQ(s != nullptr, c.tipStart != nullptr);
         if (s) {
             EXPECT_EQ(s->tip.rfind(c.tipStart, 0), 0u) << s->tip;

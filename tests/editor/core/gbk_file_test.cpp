@@ -148,3 +148,56 @@ TEST(GbkFile, MissingFileIsAnError) {
     EXPECT_FALSE(ReadGbkFileAsUtf8((dir / "none").string(), [](std::string_view) {}, &error));
     EXPECT_FALSE(error.empty());
 }
+
+namespace {
+
+const std::string kScriptText = "print(\"中文\")\n-- 注释\n";
+
+// The editor opens each kind readable and saves it back byte for byte, also when the file is
+// larger than the pieces it is read in and a character straddles two of them.
+TEST(ScriptFile, EditorFilesRoundTripLosslessly) {
+    std::string big;
+    while (big.size() < 600 * 1024)
+        big += "x" + kScriptText; // the odd length moves characters across piece boundaries
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text; // what the editor shows
+        ScriptEncoding encoding;
+    } cases[] = {
+        {"GBK", Utf8ToGbk(kScriptText), kScriptText, ScriptEncoding::kGbk},
+        {"UTF-8", kScriptText, kScriptText, ScriptEncoding::kUtf8},
+        {"UTF-8 with a mark", std::string(kUtf8Bom) + kScriptText, kScriptText,
+         ScriptEncoding::kUtf8Bom},
+        {"large UTF-8", big, big, ScriptEncoding::kUtf8},
+        {"large UTF-8 with a mark", std::string(kUtf8Bom) + big, big, ScriptEncoding::kUtf8Bom},
+        {"large GBK", Utf8ToGbk(big), big, ScriptEncoding::kGbk},
+        {"a mark before GBK bytes", std::string(kUtf8Bom) + Utf8ToGbk(kScriptText),
+         Utf8ToGbk(kScriptText), ScriptEncoding::kUtf8Bom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = (dir / "a.lua").string();
+        WriteFileBytes(path, c.bytes);
+        std::string text, error;
+        ScriptEncoding encoding = ScriptEncoding::kGbk;
+        ASSERT_TRUE(ReadScriptFileAsUtf8(
+            path,
+            [&](std::string_view piece) {
+                // Pieces end on character boundaries: each one stands on its own.
+                if (IsValidUtf8(c.text)) {
+                    EXPECT_TRUE(IsValidUtf8(piece));
+                }
+                text.append(piece);
+            },
+            &encoding, &error))
+            << error;
+        EXPECT_EQ(encoding, c.encoding);
+        EXPECT_TRUE(text == c.text) << "text differs";
+        ASSERT_TRUE(WriteUtf8ScriptFile(path, text, encoding, &error)) << error;
+        EXPECT_TRUE(ReadFileBytes(path) == c.bytes) << "bytes differ";
+    }
+}
+
+} // namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/core/palette_items.h"
-#include "editor/core/symbol.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol.h"
+#include "luamodel/symbol_library.h"
 
 TEST(PaletteItemsTest, ItemTypesMapToLibraryElements) {
     struct Case {
@@ -47,11 +47,10 @@ TEST(PaletteItemsTest, SnippetMapLetsALaterSymbolReplaceAnEarlierOne) {
 }
 
 TEST(PaletteItemsTest, LibrarySnippetsOfThePaletteItems) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
+    SymbolLibrary library;
+    ASSERT_TRUE(library.LoadBuiltinSymbols());
     std::vector<Symbol*> elements;
-    GetSymbolsOfKind(elements, kSymbolUiElement);
+    library.GetSymbolsOfKind(elements, kSymbolUiElement);
     auto map = BuildSnippetMap(elements);
     EXPECT_EQ(map.size(), 11u);
     for (const PaletteItemDef& item : PaletteItems())

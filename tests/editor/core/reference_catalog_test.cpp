@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/core/reference_catalog.h"
-#include "editor/core/symbol.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol.h"
+#include "luamodel/symbol_library.h"
 
 namespace {
 
@@ -92,11 +92,10 @@ TEST(ReferenceCatalogTest, MatchFlagsFollowTheSortedOrder) {
 }
 
 TEST(ReferenceCatalogTest, BuiltInLibraryGivesElevenFunctionCategories) {
-    if (g_pSymbolTrie->empty()) {
-        ASSERT_TRUE(LoadBuiltinSymbols());
-    }
+    SymbolLibrary library;
+    ASSERT_TRUE(library.LoadBuiltinSymbols());
     std::vector<Symbol*> functions;
-    GetSymbolsOfKind(functions, kSymbolFunction);
+    library.GetSymbolsOfKind(functions, kSymbolFunction);
     ReferenceCatalog catalog(functions);
     EXPECT_EQ(catalog.CreationOrder().size(), 11u);
     EXPECT_EQ(catalog.FunctionCount(), functions.size());

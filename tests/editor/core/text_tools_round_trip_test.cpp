@@ -13,8 +13,8 @@
 #include <lua.hpp>
 
 #include "editor/core/code_text.h"
-#include "editor/core/lua_formatter.h"
-#include "editor/core/xml_formatter.h"
+#include "luamodel/lua_formatter.h"
+#include "luamodel/xml_formatter.h"
 #include "tests/support/test_support.h"
 
 using testing_support::FixturePath;

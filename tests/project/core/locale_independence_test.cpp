@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
 #include "project/core/packer.h"
 #include "project/core/plugin_gen.h"
 #include "project/core/project_create.h"
@@ -44,7 +43,6 @@ void MakeOutputs(const fs::path& folder, Outputs* out) {
     (*out)["cfg.xml"] = ReadFileBytes(cfg);
 
     std::string projectFile;
-    LoadBuiltinSymbols(); // the new project's layout is the library's window
     ASSERT_TRUE(CreateProject(folder.string(), "演示", &projectFile));
     std::string scripts = ProjectGroupPath(ProjectFolderOf(projectFile), kScriptGroup);
     WriteFileBytes(scripts + "/演示.lua", Utf8ToGbk(kScript));

@@ -22,10 +22,8 @@ using project_test::RecordingLog;
 
 int Compile(const std::string& out, const std::string& in, ILog* log,
             const std::string& displayName) {
-    std::lock_guard<std::recursive_mutex> guard(LuacLock());
-    g_strCompileSource = displayName;
     const char* argv[] = {"do", "-o", out.c_str(), in.c_str(), nullptr};
-    return LuacMain(argv, log);
+    return LuacMain(argv, log, displayName);
 }
 
 // Runs a chunk in a fresh state and returns the global `result` as text.
@@ -58,7 +56,6 @@ TEST(LuacMainTest, WritesTheDeviceFormDeterministically) {
     ASSERT_EQ(Compile((dir / "a.out").string(), (dir / "tmp.dat").string(), &log, "main.lua"), 0);
     ASSERT_EQ(Compile((dir / "b.out").string(), (dir / "tmp.dat").string(), &log, "main.lua"), 0);
     EXPECT_TRUE(log.entries.empty());
-    EXPECT_EQ(g_strCompileSource, "main.lua"); // a successful compile leaves the name as set
 
     std::string scrambled = ReadFileBytes(dir / "a.out");
     ASSERT_FALSE(scrambled.empty());
@@ -81,17 +78,16 @@ TEST(LuacMainTest, StrippingDropsDebugInformation) {
     WriteFileBytes(dir / "tmp.dat", kScript);
     std::string in = (dir / "tmp.dat").string(), full = (dir / "full").string(),
                 stripped = (dir / "stripped").string();
-    std::lock_guard<std::recursive_mutex> guard(LuacLock());
     const char* argvFull[] = {"do", "-o", full.c_str(), in.c_str(), nullptr};
     const char* argvStrip[] = {"do", "-s", "-o", stripped.c_str(), in.c_str(), nullptr};
-    ASSERT_EQ(LuacMain(argvFull, nullptr), 0);
-    ASSERT_EQ(LuacMain(argvStrip, nullptr), 0);
+    ASSERT_EQ(LuacMain(argvFull, nullptr, ""), 0);
+    ASSERT_EQ(LuacMain(argvStrip, nullptr, ""), 0);
     std::string native, reason;
     ASSERT_TRUE(DecodeDeviceChunk(ReadFileBytes(stripped), &native, &reason)) << reason;
     EXPECT_LT(native.size(), ReadFileBytes(full).size());
     EXPECT_EQ(RunChunk(native), "2,4,6:300");
     // The option does not stick to the next call.
-    ASSERT_EQ(LuacMain(argvFull, nullptr), 0);
+    ASSERT_EQ(LuacMain(argvFull, nullptr, ""), 0);
     std::string again;
     ASSERT_TRUE(DecodeDeviceChunk(ReadFileBytes(full), &again, &reason));
     EXPECT_GT(again.size(), native.size());
@@ -125,10 +121,16 @@ TEST(LuacMainTest, ReportsOneLoadErrorWithLineFileAndText) {
         EXPECT_EQ(log.entries[0].line, c.line);
         EXPECT_EQ(log.entries[0].file, "sub\\主.lua");
         EXPECT_EQ(log.entries[0].text, c.text);
-        EXPECT_TRUE(g_strCompileSource.empty());
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(err, ""); // the sink has the error; the program's terminal hears nothing
     }
+    // A display name belongs to its call: the next one without a name reports the file's own.
+    RecordingLog log;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Compile((dir / "out.dat").string(), (dir / "tmp.dat").string(), &log, ""), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].file, (dir / "tmp.dat").string());
 }
 
 TEST(LuacMainTest, SplitsByTheChunkNameNotByColons) {
@@ -204,15 +206,16 @@ TEST(LuacMainTest, OddArgumentVectorsEndTheCallWithoutCompiling) {
         std::vector<const char*> argv = c.args;
         argv.push_back(nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(LuacMain(argv.data(), nullptr), c.result);
+        EXPECT_EQ(LuacMain(argv.data(), nullptr, ""), c.result);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
     const char* version[] = {"do", "-v", nullptr};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(LuacMain(version, nullptr), 0);
+    EXPECT_EQ(LuacMain(version, nullptr, ""), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Lua 5.3"), std::string::npos);
 }
 
+// Compiles run at once, from files and from memory, each with its own name and options.
 TEST(LuacMainTest, ParallelCompilesKeepTheirOwnDisplayNames) {
     TempDir dir;
     constexpr int kThreads = 4, kRounds = 25;
@@ -222,10 +225,15 @@ TEST(LuacMainTest, ParallelCompilesKeepTheirOwnDisplayNames) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int r = 0; r < kRounds; ++r)
-                Compile((dir / ("out" + std::to_string(t))).string(),
-                        (dir / ("in" + std::to_string(t))).string(), &logs[t],
-                        "t" + std::to_string(t));
+            const std::string name = "t" + std::to_string(t);
+            const std::string source = std::string(t + 1, '\n') + "x = = 1\n";
+            for (int r = 0; r < kRounds; ++r) {
+                if (t % 2 == 0)
+                    Compile((dir / ("out" + std::to_string(t))).string(),
+                            (dir / ("in" + std::to_string(t))).string(), &logs[t], name);
+                else
+                    LuacCompileBuffer(source, "@" + name, name, &logs[t], nullptr);
+            }
         });
     }
     testing::internal::CaptureStderr();
@@ -357,12 +365,8 @@ TEST(LuacCompileBufferTest, CompilesAsTheFileFormDoes) {
         std::string fileErr = testing::internal::GetCapturedStderr();
         std::string chunk = "untouched";
         testing::internal::CaptureStderr();
-        int bufferResult;
-        {
-            std::lock_guard<std::recursive_mutex> guard(LuacLock());
-            g_strCompileSource = "sub\\a.lua";
-            bufferResult = LuacCompileBuffer(source, "@脚本/sub/a.lua", &bufferLog, &chunk);
-        }
+        int bufferResult =
+            LuacCompileBuffer(source, "@脚本/sub/a.lua", "sub\\a.lua", &bufferLog, &chunk);
         std::string bufferErr = testing::internal::GetCapturedStderr();
         ASSERT_EQ(bufferResult, fileResult);
         EXPECT_EQ(bufferErr, fileErr);
@@ -386,11 +390,7 @@ TEST(LuacCompileBufferTest, CompilesAsTheFileFormDoes) {
 TEST(LuacCompileBufferTest, ErrorsWithoutADisplayNameNameTheChunk) {
     RecordingLog log;
     testing::internal::CaptureStderr();
-    {
-        std::lock_guard<std::recursive_mutex> guard(LuacLock());
-        g_strCompileSource.clear();
-        EXPECT_EQ(LuacCompileBuffer("\nreturn return\n", "@脚本/main.lua", &log, nullptr), 1);
-    }
+    EXPECT_EQ(LuacCompileBuffer("\nreturn return\n", "@脚本/main.lua", "", &log, nullptr), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // said once, to the sink
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].line, 2);

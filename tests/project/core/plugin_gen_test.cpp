@@ -144,20 +144,19 @@ TEST_F(PluginGenerateTest, ScriptWithoutFunctionsGivesTheCategoryAlone) {
                   "<symbol>\n    <category name=\"插件方法\" type=\"plugin\"/>\n</symbol>\n"));
 }
 
-// Records the errors, and whether another thread could compile while each was reported.
+// Records the errors, and whether another thread could compile while each was reported (the log
+// may be a message box: nothing of the compiler may be held while it shows; held, the other
+// compile would never end).
 struct LockProbeLog final : ILog {
     std::vector<std::string> entries;
     bool compilerWasFree = true;
     void Log(int line, const char* file, const char* text) override {
         entries.push_back(std::to_string(line) + ":" + file + ":" + text);
-        bool free = false;
+        int other = -1;
         std::thread([&] {
-            if (LuacLock().try_lock()) {
-                free = true;
-                LuacLock().unlock();
-            }
+            other = LuacCompileBuffer("return 1", "@other.lua", "other.lua", nullptr, nullptr);
         }).join();
-        compilerWasFree = compilerWasFree && free;
+        compilerWasFree = compilerWasFree && other == 0;
     }
 };
 

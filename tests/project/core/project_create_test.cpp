@@ -1,7 +1,7 @@
 #include "project/core/project_create.h"
 
 #include "base/gbk.h"
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 #include "project/core/project_file.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
@@ -68,15 +68,17 @@ TEST(ProjectCreateTest, RefusesAnExistingFolderAndBadNames) {
 TEST(ProjectCreateTest, LayoutFilesStartFromTheWindowTemplate) {
     TempDir dir;
     std::string path = (dir / "a.ui").string();
-    LoadBuiltinSymbols();
+    SymbolLibrary library;
+    ASSERT_TRUE(library.LoadBuiltinSymbols());
     std::vector<Symbol*> elements;
-    GetSymbolsOfKind(elements, kSymbolUiElement);
+    library.GetSymbolsOfKind(elements, kSymbolUiElement);
     std::string expected;
     for (const Symbol* s : elements)
         if (s->name == "窗口") {
             expected = Utf8ToGbk(s->data);
             break;
         }
+    ASSERT_FALSE(expected.empty());
     ASSERT_TRUE(CreateUiFileFromTemplate(path));
     EXPECT_EQ(ReadFileBytes(path), expected);
     // An existing file is left alone.

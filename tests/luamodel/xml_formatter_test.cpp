@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/xml_formatter.h"
-#include "tests/editor/core/format_corpus.h"
+#include "luamodel/xml_formatter.h"
+#include "tests/luamodel/format_corpus.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/lua_formatter.h"
-#include "tests/editor/core/format_corpus.h"
+#include "luamodel/lua_formatter.h"
+#include "tests/luamodel/format_corpus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/core/format_util.h"
+#include "luamodel/format_util.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/line_breaks.h"
+#include "base/line_breaks.h"
 
 // More indentation than this is not written: a pathological input (a megabyte of nothing but
 // block openers) would otherwise grow quadratically. The block depth itself is still counted.
@@ -90,7 +90,7 @@ template <typename LineFn> void ForEachRawLine(std::string_view text, LineFn&& l
         line);
 }
 
-// Lines broken as Lua's lexer breaks them (editor/core/line_breaks.h): a line feed and a
+// Lines broken as Lua's lexer breaks them (base/line_breaks.h): a line feed and a
 // carriage return next to each other, in either order, are one break. What a Lua literal holds
 // over a line end therefore keeps its length when the line ends are rewritten.
 template <typename LineFn> void ForEachLuaLine(std::string_view text, LineFn&& line) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/format_util.h"
+#include "luamodel/format_util.h"
 
 // State of one run; take a fresh one for each FormatXmlSource call.
 struct XmlFormatter {

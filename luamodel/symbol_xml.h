@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 enum class SymbolXmlSource {
     kLibrary, // the built-in library: type "plugin" is not a kind of its own (kSymbolOther)

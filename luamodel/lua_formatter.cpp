@@ -1,4 +1,50 @@
-#include "editor/core/lua_formatter.h"
+// The Lua formatter: re-indents a script by its block keywords, a line at a time.
+//
+// What it does. The text is cut into lines where Lua's lexer cuts it ("\n", "\r", and the pairs
+// "\r\n" and "\n\r" each end one line, base/line_breaks.h). Each line loses its leading and
+// trailing white space and is written again after one tab per open block, followed by "\n".
+// Lines are never split, joined or moved and no byte but white space changes, so the script
+// compiles to the same code (tests/editor/core/text_tools_round_trip_test.cpp compiles both).
+// Along the way the names of the functions whose definition starts a line are collected
+// ("function a.b(x)" gives "a.b", "function obj:m()" gives "obj"): the plug-in generator's
+// function list.
+//
+// Two scanners read every line, for two questions.
+//
+// Where the blocks are (ScanLuaLine, on the trimmed line). A heuristic over words, not a parser:
+// "function", "while", "repeat", "for" and "if" open a block, "end" and "until" close one,
+// "else" and "elseif" stand between. "do" and "then" open nothing, since "while ... do" and
+// "if ... then" are counted by their first word; so a bare "do ... end" indents nothing and its
+// "end" closes the block around it. A word is a run of ASCII letters, digits, "_" and bytes of
+// non-ASCII characters, so "一end" is no keyword. Keywords in quoted strings (to the closing
+// quote on the same line) and in comments are skipped; a long comment's closer is carried over
+// to the next lines in LuaFormatter::pendingClosers. Long strings are not known here: keywords
+// inside them count. The first keyword of a line decides its indentation (ApplyLuaTokens):
+//   - an opener: the line stays at the level; the level goes up by one when the line leaves a
+//     block open ("if x then", "local f = function()"), not when it closes its own ("if x then
+//     y() end"), and by one only however many it leaves open;
+//   - a middle: the line goes one level out, the level stays;
+//   - a closer: the line and the level go one out, never below 0, however many closers the line
+//     holds; openers after it on the same line ("end, function()") are not counted.
+//
+// Which bytes are a literal's (TrackLiterals, on the raw line). This one reads as Lua's lexer
+// reads: long strings and long comments at any level ("[==[" ... "]==]"), and quoted strings
+// carried onto the next line by a backslash at the line's end or by "\z". White space inside
+// them is the literal's value: a line that starts inside one keeps its leading white space and
+// takes no indentation, and a line that ends inside one keeps its trailing white space. A quoted
+// string left open without a continuation (Lua refuses it) keeps its trailing white space too:
+// trimming "\" and a tab would leave a backslash last on the line, a continuation that the next
+// formatting would read differently.
+//
+// Formatting twice changes nothing more. Only white space outside literals moves, so the second
+// run's keyword scanner sees the same trimmed lines and its literal tracker the same literals:
+// every line gets the same indentation again, and the lines bound to a literal are copied as
+// they are both times (the random corpus of tests/luamodel/lua_formatter_test.cpp checks this).
+//
+// Hostile input: at most kMaxFormatIndent tabs go in front of a line while the level counts on
+// (up to INT_MAX), so a megabyte of openers formats in linear time and space.
+
+#include "luamodel/lua_formatter.h"
 
 #include <climits>
 #include <cstddef>
@@ -37,8 +83,9 @@ std::size_t SkipLuaComment(LuaFormatter& formatter, std::string_view line, std::
 }
 
 struct LineTokens {
-    LuaKeywordRole first = LuaKeywordRole::kNone;
-    int stillOpen = 0; // openers not closed again on the same line
+    LuaKeywordRole first = LuaKeywordRole::kNone; // the role of the line's first keyword
+    int stillOpen = 0; // openers not closed again on the same line (a closer without an opener
+                       // before it on the line counts nothing)
 };
 
 void AddToken(LineTokens& tokens, LuaKeywordRole role) {
@@ -50,12 +97,15 @@ void AddToken(LineTokens& tokens, LuaKeywordRole role) {
         --tokens.stillOpen;
 }
 
+// The block keywords of one trimmed line, outside quoted strings and comments. A long comment
+// opened here leaves its closer in pendingClosers, so the next lines are skipped up to it.
 LineTokens ScanLuaLine(LuaFormatter& formatter, std::string_view line) {
     LineTokens tokens;
     std::size_t p = 0;
     while (p < line.size()) {
         if (SkipInsideComment(formatter.pendingClosers, line, p))
             continue;
+        // A line that starts inside a long comment declares nothing.
         if (p == 0)
             CollectFunctionName(formatter, line);
         const unsigned char c = static_cast<unsigned char>(line[p]);
@@ -77,7 +127,8 @@ LineTokens ScanLuaLine(LuaFormatter& formatter, std::string_view line) {
     return tokens;
 }
 
-// Applies the line's tokens to the level; returns the line's indentation.
+// Applies the line's tokens to the level by the rules at the top of this file; returns the
+// line's indentation.
 int ApplyLuaTokens(LuaFormatter& formatter, const LineTokens& tokens) {
     const int level = formatter.level;
     const int outdented = level > 0 ? level - 1 : 0;
@@ -213,17 +264,25 @@ void TrackLiterals(std::string_view line, OpenLiteral& open) {
 
 void AppendFormattedSourceLine(LuaFormatter& formatter, OpenLiteral& open, std::string_view raw,
                                std::string& out) {
+    // Whether the line starts inside a literal is what the lines before left open; whether it
+    // ends inside one is known once the line itself is read.
     const bool startsInside = open.Open();
     TrackLiterals(raw, open);
     const bool endsInside = open.Open() || open.unclosedQuote;
     const std::string_view left = TrimLeftSpaceView(raw);
     const std::string_view trimmed = TrimRightSpaceView(left);
+    // The keyword scan runs on every line, literal or not, so the level stays what it would be
+    // if the literal's white space were trimmed: formatting again gives the same levels.
     const int indent = ApplyLuaTokens(formatter, ScanLuaLine(formatter, trimmed));
     if (!startsInside && !endsInside) {
         AppendIndent(out, indent);
         out.append(trimmed);
         return;
     }
+    // The raw bytes from the line's start (its leading white space is the literal's) or from
+    // its first non-space byte, to the line's end (the trailing white space is the literal's)
+    // or its last non-space byte. A line that starts inside a literal takes no indentation:
+    // tabs there would become part of the literal.
     const std::size_t start = startsInside ? 0 : raw.size() - left.size();
     const std::size_t end = endsInside ? raw.size() : raw.size() - left.size() + trimmed.size();
     if (!startsInside)
@@ -267,7 +326,7 @@ std::string FormatLuaLine(LuaFormatter& formatter, std::string_view line) {
 
 std::string FormatLuaSource(LuaFormatter& formatter, std::string_view text) {
     formatter.level = 0;
-    OpenLiteral open;
+    OpenLiteral open; // what the lines so far left open, by Lua's reading
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     ForEachLuaLine(text, [&](std::string_view raw) {

@@ -1,4 +1,4 @@
-#include "editor/core/symbol_trie.h"
+#include "luamodel/symbol_trie.h"
 
 #include <gtest/gtest.h>
 

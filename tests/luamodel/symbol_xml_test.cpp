@@ -1,4 +1,4 @@
-#include "editor/core/symbol_xml.h"
+#include "luamodel/symbol_xml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,28 @@
-#include "editor/core/xml_formatter.h"
+// The XML formatter: re-indents a layout by its elements, a line at a time, as the Lua formatter
+// does by its blocks (lua_formatter.cpp); lines end as XML ends them ("\n", "\r\n", a lone "\r").
+//
+// Two passes. First the whole text is read once for its data (XmlDataBytes): the bytes whose
+// white space is the layout's content rather than its layout, namely attribute values, text that
+// holds more than white space (with the white space around it, up to the neighbouring markup),
+// CDATA sections with the text around them, and everything inside an element marked
+// xml:space="preserve" (inherited by the elements inside, until one says "default"). Then each
+// line is trimmed and indented, except where its ends are data: a line whose break before it is
+// data keeps its leading bytes and takes no indentation, and one whose trailing white space is
+// data keeps it.
+//
+// The level. Each line's markup is counted (ScanXmlLine): "<" opens an element unless it starts
+// a comment, "</" closes one, "/>" closes the one it opened; comments, CDATA sections and quoted
+// values (only inside a tag, which may run over lines) are skipped, also where they run on to
+// the next lines. The line's balance moves the level by one step at most (ApplyXmlBalance): a
+// line that opens more than it closes stays at the level and the level goes one in; one that
+// closes more goes one out with the level, never below 0; a balanced line ("<a>x</a>", "<b/>")
+// stays. A declaration ("<?xml ...?>") or "<!DOCTYPE ...>" counts as an opener that nothing
+// closes: the elements after it stand one level in.
+//
+// As in the Lua formatter, only white space outside data moves, so formatting twice changes
+// nothing more, and at most kMaxFormatIndent tabs are written however deep the nesting.
+
+#include "luamodel/xml_formatter.h"
 
 #include <algorithm>
 #include <climits>

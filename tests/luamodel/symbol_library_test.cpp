@@ -1,4 +1,4 @@
-#include "editor/core/symbol_library.h"
+#include "luamodel/symbol_library.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -160,8 +160,16 @@ std::vector<Symbol> ReadResource() {
     return symbols;
 }
 
+// The library every test of this file reads, loaded once.
+const SymbolLibrary& Library() {
+    static SymbolLibrary library;
+    static const bool loaded = library.LoadBuiltinSymbols();
+    EXPECT_TRUE(loaded);
+    return library;
+}
+
 const Symbol* Builtin(const std::string& name) {
-    for (trie_data* p : g_pSymbolTrie->FindByPrefix(SymbolKey(name))) {
+    for (trie_data* p : Library().Trie().FindByPrefix(SymbolKey(name))) {
         auto* symbol = static_cast<Symbol*>(p);
         if (symbol->name == name)
             return symbol;
@@ -178,7 +186,7 @@ Names NamesOf(const std::vector<Symbol*>& list) {
 
 class SymbolLibraryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadBuiltinSymbols()); }
+    static void SetUpTestSuite() { ASSERT_FALSE(Library().empty()); }
 };
 
 TEST_F(SymbolLibraryTest, ResourceIsGbkWithCrLfLinesDespiteItsDeclaration) {
@@ -216,8 +224,8 @@ TEST_F(SymbolLibraryTest, CategoriesAndElementsInDocumentOrder) {
 }
 
 TEST_F(SymbolLibraryTest, TrieHoldsFirstOccurrenceOfEachName) {
-    EXPECT_EQ(g_pSymbolTrie->size(), 181u);
-    EXPECT_EQ(g_pSymbolTrie->GetAll().size(), 181u);
+    EXPECT_EQ(Library().Trie().size(), 181u);
+    EXPECT_EQ(Library().Trie().GetAll().size(), 181u);
     // The four names that occur twice keep the first element's texts.
     std::map<std::string, const Symbol*> first;
     const std::vector<Symbol> symbols = ReadResource();
@@ -235,10 +243,12 @@ TEST_F(SymbolLibraryTest, TrieHoldsFirstOccurrenceOfEachName) {
         EXPECT_EQ(later, 1) << name << ": the second element should read differently";
     }
     // Loading again changes nothing: every name is already taken.
-    trie_data* before = g_pSymbolTrie->GetAll().front();
-    ASSERT_TRUE(LoadBuiltinSymbols());
-    EXPECT_EQ(g_pSymbolTrie->size(), 181u);
-    EXPECT_EQ(g_pSymbolTrie->GetAll().front(), before);
+    SymbolLibrary twice;
+    ASSERT_TRUE(twice.LoadBuiltinSymbols());
+    trie_data* before = twice.Trie().GetAll().front();
+    ASSERT_TRUE(twice.LoadBuiltinSymbols());
+    EXPECT_EQ(twice.Trie().size(), 181u);
+    EXPECT_EQ(twice.Trie().GetAll().front(), before);
 }
 
 TEST_F(SymbolLibraryTest, StatementAndCallData) {
@@ -313,7 +323,7 @@ TEST_F(SymbolLibraryTest, UiElementFragments) {
 TEST_F(SymbolLibraryTest, EveryFunctionHasTipDataAndCompilingDemo) {
     std::unique_ptr<lua_State, void (*)(lua_State*)> lua(luaL_newstate(), lua_close);
     std::vector<Symbol*> functions;
-    ASSERT_EQ(GetSymbolsOfKind(functions, kSymbolFunction), 170u);
+    ASSERT_EQ(Library().GetSymbolsOfKind(functions, kSymbolFunction), 170u);
     for (const Symbol* s : functions) {
         SCOPED_TRACE(s->name);
         const bool statement = s->category == "基础语句";
@@ -362,11 +372,11 @@ TEST_F(SymbolLibraryTest, FunctionPrefixQueries) {
     };
     for (const Case& c : cases) {
         std::vector<Symbol*> list;
-        EXPECT_EQ(FindFunctionsByPrefix(c.prefix, list), c.names.size()) << c.prefix;
+        EXPECT_EQ(Library().FindFunctionsByPrefix(c.prefix, list), c.names.size()) << c.prefix;
         EXPECT_EQ(NamesOf(list), c.names) << c.prefix;
     }
     std::vector<Symbol*> all;
-    EXPECT_EQ(FindFunctionsByPrefix("", all), 170u);
+    EXPECT_EQ(Library().FindFunctionsByPrefix("", all), 170u);
 }
 
 TEST_F(SymbolLibraryTest, UiElementPrefixQueries) {
@@ -386,20 +396,20 @@ TEST_F(SymbolLibraryTest, UiElementPrefixQueries) {
     };
     for (const Case& c : cases) {
         std::vector<Symbol*> list;
-        EXPECT_EQ(FindUiElementsByPrefix(c.prefix, list), c.names.size()) << c.prefix;
+        EXPECT_EQ(Library().FindUiElementsByPrefix(c.prefix, list), c.names.size()) << c.prefix;
         EXPECT_EQ(NamesOf(list), c.names) << c.prefix;
     }
     std::vector<Symbol*> ui;
-    GetSymbolsOfKind(ui, kSymbolUiElement);
+    Library().GetSymbolsOfKind(ui, kSymbolUiElement);
     EXPECT_EQ(NamesOf(ui), kUiElementsInTrieOrder);
 }
 
 TEST_F(SymbolLibraryTest, QueriesAppendToTheCallersList) {
     Symbol own;
     std::vector<Symbol*> list{&own};
-    EXPECT_EQ(FindFunctionsByPrefix("tap", list), 2u);
-    EXPECT_EQ(FindUiElementsByPrefix("<", list), 13u);
-    EXPECT_EQ(GetSymbolsOfKind(list, kSymbolGlobalVar), 13u);
+    EXPECT_EQ(Library().FindFunctionsByPrefix("tap", list), 2u);
+    EXPECT_EQ(Library().FindUiElementsByPrefix("<", list), 13u);
+    EXPECT_EQ(Library().GetSymbolsOfKind(list, kSymbolGlobalVar), 13u);
     EXPECT_EQ(list.front(), &own);
 }
 
@@ -417,12 +427,37 @@ TEST_F(SymbolLibraryTest, PluginDescriptionsNeverTouchTheLibrary) {
     EXPECT_EQ(LoadSymbolsInto(plugin, "<symbol><category", SymbolXmlSource::kPlugin).status,
               SymbolXmlStatus::kMalformed);
     EXPECT_EQ(plugin.size(), 2u);
-    EXPECT_EQ(g_pSymbolTrie->size(), 181u);
+    EXPECT_EQ(Library().Trie().size(), 181u);
     EXPECT_EQ(Builtin("print"), print);
     EXPECT_EQ(print->tip, printTip);
     std::vector<Symbol*> list;
     EXPECT_EQ(FindSymbolsByPrefix(plugin, kSymbolPlugin, "my", list), 1u);
-    EXPECT_EQ(FindFunctionsByPrefix("my", list), 1u);
+    EXPECT_EQ(Library().FindFunctionsByPrefix("my", list), 1u);
+}
+
+// One entry read straight from the resource is the library's entry of that name: the first of a
+// name that occurs twice, and none when that first one is of another kind.
+TEST_F(SymbolLibraryTest, OneBuiltinEntryWithoutALibrary) {
+    struct Case {
+        int kind;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {kSymbolUiElement, "窗口", true},    {kSymbolFunction, "tap", true},
+        {kSymbolFunction, "math.pi", true},  {kSymbolFunction, "stopAudio", true},
+        {kSymbolFunction, "窗口", false},    {kSymbolUiElement, "tap", false},
+        {kSymbolFunction, "nothing", false}, {kSymbolFunction, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = "untouched";
+        ASSERT_EQ(FindBuiltinSymbolData(c.kind, c.name, &data), c.found);
+        if (c.found)
+            EXPECT_EQ(data, Builtin(c.name)->data);
+        else
+            EXPECT_EQ(data, "untouched");
+    }
 }
 
 } // namespace

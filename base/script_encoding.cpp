@@ -1,10 +1,10 @@
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "base/gbk.h"
-#include "editor/core/line_breaks.h"
+#include "base/line_breaks.h"
 
 void Utf8Scan::Feed(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size() && m_valid; ++i) {

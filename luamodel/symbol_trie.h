@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/core/symbol.h"
+#include "luamodel/symbol.h"
 
 class SymbolTrieNode {
 public:

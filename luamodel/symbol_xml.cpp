@@ -1,4 +1,4 @@
-#include "editor/core/symbol_xml.h"
+#include "luamodel/symbol_xml.h"
 
 #include <tinyxml2.h>
 

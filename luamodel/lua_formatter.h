@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/core/format_util.h"
+#include "luamodel/format_util.h"
 
 enum class LuaKeywordRole { kNone, kOpener, kMiddle, kCloser };
 

@@ -1,16 +1,10 @@
-#include "editor/core/script_encoding.h"
+#include "base/script_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/gbk.h"
-#include "editor/core/gbk_file.h"
-#include "tests/support/test_support.h"
-
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -97,52 +91,6 @@ TEST(ScriptEncoding, CheckedTextRefusesBytesThatAreNeitherUtf8NorGbk) {
     }
     EXPECT_EQ(DescribeEncodingFault({3, 0xE9}),
               "既不是UTF-8也不是GBK编码(第3行有无法识别的字节0xE9),请存为GBK或UTF-8");
-}
-
-// The editor opens each kind readable and saves it back byte for byte, also when the file is
-// larger than the pieces it is read in and a character straddles two of them.
-TEST(ScriptEncoding, EditorFilesRoundTripLosslessly) {
-    std::string big;
-    while (big.size() < 600 * 1024)
-        big += "x" + kText; // the odd length moves characters across piece boundaries
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::string text; // what the editor shows
-        ScriptEncoding encoding;
-    } cases[] = {
-        {"GBK", Utf8ToGbk(kText), kText, ScriptEncoding::kGbk},
-        {"UTF-8", kText, kText, ScriptEncoding::kUtf8},
-        {"UTF-8 with a mark", std::string(kUtf8Bom) + kText, kText, ScriptEncoding::kUtf8Bom},
-        {"large UTF-8", big, big, ScriptEncoding::kUtf8},
-        {"large UTF-8 with a mark", std::string(kUtf8Bom) + big, big, ScriptEncoding::kUtf8Bom},
-        {"large GBK", Utf8ToGbk(big), big, ScriptEncoding::kGbk},
-        {"a mark before GBK bytes", std::string(kUtf8Bom) + Utf8ToGbk(kText), Utf8ToGbk(kText),
-         ScriptEncoding::kUtf8Bom},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        std::string path = (dir / "a.lua").string();
-        WriteFileBytes(path, c.bytes);
-        std::string text, error;
-        ScriptEncoding encoding = ScriptEncoding::kGbk;
-        ASSERT_TRUE(ReadScriptFileAsUtf8(
-            path,
-            [&](std::string_view piece) {
-                // Pieces end on character boundaries: each one stands on its own.
-                if (IsValidUtf8(c.text)) {
-                    EXPECT_TRUE(IsValidUtf8(piece));
-                }
-                text.append(piece);
-            },
-            &encoding, &error))
-            << error;
-        EXPECT_EQ(encoding, c.encoding);
-        EXPECT_TRUE(text == c.text) << "text differs";
-        ASSERT_TRUE(WriteUtf8ScriptFile(path, text, encoding, &error)) << error;
-        EXPECT_TRUE(ReadFileBytes(path) == c.bytes) << "bytes differ";
-    }
 }
 
 } // namespace
