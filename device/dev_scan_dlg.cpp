@@ -70,7 +70,7 @@ DevScanBackend DeviceServicesBackend(DeviceServices& services) {
         return client->Connect(host.c_str()) != 0 && client->IsConnected() ? 1 : 0;
     };
     b.isConnected = [client] { return client->IsConnected(); };
-    b.disconnect = [client] { client->Disconnect(); };
+    b.disconnect = [&services] { services.DisconnectDevice(); };
     b.agentPackageFile = [] { return GetScriptApkFile(); };
     b.startWorker = [client](std::function<void()> work) {
         return client->StartWorker(std::move(work));

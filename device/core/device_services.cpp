@@ -26,6 +26,10 @@ bool DeviceServices::IsScriptRunning() const {
     return m_scripts->IsRunning();
 }
 
+bool DeviceServices::MayScriptRun() const {
+    return m_scripts->MayBeRunning();
+}
+
 std::string DeviceServices::LastRunProject() const {
     return m_scripts->GetScriptPath();
 }
@@ -40,6 +44,7 @@ void DeviceServices::StartScriptStop() {
 
 void DeviceServices::DisconnectDevice() {
     m_client->Disconnect();
+    m_scripts->ForgetRun();
 }
 
 bool DeviceServices::IsConnected() const {
