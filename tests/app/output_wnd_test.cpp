@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <wx/aui/auibook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/log_line.h"
@@ -294,6 +295,60 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
     lines = Lines(LogText());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Body(lines[0]), "fresh");
+}
+
+// Each item of the log's menu has a key of its own: typed while the menu is open, it runs that
+// item (two items on one key would only move between them).
+TEST_F(ShellTest, LogMenuItemsRunByTheirOwnKeys) {
+    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
+    PrintToLog("line one");
+    ASSERT_TRUE(PumpUntil([&] { return LogText().find("line one") != std::string::npos; }));
+    m_frame->Raise();
+    log->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+
+    wxChar key = 0;
+    bool menuOpen = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (menuOpen)
+            wxUIActionSimulator().Char(WXK_ESCAPE); // a key that ran nothing: the test goes on
+    });
+    log->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        event.Skip();
+        menuOpen = false;
+    });
+    log->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        menuOpen = true;
+        // The menu runs its own loop; the key reaches it from there.
+        log->CallAfter([&, typed = key] {
+            wxUIActionSimulator().Char(typed);
+            closer.StartOnce(10000);
+        });
+    });
+    const std::string text = LogText();
+    struct Case {
+        wxChar key;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {'c', [&] { return GetClipboardText() == text; }},
+        {'l', [&] { return log->GetLength() == 0; }},
+    };
+    ASSERT_TRUE(SetClipboardText("before"));
+    log->SelectAll();
+    wxUIActionSimulator sim;
+    int x = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, char(c.key)));
+        key = c.key;
+        sim.MouseMove(log->ClientToScreen(wxPoint(x += 20, 10)));
+        ASSERT_TRUE(shell_test::PumpUntilQuiet());
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(PumpUntil([&] { return !menuOpen && c.done(); }, 15000));
+        closer.Stop();
+    }
 }
 
 TEST_F(ShellTest, LinesInBurstsAtTheBoundAreAllWrittenWithoutAsking) {
