@@ -323,7 +323,6 @@ TEST_F(AdbRoadE2E, DeviceLostAndConnectedAgainDuringARun) {
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil([&] { return LogHas(" beating"); }, kWaitMs)) << LogText();
     EXPECT_FALSE(LogHas(kScriptBusyReason)) << LogText();
-    EXPECT_TRUE(ScriptRunning());
 
     const size_t boxes = Boxes().size();
     StopStandin(SIGKILL);

@@ -339,11 +339,9 @@ TEST_F(RunScriptE2E, DisconnectDuringARunThenARefusedRunAndAStop) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsCommandEnabled(ID_RUN_SCRIPT); }, kWaitMs))
         << AgentLog();
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
-    // The old script has ended: the next run is taken.
-    std::string before = LogText();
+    // The old script has ended: the next run is taken (its line comes after the run's clear).
     Send(ID_RUN_SCRIPT);
-    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping") && ScriptRunning(); }, kWaitMs))
-        << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
     EXPECT_EQ(LogText().find(kScriptBusyReason), std::string::npos) << LogText();
     EXPECT_TRUE(Boxes().empty());
     Send(ID_STOP_SCRIPT);

@@ -326,6 +326,8 @@ TEST_F(DevClientTest, AConnectionThatStaysBrokenDropsTheLinkWithoutARequest) {
         m_listener.Read([](auto& l) { return l.disconnects = 0; });
         auto device = std::make_unique<FakeDevice>(Accepting());
         ASSERT_TRUE(ConnectTo(*device));
+        // Both connections are up once a message gets through (one of no kind the client knows).
+        ASSERT_TRUE(device->SendEvent({7}));
         c.breakLink(device);
         EXPECT_TRUE(m_listener.WaitFor([](auto& l) { return l.disconnects > 0; }, 20000));
         EXPECT_FALSE(m_client->IsConnected());
