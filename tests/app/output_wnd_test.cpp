@@ -41,6 +41,17 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Writes a line into the log and gives the log the focus; null when either does not happen.
+CLogView* FocusLogWithALine(CMainFrame* frame) {
+    CLogView* log = frame->GetOutputWnd()->GetLogView();
+    PrintToLog("line one");
+    if (!PumpUntil([&] { return log->GetAllText().find("line one") != std::string::npos; }))
+        return nullptr;
+    frame->Raise();
+    log->SetFocus();
+    return PumpUntil([&] { return wxWindow::FindFocus() == log; }) ? log : nullptr;
+}
+
 // The text after the time stamp.
 std::string Body(const std::string& line) {
     size_t close = line.find("] ");
@@ -300,12 +311,8 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
 // Each item of the log's menu has a key of its own: typed while the menu is open, it runs that
 // item (two items on one key would only move between them).
 TEST_F(ShellTest, LogMenuItemsRunByTheirOwnKeys) {
-    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
-    PrintToLog("line one");
-    ASSERT_TRUE(PumpUntil([&] { return LogText().find("line one") != std::string::npos; }));
-    m_frame->Raise();
-    log->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    CLogView* log = FocusLogWithALine(m_frame);
+    ASSERT_NE(log, nullptr);
 
     wxChar key = 0;
     bool menuOpen = false;
@@ -441,12 +448,8 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
 // Copy with nothing selected leaves what the clipboard holds, by key, by the pane's menu and by
 // the main window's command.
 TEST_F(ShellTest, CopyWithNothingSelectedLeavesTheClipboardAlone) {
-    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
-    PrintToLog("line one");
-    ASSERT_TRUE(PumpUntil([&] { return LogText().find("line one") != std::string::npos; }));
-    m_frame->Raise();
-    log->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    CLogView* log = FocusLogWithALine(m_frame);
+    ASSERT_NE(log, nullptr);
     struct Case {
         const char* name;
         std::function<void()> copy;
