@@ -40,8 +40,8 @@ std::string ShowNulBytes(const std::string& text) {
 }
 
 bool WriteWholeFile(const char* path, const uint8_t* bytes, int length) {
-    return WriteFileAtomic(path,
-                           std::string_view(reinterpret_cast<const char*>(bytes), size_t(length)));
+    return WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes),
+                                                  size_t(length)));
 }
 } // namespace
 
@@ -404,8 +404,9 @@ void DevClient::Deliver(const DeviceEvent& event) {
             listener->Log(event.line, event.file.c_str(), event.text.c_str());
         else
             listener->Log(event.line, event.file.c_str(), ShowNulBytes(event.text).c_str());
-    } else if (event.kind == kLinkLostEvent)
+    } else if (event.kind == kLinkLostEvent) {
         listener->OnDisconnect();
-    else
+    } else {
         listener->OnScriptEnd();
+    }
 }
