@@ -1,5 +1,6 @@
 // quobin-agent: the stand-in device agent. Serves the command channel until interrupted.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "agent/core/agent.h"
 #include "agent/core/bound_port.h"
 #include "agent/core/standin_device.h"
+#include "base/atomic_file.h"
 #include "device/core/discovery.h"
 
 namespace {
@@ -65,26 +67,32 @@ template <typename Done> bool WaitUnlessQuit(Done done, int ms) {
 }
 
 void Usage() {
-    std::fprintf(stderr, "usage: quobin-agent [--host ADDR] [--cmd-port N] [--event-port N]\n"
-                         "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
-                         "  [--port-file FILE] [--delay-ms N] [--silent] [--short-reply]\n"
-                         "  [--malformed-reply] [--only-command N] [--check-answer N]\n"
-                         "  [--ocr-answer TEXT] [--find-answer TEXT] [--discoverable NAME]\n"
-                         "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
-                         "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
-                         "with a --host other than a loopback address, anyone who reaches them)\n"
-                         "can connect and run scripts here. Use --adb-device on a shared machine.\n"
-                         "--discoverable answers the IDE's device search on the local network\n"
-                         "under NAME (use it with --host \"*\").\n"
-                         "--adb-device [--adb-port N] [--board NAME] [--adb PATH] [--no-register]\n"
-                         "  serves as a device for adb on 127.0.0.1:N (0 or none: a free port;\n"
-                         "  --host sets the address) and keeps adb (default: adb/adb beside this\n"
-                         "  program) connected to it until the agent ends; \"am start\" starts\n"
-                         "  the command channel on Unix sockets only this user can reach, so\n"
-                         "  adb's transport port is its only TCP port; the port is printed even\n"
-                         "  with --quiet, and --port-file receives it once adb holds the device.\n"
-                         "Every script runs in a process of its own with no network and no\n"
-                         "writes outside its run folder; a stop ends it within a second.\n");
+    std::fprintf(stderr,
+                 "usage: quobin-agent [--host ADDR] [--cmd-port N] [--event-port N]\n"
+                 "  [--screenshot FILE] [--work-dir DIR] [--log FILE] [--quiet]\n"
+                 "  [--port-file FILE] [--orphan-grace SECONDS] [--delay-ms N] [--silent]\n"
+                 "  [--short-reply] [--malformed-reply] [--only-command N] [--check-answer N]\n"
+                 "  [--discoverable NAME]\n"
+                 "Ports 0 pick free ones; --port-file receives \"CMD EVENT\".\n"
+                 "In this plain mode the two ports are TCP ports: ANY LOCAL USER (and,\n"
+                 "with a --host other than a loopback address, anyone who reaches them)\n"
+                 "can connect and run scripts here. Use --adb-device on a shared machine.\n"
+                 "--work-dir must be an existing folder; each run gets a new folder in it.\n"
+                 "A script whose client has had no connection for --orphan-grace seconds\n"
+                 "(default 30) is stopped.\n"
+                 "--discoverable answers the IDE's device search on the local network\n"
+                 "under NAME (use it with --host \"*\").\n"
+                 "--adb-device [--adb-port N] [--board NAME] [--adb PATH] [--no-register]\n"
+                 "  serves as a device for adb on 127.0.0.1:N (0 or none: a free port;\n"
+                 "  --host sets the address) and keeps adb (default: adb/adb beside this\n"
+                 "  program) connected to it until the agent ends; only a host with one of\n"
+                 "  this user's adb keys (~/.android/adbkey, ADB_VENDOR_KEYS) is let in;\n"
+                 "  \"am start\" starts the command channel on Unix sockets only this user\n"
+                 "  can reach, so adb's transport port is its only TCP port; the port is\n"
+                 "  printed even with --quiet, and --port-file receives it once adb holds\n"
+                 "  the device.\n"
+                 "Every script runs in a process of its own with no network and no\n"
+                 "writes outside its run folder; a stop ends it within a second.\n");
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
@@ -136,8 +144,9 @@ int RunAdbDevice(StandinDeviceOptions options, const std::string& adbPath, bool 
         // answer is repeated by the keeper meanwhile.
         quit = !WaitUnlessQuit([&device] { return device.HostCount() > 0; }, kRegisterWaitMs);
     }
+    // Whole or not at all: whoever waits for the file reads it as soon as it appears.
     if (!portFile.empty())
-        std::ofstream(portFile) << device.AdbPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(device.AdbPort()) + "\n");
     if (!quit)
         WaitForQuitSignal();
     keeper.Stop();
@@ -174,6 +183,8 @@ int main(int argc, char** argv) {
             options.screenshotPath = value();
         else if (a == "--work-dir")
             options.workDir = value();
+        else if (a == "--orphan-grace")
+            options.orphanGraceMs = std::max(0, std::atoi(value())) * 1000;
         else if (a == "--log")
             options.logPath = value();
         else if (a == "--quiet")
@@ -192,10 +203,6 @@ int main(int argc, char** argv) {
             options.behaviour.onlyCommand = std::atoi(value());
         else if (a == "--check-answer")
             options.behaviour.checkAnswer = std::atoi(value());
-        else if (a == "--ocr-answer")
-            options.behaviour.ocrAnswer = value();
-        else if (a == "--find-answer")
-            options.behaviour.findAnswer = value();
         else if (a == "--discoverable")
             discoverableName = value();
         else if (a == "--adb-device")
@@ -231,7 +238,8 @@ int main(int argc, char** argv) {
     if (!warning.empty())
         std::fprintf(stderr, "quobin-agent: %s\n", warning.c_str());
     if (!portFile.empty()) {
-        std::ofstream(portFile) << agent.CommandPort() << ' ' << agent.EventPort() << '\n';
+        WriteFileAtomic(portFile, std::to_string(agent.CommandPort()) + " " +
+                                      std::to_string(agent.EventPort()) + "\n");
     }
     if (options.logToStderr)
         std::fprintf(stderr, "quobin-agent: listening on %s, ports %d and %d\n",

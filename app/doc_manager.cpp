@@ -9,8 +9,16 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
+#include "base/file_util.h"
 #include "platform/dialogs.h"
 #include "platform/shell_doc_template.h"
+
+wxDocument* CDocManager::CreateDocument(const wxString& path, long flags) {
+    if (path.empty() || (flags & wxDOC_NEW))
+        return wxDocManager::CreateDocument(path, flags);
+    return wxDocManager::CreateDocument(wxString::FromUTF8(CanonicalPath(path.utf8_string())),
+                                        flags);
+}
 
 wxDocTemplate* CDocManager::SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                                bool sort) {
@@ -59,14 +67,14 @@ wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int no
         std::string kinds;
         for (int i = 0; i < noTemplates; ++i)
             if (templates[i]->IsVisible())
-                kinds += (kinds.empty() ? "" : "、") +
-                         (templates[i]->GetDescription() + "(" + templates[i]->GetFileFilter() + ")")
-                             .utf8_string();
+                kinds += (kinds.empty() ? "" : "、") + (templates[i]->GetDescription() + "(" +
+                                                        templates[i]->GetFileFilter() + ")")
+                                                           .utf8_string();
         m_dialogs().MessageBox("无法打开文件 " + chosen.front() + "\n只能打开" + kinds + "文件",
                                wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
         return nullptr;
     }
-    path = file;
+    path = wxString::FromUTF8(CanonicalPath(chosen.front()));
     return tmpl;
 }
 

@@ -14,6 +14,9 @@ public:
     // dialogs: the application's dialogs at the time of asking.
     explicit CDocManager(std::function<IDialogs&()> dialogs) : m_dialogs(std::move(dialogs)) {}
 
+    // A document is known by the canonical path of its file (CanonicalPath): opened through a
+    // link or "..", the open one comes forward.
+    wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
     wxDocTemplate* SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                       bool sort = false) override;
     // Opening: the file chosen and its template (by its extension); none when cancelled or when

@@ -13,16 +13,17 @@
 
 #include "app/app_looks.h"
 #include "app/dock_art.h"
-#include "app/frame_redraws.h"
-#include "base/app_paths.h"
-#include "base/output_log.h"
-#include "base/path_parts.h"
-#include "services/shell_util.h"
 #include "app/donate_dlg.h"
+#include "app/frame_redraws.h"
+#include "app/main_menu.h"
 #include "app/output_wnd.h"
+#include "app/toolbar_images.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
 #include "app/vemt_app.h"
+#include "base/app_paths.h"
+#include "base/output_log.h"
+#include "base/path_parts.h"
 #include "editor/tool_help_wnd.h"
 #include "editor/tools_wnd.h"
 #include "editor/ui_toolbox_wnd.h"
@@ -30,6 +31,7 @@
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
+#include "platform/disk_document.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/core/luac.h"
@@ -37,8 +39,7 @@
 #include "project/file_view.h"
 #include "project/gen_plugin_dlg.h"
 #include "project/publish_dlg.h"
-#include "app/main_menu.h"
-#include "app/toolbar_images.h"
+#include "services/shell_util.h"
 #include "snaptools/snap_main_frame.h"
 
 namespace {
@@ -255,6 +256,12 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    // Coming back from another program: what it changed in the open documents' files shows.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter([this] { CheckDocumentsOnDisk(std::string()); });
+    });
     // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
     m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
@@ -369,14 +376,37 @@ bool CMainFrame::HasActiveView() const {
     return ActiveView() != nullptr;
 }
 
-void CMainFrame::SaveProjectDocuments(const std::string& folder) {
+namespace {
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+    return !path.empty() && (folder.empty() || path.compare(0, folder.size(), folder) == 0);
+}
+
+} // namespace
+
+void CMainFrame::CheckDocumentsOnDisk(const std::string& folder, wxDocument* only) {
+    // A question about one document lets the program run on: a second pass would stack
+    // questions about the others on top of it.
+    if (m_closing || m_checkingDisk)
+        return;
+    m_checkingDisk = true;
     for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector()) {
-        std::string path = doc->GetFilename().utf8_string();
-        if (!doc->IsModified() || path.empty())
+        if (only && doc != only)
             continue;
-        if (folder.empty() || path.compare(0, folder.size(), folder) == 0)
-            doc->Save();
+        if (auto* watched = dynamic_cast<CDiskDocument*>(doc))
+            if (IsBelow(doc->GetFilename().utf8_string(), folder))
+                watched->CheckDiskChange();
     }
+    m_checkingDisk = false;
+}
+
+bool CMainFrame::SaveProjectDocuments(const std::string& folder) {
+    CheckDocumentsOnDisk(folder);
+    bool saved = true;
+    for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector())
+        if (doc->IsModified() && IsBelow(doc->GetFilename().utf8_string(), folder))
+            saved = doc->Save() && saved;
+    return saved;
 }
 
 void CMainFrame::OnEditCommand(wxCommandEvent& event) {
@@ -474,12 +504,11 @@ void CMainFrame::OnUpdateEditCommand(wxUpdateUIEvent& event) {
         const bool selected = editor->GetSelectionStart() < editor->GetSelectionEnd();
         const bool editable = !editor->GetReadOnly();
         // Paste does not ask the clipboard: that would cost a nested loop at every idle moment.
-        event.Enable(EditCommandEnabled(id, {selected, selected && editable, editable,
-                                             editor->CanUndo(), editor->CanRedo()}));
+        event.Enable(EditCommandEnabled(
+            id, {selected, selected && editable, editable, editor->CanUndo(), editor->CanRedo()}));
     } else if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
-        event.Enable(EditCommandEnabled(id, {entry->CanCopy(), entry->CanCut(),
-                                             entry->IsEditable(), entry->CanUndo(),
-                                             entry->CanRedo()}));
+        event.Enable(EditCommandEnabled(id, {entry->CanCopy(), entry->CanCut(), entry->IsEditable(),
+                                             entry->CanUndo(), entry->CanRedo()}));
     } else {
         event.Enable(false);
     }
@@ -498,7 +527,8 @@ void CMainFrame::OnRunScript(wxCommandEvent&) {
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     std::string folder = project.substr(0, project.find_last_of('/') + 1);
-    SaveProjectDocuments(folder);
+    if (!SaveProjectDocuments(folder))
+        return;
     m_device.StartScriptRun(this, project);
 }
 
@@ -512,7 +542,8 @@ void CMainFrame::OnPublishScript(wxCommandEvent&) {
         return;
     std::string project =
         m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
-    SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1));
+    if (!SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1)))
+        return;
     CPublishDlg dialog(this, Dialogs(), Desktop());
     dialog.SetListener(this);
     dialog.SetProjectFile(project);
@@ -589,6 +620,10 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
         return;
     auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(notebook->GetPage(selection));
     wxDocument* doc = child && child->GetView() ? child->GetView()->GetDocument() : nullptr;
+    // The document coming forward shows what other programs did to its file meanwhile (looked
+    // up again then: it may have closed).
+    if (doc)
+        CallAfter([this, doc] { CheckDocumentsOnDisk(std::string(), doc); });
     if (dynamic_cast<CvemtDoc*>(doc))
         m_rightTabs->ChangeSelection(0);
     else if (dynamic_cast<CUIDoc*>(doc))

@@ -16,9 +16,9 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
-#include "base/script_event.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
+#include "base/script_event.h"
 #include "editor/tools_wnd.h"
 #include "platform/shell.h"
 #include "snaptools/snap_main_frame.h"
@@ -149,8 +149,13 @@ private:
     void UpdateFrameTitle();
 
     bool HasActiveView() const;
-    // Saves the modified documents below `folder` (every modified document when it is empty).
-    void SaveProjectDocuments(const std::string& folder);
+    // Saves the modified documents below `folder` (every modified document when it is empty),
+    // after the changes on disk of all documents there were looked at. False when one was not
+    // saved (refused over a changed file, or failed): what runs next would not see it.
+    bool SaveProjectDocuments(const std::string& folder);
+    // Looks for documents whose files other programs changed (CDiskDocument::CheckDiskChange):
+    // below `folder`, or all when it is empty; only `only` when it is given.
+    void CheckDocumentsOnDisk(const std::string& folder, wxDocument* only = nullptr);
 
     wxAuiManager m_mgr;
     std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager
@@ -158,6 +163,7 @@ private:
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
     CFileView* m_wndFileView = nullptr; // the project explorer
+    bool m_checkingDisk = false;        // CheckDocumentsOnDisk is running
     COutputWnd* m_wndOutput = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;
     wxWindow* m_wndToolHelp = nullptr;  // the function-reference pane

@@ -7,8 +7,10 @@
 #include <wx/filename.h>
 
 #include "app/vemt_app.h"
+#include "base/file_util.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
+#include "platform/disk_document.h"
 #include "platform/doc_child_frame.h"
 
 namespace {
@@ -18,10 +20,9 @@ wxDocTemplate* TemplateOfKind(int kind) {
     return app ? app->GetTemplates().OfKind(kind) : nullptr;
 }
 
+// Documents are known by their canonical path: one file is one tab, however it was reached.
 wxString NormalPath(const std::string& path) {
-    wxFileName name(wxString::FromUTF8(path));
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return name.GetFullPath();
+    return wxString::FromUTF8(CanonicalPath(path));
 }
 
 wxDocument* FindOpenDocument(wxDocTemplate* tmpl, const wxString& path) {
@@ -56,6 +57,9 @@ int OpenDocumentAtLine(const std::string& path, int line, int kind) {
     if (doc) {
         for (wxView* view : doc->GetViewsVector())
             ActivateDocumentView(view);
+        // Asked for again: it shows what other programs did to its file meanwhile.
+        if (auto* watched = dynamic_cast<CDiskDocument*>(doc))
+            watched->CheckDiskChange();
     } else {
         doc = OpenNew(tmpl, normal);
         if (!doc)

@@ -11,16 +11,16 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "base/output_log.h"
-#include "services/log_feed.h"
-#include "services/log_text.h"
-#include "device/core/device_state.h"
 #include "app/log_line.h"
 #include "app/open_document.h"
+#include "base/output_log.h"
+#include "device/core/device_state.h"
 #include "editor/fun_panel.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
+#include "services/log_feed.h"
+#include "services/log_text.h"
 
 namespace {
 
@@ -265,10 +265,19 @@ void COutputWnd::AddLog(int line, const char* file, const char* text, const std:
     }
     if (showLog) {
         if (onUiThread)
-            m_tabs->SetSelection(0);
+            ShowLogTab();
         else
-            PostToWindow(m_target, [this] { m_tabs->SetSelection(0); });
+            PostToWindow(m_target, [this] { ShowLogTab(); });
     }
+}
+
+void COutputWnd::ShowLogTab() {
+    // The tabs take the keyboard focus with the page; a line arriving while the author types
+    // elsewhere must leave the keys where they go.
+    wxWindow* focus = wxWindow::FindFocus();
+    m_tabs->SetSelection(0);
+    if (focus && focus != wxWindow::FindFocus() && !IsDescendant(focus))
+        focus->SetFocus();
 }
 
 void COutputWnd::ShowFunctionHelp(const std::string& description, const std::string& example) {

@@ -88,6 +88,8 @@ public:
 
 private:
     void ScheduleFlush();
+    // Brings the log tab forward without taking the keyboard focus from another window.
+    void ShowLogTab();
 
     std::shared_ptr<LogFeed> m_feed;
     wxAuiNotebook* m_tabs = nullptr;

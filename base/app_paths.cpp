@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +72,26 @@ std::string GetExecutableFolder() {
     return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
 }
 
+bool IsBuildProgramFolder(const std::string& folder) {
+#ifdef QUOBIN_BUILD_PROGRAM_DIR
+    char* built = ::realpath(QUOBIN_BUILD_PROGRAM_DIR, nullptr);
+    char* given = folder.empty() ? nullptr : ::realpath(folder.c_str(), nullptr);
+    bool same = built && given && std::string(built) == given;
+    std::free(built);
+    std::free(given);
+    return same;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 bool InitAppPaths(const std::string& programFolder) {
     Folders folders;
     folders.program = WithSlash(programFolder.empty() ? GetExecutableFolder() : programFolder);
-    bool writable = IsWritableFolder(folders.program);
+    // Writable is not enough: root may write into an installed program's folder.
+    bool laidOut = !programFolder.empty() || IsBuildProgramFolder(folders.program);
+    bool writable = laidOut && IsWritableFolder(folders.program);
     folders.app = folders.program;
     if (!writable) {
         std::string data = GetLocalAppDataPath() + "/quobin";

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <vector>
+
 #include "base/atomic_file.h"
 #include "base/path_parts.h"
 #include "base/text_util.h"
@@ -310,4 +313,61 @@ std::string GetLocalAppDataPath() {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    if (path.empty())
+        return path;
+    std::string head = path;
+    if (head[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return path;
+        head = std::string(cwd) + "/" + head;
+    }
+    // Peel parts off the end until what is left exists; those parts follow the resolved rest.
+    std::vector<std::string> tail;
+    std::string resolved;
+    for (;;) {
+        while (head.size() > 1 && head.back() == '/')
+            head.pop_back();
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+            break;
+        }
+        size_t slash = head.rfind('/');
+        if (slash == std::string::npos || head == "/") {
+            resolved = "/";
+            break;
+        }
+        tail.push_back(head.substr(slash + 1));
+        head = slash == 0 ? "/" : head.substr(0, slash);
+    }
+    for (auto part = tail.rbegin(); part != tail.rend(); ++part) {
+        if (part->empty() || *part == ".")
+            continue;
+        if (*part == "..") {
+            size_t slash = resolved.rfind('/');
+            resolved = slash == 0 || slash == std::string::npos ? "/" : resolved.substr(0, slash);
+            continue;
+        }
+        if (resolved.back() != '/')
+            resolved += '/';
+        resolved += *part;
+    }
+    return resolved;
+}
+
+FileStamp ReadFileStamp(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
 }

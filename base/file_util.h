@@ -3,6 +3,7 @@
 // Path pieces, folder operations, whole-file reading and writing and name checks. Paths are
 // UTF-8 native paths; the piece functions accept "/" and "\" as separators.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,26 @@ std::string GetFileExtension(const std::string& path);
 // extension: with its dot; name: without extension. Any out pointer may be null.
 void SplitPath(const std::string& path, std::string* folder, std::string* extension,
                std::string* name);
+
+// The path a file is known by, so that one file reached through links or ".." is one path:
+// absolute (a relative path is taken from the working folder), links resolved as far as the path
+// exists, the parts beyond that appended ("." dropped, ".." going up). "" stays "".
+std::string CanonicalPath(const std::string& path);
+
+// What tells whether a file was changed since it was read, without reading it: a rewrite changes
+// its size or modification time, a replacement (a rename over it) its inode. Links are followed;
+// anything but a regular file counts as missing.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modifiedNs == o.modifiedNs;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp ReadFileStamp(const std::string& path);
 
 // True for a real directory (not a link to one). One trailing "/" is ignored.
 bool IsDirectory(const std::string& path);

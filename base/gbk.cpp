@@ -412,6 +412,10 @@ std::string_view FirstCharWithoutGbk(std::string_view utf8) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+    return FirstBadUtf8Byte(text) == std::string_view::npos;
+}
+
+size_t FirstBadUtf8Byte(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {
         // Runs of ASCII, the bulk of most text, eight bytes at a time.
@@ -426,10 +430,32 @@ bool IsValidUtf8(std::string_view text) {
             break;
         size_t len = DecodeUtf8(text, pos, &cp);
         if (!len)
-            return false;
+            return pos;
         pos += len;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+size_t FirstBadGbkByte(std::string_view text) {
+    const GbkTables& tables = Tables();
+    for (size_t pos = 0; pos < text.size();) {
+        const uint8_t b = static_cast<uint8_t>(text[pos]);
+        if (b < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (b >= 0x81 && b <= 0xFE && pos + 1 < text.size()) {
+            const uint8_t trail = static_cast<uint8_t>(text[pos + 1]);
+            if (trail >= 0x40 && trail <= 0xFE && tables.Pair(b, trail)) {
+                pos += 2;
+                continue;
+            }
+        }
+        if (!tables.single[b])
+            return pos;
+        ++pos;
+    }
+    return std::string_view::npos;
 }
 
 namespace {

@@ -25,6 +25,12 @@ std::string_view FirstCharWithoutGbk(std::string_view utf8);
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Where well-formed UTF-8 ends: the offset of the first byte that starts no character (or a
+// character cut off at the end); npos when the whole text is well-formed.
+size_t FirstBadUtf8Byte(std::string_view text);
+// The same for GBK: the first byte that starts no character GBK can read (a lead byte without a
+// trail it pairs with, 0xFF); npos when every byte belongs to a character.
+size_t FirstBadGbkByte(std::string_view text);
 
 // Whether text of unknown encoding (GBK unless marked) reads as UTF-8: well-formed UTF-8 and
 // either made of three- and four-byte sequences only (Chinese in UTF-8, which GBK text almost

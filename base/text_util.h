@@ -4,6 +4,7 @@
 // files.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // GBK <-> UTF-8; a character the target cannot hold becomes "?".
@@ -33,3 +34,11 @@ void SplitString(const std::string& text, const char* separator, std::vector<std
 // The hexadecimal digits of text read from the left; every other character is skipped; wraps at
 // 32 bits. Null gives 0.
 int HexToInt(const char* text);
+
+// String literals for code and data the program writes, double-quoted. Bytes of 0x80 and above
+// pass as they are (UTF-8 stays UTF-8).
+// JSON, and JavaScript: quote and backslash escaped, control characters as \n, \r, \t or \u00XX,
+// U+2028 and U+2029 as \u2028 and \u2029 (they end a line inside a JavaScript literal).
+std::string JsonStringLiteral(std::string_view text);
+// Lua: quote and backslash escaped, line ends as \n and \r, NUL as \000; the rest as written.
+std::string LuaStringLiteral(std::string_view text);

@@ -55,6 +55,14 @@ void CScintillaCtrl::ReplaceSel(std::string_view input) {
     Send(SCI_SETSEL, caret, caret);
 }
 
+void CScintillaCtrl::ReplaceSelKeepingBytes(std::string_view text) {
+    const int start = static_cast<int>(Send(SCI_GETSELECTIONSTART));
+    SetTargetStart(start);
+    SetTargetEnd(static_cast<int>(Send(SCI_GETSELECTIONEND)));
+    ReplaceTargetRaw(text.data(), static_cast<int>(text.size()));
+    Send(SCI_SETSEL, start, start + static_cast<int>(text.size()));
+}
+
 void CScintillaCtrl::InsertText(int position, std::string_view input) {
     const std::string converted = ConvertLineEnds(input, GetEolText());
     const std::string_view text = converted;

@@ -46,6 +46,9 @@ public:
     // text's line ends become the document's, whatever made the text (snippets, completions,
     // the formatters).
     void ReplaceSel(std::string_view text);
+    // Replaces the selection with exactly these bytes (line ends as they are) and selects them:
+    // for text made of the selection itself, such as its comment, which must keep its bytes.
+    void ReplaceSelKeepingBytes(std::string_view text);
     // Inserts at a position without moving the caret past it.
     void InsertText(int position, std::string_view text);
     int GetLength() { return static_cast<int>(Send(SCI_GETTEXTLENGTH)); }

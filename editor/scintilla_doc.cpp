@@ -1,5 +1,6 @@
 #include "editor/scintilla_doc.h"
 
+#include <algorithm>
 #include <string>
 
 #include <wx/filefn.h>
@@ -8,6 +9,7 @@
 #include "editor/scintilla_ctrl.h"
 #include "editor/scintilla_view.h"
 #include "platform/dialogs.h"
+#include "platform/save_prompt.h"
 #include "platform/shell.h"
 
 CScintillaView* CScintillaDoc::GetEditorView() const {
@@ -48,7 +50,7 @@ bool CScintillaDoc::DeleteContents() {
 }
 
 bool CScintillaDoc::OnOpenDocument(const wxString& file) {
-    if (!wxDocument::OnOpenDocument(file))
+    if (!CDiskDocument::OnOpenDocument(file))
         return false;
     if (CScintillaCtrl* editor = EditorOf(this)) {
         editor->Send(SCI_SETSAVEPOINT);
@@ -72,13 +74,10 @@ void CScintillaDoc::InitialUpdate() {
 }
 
 bool CScintillaDoc::OnSaveModified() {
-    if (!IsModified())
+    switch (AskToSaveChanges(*this, Dialogs())) {
+    case SaveAnswer::kSaved:
         return true;
-    std::string text = "是否保存对 " + GetUserReadableName().utf8_string() + " 的更改?";
-    switch (Dialogs().MessageBox(text, wxYES_NO | wxCANCEL | wxICON_QUESTION)) {
-    case wxYES:
-        return Save();
-    case wxNO:
+    case SaveAnswer::kDiscard:
         Modify(false);
         return true;
     default:
@@ -137,5 +136,21 @@ bool CScintillaDoc::DoSaveDocument(const wxString& file) {
         Dialogs().MessageBox("文件 " + file.utf8_string() + " 含有GBK编码无法表示的字符“" + unheld +
                                  "”，已按UTF-8编码保存。",
                              wxOK | wxICON_INFORMATION);
+    return true;
+}
+
+bool CScintillaDoc::ReloadFromDisk() {
+    CScintillaCtrl* editor = EditorOf(this);
+    if (!editor)
+        return false;
+    const int line = editor->GetCurrentLine();
+    const int first = editor->GetFirstVisibleLine();
+    if (!DoOpenDocument(GetFilename()))
+        return false;
+    editor->Send(SCI_SETREADONLY, 0);
+    const int lines = editor->GetLineCount();
+    editor->SetEmptySelection(editor->PositionFromLine(std::min(line, lines - 1)));
+    editor->SetFirstVisibleLine(std::min(first, lines - 1));
+    Modify(false);
     return true;
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 // A document whose text lives in the control of its view. On disk the text is GBK; in the
-// control it is UTF-8 (the conversion is lossless). Saving replaces the file atomically.
+// control it is UTF-8 (the conversion is lossless). Saving replaces the file atomically. A file
+// changed by another program is noticed (CDiskDocument).
 
 #include <wx/docview.h>
 
-#include "platform/shell_doc_template.h"
+#include "platform/disk_document.h"
 
 class CScintillaView;
 
 // The shell it works with comes from its template (see ShellClient).
-class CScintillaDoc : public wxDocument, public ShellClient {
+class CScintillaDoc : public CDiskDocument {
 public:
     // The first of the document's views that is a CScintillaView, or null.
     virtual CScintillaView* GetEditorView() const;
@@ -33,6 +34,8 @@ protected:
     bool DoOpenDocument(const wxString& file) override;
     // A failed save is reported; the document stays modified.
     bool DoSaveDocument(const wxString& file) override;
+    // Reads the file again; the caret stays on its line, the view on its first line.
+    bool ReloadFromDisk() override;
 
 private:
     void InitialUpdate();

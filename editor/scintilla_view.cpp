@@ -11,6 +11,7 @@
 
 #include "editor/core/code_text.h"
 #include "editor/core/gbk_file.h"
+#include "editor/core/line_breaks.h"
 #include "editor/scintilla_ctrl.h"
 #include "platform/command_ids.h"
 #include "platform/doc_child_frame.h"
@@ -79,6 +80,12 @@ void CScintillaView::GotoLine(int line) {
     if (!m_pEdit)
         return;
     m_pEdit->SetFocus();
+    if (CountsLinesAsLua() && line > 0) {
+        const int length = m_pEdit->GetLength();
+        const char* text = reinterpret_cast<const char*>(m_pEdit->Send(SCI_GETCHARACTERPOINTER));
+        const std::size_t start = LuaLineStart(std::string_view(text, length), line + 1);
+        line = m_pEdit->LineFromPosition(static_cast<int>(start));
+    }
     m_pEdit->Send(SCI_GOTOLINE, line);
 }
 

@@ -34,7 +34,8 @@ public:
 
     CScintillaCtrl* GetEditor() const { return m_pEdit; }
     CScintillaCtrl* GetCtrl() const { return m_pEdit; }
-    // Focuses the control and puts the caret on a line counted from 0.
+    // Focuses the control and puts the caret on a line counted from 0 as the document's language
+    // counts lines (a Lua compiler's or device's line: see CountsLinesAsLua).
     void GotoLine(int line);
 
     // Replaces the control's text by the file's (GBK on disk, or UTF-8 when the file is, see
@@ -98,6 +99,9 @@ public:
 protected:
     // Makes the control as a child of `parent`; the view owns it with the frame.
     virtual CScintillaCtrl* CreateEditor(wxWindow* parent);
+    // Whether lines are counted as Lua counts them (a line feed and carriage return, in either
+    // order, are one break) rather than as the control does (LF CR is two).
+    virtual bool CountsLinesAsLua() const { return false; }
     // True when an edit command of the frame is meant for this view's control: the control has
     // the focus, or no other window of the program does.
     bool CommandTargetsEditor() const;

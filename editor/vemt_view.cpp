@@ -269,7 +269,8 @@ void CvemtView::OnComment() {
     if (!HasSelection())
         return;
     std::string selected = m_pEdit->GetSelText();
-    m_pEdit->ReplaceSel(m_bIsLua ? CommentLuaText(selected) : WrapXmlComment(selected));
+    // The comment stays selected, so that Ctrl+L takes it off again, byte for byte.
+    m_pEdit->ReplaceSelKeepingBytes(m_bIsLua ? CommentLuaText(selected) : WrapXmlComment(selected));
 }
 
 void CvemtView::OnUncomment() {
@@ -277,12 +278,12 @@ void CvemtView::OnUncomment() {
         return;
     std::string selected = m_pEdit->GetSelText();
     if (!m_bIsLua) {
-        m_pEdit->ReplaceSel(UnwrapXmlComment(selected));
+        m_pEdit->ReplaceSelKeepingBytes(UnwrapXmlComment(selected));
         return;
     }
     std::string result;
     if (UncommentLuaText(selected, &result))
-        m_pEdit->ReplaceSel(result);
+        m_pEdit->ReplaceSelKeepingBytes(result);
 }
 
 void CvemtView::OnFormatText() {

@@ -69,6 +69,7 @@ public:
 
 protected:
     CScintillaCtrl* CreateEditor(wxWindow* parent) override;
+    bool CountsLinesAsLua() const override { return m_bIsLua; }
 
 private:
     void BindCommands();

@@ -12,6 +12,11 @@ bool CAssetsDoc::OnSaveDocument(const wxString& file) {
     return true;
 }
 
+bool CAssetsDoc::ReloadFromDisk() {
+    UpdateAllViews();
+    return true;
+}
+
 bool CAssetsDoc::DoOpenDocument(const wxString& file) {
     return wxFileName::FileExists(file) && wxFileName::IsFileReadable(file);
 }

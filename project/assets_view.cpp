@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 
 #include "platform/dialogs.h"
+#include "platform/disk_document.h"
 #include "platform/doc_child_frame.h"
 #include "platform/shell.h"
 #include "platform/ui_helpers.h"
@@ -186,6 +187,11 @@ int CAssetsView::FindItem(const std::string& name) const {
     return -1;
 }
 
+void CAssetsView::MatchDisk() {
+    if (auto* doc = dynamic_cast<CDiskDocument*>(GetDocument()))
+        doc->RememberDiskState();
+}
+
 void CAssetsView::LoadPackage(const std::string& path, int mode) {
     m_mode = mode;
     m_names.clear();
@@ -198,6 +204,7 @@ void CAssetsView::LoadPackage(const std::string& path, int mode) {
     // A package that is not there simply shows nothing; a damaged one must not pass for empty.
     if (result != ZipOk && result != ZipErrNotFound)
         Message(DescribeResPackageError(path, result), wxOK | wxICON_WARNING);
+    MatchDisk();
     ArrangeTop();
 }
 
@@ -250,6 +257,8 @@ bool CAssetsView::AddItem(const std::string& nameOrPath, uint64_t size, bool fro
     int icon = IconIndex(name, mode);
     if (fromDisk && AddFileToResPackage(GetPackagePath(), nameOrPath, name) != ZipOk)
         return false;
+    if (fromDisk)
+        MatchDisk();
     ShowItem(existing, name, size, icon, mode);
     return true;
 }
@@ -329,6 +338,7 @@ void CAssetsView::OnDeleteFiles() {
         return;
     }
     RemoveShownItems(names);
+    MatchDisk();
     ArrangeTop();
 }
 

@@ -68,6 +68,8 @@ public:
 
 private:
     void Message(const std::string& text, long style = wxOK | wxICON_INFORMATION) const;
+    // What the list shows is the package on disk now (after reading or writing it here).
+    void MatchDisk();
     void CreateControls(wxWindow* parent);
     void OnCommand(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

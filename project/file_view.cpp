@@ -16,6 +16,7 @@
 #include "base/path_parts.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
+#include "platform/save_prompt.h"
 #include "platform/shell.h"
 #include "project/core/project_create.h"
 #include "project/new_item_dlgs.h"
@@ -215,10 +216,15 @@ void CFileView::OnNodeTextChanged(ProjectNode* node) {
 
 // ---- Documents -------------------------------------------------------------------------------
 
-void CFileView::CloseDocuments(int kind, const std::string& path, bool folder) {
+namespace {
+
+// The documents an explorer command on the path closes: of the group `kind` (every group for 0),
+// for a folder all below it, for a file the first one of that path.
+std::vector<wxDocument*> DocumentsAt(int kind, const std::string& path, bool folder) {
+    std::vector<wxDocument*> found;
     wxDocManager* manager = wxDocManager::GetDocumentManager();
     if (!manager)
-        return;
+        return found;
     PathParts target(path);
     for (wxDocument* doc : manager->GetDocumentsVector()) {
         if (!IsProjectKind(doc, kind))
@@ -226,10 +232,26 @@ void CFileView::CloseDocuments(int kind, const std::string& path, bool folder) {
         PathParts docPath(doc->GetFilename().utf8_string());
         if (folder ? !docPath.StartsWith(target) : docPath != target)
             continue;
-        doc->Modify(false);
-        manager->CloseDocument(doc, true);
+        found.push_back(doc);
         if (!folder)
             break;
+    }
+    return found;
+}
+
+} // namespace
+
+bool CFileView::AskToSaveDocuments(int kind, const std::string& path, bool folder) {
+    for (wxDocument* doc : DocumentsAt(kind, path, folder))
+        if (AskToSaveChanges(*doc, Dialogs()) == SaveAnswer::kCancel)
+            return false;
+    return true;
+}
+
+void CFileView::CloseDocuments(int kind, const std::string& path, bool folder) {
+    for (wxDocument* doc : DocumentsAt(kind, path, folder)) {
+        doc->Modify(false);
+        doc->GetDocumentManager()->CloseDocument(doc, true);
     }
 }
 
@@ -275,8 +297,17 @@ bool CFileView::GetItemInfo(const wxTreeItemId& item, ProjectItemInfo* info) con
 
 OpenProjectResult CFileView::OpenProject(const std::string& path, bool addToList) {
     OpenProjectResult result = m_model.OpenProject(path, addToList);
-    if (result == OpenProjectResult::kOpened && !m_model.roots().empty())
+    if (result == OpenProjectResult::kOpened && !m_model.roots().empty()) {
         m_wndFileView->Expand(ItemOf(m_model.roots().back().get()));
+    } else if (result == OpenProjectResult::kAlreadyOpen) {
+        // The open one comes forward.
+        ProjectNode* open = m_model.FindRoot(path);
+        wxTreeItemId root = open ? ItemOf(open) : wxTreeItemId();
+        if (root.IsOk()) {
+            m_wndFileView->SelectItem(root);
+            m_wndFileView->EnsureVisible(root);
+        }
+    }
     return result;
 }
 

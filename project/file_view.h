@@ -73,6 +73,7 @@ private:
     void OnNodeRemoving(ProjectNode* node) override;
     void OnNodeTextChanged(ProjectNode* node) override;
     // ProjectDocumentHost
+    bool AskToSaveDocuments(int kind, const std::string& path, bool folder) override;
     void CloseDocuments(int kind, const std::string& path, bool folder) override;
     void RenameDocuments(int kind, const std::string& from, const std::string& to,
                          bool folder) override;

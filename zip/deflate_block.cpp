@@ -1,3 +1,38 @@
+// The block coder: from the symbols the match finder gathered to the bits of one deflate block.
+//
+// A block is written in one of three forms (RFC 1951 3.2.3-3.2.7): stored (the raw bytes after a
+// 4-byte length header), with the fixed Huffman codes the format defines, or with dynamic codes
+// made for this block and sent in front of it. Which is cheapest is known only at the block's end,
+// so the symbols wait in two buffers (a literal or a match's length, and a distance, 0 for a
+// literal) while their frequencies are counted; Flush then builds the codes, prices all three
+// forms in bits and writes the cheapest. A block ends when a buffer is full, or earlier when
+// matches are scarce and the symbols so far would code to less than half their input (`Full` in
+// the header), so that one kind of data does not spoil the codes of the next.
+//
+// Building a code, for each of the three alphabets (literal/length 0-285, distance 0-29, and the
+// 19 code-length symbols that describe the other two codes):
+//   1. Huffman's construction over a binary heap ordered by frequency, ties broken towards the
+//      shallower subtree (`Smaller`), which keeps codes short: the two rarest nodes are joined
+//      under a new inner node until one root is left. The heap's array doubles as the list of
+//      nodes in the order they were taken out, which is what step 2 walks.
+//   2. Lengths from depths (`GenBitLen`): each node's length is its parent's plus one, walking
+//      from the root. Deflate allows at most 15 bits (7 for the code-length code), and a very
+//      skewed distribution can make deeper codes. Those leaves are cut to the maximum, which
+//      over-fills the last level; the excess is repaid by the standard trick: take a leaf from the
+//      deepest level that is not full, give it a child level (one leaf one deeper becomes two),
+//      which frees room at the maximum, until the counts per length again describe a complete
+//      code (Kraft's sum exactly 1). Lengths are then dealt out again, longest first, to the
+//      symbols in their old order, so the rarest symbols keep the longest codes.
+//   3. Canonical codes from the lengths (`GenCodes`, RFC 1951 3.2.2): within a length, codes are
+//      consecutive in symbol order, and the receiver rebuilds them from the lengths alone. Output
+//      is least significant bit first while Huffman codes are defined most significant bit
+//      first, so each code is stored bit-reversed.
+// A dynamic block's header sends the code-length code's lengths (in the fixed order `kBlOrder`,
+// trailing zeros left out), then the two codes' lengths run-length coded (`RunLengths`: symbol 16
+// repeats the previous length 3-6 times, 17 and 18 give runs of zeros of 3-10 and 11-138).
+//
+// This follows zlib's trees exactly (the same heap, tie-break, overflow repair and thresholds), so
+// a block comes out byte for byte as zlib's at the same level; the tests compare against it.
 #include "zip/deflate_block.h"
 
 #include <algorithm>
@@ -29,7 +64,9 @@ unsigned ReverseBits(unsigned code, int len) {
     return res >> 1;
 }
 
-// Canonical codes from code lengths (RFC 1951 3.2.2), bit-reversed for LSB-first output.
+// Canonical codes from code lengths (RFC 1951 3.2.2), bit-reversed for LSB-first output. The
+// first code of each length follows from how many codes are shorter; false when the counts do
+// not make a complete code (a bug in the length limiting, never input).
 bool GenCodes(uint16_t* codes, const uint16_t* lens, int maxCode, const uint16_t* blCount) {
     uint16_t nextCode[kMaxBits + 1];
     unsigned code = 0;
@@ -117,10 +154,12 @@ void BlockCoder::Init() {
     m_lastLit = m_lastDist = 0;
 }
 
+// Heap order: the rarer node first, and of two as rare the one with the shallower subtree.
 bool BlockCoder::Smaller(const Tree& tr, int n, int m) const {
     return tr.freq[n] < tr.freq[m] || (tr.freq[n] == tr.freq[m] && m_depth[n] <= m_depth[m]);
 }
 
+// Restores the heap (a 1-based binary heap in m_heap[1..m_heapLen]) below position k.
 void BlockCoder::DownHeap(const Tree& tr, int k) {
     int v = m_heap[k];
     int j = k << 1;
@@ -138,12 +177,14 @@ void BlockCoder::DownHeap(const Tree& tr, int k) {
 
 // Code lengths from the tree shape, limited to the descriptor's maximum by moving leaves
 // down the overflowing levels; also adds the block's cost to m_optLen and m_staticLen.
+// m_heap[m_heapMax..kHeapSize-1] holds the nodes from the root down (BuildTree put them there as
+// it took them out of the heap), so each node's parent already has its length when it is reached.
 void BlockCoder::GenBitLen(TreeDesc& desc) {
     Tree& tr = *desc.tree;
     for (int bits = 0; bits <= kMaxBits; bits++)
         m_blCount[bits] = 0;
-    tr.len[m_heap[m_heapMax]] = 0;
-    int overflow = 0;
+    tr.len[m_heap[m_heapMax]] = 0; // the root
+    int overflow = 0; // leaves cut to the maximum length
     int h;
     for (h = m_heapMax + 1; h < kHeapSize; h++) {
         int n = m_heap[h];
@@ -162,6 +203,9 @@ void BlockCoder::GenBitLen(TreeDesc& desc) {
     }
     if (overflow == 0)
         return;
+    // Each cut leaf over-fills the deepest level by half a slot of the level above. Split a leaf
+    // of the deepest non-full level into two one level deeper: that frees one slot at the
+    // maximum for two overflowing leaves, so each round repays two.
     do {
         int bits = desc.maxLength - 1;
         while (m_blCount[bits] == 0)
@@ -171,6 +215,8 @@ void BlockCoder::GenBitLen(TreeDesc& desc) {
         m_blCount[desc.maxLength]--;
         overflow -= 2;
     } while (overflow > 0);
+    // Deal the repaired counts out again: the deepest lengths to the nodes taken out first (the
+    // rarest), walking the heap's list from its end; only leaves count.
     h = kHeapSize;
     for (int bits = desc.maxLength; bits != 0; bits--) {
         int n = m_blCount[bits];
@@ -187,6 +233,8 @@ void BlockCoder::GenBitLen(TreeDesc& desc) {
     }
 }
 
+// Huffman's construction for one alphabet, then its lengths and codes. Symbols of frequency 0 get
+// no code (length 0), and desc.maxCode becomes the largest symbol that has one.
 void BlockCoder::BuildTree(TreeDesc& desc) {
     Tree& tr = *desc.tree;
     int maxCode = -1;
@@ -212,6 +260,8 @@ void BlockCoder::BuildTree(TreeDesc& desc) {
     desc.maxCode = maxCode;
     for (int n = m_heapLen / 2; n >= 1; n--)
         DownHeap(tr, n);
+    // Join the two rarest nodes under a new inner node (numbered from desc.elems) until one is
+    // left; both go to the top end of m_heap, which GenBitLen walks from the root down.
     int node = desc.elems;
     do {
         int n = m_heap[1];
@@ -232,7 +282,10 @@ void BlockCoder::BuildTree(TreeDesc& desc) {
         m_error = "inconsistent bit counts";
 }
 
-// Walks the run-length coding of a tree's code lengths; `emit` gets (symbol, repeat count).
+// Walks the run-length coding of a tree's code lengths; `emit` gets (symbol, repeat count). A
+// run of a non-zero length sends the length once and then 16 for 3-6 repeats; runs of zeros use
+// 17 (3-10) or 18 (11-138); shorter runs go out one length at a time. The same walk counts the
+// symbols (to build the code-length code) and sends them, so both always agree.
 template <typename Emit> void BlockCoder::RunLengths(const Tree& tr, int maxCode, Emit emit) {
     int prevlen = -1;
     int nextlen = tr.len[0];
@@ -270,6 +323,8 @@ template <typename Emit> void BlockCoder::RunLengths(const Tree& tr, int maxCode
     }
 }
 
+// Builds the code-length code and returns the index in kBlOrder of its last length to send (at
+// least 3: the header always carries four); adds the header's cost to m_optLen.
 int BlockCoder::BuildBlTree() {
     auto count = [this](int sym, int) { m_bltree.freq[sym]++; };
     RunLengths(m_ltree, m_lDesc.maxCode, count);
@@ -346,6 +401,11 @@ void BlockCoder::StoredBlocks(const uint8_t* data, uint64_t length, bool eof) {
     } while (length != 0);
 }
 
+// The costs compared are in bits: m_optLen for the dynamic form (codes, extra bits and the trees'
+// header), m_staticLen for the fixed codes, and the input plus the 4-byte LEN/NLEN header for a
+// stored block; each plus the 3-bit block header, rounded to bytes. Equal costs prefer the fixed
+// codes over dynamic ones; a stored block wins when it is no larger than the better of the two
+// and its bytes are still in the window.
 void BlockCoder::Flush(const uint8_t* stored, uint64_t storedLength, bool eof) {
     BuildTree(m_lDesc);
     BuildTree(m_dDesc);

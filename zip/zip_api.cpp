@@ -6,13 +6,13 @@
 #include "zip/zip_reader.h"
 #include "zip/zip_writer.h"
 
-ZipResult g_lastZipResult = ZipOk;
-ZipResult g_lastUnzipResult = ZipOk;
+std::atomic<ZipResult> g_lastZipResult{ZipOk};
+std::atomic<ZipResult> g_lastUnzipResult{ZipOk};
 
 namespace {
 
-ZipResult Track(ZipResult* last, ZipResult r) {
-    *last = r;
+ZipResult Track(std::atomic<ZipResult>* last, ZipResult r) {
+    last->store(r, std::memory_order_relaxed);
     return r;
 }
 
@@ -35,7 +35,7 @@ ZipResult ReaderOf(ZipHandle* handle, ZipReader** reader) {
     return ZipOk;
 }
 
-ZipResult AddSource(ZipHandle* handle, const std::string& name, const ZipSource& source) {
+ZipResult AddSource(ZipHandle* handle, const ZipName& name, const ZipSource& source) {
     ZipWriter* writer = nullptr;
     if (ZipResult r = WriterOf(handle, &writer); r != ZipOk)
         return Track(&g_lastZipResult, r);
@@ -45,11 +45,10 @@ ZipResult AddSource(ZipHandle* handle, const std::string& name, const ZipSource&
 ZipHandle* OpenReader(ZipResult (ZipReader::*open)(const std::string&), const std::string& path) {
     auto* reader = new (std::nothrow) ZipReader;
     if (!reader) {
-        g_lastUnzipResult = ZipErrAlloc;
+        Track(&g_lastUnzipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastUnzipResult = (reader->*open)(path);
-    if (g_lastUnzipResult != ZipOk) {
+    if (Track(&g_lastUnzipResult, (reader->*open)(path)) != ZipOk) {
         delete reader;
         return nullptr;
     }
@@ -61,11 +60,10 @@ ZipHandle* OpenReader(ZipResult (ZipReader::*open)(const std::string&), const st
 ZipHandle* ZipCreate(const void* target, uint32_t length, int kind) {
     auto* writer = new (std::nothrow) ZipWriter;
     if (!writer) {
-        g_lastZipResult = ZipErrAlloc;
+        Track(&g_lastZipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastZipResult = writer->Create(target, length, kind);
-    if (g_lastZipResult != ZipOk) {
+    if (Track(&g_lastZipResult, writer->Create(target, length, kind)) != ZipOk) {
         delete writer;
         return nullptr;
     }
@@ -85,6 +83,10 @@ ZipHandle* ZipCreateHandle(int fd) {
 }
 
 ZipResult ZipAddFile(ZipHandle* handle, const std::string& name, const std::string& sourcePath) {
+    return ZipAddFileNamed(handle, ZipName{name}, sourcePath);
+}
+
+ZipResult ZipAddFileNamed(ZipHandle* handle, const ZipName& name, const std::string& sourcePath) {
     ZipSource source;
     source.kind = ZipSource::File;
     source.path = sourcePath;
@@ -102,17 +104,21 @@ ZipResult ZipAddBuffer(ZipHandle* handle, const std::string& name, const void* b
     source.kind = ZipSource::Memory;
     source.data = static_cast<const uint8_t*>(buffer);
     source.length = length;
-    return AddSource(handle, name, source);
+    return AddSource(handle, ZipName{name}, source);
 }
 
 ZipResult ZipAddHandle(ZipHandle* handle, const std::string& name, int fd) {
     ZipSource source;
     source.kind = ZipSource::Handle;
     source.fd = fd;
-    return AddSource(handle, name, source);
+    return AddSource(handle, ZipName{name}, source);
 }
 
 ZipResult ZipAddDirectory(ZipHandle* handle, const std::string& name) {
+    return ZipAddDirectoryNamed(handle, ZipName{name});
+}
+
+ZipResult ZipAddDirectoryNamed(ZipHandle* handle, const ZipName& name) {
     ZipSource source;
     source.kind = ZipSource::Folder;
     return AddSource(handle, name, source);
@@ -142,11 +148,10 @@ ZipHandle* UnzipOpen(const std::string& path) {
 ZipHandle* UnzipOpenBuffer(const void* data, size_t length) {
     auto* reader = new (std::nothrow) ZipReader;
     if (!reader) {
-        g_lastUnzipResult = ZipErrAlloc;
+        Track(&g_lastUnzipResult, ZipErrAlloc);
         return nullptr;
     }
-    g_lastUnzipResult = reader->OpenMemory(data, length);
-    if (g_lastUnzipResult != ZipOk) {
+    if (Track(&g_lastUnzipResult, reader->OpenMemory(data, length)) != ZipOk) {
         delete reader;
         return nullptr;
     }
@@ -212,8 +217,7 @@ ZipResult ZipDescribeCentral(ZipHandle* reader, int index, ZipEntry* entry) {
     return from->GetCentralItem(index, entry);
 }
 
-ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const std::string& name,
-                       bool utf8Name) {
+ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const ZipName* rename) {
     ZipReader* from = nullptr;
     ZipWriter* to = nullptr;
     if (ZipResult r = ReaderOf(reader, &from); r != ZipOk)
@@ -223,8 +227,9 @@ ZipResult ZipCopyEntry(ZipHandle* reader, int index, ZipHandle* writer, const st
     ZipRawEntry raw;
     if (ZipResult r = from->RawEntry(index, &raw); r != ZipOk)
         return r;
+    const ZipName kept{raw.storedName, true, raw.utf8Name};
     return Track(&g_lastZipResult,
-                 to->AddRaw(name, utf8Name, raw, [from, index](const ZipRawSink& sink) {
+                 to->AddRaw(rename ? *rename : kept, raw, [from, index](const ZipRawSink& sink) {
                      return from->CopyCompressed(index, sink);
                  }));
 }

@@ -156,6 +156,8 @@ ZipResult ZipReader::RawEntry(int index, ZipRawEntry* raw) {
     const Item& item = *m_cached;
     if (item.flags & 0x0001)
         return ZipErrPassword;
+    raw->storedName = item.storedName;
+    raw->utf8Name = entry.utf8;
     raw->method = item.method;
     raw->levelFlags = item.method == 8 ? item.flags & 0x0006 : 0;
     raw->crc = item.crc;

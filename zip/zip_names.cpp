@@ -1,5 +1,9 @@
 #include "zip/zip_names.h"
 
+#include <algorithm>
+
+#include "base/gbk.h"
+
 namespace {
 
 char FoldAscii(char c) {
@@ -21,6 +25,28 @@ bool IsSeparator(char c) {
 }
 
 } // namespace
+
+std::string EntryNameWithSlashes(std::string_view name) {
+    std::string out(name);
+    if (IsValidUtf8(out)) {
+        std::replace(out.begin(), out.end(), '\\', '/');
+        return out;
+    }
+    for (size_t i = 0; i < out.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size())
+            i++; // a lead byte and its trail
+        else if (c == '\\')
+            out[i] = '/';
+    }
+    return out;
+}
+
+bool GbkEntryName(std::string_view utf8, std::string* gbk) {
+    std::string slashed(utf8);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return Utf8ToGbkStrict(slashed, gbk);
+}
 
 bool HasStoredSuffix(std::string_view name) {
     static const char* const kSuffixes[] = {".Z",   ".zip", ".zoo", ".arc",

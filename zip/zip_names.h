@@ -5,6 +5,15 @@
 #include <string>
 #include <string_view>
 
+// The name with "/" for every "\" that is a separator. In UTF-8 text (ASCII included) every "\"
+// is one. In a name of another code page (GBK) only a "\" that stands for itself is: 0x5C is
+// also the second byte of 116 GBK characters (淺, 禱, 籠, ...), which must survive.
+std::string EntryNameWithSlashes(std::string_view name);
+
+// The GBK form of an entry name the program holds in UTF-8: its "\" separators become "/" before
+// the conversion, never after it. False when GBK cannot hold one of its characters.
+bool GbkEntryName(std::string_view utf8, std::string* gbk);
+
 // Names whose last extension is already a compressed format are stored, not deflated.
 bool HasStoredSuffix(std::string_view name);
 

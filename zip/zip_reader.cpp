@@ -1,5 +1,36 @@
 // The reader's describing half: finding the end records, walking the central directory, and
-// describing entries.
+// describing entries. (zip_extract.cpp is the other half: inflating and writing entries out.)
+//
+// A zip archive is read from its end. The end record (22 bytes and a comment of up to 64 KiB)
+// gives the number of entries and the central directory's size and offset; a Zip64 locator just
+// before it points at a Zip64 end record whose 64-bit values replace them. The central directory
+// is a run of headers, one per entry, each naming the entry, its sizes, CRC, method, times and
+// the offset of its local header; the local header precedes the entry's data and repeats most of
+// that. Everything in the file is someone else's claim, so nothing is taken on trust alone:
+//
+// - The end record must say one disk, and as many entries on it as in all; its directory must lie
+//   before the end records. Bytes before the archive (a self-extractor's stub) are allowed: the
+//   distance between where the directory is said to be and where it is found is added to every
+//   offset (`m_bytesBefore`).
+// - The directory is walked header by header over exactly its stated size: each header must carry
+//   the central signature, the headers must fill the size exactly, and their number must be the
+//   entry count. An archive whose count and directory disagree is refused as a whole, so that a
+//   rewrite can never drop entries it did not see. At most 1,048,576 entries (their positions are
+//   kept in memory); names of at most 259 bytes.
+// - Every entry's local header and data must have bytes of their own, apart from each other's and
+//   from the directory: overlapping entries (the non-recursive zip bomb, data reaching into the
+//   directory) refuse the whole archive (`CheckOverlaps`).
+// - Describing an entry checks its local header against its central one: same method (stored or
+//   deflated only), same name length, and, unless sizes follow the data (flag bit 3), the same
+//   CRC and sizes. The data must end inside the file; a stored entry's two sizes must agree;
+//   a deflated entry may not claim to expand more than deflate can (about 1032:1); sizes over
+//   4 GiB are refused as too large for an entry.
+// - Names are cleaned (`CleanEntryName`) and extraction keeps every path inside its target folder
+//   (zip_extract.cpp); an entry says whether its name is UTF-8 (flag bit 11, or bytes that read as
+//   UTF-8); otherwise the name's bytes are GBK, as the Windows tools that write these archives
+//   store them.
+// What is refused answers with a result code. While inflating, output beyond the declared size
+// fails the entry (ZipErrSizeMismatch), and so does a CRC that does not match at its end.
 
 #include "zip/zip_reader.h"
 
@@ -302,6 +333,7 @@ ZipResult ZipReader::DescribeCentral(int index, ZipCentralHeader& c, Item& item)
     item.uncSize = static_cast<uint32_t>(c.uncSize);
     ZipEntry& e = item.entry;
     e.index = index;
+    item.storedName = c.name;
     std::string clean = CleanEntryName(c.name);
     std::memcpy(e.name, clean.data(), clean.size());
     e.name[clean.size()] = '\0';

@@ -4,6 +4,7 @@
 // by the reader's describing and extracting halves.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@ constexpr size_t kZipReadChunk = 0x10000; // compressed input read at a time
 
 struct ZipReader::Item {
     ZipEntry entry;
+    std::string storedName; // as the central directory holds it, before the cleaning
     uint64_t dataOffset = 0;
     uint16_t method = 0;
     uint16_t flags = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -81,16 +82,11 @@ private:
     ZipHandle* m_writer = nullptr;
 };
 
-// A name to write and whether it is UTF-8.
-struct WrittenName {
-    std::string name;
-    bool utf8 = false;
-};
-
 // Copies every entry of `reader` that `keep` accepts into `writer` in its compressed form, so
 // memory stays bounded by the copy buffers whatever sizes the entries declare; folder entries
-// with a name are copied unless `dropFolders`. `rename` gives the name to write. The choice reads
-// only the central directory: an entry dropped is never read, whatever its local header holds.
+// with a name are copied unless `dropFolders`. `rename` gives the name to write, or none to keep
+// the entry's own byte for byte. The choice reads only the central directory: an entry dropped
+// is never read, whatever its local header holds.
 template <typename Keep, typename Rename>
 ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Keep keep,
                       Rename rename) {
@@ -105,31 +101,40 @@ ZipResult CopyEntries(ZipHandle* reader, ZipHandle* writer, bool dropFolders, Ke
             continue;
         if ((e.attr & ZipAttrDirectory) && (dropFolders || e.name[0] == '\0'))
             continue;
-        WrittenName written = rename(e);
-        if (ZipResult r = ZipCopyEntry(reader, i, writer, written.name, written.utf8); r != ZipOk)
+        std::optional<ZipName> name = rename(e);
+        if (ZipResult r = ZipCopyEntry(reader, i, writer, name ? &*name : nullptr); r != ZipOk)
             return r;
     }
     return ZipOk;
 }
 
-// Resource packages keep names in GBK: a GBK name is copied byte for byte, a UTF-8 one converted;
-// a name GBK cannot hold, or whose GBK bytes would read back as other text, stays UTF-8 and is
-// marked so.
-WrittenName PackageName(const ZipEntry& e) {
-    if (!e.utf8)
-        return {e.name, false};
-    std::string stored = Utf8ToStoredText(e.name);
-    bool isUtf8 = stored == e.name;
-    return {std::move(stored), isUtf8};
+// A name held in UTF-8 as a resource package stores it: GBK (GbkEntryName), or the UTF-8 itself,
+// marked, when a reader would take the GBK bytes for other text (they look like UTF-8). False
+// when GBK cannot hold one of its characters.
+bool PackageEntryName(const std::string& utf8, ZipName* name) {
+    std::string gbk;
+    if (utf8.empty() || !GbkEntryName(utf8, &gbk))
+        return false;
+    if (LooksLikeUtf8(gbk))
+        *name = ZipName{EntryNameWithSlashes(utf8), true, true};
+    else
+        *name = ZipName{gbk, true, false};
+    return true;
 }
 
-WrittenName Utf8EntryName(const ZipEntry& e) {
-    return {Utf8Name(e), true};
+std::optional<ZipName> KeepName(const ZipEntry&) {
+    return std::nullopt;
 }
 
-// Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any).
+std::optional<ZipName> Utf8EntryName(const ZipEntry& e) {
+    return ZipName{Utf8Name(e), false, true};
+}
+
+// Copies `archive` into a rewrite without the entries `drop` names, then adds `file` (if any)
+// under `entryName`. Every name of `drop` must have met an entry when `dropMustFind`, else
+// nothing is written and the result is ZipErrNotFound.
 ZipResult RewriteArchive(const std::string& archive, const std::vector<std::string>& drop,
-                         const std::string& file, const std::string& entryName) {
+                         bool dropMustFind, const std::string& file, const ZipName& entryName) {
     if (!Exists(archive)) {
         if (ZipHandle* h = ZipCreateFile(archive))
             ZipClose(h);
@@ -144,17 +149,23 @@ ZipResult RewriteArchive(const std::string& archive, const std::vector<std::stri
         UnzipClose(reader);
         return ZipErrWrite;
     }
-    auto keep = [&drop](const ZipEntry& e) {
+    std::vector<bool> found(drop.size(), false);
+    auto keep = [&drop, &found](const ZipEntry& e) {
         std::string name = Utf8Name(e);
-        for (const std::string& dropped : drop) {
-            if (ZipNameEqualsNoCase(name, dropped))
-                return false;
+        bool kept = true;
+        for (size_t i = 0; i < drop.size(); i++) {
+            if (ZipNameEqualsNoCase(name, drop[i])) {
+                found[i] = true;
+                kept = false;
+            }
         }
-        return true;
+        return kept;
     };
-    ZipResult r = CopyEntries(reader, out.writer(), false, keep, PackageName);
+    ZipResult r = CopyEntries(reader, out.writer(), false, keep, KeepName);
+    if (r == ZipOk && dropMustFind && std::find(found.begin(), found.end(), false) != found.end())
+        r = ZipErrNotFound;
     if (r == ZipOk && !file.empty())
-        r = ZipAddFile(out.writer(), entryName, file);
+        r = ZipAddFileNamed(out.writer(), entryName, file);
     ZipResult closed = UnzipClose(reader);
     if (r == ZipOk)
         r = closed;
@@ -171,15 +182,15 @@ int ZipPath(const std::string& path, const std::string& folderName) {
         DebugText("文件路径为空");
         return 0;
     }
-    std::string folder;
-    if (!Utf8ToGbkStrict(folderName, &folder))
+    ZipName folder;
+    if (!folderName.empty() && !PackageEntryName(folderName, &folder))
         return 0;
     ArchiveRewrite out(target);
     if (!out.writer()) {
         DebugText("创建压缩文件失败");
         return 0;
     }
-    if (!folder.empty() && ZipAddDirectory(out.writer(), folder) != ZipOk)
+    if (!folder.bytes.empty() && ZipAddDirectoryNamed(out.writer(), folder) != ZipOk)
         return 0;
     return out.Commit() == ZipOk ? 1 : 0;
 }
@@ -282,15 +293,12 @@ int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes) {
 
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName) {
-    // "\" and "/" are the same separator; GBK is converted after, as its second bytes can be "\".
-    std::string utf8 = entryName;
-    std::replace(utf8.begin(), utf8.end(), '\\', '/');
-    std::string name;
-    if (utf8.empty() || !Utf8ToGbkStrict(utf8, &name))
+    ZipName name;
+    if (!PackageEntryName(entryName, &name))
         return ZipErrArgs;
-    return RewriteArchive(archive, {utf8}, file, name);
+    return RewriteArchive(archive, {entryName}, false, file, name);
 }
 
 ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names) {
-    return RewriteArchive(archive, names, "", "");
+    return RewriteArchive(archive, names, true, "", ZipName{});
 }

@@ -22,10 +22,13 @@ int ZipConvertNamesToUtf8(const std::string& source, const std::string& target);
 // The same copy into *bytes, made in memory. 1 done, 0 failed (*bytes untouched).
 int ZipConvertNamesToUtf8(const std::string& source, std::string* bytes);
 
-// Rewrites `archive` without the entry `entryName` (case-insensitive) and, when `file` is not
-// empty, with that file added last under `entryName`. A missing archive is created.
+// Rewrites `archive` without the entry `entryName` (UTF-8, case-insensitive) and, when `file` is
+// not empty, with that file added last under `entryName` in GBK (ZipErrArgs when GBK cannot hold
+// it; in UTF-8, marked, when its GBK bytes would read back as other text). A missing archive is
+// created. The other entries are copied byte for byte, names included.
 ZipResult ZipAddOrReplaceFile(const std::string& archive, const std::string& file,
                               const std::string& entryName);
 
-// Rewrites `archive` without every entry named in `names` (case-insensitive).
+// Rewrites `archive` without every entry named in `names` (UTF-8, case-insensitive), the others
+// copied byte for byte. A name that meets no entry gives ZipErrNotFound, the archive untouched.
 ZipResult ZipDeleteItems(const std::string& archive, const std::vector<std::string>& names);

@@ -95,9 +95,8 @@ void SetTimes(ZipHeaderInfo& info, ZipFileTime mtime, ZipFileTime atime, ZipFile
 }
 
 // The name as stored: "/" separators, a folder's with a trailing "/". Empty when unusable.
-std::string StoredName(const std::string& entryName, bool folder) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
+std::string StoredName(const ZipName& entryName, bool folder) {
+    std::string name = entryName.asStored ? entryName.bytes : EntryNameWithSlashes(entryName.bytes);
     if (name.empty())
         return name;
     if (folder && name.back() != '/')
@@ -111,6 +110,11 @@ bool IsAscii(const std::string& text) {
             return false;
     }
     return true;
+}
+
+// Flag bit 11 for a UTF-8 name that is not plain ASCII.
+uint16_t NameFlags(const ZipName& entryName, const std::string& stored) {
+    return entryName.utf8 && !IsAscii(stored) ? 0x0800 : 0;
 }
 
 } // namespace
@@ -153,9 +157,21 @@ ZipResult ZipWriter::Create(const void* target, uint32_t length, int kind) {
         if (!target)
             return ZipErrArgs;
         m_fd = *static_cast<const int*>(target);
+        int flags = fcntl(m_fd, F_GETFL);
+        if (flags < 0)
+            return ZipErrArgs;
         off_t pos = lseek(m_fd, 0, SEEK_CUR);
-        m_canSeek = pos >= 0;
-        m_baseOffset = m_canSeek ? static_cast<uint64_t>(pos) : 0;
+        // Every write to a descriptor opened for appending lands at the file's end, wherever
+        // it was moved to: headers cannot be rewritten in place, so it is written as a stream
+        // (data descriptors), the archive starting at the present end.
+        if ((flags & O_APPEND) && pos >= 0) {
+            pos = lseek(m_fd, 0, SEEK_END);
+            m_canSeek = false;
+            m_baseOffset = pos >= 0 ? static_cast<uint64_t>(pos) : 0;
+        } else {
+            m_canSeek = pos >= 0;
+            m_baseOffset = m_canSeek ? static_cast<uint64_t>(pos) : 0;
+        }
     } else if (kind == ZipTargetFile) {
         if (!target)
             return ZipErrArgs;
@@ -355,7 +371,7 @@ bool ZipWriter::WriteLocalHeader(const ZipHeaderInfo& info) {
     return Write(h.data(), h.size());
 }
 
-ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) {
+ZipResult ZipWriter::Add(const ZipName& entryName, const ZipSource& source) {
     if (m_lastError != ZipOk)
         return ZipErrFailed;
     if (m_ended)
@@ -372,6 +388,7 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
         return r;
 
     ZipHeaderInfo info;
+    info.flags = info.localFlags = static_cast<uint16_t>(NameFlags(entryName, name) | 0x0008);
     info.method = folder || HasStoredSuffix(name) ? 0 : 8;
     info.uncSize = src.announcedSize;
     info.compSize = info.method == 0 && src.announcedSize != kUnknownSize ? src.announcedSize : 0;
@@ -427,7 +444,7 @@ ZipResult ZipWriter::Add(const std::string& entryName, const ZipSource& source) 
     return ZipOk;
 }
 
-ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const ZipRawEntry& raw,
+ZipResult ZipWriter::AddRaw(const ZipName& entryName, const ZipRawEntry& raw,
                             const std::function<ZipResult(const ZipRawSink&)>& copy) {
     if (m_lastError != ZipOk)
         return ZipErrFailed;
@@ -442,7 +459,7 @@ ZipResult ZipWriter::AddRaw(const std::string& entryName, bool utf8Name, const Z
     // Sizes and CRC are known before the data: no data descriptor, even on a pipe.
     ZipHeaderInfo info;
     info.method = raw.method;
-    info.flags = static_cast<uint16_t>(raw.levelFlags | (utf8Name && !IsAscii(name) ? 0x0800 : 0));
+    info.flags = static_cast<uint16_t>(raw.levelFlags | NameFlags(entryName, name));
     info.localFlags = info.flags;
     info.crc = raw.crc;
     info.compSize = raw.compSize;

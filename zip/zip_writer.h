@@ -48,9 +48,9 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     ZipResult Create(const void* target, uint32_t length, int kind);
-    ZipResult Add(const std::string& name, const ZipSource& source);
+    ZipResult Add(const ZipName& name, const ZipSource& source);
     // An entry whose compressed bytes `copy` hands over as they are; times are now.
-    ZipResult AddRaw(const std::string& name, bool utf8Name, const ZipRawEntry& raw,
+    ZipResult AddRaw(const ZipName& name, const ZipRawEntry& raw,
                      const std::function<ZipResult(const ZipRawSink&)>& copy);
     ZipResult GetMemory(void** buffer, uint32_t* length);
     ZipResult Close();

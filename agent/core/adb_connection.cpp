@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "agent/core/move_all.h"
+#include "agent/core/unix_socket.h"
 
 namespace {
 
@@ -35,27 +36,6 @@ int ServicePort(const std::string& service) {
         port = port * 10 + (service[i] - '0');
     }
     return port <= 65535 ? port : 0;
-}
-
-int ConnectUnix(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void SetReceiveTimeout(int fd, int seconds) {
-    timeval limit{seconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 int ConnectLoopback(int port) {
@@ -83,7 +63,7 @@ struct AdbConnection::Stream {
     uint32_t localId = 0;
     uint32_t remoteId = 0;
     int fd = -1;         // the relay's local socket; -1 for a shell answer
-    int claimedPort = 0; // the device port claimed for the relay, released at the end
+    int claimedPort = 0; // the device port whose socket was handed out, released at the end
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::string> pending;
@@ -94,11 +74,9 @@ struct AdbConnection::Stream {
     std::thread pump;
 };
 
-AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options)
-    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload) {
-    // A connection that never says who it is does not hold a place for long.
-    SetReceiveTimeout(m_fd, kAdbHandshakeSeconds);
-}
+AdbConnection::AdbConnection(int fd, const AdbDeviceOptions& options, uint64_t number)
+    : m_fd(fd), m_options(options), m_sendMax(options.maxPayload),
+      m_client("connection " + std::to_string(number)) {}
 
 AdbConnection::~AdbConnection() {
     EndAll();
@@ -147,9 +125,14 @@ void AdbConnection::Serve() {
         if (length > 0 && !ReadExactly(message.data.data(), length))
             break;
         if (message.command == kAdbCnxn) {
+            m_greeted.store(true);
             OnConnect(message);
+        } else if (m_refused.load()) {
+            break;
+        } else if (message.command == kAdbAuth && !m_connected && !m_token.empty()) {
+            if (!OnAuth(message))
+                break;
         } else if (!m_connected || message.command == kAdbAuth) {
-            // This device asks for no authentication, so the host has no reason to send it.
             Log("adb: unexpected message before or instead of the handshake, connection closed");
             break;
         } else if (message.command == kAdbOpen) {
@@ -172,8 +155,59 @@ void AdbConnection::OnConnect(const AdbMessage& message) {
     EndAll();
     m_sendMax =
         std::min(m_options.maxPayload, message.arg1 == 0 ? m_options.maxPayload : message.arg1);
-    if (!m_connected)
-        SetReceiveTimeout(m_fd, 0);
+    if (m_connected || !m_options.requireAuthentication) {
+        Accept();
+        return;
+    }
+    if (!SendToken())
+        shutdown(m_fd, SHUT_RDWR);
+}
+
+bool AdbConnection::SendToken() {
+    m_token = NewAdbToken();
+    return !m_token.empty() && Send(kAdbAuth, kAdbAuthToken, 0, m_token);
+}
+
+bool AdbConnection::OnAuth(const AdbMessage& message) {
+    if (message.arg0 == kAdbAuthSignature) {
+        std::vector<AdbPublicKey> keys;
+        if (m_options.trustedKeys)
+            keys = m_options.trustedKeys();
+        for (const AdbPublicKey& key : keys) {
+            if (VerifyAdbSignature(key, m_token, message.data)) {
+                m_client = key.fingerprint;
+                m_token.clear();
+                Accept();
+                return true;
+            }
+        }
+        // The host tries its next key on a fresh token, or gives its public key.
+        if (++m_signatures >= kAdbMaxSignatures) {
+            Log("adb: no signature by a key of this user's adb, connection closed");
+            return false;
+        }
+        return SendToken();
+    }
+    if (message.arg0 == kAdbAuthRsaPublicKey) {
+        // A phone would ask its user; the stand-in trusts only its own user's keys. Like a
+        // phone that was not answered, it holds the connection, so adb shows the device as
+        // unauthorized instead of trying again at once, until the time to authenticate is over.
+        AdbPublicKey key;
+        if (!ParseAdbPublicKey(message.data, &key)) {
+            Log("adb: refused an unreadable public key, connection closed");
+            return false;
+        }
+        Log("adb: refused the key of \"" + key.comment + "\" (" + key.fingerprint +
+            "): not a key of this user's adb");
+        m_token.clear();
+        m_refused.store(true);
+        return true;
+    }
+    Log("adb: unreadable authentication, connection closed");
+    return false;
+}
+
+void AdbConnection::Accept() {
     m_connected = true;
     m_handshaken.store(true);
     // No features: the host uses the oldest form of every service.
@@ -233,26 +267,21 @@ std::shared_ptr<AdbConnection::Stream> AdbConnection::OpenRelay(const std::strin
         Log("adb: too many relays on one connection");
         return nullptr;
     }
-    if (m_options.claimRelay && !m_options.claimRelay(devicePort)) {
-        Log("adb: " + service + " is relayed already");
-        return nullptr;
-    }
-    std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort) : "";
+    std::string path = m_options.relaySocket ? m_options.relaySocket(devicePort, m_client) : "";
     int fd = -1;
     if (!path.empty()) {
-        fd = ConnectUnix(path);
+        fd = ConnectUnixSocket(path);
+        if (fd < 0 && m_options.releaseRelay)
+            m_options.releaseRelay(devicePort, m_client);
     } else {
         int localPort = m_options.relayPort ? m_options.relayPort(devicePort) : 0;
         fd = localPort > 0 ? ConnectLoopback(localPort) : -1;
     }
-    if (fd < 0) {
-        if (m_options.releaseRelay)
-            m_options.releaseRelay(devicePort);
+    if (fd < 0)
         return nullptr;
-    }
     auto stream = std::make_shared<Stream>();
     stream->fd = fd;
-    stream->claimedPort = m_options.claimRelay ? devicePort : 0;
+    stream->claimedPort = path.empty() ? 0 : devicePort;
     return stream;
 }
 
@@ -353,7 +382,7 @@ void AdbConnection::End(Stream& stream) {
         close(stream.fd);
     stream.fd = -1;
     if (stream.claimedPort && m_options.releaseRelay)
-        m_options.releaseRelay(stream.claimedPort);
+        m_options.releaseRelay(stream.claimedPort, m_client);
     stream.claimedPort = 0;
 }
 

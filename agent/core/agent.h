@@ -1,12 +1,17 @@
 #pragma once
 
-// The stand-in device agent: serves the command channel on its two ports (or Unix sockets), runs
-// each packed script in a confined process of its own (script_process.h) and keeps a bounded
-// record of the messages it receives.
+// The stand-in device agent: serves the command channel, runs each packed script in a confined
+// process of its own (script_process.h) and keeps a bounded record of the messages it receives.
+// Every client (an adb key, a user of this machine) gets a channel of its own, a pair of Unix
+// sockets, reached through the plain mode's TCP ports (tcp_front.h) or adb's streams: a script's
+// lines go to the client that started it and to no one else, and a run whose client has gone for
+// longer than the orphan grace is stopped.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,11 +22,19 @@
 
 namespace zmq {
 class context_t;
+class message_t;
 class socket_t;
 } // namespace zmq
 class EventSender;
 class OwnWorkRoot;
 class ScriptProcess;
+class TcpFront;
+
+// The Unix sockets of one client's channel.
+struct ChannelSockets {
+    std::string command;
+    std::string event;
+};
 
 struct AgentRecord {
     enum Kind { kCommand, kAck } kind;
@@ -32,6 +45,11 @@ struct AgentRecord {
 // An archive name the agent takes from a client: a plain file name ending in ".qb", with no "/"
 // and no "..", not starting with "." and without control characters.
 bool IsPlainArchiveName(const std::string& name);
+
+// A line as the agent's log takes it: control characters as "\xNN", so that nothing a client or
+// a script sends starts a line of its own, and at most kMaxAgentLogLine bytes of it.
+constexpr size_t kMaxAgentLogLine = 4096;
+std::string AgentLogText(const std::string& line);
 
 class Agent {
 public:
@@ -47,14 +65,19 @@ public:
     static constexpr size_t kMaxMessageBytes = (64u << 20) + 4096;
     // A stop is answered within this time.
     static constexpr int kStopAnswerMs = 900;
+    // Clients with a channel at once.
+    static constexpr size_t kMaxClients = 16;
 
-    // Binds both sockets and starts serving; false with a reason.
+    // Starts serving (in the plain mode, listening on both ports); false with a reason.
     bool Start(std::string* error);
+    // The plain mode's ports; 0 when the channel is reached through adb.
     int CommandPort() const { return m_cmdPort; }
     int EventPort() const { return m_eventPort; }
-    // The Unix sockets' paths when the channel runs over them, else empty.
-    const std::string& CommandSocket() const { return m_cmdSocket; }
-    const std::string& EventSocket() const { return m_eventSocket; }
+
+    // The sockets of client's channel, made on first use, counting one stream of the client
+    // open until CloseClientStream; false when no more clients are taken.
+    bool OpenClientStream(const std::string& client, ChannelSockets* sockets);
+    void CloseClientStream(const std::string& client);
 
     void SetBehaviour(const AgentBehaviour& behaviour);
     std::vector<AgentRecord> Records() const;
@@ -71,16 +94,27 @@ public:
     uint64_t EventsAcknowledged() const;
 
 private:
+    struct Client;
     void ServeCommands();
+    void ServeRequest(const std::shared_ptr<Client>& client, std::vector<zmq::message_t>& parts);
+    void WatchClients(); // the serving thread: owner's absence, channels no one uses
+    std::shared_ptr<Client> EventClient() const;
+    bool DropIdleClient(); // m_clientLock held: makes room by the longest unused channel
+    bool Offer(std::vector<uint8_t> message, int waitMs, const std::atomic<bool>* cancel);
     std::vector<uint8_t> Answer(const uint8_t* request, size_t length);
     std::vector<uint8_t> RunScript(const uint8_t* payload, size_t length);
     bool StartRun(const std::string& name, const uint8_t* archive, size_t length,
                   std::string* error);
     void Refuse(const std::string& name, const std::string& reason);
+    // A "[stand-in] ..." line for the IDE's output pane (and the agent's log).
+    void Tell(const std::string& line);
+    std::vector<uint8_t> DictionaryTest(int command, const uint8_t* payload, size_t length,
+                                        const AgentBehaviour& behaviour);
     std::vector<uint8_t> Snapshot();
     void Record(AgentRecord::Kind kind, const uint8_t* bytes, size_t length);
     void LogLine(const std::string& line);
-    bool BindChannel(std::string* error);
+    bool StartFront(std::string* error);
+    std::string NewRunFolder(const std::string& package, std::string* error);
 
     AgentOptions m_options;
     mutable std::mutex m_lock; // behaviour, records, last archive, log file
@@ -89,17 +123,27 @@ private:
     std::vector<uint8_t> m_lastArchive;
     std::string m_lastArchiveName;
     std::unique_ptr<zmq::context_t> m_context;
-    std::unique_ptr<zmq::socket_t> m_commands;
-    std::unique_ptr<EventSender> m_events;
+    mutable std::mutex m_clientLock; // m_clients, m_owner, each client's stream count
+    std::map<std::string, std::shared_ptr<Client>> m_clients;
+    std::shared_ptr<Client> m_owner; // whose the events are: the running script's client, else
+                                     // the last client that asked something
+    uint64_t m_clientCount = 0;
+    Client* m_requester = nullptr; // the serving thread: whose request is being answered
     std::unique_ptr<ScriptProcess> m_process;
     std::unique_ptr<OwnWorkRoot> m_ownWorkRoot; // when no work folder was given
-    std::string m_workRoot;                     // packages' run folders are made in here
+    std::unique_ptr<OwnWorkRoot> m_channelRoot; // the plain mode's channel sockets
+    std::string m_channelFolder;
+    std::unique_ptr<TcpFront> m_front;
+    std::string m_workRoot; // packages' run folders are made in here
     std::string m_runProgram;
+    // Each package's last run folder: its settings go on into the package's next run, which
+    // removes it.
+    std::map<std::string, std::string> m_runFolders;
     int m_runFolderFd = -1; // the running package's folder
     int m_cmdPort = 0;
     int m_eventPort = 0;
-    std::string m_cmdSocket;
-    std::string m_eventSocket;
+    int m_wakeFd = -1;            // wakes the serving thread for a new client's socket
+    bool m_orphanStopped = false; // the serving thread: the orphaned run was stopped already
     std::atomic<bool> m_quit{false};
     std::thread m_thread;
 };

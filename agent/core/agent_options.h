@@ -3,6 +3,7 @@
 // How the stand-in device agent listens and how it answers. The odd answers let tests play a
 // slow, silent or broken device.
 
+#include <optional>
 #include <string>
 
 struct AgentBehaviour {
@@ -13,8 +14,9 @@ struct AgentBehaviour {
     int onlyCommand = -1;        // the odd answers above apply to this command only (-1: all)
     int checkAnswer = 1;         // the int answered to the check
     int previewAnswer = 1;
-    std::string ocrAnswer = "ocr-text";
-    std::string findAnswer = "12,34,1";
+    // A fixed answer to the dictionary test instead of recognising the screen (unset: recognise).
+    std::optional<std::string> ocrAnswer;
+    std::optional<std::string> findAnswer;
 };
 
 // Which of the kernel's walls a script's process puts up; tests switch some off to show the
@@ -30,11 +32,15 @@ struct AgentOptions {
     std::string host = "127.0.0.1"; // address both sockets bind to ("*" for every interface)
     int cmdPort = 10081;            // 0 picks a free port
     int eventPort = 10082;          // 0 picks a free port
-    // When set, both sockets are Unix sockets "command" and "event" in this folder (which only
-    // its owner may enter) instead of TCP ports.
+    // When set, the clients' channels are reached through adb (Agent::OpenClientStream) and
+    // their Unix sockets are made in this folder (which only its owner may enter); unset, in a
+    // folder of the agent's own behind the two TCP ports.
     std::string channelFolder;
+    // A running script whose client has had no connection for this long is stopped.
+    int orphanGraceMs = 30000;
     std::string screenshotPath; // the image file served as the screen
-    std::string workDir;        // packages' run folders (unset: a temporary folder)
+    std::string workDir;        // an existing folder where each run gets a fresh folder of the
+                                // agent's naming (unset: a temporary folder)
     std::string runProgram;     // the script process's program (unset: beside this one)
     ConfinementSwitches confine;
     std::string logPath; // when set, one line per message received is appended here

@@ -83,6 +83,11 @@ bool RunFrameReader::Next(RunFrame* frame) {
         frame->file.assign(rest + 8, fileLength);
         frame->text.assign(rest + 8 + fileLength, restLength - 8 - fileLength);
     } else if (kind == RunFrameKind::kConfinement) {
+        if (m_confined || restLength > kMaxConfinementBytes) {
+            m_broken = true;
+            return false;
+        }
+        m_confined = true;
         frame->line = 0;
         frame->file.clear();
         frame->text.assign(rest, restLength);

@@ -13,6 +13,8 @@
 constexpr size_t kMaxLogLineBytes = 1u << 20;
 // The largest frame the reader takes: a whole log line with its file name and header.
 constexpr size_t kMaxRunFrameBytes = kMaxLogLineBytes + 8192;
+// The confinement goes into the agent's own log: one frame of a run, and short.
+constexpr size_t kMaxConfinementBytes = 1024;
 
 enum class RunFrameKind : uint8_t {
     kLog = 'L',         // [int32 line][uint32 file length][file][text]
@@ -36,7 +38,7 @@ class RunFrameReader {
 public:
     void Feed(const char* bytes, size_t length);
     // The next whole frame; false when none is complete yet. Sets Broken() on a frame that is
-    // too long or malformed, after which nothing more is returned.
+    // too long or malformed, or a second confinement, after which nothing more is returned.
     bool Next(RunFrame* frame);
     bool Broken() const { return m_broken; }
     // Bytes held that do not make a whole frame.
@@ -46,4 +48,5 @@ private:
     std::string m_buffer;
     size_t m_start = 0;
     bool m_broken = false;
+    bool m_confined = false; // the confinement came
 };

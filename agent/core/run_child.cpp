@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "agent/core/confinement.h"
+#include "agent/core/device_api.h"
 #include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
 #include "agent/core/run_channel.h"
@@ -68,11 +69,14 @@ int RunChildMain(int argc, char** argv) {
         return kRunBadPackage;
     const std::string archiveName = argv[1];
     ConfinementOptions options;
+    std::string workPath;
     for (int i = 2; i < argc; ++i) {
         std::string flag = argv[i];
         options.landlock &= flag != "--no-landlock";
         options.namespaces &= flag != "--no-namespaces";
         options.seccomp &= flag != "--no-seccomp";
+        if (flag.rfind(kWorkPathFlag, 0) == 0)
+            workPath = flag.substr(sizeof kWorkPathFlag - 1);
     }
     // The agent going away takes this process with it.
     pid_t parent = getppid();
@@ -85,6 +89,7 @@ int RunChildMain(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     close_range(kRunArchiveFd + 1, ~0u, 0);
     tzset(); // read the local time zone while the file is still readable
+    PrepareDeviceApi();
 
 #ifndef QUOBIN_RUN_ASAN
     options.addressSpaceBytes = kRunAddressSpaceBytes; // the sanitizer reserves far more
@@ -110,7 +115,7 @@ int RunChildMain(int argc, char** argv) {
         } else {
             std::string().swap(archive);
             ScriptRunner runner(SendLine);
-            runner.Run(std::move(script), kRunFolderFd);
+            runner.Run(std::move(script), kRunFolderFd, workPath);
         }
     } catch (const std::bad_alloc&) {
         SendLine(1, archiveName, "not enough memory");

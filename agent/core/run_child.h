@@ -4,7 +4,9 @@
 // the package from its run folder and runs the entry script, sending its lines to the agent.
 //
 //   quobin-agent-run ARCHIVE_NAME [--no-landlock] [--no-namespaces] [--no-seccomp]
+//                    [--work-path=PATH]
 //   descriptor 3: the pipe to the agent; 4: the run folder; 5: the archive
+//   PATH: the run folder's path as the agent names it, what the script's getWorkPath answers
 //
 // Exit status: 0 when the script ran (whatever its end), kRunRefused when it could not be
 // confined and ran nothing, kRunBadPackage when the package could not be read.
@@ -16,6 +18,7 @@ constexpr int kRunFolderFd = 4;
 constexpr int kRunArchiveFd = 5;
 constexpr int kRunRefused = 3;
 constexpr int kRunBadPackage = 2;
+constexpr char kWorkPathFlag[] = "--work-path=";
 
 // The bounds of a script's process: the script's memory with the unpacked package and room for
 // the program itself, and the largest file it may write.

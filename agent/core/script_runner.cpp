@@ -11,26 +11,25 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "agent/core/device_api.h"
 #include "agent/core/run_channel.h"
+#include "agent/core/run_stop.h"
 #include "agent/core/script_sandbox.h"
 
 namespace {
-const char kStopMarker[] = "\x01script stopped";
 const char kRunnerKey = 0;
-} // namespace
-
-namespace {
-volatile sig_atomic_t g_stop = 0;
 } // namespace
 
 ScriptRunner::ScriptRunner(Sink sink) : m_sink(std::move(sink)) {}
 
+ScriptRunner::~ScriptRunner() = default;
+
 void ScriptRunner::RequestStop() {
-    g_stop = 1;
+    RequestRunStop();
 }
 
 bool ScriptRunner::StopRequested() {
-    return g_stop != 0;
+    return RunStopRequested();
 }
 
 bool ScriptRunner::SplitErrorPosition(const std::string& message, std::string* file, int* line,
@@ -82,32 +81,6 @@ int ScriptRunner::Print(lua_State* L) {
     text = CutLogText(std::move(text));
     ScriptRunner* self = Self(L);
     self->Report(0, self->m_script.scriptEntry, text);
-    return 0;
-}
-
-int ScriptRunner::Sleep(lua_State* L) {
-    lua_Integer ms = luaL_checkinteger(L, 1);
-    // The stop signal is let in only inside ppoll, so it cannot slip in between the check and
-    // the wait.
-    sigset_t stop, others;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stop, &others);
-    sigdelset(&others, SIGTERM);
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long double until = now.tv_sec + now.tv_nsec / 1e9L + (ms > 0 ? ms : 0) / 1000.0L;
-    while (!g_stop) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long double left = until - (now.tv_sec + now.tv_nsec / 1e9L);
-        if (left <= 0)
-            break;
-        timespec wait{time_t(left), long((left - time_t(left)) * 1e9L)};
-        ppoll(nullptr, 0, &wait, &others);
-    }
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    if (g_stop)
-        return luaL_error(L, "%s", kStopMarker);
     return 0;
 }
 
@@ -214,18 +187,50 @@ int ScriptRunner::Panic(lua_State* L) {
     _exit(4);
 }
 
-void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
-    if (g_stop)
-        luaL_error(L, "%s", kStopMarker);
+namespace {
+
+int AfterProtectedCall(lua_State* L, int, lua_KContext) {
+    if (RunStopRequested())
+        return RaiseRunStop(L);
+    return lua_gettop(L);
 }
 
-void ScriptRunner::Install(lua_State* L, int workFd) {
-    OpenSandboxLibraries(L, workFd);
+// pcall, xpcall and coroutine.resume (the original as upvalue) that let a stop through: a
+// stopped script or exitScript ends at once, whatever protects the call.
+int LetStopThrough(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, AfterProtectedCall);
+    return AfterProtectedCall(L, LUA_OK, 0);
+}
+
+} // namespace
+
+void ScriptRunner::StopHook(lua_State* L, lua_Debug*) {
+    if (RunStopRequested())
+        RaiseRunStop(L);
+    Self(L)->m_device->FireDueTimers(L);
+}
+
+void ScriptRunner::Install(lua_State* L, int workFd, const std::string& workPath) {
+    OpenSandboxLibraries(L, workFd, workPath);
     lua_pushlightuserdata(L, this);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunnerKey);
+    m_device = std::make_unique<DeviceApi>(
+        [this](const std::string& text) { Report(0, m_script.scriptEntry, text); }, workFd,
+        workPath, &m_script);
+    m_device->Open(L);
     lua_register(L, "print", Print);
-    lua_register(L, "sleep", Sleep);
-    lua_register(L, "mSleep", Sleep);
+    for (const char* name : {"pcall", "xpcall"}) {
+        lua_getglobal(L, name);
+        lua_pushcclosure(L, LetStopThrough, 1);
+        lua_setglobal(L, name);
+    }
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, LetStopThrough, 1);
+    lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
     lua_register(L, "dofile", DoFile);
     lua_register(L, "loadfile", LoadFile);
     // package.searchers[2] = our searcher, after the preload table.
@@ -237,7 +242,7 @@ void ScriptRunner::Install(lua_State* L, int workFd) {
     lua_sethook(L, StopHook, LUA_MASKCOUNT, 1000);
 }
 
-void ScriptRunner::Run(PackedScript script, int workFd) {
+void ScriptRunner::Run(PackedScript script, int workFd, const std::string& workPath) {
     m_script = std::move(script);
     const std::string& entry = m_script.scriptEntry;
     size_t slash = entry.rfind('/');
@@ -253,7 +258,7 @@ void ScriptRunner::Run(PackedScript script, int workFd) {
     std::string loadable, error;
     bool binary = false;
     try {
-        Install(L, workFd);
+        Install(L, workFd, workPath);
         if (!PrepareScript(m_script.files[entry], &loadable, &binary, &error)) {
             Report(1, entry, error);
         } else {
@@ -269,7 +274,7 @@ void ScriptRunner::Run(PackedScript script, int workFd) {
                 std::string file;
                 int line = 0;
                 std::string rest;
-                if (text.find(kStopMarker) != std::string::npos && g_stop)
+                if (text.find(kRunStopMarker) != std::string::npos && RunStopRequested())
                     ; // stopped on request: no error line
                 else if (SplitErrorPosition(text, &file, &line, &rest))
                     Report(line, file, rest);

@@ -11,6 +11,7 @@
 namespace {
 
 const char kWorkFdKey = 0;
+const char kWorkPathKey = 0;
 
 // fopen's modes as the io library accepts them: [rwa]%+?b*
 bool ParseMode(const std::string& mode, int* flags) {
@@ -52,30 +53,7 @@ int IoOpen(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
     int flags = 0;
     luaL_argcheck(L, ParseMode(mode, &flags), 2, "invalid mode");
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWorkFdKey);
-    int workFd = int(lua_tointeger(L, -1));
-    lua_pop(L, 1);
-    int fd = -1;
-    if (workFd < 0)
-        errno = EACCES;
-    else if (std::strlen(name) != length)
-        errno = EACCES; // a NUL inside would cut the name short
-    else
-        fd = OpenInsideFolder(workFd, name, mode);
-    if (fd < 0)
-        return luaL_fileresult(L, 0, name);
-    auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
-    stream->closef = nullptr; // not yet a file: nothing to close should fdopen fail
-    luaL_setmetatable(L, LUA_FILEHANDLE);
-    stream->f = fdopen(fd, mode);
-    if (!stream->f) {
-        int error = errno;
-        close(fd);
-        errno = error;
-        return luaL_fileresult(L, 0, name);
-    }
-    stream->closef = CloseFile;
-    return 1;
+    return PushWorkFile(L, name, length, mode);
 }
 
 // load(chunk [, chunkname [, mode [, env]]]) for text chunks only: a made-up binary chunk could
@@ -134,7 +112,75 @@ void RestrictPackage(lua_State* L) {
 
 } // namespace
 
-void OpenSandboxLibraries(lua_State* L, int workFd) {
+int PushWorkFile(lua_State* L, const char* name, size_t nameLength, const char* mode) {
+    int flags = 0;
+    if (!ParseMode(mode, &flags))
+        return luaL_error(L, "invalid mode '%s'", mode);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWorkFdKey);
+    int workFd = int(lua_tointeger(L, -1));
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWorkPathKey);
+    size_t workPathLength = 0;
+    const char* workPath = lua_tolstring(L, -1, &workPathLength);
+    lua_pop(L, 2);
+    // An absolute name below the work path is the same file by its relative name.
+    const char* relative = name;
+    if (name[0] == '/' && workPathLength > 0 && std::strncmp(name, workPath, workPathLength) == 0 &&
+        name[workPathLength] == '/')
+        relative = name + workPathLength + 1;
+    int fd = -1;
+    if (workFd < 0)
+        errno = EACCES;
+    else if (std::strlen(name) != nameLength)
+        errno = EACCES; // a NUL inside would cut the name short
+    else
+        fd = OpenInsideFolder(workFd, relative, mode);
+    if (fd < 0)
+        return luaL_fileresult(L, 0, name);
+    auto* stream = static_cast<luaL_Stream*>(lua_newuserdata(L, sizeof(luaL_Stream)));
+    stream->closef = nullptr; // not yet a file: nothing to close should fdopen fail
+    luaL_setmetatable(L, LUA_FILEHANDLE);
+    stream->f = fdopen(fd, mode);
+    if (!stream->f) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return luaL_fileresult(L, 0, name);
+    }
+    stream->closef = CloseFile;
+    return 1;
+}
+
+bool MakeFoldersInside(int dirFd, const std::string& path) {
+    int at = dup(dirFd);
+    if (at < 0)
+        return false;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
+        start = slash == std::string::npos ? path.size() : slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." || (mkdirat(at, part.c_str(), 0700) != 0 && errno != EEXIST)) {
+            int error = part == ".." ? EACCES : errno;
+            close(at);
+            errno = error;
+            return false;
+        }
+        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        close(at);
+        if (next < 0) {
+            errno = error;
+            return false;
+        }
+        at = next;
+    }
+    close(at);
+    return true;
+}
+
+void OpenSandboxLibraries(lua_State* L, int workFd, const std::string& workPath) {
     static const luaL_Reg kWhole[] = {
         {"_G", luaopen_base},
         {LUA_LOADLIBNAME, luaopen_package},
@@ -166,6 +212,8 @@ void OpenSandboxLibraries(lua_State* L, int workFd) {
     lua_pop(L, 1);
     lua_pushinteger(L, workFd);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kWorkFdKey);
+    lua_pushlstring(L, workPath.data(), workPath.size());
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kWorkPathKey);
 }
 
 int OpenWorkFolder(const std::string& root, const std::string& name, std::string* error) {

@@ -30,21 +30,12 @@ bool StandinDevice::Start(std::string* error) {
     adb.product = m_options.board;
     adb.shell = StandinShellDevice(m_options.board);
     adb.shell.startActivity = [this] { return StartAgent(); };
-    adb.relaySocket = [this](int devicePort) { return RelaySocket(devicePort); };
-    adb.claimRelay = [this](int devicePort) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (devicePort != DEV_EVENT_PORT)
-            return true;
-        if (m_eventRelayed)
-            return false;
-        m_eventRelayed = true;
-        return true;
+    if (m_options.trustedKeys)
+        adb.trustedKeys = m_options.trustedKeys;
+    adb.relaySocket = [this](int devicePort, const std::string& client) {
+        return RelaySocket(devicePort, client);
     };
-    adb.releaseRelay = [this](int devicePort) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (devicePort == DEV_EVENT_PORT)
-            m_eventRelayed = false;
-    };
+    adb.releaseRelay = [this](int, const std::string& client) { ReleaseRelay(client); };
     adb.log = m_options.log;
     m_device = std::make_unique<AdbDevice>(std::move(adb));
     return m_device->Start(error);
@@ -69,15 +60,19 @@ bool StandinDevice::StartAgent() {
     return true;
 }
 
-std::string StandinDevice::RelaySocket(int devicePort) {
+std::string StandinDevice::RelaySocket(int devicePort, const std::string& client) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_agent)
+    ChannelSockets sockets;
+    if (!m_agent || (devicePort != DEV_CMD_PORT && devicePort != DEV_EVENT_PORT) ||
+        !m_agent->OpenClientStream(client, &sockets))
         return "";
-    if (devicePort == DEV_CMD_PORT)
-        return m_agent->CommandSocket();
-    if (devicePort == DEV_EVENT_PORT)
-        return m_agent->EventSocket();
-    return "";
+    return devicePort == DEV_CMD_PORT ? sockets.command : sockets.event;
+}
+
+void StandinDevice::ReleaseRelay(const std::string& client) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_agent)
+        m_agent->CloseClientStream(client);
 }
 
 bool StandinDevice::AgentRunning() {

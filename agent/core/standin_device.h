@@ -3,8 +3,9 @@
 // The stand-in agent as an adb device: adb's transport on a loopback port, the agent's command
 // channel started by "am start" on Unix sockets in a folder only this user may enter, and
 // "tcp:10081" / "tcp:10082" streams relayed to those sockets. Its only TCP port is adb's
-// transport, so it is exactly as reachable as a phone on USB. The event port takes one stream
-// at a time, so a second client cannot take half of a script's lines.
+// transport, and only a host holding one of this user's adb keys gets past its handshake, so it
+// is exactly as reachable as a phone on USB that trusts this user's computer. The streams of each
+// key reach a channel of their own: a script's lines go to the key that started it.
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ struct StandinDeviceOptions {
     int adbPort = 0; // 0 picks a free port
     std::string board = "quobin-standin";
     std::function<void(const std::string& line)> log;
+    // The keys a host must sign with (unset: this user's adb keys).
+    std::function<std::vector<AdbPublicKey>()> trustedKeys;
 };
 
 class StandinDevice {
@@ -42,12 +45,12 @@ public:
 
 private:
     bool StartAgent();
-    std::string RelaySocket(int devicePort);
+    std::string RelaySocket(int devicePort, const std::string& client);
+    void ReleaseRelay(const std::string& client);
 
     StandinDeviceOptions m_options;
     OwnWorkRoot m_root; // the channel's sockets and, unless given, the run folders
-    std::mutex m_lock;  // m_agent, m_eventRelayed
+    std::mutex m_lock;  // m_agent
     std::unique_ptr<Agent> m_agent;
-    bool m_eventRelayed = false; // a stream to the event port is open
     std::unique_ptr<AdbDevice> m_device;
 };

@@ -188,10 +188,11 @@ void AdbMgr::WatchLoop() {
     while (m_alive.load() != 0) {
         if (!IsScanning()) {
             Rest(kIdleSleepMs);
-            continue;
+        } else {
+            WatchPass();
+            // adb is not run back to back: a pass, then a rest.
+            Rest(m_passPauseMs);
         }
-        WatchPass();
-        // adb is not run back to back: a pass, then a rest.
-        Rest(m_passPauseMs);
+        ++m_rounds;
     }
 }

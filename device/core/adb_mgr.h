@@ -66,6 +66,9 @@ public:
     std::vector<std::string> ListPackages(const std::string& serial);
 
     const std::string& AdbPath() const { return m_adbPath; }
+    // Rounds the watcher has finished (a pass and its rest, or an idle rest): what a caller
+    // waits on to know the watcher has had its chance to act.
+    unsigned WatcherRounds() const { return m_rounds.load(); }
     std::map<std::string, std::string> CopyDevices();
 
 private:
@@ -77,6 +80,7 @@ private:
     std::mutex m_lock; // guards m_devices
     std::atomic<int> m_alive{1};
     std::atomic<int> m_scanning{0};
+    std::atomic<unsigned> m_rounds{0};
     std::string m_adbPath;
     std::string m_procRoot;
     unsigned m_passPauseMs;

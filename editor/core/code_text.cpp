@@ -1,9 +1,38 @@
 #include "editor/core/code_text.h"
 
+#include <vector>
+
+namespace {
+
+// Levels the comment's closer must not have: that of every closer in the text ("]", as many "=",
+// "]"), and that of a "]" and "=" run ending the text, which the closer's own "]" would finish.
+std::vector<bool> ClosingLevelsIn(std::string_view text) {
+    std::vector<bool> used;
+    for (size_t at = text.find(']'); at != std::string_view::npos; at = text.find(']', at + 1)) {
+        size_t end = at + 1;
+        while (end < text.size() && text[end] == '=')
+            ++end;
+        if (end == text.size() || text[end] == ']') {
+            size_t level = end - at - 1;
+            if (used.size() <= level)
+                used.resize(level + 1, false);
+            used[level] = true;
+        }
+    }
+    return used;
+}
+
+} // namespace
+
 std::string CommentLuaText(std::string_view text) {
-    std::string out = "--[===[";
+    const std::vector<bool> used = ClosingLevelsIn(text);
+    size_t level = 3;
+    while (level < used.size() && used[level])
+        ++level;
+    const std::string equals(level, '=');
+    std::string out = "--[" + equals + "[";
     out.append(text);
-    out += "]===]";
+    out += "]" + equals + "]";
     return out;
 }
 

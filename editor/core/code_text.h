@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-// A Lua selection wrapped in a long comment: "--[===[" + text + "]===]".
+// A Lua selection wrapped in a long comment: "--[===[" + text + "]===]", or with more "=" when
+// the text holds that closer (or ends in a way the closer would finish), so the comment ends
+// where the text does.
 std::string CommentLuaText(std::string_view text);
 
 // Removes the comment of a Lua selection: the first "--" of the text and, when a long bracket

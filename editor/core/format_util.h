@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/line_breaks.h"
+
 // More indentation than this is not written: a pathological input (a megabyte of nothing but
 // block openers) would otherwise grow quadratically. The block depth itself is still counted.
 constexpr int kMaxFormatIndent = 100;
@@ -60,11 +62,12 @@ std::string_view TrimRightSpaceView(std::string_view text);
 // Appends n tabs, at most kMaxFormatIndent.
 void AppendIndent(std::string& out, int n);
 
-// Calls line(raw) for every line of the text, in order, without its line break. A line ends at a
-// line feed, a carriage return and line feed pair, or a lone carriage return (the editor shows
-// all three as line breaks). Nothing follows the final line break; a text without one still
-// yields its last line. The view handed over lives until the call returns.
-template <typename LineFn> void ForEachRawLine(std::string_view text, LineFn&& line) {
+// Calls line(raw) for every line of the text, in order, without its line break; breakAt(text, p)
+// gives the length of the break at p, a line feed or carriage return. Nothing follows the final
+// line break; a text without one still yields its last line. The view handed over lives until
+// the call returns.
+template <typename BreakFn, typename LineFn>
+void ForEachLineBrokenBy(std::string_view text, BreakFn breakAt, LineFn&& line) {
     std::size_t start = 0;
     const std::size_t size = text.size();
     while (start < size) {
@@ -72,10 +75,26 @@ template <typename LineFn> void ForEachRawLine(std::string_view text, LineFn&& l
         while (end < size && text[end] != '\n' && text[end] != '\r')
             ++end;
         line(text.substr(start, end - start));
-        if (end < size && text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+        start = end + (end < size ? breakAt(text, end) : 1);
     }
+}
+
+// A line ends at a line feed, a carriage return and line feed pair, or a lone carriage return,
+// as XML reads line ends (a line feed and carriage return are two).
+template <typename LineFn> void ForEachRawLine(std::string_view text, LineFn&& line) {
+    ForEachLineBrokenBy(
+        text,
+        [](std::string_view t, std::size_t p) -> std::size_t {
+            return t[p] == '\r' && p + 1 < t.size() && t[p + 1] == '\n' ? 2 : 1;
+        },
+        line);
+}
+
+// Lines broken as Lua's lexer breaks them (editor/core/line_breaks.h): a line feed and a
+// carriage return next to each other, in either order, are one break. What a Lua literal holds
+// over a line end therefore keeps its length when the line ends are rewritten.
+template <typename LineFn> void ForEachLuaLine(std::string_view text, LineFn&& line) {
+    ForEachLineBrokenBy(text, LuaLineBreakAt, line);
 }
 
 // ForEachRawLine with both ends of each line trimmed.

@@ -270,7 +270,7 @@ std::string FormatLuaSource(LuaFormatter& formatter, std::string_view text) {
     OpenLiteral open;
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    ForEachRawLine(text, [&](std::string_view raw) {
+    ForEachLuaLine(text, [&](std::string_view raw) {
         AppendFormattedSourceLine(formatter, open, raw, out);
         out.push_back('\n');
     });

@@ -7,7 +7,8 @@
 // and nothing but white space changes. White space that belongs to a literal stays: a line that
 // starts inside a long string, a long comment or a quoted string continued by an escaped line
 // end keeps its leading white space and takes no indentation, and one that ends inside such a
-// literal keeps its trailing white space.
+// literal keeps its trailing white space. Lines break as Lua's lexer breaks them (a line feed
+// and carriage return next to each other are one break), so literals keep their values.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "editor/core/reference_page.h"
 
+#include "base/text_util.h"
+
 #include <cstdio>
 
 std::string FunctionPageHtml() {
@@ -74,52 +76,12 @@ std::string FunctionTextToHtml(std::string_view text) {
     return html;
 }
 
-std::string JsStringLiteral(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else if (c == 0xE2 && i + 2 < text.size() &&
-                       static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
-                // U+2028 and U+2029 end a line inside a script literal.
-                out += (static_cast<unsigned char>(text[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string SetElementHtmlScript(std::string_view id, std::string_view html) {
-    return "(function(){var e=document.getElementById(" + JsStringLiteral(id) +
-           ");if(!e)return 0;e.innerHTML=" + JsStringLiteral(html) + ";return 1;})()";
+    return "(function(){var e=document.getElementById(" + JsonStringLiteral(id) +
+           ");if(!e)return 0;e.innerHTML=" + JsonStringLiteral(html) + ";return 1;})()";
 }
 
 std::string GetElementHtmlScript(std::string_view id) {
-    return "(function(){var e=document.getElementById(" + JsStringLiteral(id) +
+    return "(function(){var e=document.getElementById(" + JsonStringLiteral(id) +
            ");return e?e.innerHTML:\"\";})()";
 }

@@ -17,8 +17,6 @@ inline constexpr char kFunctionPageCopyMessage[] = "copy";
 // feed is dropped.
 std::string FunctionTextToHtml(std::string_view text);
 
-// A JavaScript string literal of the text (double-quoted, escaped).
-std::string JsStringLiteral(std::string_view text);
 // Script that sets the inner HTML of the element with the id; evaluates to 1 when the element
 // was there, else 0.
 std::string SetElementHtmlScript(std::string_view id, std::string_view html);

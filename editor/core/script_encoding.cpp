@@ -1,6 +1,10 @@
 #include "editor/core/script_encoding.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "base/gbk.h"
+#include "editor/core/line_breaks.h"
 
 void Utf8Scan::Feed(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size() && m_valid; ++i) {
@@ -71,4 +75,49 @@ ScriptEncoding EncodingToSave(std::string_view utf8, ScriptEncoding loaded, std:
         return loaded;
     unheld->assign(first);
     return ScriptEncoding::kUtf8;
+}
+
+namespace {
+
+EncodingFault FaultAt(std::string_view bytes, size_t pos) {
+    return {LuaLineOfPosition(bytes, pos), static_cast<unsigned char>(bytes[pos])};
+}
+
+} // namespace
+
+bool ScriptTextAsUtf8Checked(std::string_view bytes, std::string* utf8, EncodingFault* fault) {
+    switch (DetectScriptEncoding(bytes)) {
+    case ScriptEncoding::kUtf8Bom: {
+        std::string_view text = bytes.substr(kUtf8Bom.size());
+        size_t bad = FirstBadUtf8Byte(text);
+        if (bad != std::string_view::npos) {
+            *fault = FaultAt(bytes, kUtf8Bom.size() + bad);
+            return false;
+        }
+        utf8->assign(text);
+        return true;
+    }
+    case ScriptEncoding::kUtf8:
+        utf8->assign(bytes);
+        return true;
+    case ScriptEncoding::kGbk:
+        break;
+    }
+    size_t badGbk = FirstBadGbkByte(bytes);
+    if (badGbk == std::string_view::npos) {
+        *utf8 = GbkToUtf8(bytes);
+        return true;
+    }
+    // The reading that goes further is the likelier one; its first fault is what to mend.
+    size_t badUtf8 = FirstBadUtf8Byte(bytes);
+    *fault = FaultAt(bytes, badUtf8 == std::string_view::npos ? badGbk : std::max(badGbk, badUtf8));
+    return false;
+}
+
+std::string DescribeEncodingFault(const EncodingFault& fault) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "既不是UTF-8也不是GBK编码(第%d行有无法识别的字节0x%02X),请存为GBK或UTF-8",
+                  fault.line, fault.byte);
+    return text;
 }

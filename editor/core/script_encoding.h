@@ -45,6 +45,22 @@ ScriptEncoding DecideScriptEncoding(std::string_view head, const Utf8Scan& scan)
 // character is not ASCII) and *unheld gets the first character GBK has no form for.
 ScriptEncoding EncodingToSave(std::string_view utf8, ScriptEncoding loaded, std::string* unheld);
 
-// A file's text as UTF-8, as the packer stores it: GBK converted (a character GBK cannot hold
-// becomes "?"), UTF-8 kept byte for byte without its byte-order mark.
+// A file's text as UTF-8: GBK converted (a byte GBK cannot read becomes "?"), UTF-8 kept byte
+// for byte without its byte-order mark. For showing and searching; what is compiled or packed
+// goes through ScriptTextAsUtf8Checked.
 std::string ScriptTextAsUtf8(std::string_view bytes);
+
+// Where a file that is neither UTF-8 nor GBK stops being either: the line (as Lua counts lines)
+// and the value of the first byte that the reading going furthest cannot take.
+struct EncodingFault {
+    int line = 0;
+    unsigned char byte = 0;
+};
+
+// The text the device runs, as UTF-8: ScriptTextAsUtf8's, but only when the encoding is certain.
+// Bytes that are neither well-formed UTF-8 nor GBK (Latin-1, say), or a file marked UTF-8 whose
+// bytes are not, are refused rather than guessed at: false with *fault, *utf8 untouched.
+bool ScriptTextAsUtf8Checked(std::string_view bytes, std::string* utf8, EncodingFault* fault);
+
+// "既不是UTF-8也不是GBK编码(第3行有无法识别的字节0xE9),请存为GBK或UTF-8".
+std::string DescribeEncodingFault(const EncodingFault& fault);

@@ -3,9 +3,11 @@
 // Re-indents an XML layout by tag depth, and wraps a selection in an XML comment or takes one
 // off. The formatter only re-indents existing lines: each line loses its surrounding white space
 // and gets one tab per open element in front; lines are never split or joined, and nothing but
-// white space changes. An attribute value that spans lines keeps its white space: a line that
-// starts inside one keeps its bytes in front and takes no indentation, and one that ends inside
-// one keeps its trailing white space.
+// white space changes. Only the white space between elements is layout: an attribute value,
+// text that holds more than white space, a CDATA section (with the text around it) and the
+// content of an element with xml:space="preserve" are data. A line that starts inside data keeps
+// its bytes in front and takes no indentation, and one that ends inside data keeps its trailing
+// white space, so a layout's data comes out as it went in.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,9 @@
 #include "project/core/luac.h"
 
+#include "base/atomic_file.h"
+#include "base/file_util.h"
 #include "base/gbk.h"
+#include "editor/core/script_encoding.h"
 #include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 
@@ -157,18 +160,27 @@ void DumpToOutput(lua_State* L) {
         g_luac.failed = true;
         return;
     }
-    std::FILE* file = g_luac.toStdout ? stdout : std::fopen(g_luac.output.c_str(), "wb");
-    if (!file) {
-        CannotMessage("open");
+    if (g_luac.toStdout) {
+        // Offsets count from the start of the output; a pipe has no position and starts at 0.
+        long start = std::ftell(stdout);
+        ScrambleChunkBytes(device.data(), device.size(), start > 0 ? start : 0);
+        if (!device.empty() && std::fwrite(device.data(), device.size(), 1, stdout) != 1)
+            CannotMessage("write");
+        if (std::fflush(stdout) != 0)
+            CannotMessage("close");
+        return;
+    }
+    // A file is replaced whole through the atomic writer; its chunk starts at offset 0.
+    ScrambleChunkBytes(device.data(), device.size(), 0);
+    AtomicFile file(g_luac.output);
+    if (!file.ok()) {
+        CannotMessage("open"); // errno is the failing call's
         g_luac.failed = true;
         return;
     }
-    // Offsets count from the start of the file; a pipe has no position and starts at 0.
-    long start = std::ftell(file);
-    ScrambleChunkBytes(device.data(), device.size(), start > 0 ? start : 0);
-    if (!device.empty() && std::fwrite(device.data(), device.size(), 1, file) != 1)
+    if (!file.Write(device))
         CannotMessage("write");
-    if (g_luac.toStdout ? std::fflush(file) != 0 : std::fclose(file) != 0)
+    else if (!file.Commit())
         CannotMessage("close");
 }
 
@@ -344,10 +356,23 @@ bool SplitCompileError(const std::string& message, const std::string& chunkId,
 }
 
 bool CheckLuaSyntax(const std::string& path, int* line, std::string* message) {
+    // The text the device runs: GBK would read a second byte 0x5C (淺) as an escape.
+    std::string bytes, text;
+    bool readable = ReadWholeFile(path, &bytes);
+    EncodingFault fault;
+    if (readable && !ScriptTextAsUtf8Checked(bytes, &text, &fault)) {
+        if (line)
+            *line = fault.line;
+        if (message)
+            *message = " " + DescribeEncodingFault(fault);
+        return false;
+    }
     lua_State* L = luaL_newstate();
     if (!L)
         return false;
-    bool ok = LuacLoadFile(L, path.c_str()) == LUA_OK;
+    // An unreadable file is left to the loader, whose message says why.
+    bool ok = (readable ? LuacLoadBuffer(L, text.data(), text.size(), ("@" + path).c_str())
+                        : LuacLoadFile(L, path.c_str())) == LUA_OK;
     if (!ok) {
         const char* text = LuacToString(L, -1);
         std::string chunkId = ChunkIdOf(L, ("@" + path).c_str());

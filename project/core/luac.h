@@ -34,8 +34,9 @@ int LuacMain(const char* const* argv, ILog* log);
 int LuacCompileBuffer(std::string_view source, const std::string& chunkName, ILog* log,
                       std::string* deviceChunk);
 
-// True when the file loads as a Lua chunk. On false, line and message (UTF-8, with its leading
-// space) are set when the error names the file and a line.
+// True when the file's text, as the device runs it (UTF-8, see ScriptTextAsUtf8Checked), loads as
+// a Lua chunk. On false, line and message (UTF-8, with its leading space) are set when the error
+// names the file and a line; a file neither UTF-8 nor GBK gives the line of its first such byte.
 bool CheckLuaSyntax(const std::string& path, int* line, std::string* message);
 
 // The auxiliary library's file loader, written out: "@name" chunk names ("=stdin" for a null

@@ -1,6 +1,7 @@
 #include "project/core/packer.h"
 
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/file_util.h"
 #include "base/output_log.h"
 #include "base/text_util.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -41,35 +43,16 @@ const char kEntryMissing[] = "入口文件不存在:";
 const char kPackageUnreadable[] = "资源包无法读取,不予打包:";
 const char kPluginUnreadable[] = "插件文件无法读取,不是有效的插件:";
 
-std::string JsonEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The entry index: one line, the group folder joined with each group's entry.
 std::string FormatEntryIndex(const ProjectFile& project) {
     auto value = [&](int kind) {
         std::string text(ProjectGroupFolder(kind));
         if (kind != kPluginGroup)
             text += "/" + project.Group(kind)->entry;
-        return JsonEscaped(text);
+        return JsonStringLiteral(text);
     };
-    return "{\"kd_entry\":\"" + value(kScriptGroup) + "\",\"rc_entry\":\"" + value(kResourceGroup) +
-           "\",\"ui_entry\":\"" + value(kUiGroup) + "\",\"plugin_entry\":\"" + value(kPluginGroup) +
-           "\"}";
+    return "{\"kd_entry\":" + value(kScriptGroup) + ",\"rc_entry\":" + value(kResourceGroup) +
+           ",\"ui_entry\":" + value(kUiGroup) + ",\"plugin_entry\":" + value(kPluginGroup) + "}";
 }
 
 // The archive is named after `projname`; a name that is empty or would leave the debug folder
@@ -124,14 +107,9 @@ bool ReadScript(const std::string& path, std::string* bytes) {
     return ok;
 }
 
-// The preview's work file is a scratch copy rewritten for every preview; no need for the atomic
-// replace and sync of project files.
+// The preview's work file, rewritten for every preview.
 bool WriteWorkFile(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
-    return std::fclose(file) == 0 && ok;
+    return WriteFileAtomic(path, bytes);
 }
 
 // The real path of an existing file or folder; "" when it cannot be resolved.
@@ -184,7 +162,8 @@ private:
     std::string m_folder;
     ILog* m_log;
     int m_storeCompiled;
-    std::string m_archive, m_partial;
+    std::string m_archive;
+    std::unique_ptr<AtomicFile> m_file; // the archive being written, renamed into place at the end
     ZipHandle* m_zip = nullptr;
 };
 
@@ -264,17 +243,20 @@ int Packer::Resolve(const std::string& projectFolder, std::vector<PackItem>* ite
     return 0;
 }
 
-// Creates the archive beside its final name (renamed into place once complete) and adds the
-// entry index. An old archive is removed first, so a failed pack never leaves one behind.
+// Creates the archive through the atomic writer (a temporary file beside its final name, synced
+// and renamed into place once complete) and adds the entry index. An old archive is removed
+// first, so a failed pack never leaves one behind.
 int Packer::Open(const ProjectFile& project) {
     m_archive = m_folder + project.name + ".qb";
-    m_partial = m_archive + ".part";
     std::error_code ec;
     fs::create_directories(m_folder, ec);
     if (!fs::is_directory(m_archive, ec))
         fs::remove(m_archive, ec);
-    fs::remove(m_partial, ec);
-    m_zip = ZipCreateFile(m_partial);
+    m_file = std::make_unique<AtomicFile>(m_archive);
+    if (m_file->ok()) {
+        int fd = m_file->fd();
+        m_zip = ZipCreateHandle(fd);
+    }
     if (!m_zip) {
         std::fprintf(stderr, "创建压缩文件失败\n");
         return kPackCannotCreate;
@@ -315,7 +297,15 @@ int Packer::AddScript(const PackItem& item) {
             m_log->Log(0, display.c_str(), (problem + ("\n" + item.path)).c_str());
         return kPackScriptUnreadable;
     }
-    std::string text = ScriptTextAsUtf8(bytes);
+    std::string text;
+    EncodingFault fault;
+    if (!ScriptTextAsUtf8Checked(bytes, &text, &fault)) {
+        // At the line of the first byte, where a double click in the log opens the file.
+        if (m_log)
+            m_log->Log(fault.line, display.c_str(),
+                       (" 脚本文件" + DescribeEncodingFault(fault)).c_str());
+        return kPackScriptUnreadable;
+    }
     bytes = std::string(); // its memory back before the chunk is made
     std::string entry = EntryName(item), chunk;
     int result;
@@ -413,13 +403,14 @@ int Packer::Finish() {
     m_zip = nullptr;
     if (closed != ZipOk)
         return kPackWriteFailed;
+    bool committed = m_file->Commit();
+    m_file.reset();
     std::error_code ec;
-    fs::rename(m_partial, m_archive, ec);
-    if (ec || !fs::is_regular_file(m_archive, ec)) {
-        fs::remove(m_archive, ec);
+    if (!committed || !fs::is_regular_file(m_archive, ec)) {
+        if (!fs::is_directory(m_archive, ec))
+            fs::remove(m_archive, ec);
         return kPackArchiveMissing;
     }
-    m_partial.clear();
     return 0;
 }
 
@@ -428,10 +419,7 @@ void Packer::Abandon() {
     if (m_zip)
         ZipClose(m_zip);
     m_zip = nullptr;
-    if (!m_partial.empty()) {
-        std::error_code ec;
-        fs::remove(m_partial, ec);
-    }
+    m_file.reset(); // removes the temporary file
 }
 
 } // namespace

@@ -32,10 +32,11 @@ enum PackError : int {
     kPackCompileFailed = 5,     // a script does not compile (the error went to the ILog)
     kPackArchiveMissing = 6,    // after closing, the archive path is no file
     kPackWriteFailed = 7,       // writing the archive failed
-    kPackScriptUnreadable = 8, // a script cannot be read or holds a NUL byte (reported to the ILog)
-    kPackFileUnusable = 9,     // a layout, resource package or plug-in cannot be converted, or an
-                               // entry file is missing
-    kPackOutsideProject = 10,  // a file lies outside the project folder (a link or a ".." name)
+    kPackScriptUnreadable = 8,  // a script cannot be read, holds a NUL byte or is neither UTF-8
+                                // nor GBK (reported to the ILog)
+    kPackFileUnusable = 9,      // a layout, resource package or plug-in cannot be converted, or an
+                                // entry file is missing
+    kPackOutsideProject = 10,   // a file lies outside the project folder (a link or a ".." name)
 };
 // Every failure but 5 and 8 (which go to the ILog) logs what is wrong with which file before the
 // code line.

@@ -170,7 +170,14 @@ GenPluginResult GeneratePlugin(const std::string& scriptPath, const std::string&
         (!ReadWholeFile(scriptPath, &source) && fs::file_size(scriptPath, ec) != 0) ||
         source.find('\0') != std::string::npos)
         return GenPluginResult::kFailed;
-    std::string text = ScriptTextAsUtf8(source);
+    std::string text;
+    EncodingFault fault;
+    if (!ScriptTextAsUtf8Checked(source, &text, &fault)) {
+        if (log)
+            log->Log(fault.line, GetFileNameOfPath(scriptPath).c_str(),
+                     (" 脚本文件" + DescribeEncodingFault(fault)).c_str());
+        return GenPluginResult::kCompileFailed;
+    }
     if (!WriteWholeFile(tmp, text))
         return GenPluginResult::kFailed;
     fs::remove(out, ec); // the code must come from this compile

@@ -220,13 +220,19 @@ ProjectNode* ProjectTree::RootOf(const ProjectNode* item) {
 
 // ---- Opening and saving ----------------------------------------------------------------------
 
+ProjectNode* ProjectTree::FindRoot(const std::string& projectFile) const {
+    PathParts file(CanonicalPath(projectFile));
+    for (const auto& root : m_roots)
+        if (root->m_data && root->m_data->path == file)
+            return root.get();
+    return nullptr;
+}
+
 OpenProjectResult ProjectTree::OpenProject(const std::string& path, bool addToList) {
-    PathParts file(path);
-    for (const auto& root : m_roots) {
-        if (root->m_data && root->m_data->path == file) {
-            Message(kAlreadyOpen);
-            return OpenProjectResult::kAlreadyOpen;
-        }
+    PathParts file(CanonicalPath(path));
+    if (FindRoot(file.Native())) {
+        Message(kAlreadyOpen);
+        return OpenProjectResult::kAlreadyOpen;
     }
     std::string native = file.Native();
     m_problems.clear();
@@ -483,7 +489,7 @@ ProjectItemInfo ProjectTree::GetItemInfo(const ProjectNode* item) const {
 }
 
 std::string ProjectTree::FindProjectForFile(const std::string& path) const {
-    PathParts file(path);
+    PathParts file(CanonicalPath(path));
     for (const auto& root : m_roots) {
         if (!root->m_data)
             continue;
@@ -709,13 +715,16 @@ ItemResult ProjectTree::DeleteOrRemoveItem(ProjectNode* item, bool erase) {
         return ItemResult::kNothing;
     std::string native = info.path.Native();
     bool folder = EntryAt(native) == Entry::kFolder;
-    if (m_documents && info.kind >= kScriptGroup && info.kind <= kUiGroup)
-        m_documents->CloseDocuments(info.kind, native, folder);
+    bool documents = m_documents && info.kind >= kScriptGroup && info.kind <= kUiGroup;
+    if (documents && !m_documents->AskToSaveDocuments(info.kind, native, folder))
+        return ItemResult::kNothing;
     std::string error;
     if (erase && !RemoveEntry(native, &error)) {
         Message(Fill(kDeleteFailed, native) + "\n" + error);
         return ItemResult::kFailed;
     }
+    if (documents)
+        m_documents->CloseDocuments(info.kind, native, folder);
     ProjectNode* root = RootOf(item);
     RemoveNode(item);
     SaveProject(root);
@@ -727,18 +736,22 @@ ItemResult ProjectTree::RemoveProject(ProjectNode* root, bool erase) {
         return ItemResult::kNothing;
     std::string file = root->m_data->path.Native();
     std::string folder = FolderOfNative(file);
+    if (m_documents && !m_documents->AskToSaveDocuments(0, folder, true))
+        return ItemResult::kNothing;
     if (erase) {
-        // Only what belongs to the project: its file and group folders, then the folder itself
-        // when nothing else is left in it. While the project file stays, so does the project.
-        std::string error;
-        if (!RemoveEntry(file, &error)) {
-            Message(Fill(kDeleteFailed, file) + "\n" + error);
-            return ItemResult::kFailed;
-        }
-        for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind) {
-            std::string group = ProjectGroupPath(folder, kind);
-            if (!RemoveEntry(group, &error))
-                Message(Fill(kDeleteFailed, group) + "\n" + error);
+        // Only what belongs to the project: its group folders, its file once they are gone, then
+        // the folder itself when nothing else is left in it. While the project file stays, so
+        // does the project, open and listed, and deleting it again takes what is left.
+        std::vector<std::string> owned;
+        for (int kind = kScriptGroup; kind <= kPluginGroup; ++kind)
+            owned.push_back(ProjectGroupPath(folder, kind));
+        owned.push_back(file);
+        for (const std::string& path : owned) {
+            std::string error;
+            if (!RemoveEntry(path, &error)) {
+                Message(Fill(kDeleteFailed, path) + "\n" + error);
+                return ItemResult::kFailed;
+            }
         }
         ::rmdir(folder.c_str());
     }

@@ -96,9 +96,15 @@ protected:
     ~ProjectTreeListener() = default;
 };
 
-// Open documents, which the tree closes or renames when their files go or move.
+// Open documents, which the tree closes or renames when their files go or move. A command that
+// closes documents first has the user decide about their changes (AskToSaveDocuments), then
+// does its work on disk, and closes them only once that succeeded: a failure loses nothing.
 class ProjectDocumentHost {
 public:
+    // For each modified document CloseDocuments would close, asks whether to save it, as closing
+    // its tab does. False when the user cancelled or a save failed: the command stops. A change
+    // the user chose to drop stays in the document until CloseDocuments.
+    virtual bool AskToSaveDocuments(int kind, const std::string& path, bool folder) = 0;
     // Closes without asking: for a folder every document of the kind below it, for a file the
     // one with that path. Kind 0 means documents of every kind.
     virtual void CloseDocuments(int kind, const std::string& path, bool folder) = 0;
@@ -148,8 +154,11 @@ public:
     const std::vector<std::unique_ptr<ProjectNode>>& roots() const { return m_roots; }
     const std::string& recent_list_path() const { return m_recentList; }
 
-    // Project files.
+    // Project files. A project is known by the canonical path of its file (CanonicalPath): opened
+    // again through a link, it is already open.
     OpenProjectResult OpenProject(const std::string& path, bool addToList);
+    // The root of the open project whose file this is (through links too); null when none is.
+    ProjectNode* FindRoot(const std::string& projectFile) const;
     bool SaveProject(const ProjectNode* item);
     // Inserts the parts of a relative path under parent (reusing items with the same text);
     // returns the last item. A plug-in file that cannot be read stays as an item without
@@ -162,7 +171,8 @@ public:
 
     // Queries.
     ProjectItemInfo GetItemInfo(const ProjectNode* item) const;
-    // The project file of the first open project whose folder holds the path; "" when none.
+    // The project file of the first open project whose folder holds the path (through links
+    // too); "" when none.
     std::string FindProjectForFile(const std::string& path) const;
     static ProjectNode* RootOf(const ProjectNode* item);
 
@@ -180,6 +190,9 @@ public:
                          const std::vector<std::string>& files);
     // The question asked before DeleteOrRemoveItem; names the path when deleting.
     std::string DeleteQuestion(const ProjectNode* item, bool erase) const;
+    // Deleting a project removes its groups first and its project file last, and stops at the
+    // first thing that cannot be removed: while its file stays, the project stays open and listed.
+    // kNothing also when the user cancelled saving a document.
     ItemResult DeleteOrRemoveItem(ProjectNode* item, bool erase);
     ItemResult RenameItem(ProjectNode* item, const std::string& text);
 

@@ -134,9 +134,10 @@ bool RemoveRecentProject(const std::string& listPath, const std::string& project
     if (!LoadList(listPath, &doc))
         return false;
     PathParts wanted(projectPath);
+    const std::string canonical = CanonicalPath(projectPath);
     XMLElement* list = doc.FirstChildElement();
     for (XMLElement* li = list->FirstChildElement("li"); li; li = li->NextSiblingElement()) {
-        if (PathParts(PathOf(li)) == wanted) {
+        if (PathParts(PathOf(li)) == wanted || CanonicalPath(PathOf(li)) == canonical) {
             list->DeleteChild(li);
             break;
         }
@@ -171,7 +172,7 @@ void LoadRecentProjects(const std::string& listPath,
         std::string path = PathOf(li);
         if (!IsExistingFile(path))
             list->DeleteChild(li);
-        else if (seen.insert(path).second)
+        else if (seen.insert(CanonicalPath(path)).second)
             toOpen.push_back(path);
         li = next;
     }

@@ -16,12 +16,14 @@
 // Appends the project (no duplicate check, no limit). A missing list is started afresh. False
 // when the list could not be written.
 bool AddRecentProject(const std::string& listPath, const std::string& projectPath);
-// Removes the first entry naming the project (paths compared normalised). False when the list
+// Removes the first entry naming the project (paths compared normalised, or naming one file
+// through links). False when the list
 // could not be read or written.
 bool RemoveRecentProject(const std::string& listPath, const std::string& projectPath);
 // The listed paths in order ("" for an entry without one); none for a damaged list.
 std::vector<std::string> ReadRecentProjects(const std::string& listPath);
-// Calls open for each listed project file that exists as a file, once per text (a repeated text
-// is skipped and kept); entries whose file is gone (or is a folder) are removed. Saves the list.
+// Calls open for each listed project file that exists as a file, once per file (a repeated one,
+// also through a link, is skipped and kept); entries whose file is gone (or is a folder) are
+// removed. Saves the list.
 void LoadRecentProjects(const std::string& listPath,
                         const std::function<void(const std::string&)>& open);

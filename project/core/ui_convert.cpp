@@ -171,7 +171,12 @@ bool Convert(const std::string& path, std::string* text, std::string* reason, bo
         return false;
     }
     // GBK on disk unless the file is UTF-8 (decided as for scripts and the editor).
-    std::string source = ScriptTextAsUtf8(bytes);
+    std::string source;
+    EncodingFault fault;
+    if (!ScriptTextAsUtf8Checked(bytes, &source, &fault)) {
+        *reason = DescribeEncodingFault(fault);
+        return false;
+    }
     tinyxml2::XMLDocument document;
     if (document.Parse(source.data(), source.size()) != tinyxml2::XML_SUCCESS) {
         int line = document.ErrorLineNum();

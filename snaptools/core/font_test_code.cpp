@@ -43,33 +43,6 @@ bool IsKeptColorChar(char c) {
            (c >= 'A' && c <= 'F');
 }
 
-// The text as the inside of a double-quoted Lua string.
-std::string LuaQuoted(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // "%.2f" in the C locale whatever the process's locale says.
 std::string FormatTwoDecimals(double value) {
     char buffer[64];
@@ -113,18 +86,18 @@ double ParseSimilarity(const std::string& field) {
 std::string BuildFontTestCode(int mode, const std::string& dictFileName, const FontTestRange& range,
                               const std::string& findText, const std::string& colorText,
                               double similarity) {
-    std::string code =
-        "setDict(0,\"" + LuaQuoted(dictFileName) + "\") --字库需要放到资源文件中\r\nuseDict(0)\r\n";
+    std::string code = "setDict(0," + LuaStringLiteral(dictFileName) +
+                       ") --字库需要放到资源文件中\r\nuseDict(0)\r\n";
     char xy[64];
     std::snprintf(xy, sizeof xy, "%d,%d,%d,%d", range.x1, range.y1, range.x2, range.y2);
     std::string sim = FormatTwoDecimals(similarity);
     if (mode == kFontTestFindStr) {
-        code += std::string("local ret,x,y = findStr(") + xy + ",\"" + LuaQuoted(findText) +
-                "\",\"" + LuaQuoted(colorText) + "\"," + sim +
+        code += std::string("local ret,x,y = findStr(") + xy + "," + LuaStringLiteral(findText) +
+                "," + LuaStringLiteral(colorText) + "," + sim +
                 ")\r\nif x >=0 and y >= 0 then\r\nend";
     } else {
-        code += std::string("local str = ocr(") + xy + ",\"" + LuaQuoted(colorText) + "\"," + sim +
-                ")\r\nif str ~= nil then\r\nend";
+        code += std::string("local str = ocr(") + xy + "," + LuaStringLiteral(colorText) + "," +
+                sim + ")\r\nif str ~= nil then\r\nend";
     }
     return code;
 }

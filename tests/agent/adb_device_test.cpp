@@ -17,6 +17,7 @@
 #include "device/core/script_mgr.h"
 #include "tests/agent/adb_test_host.h"
 #include "tests/agent/qb_builder.h"
+#include "tests/device/core/dev_listener.h"
 #include "tests/device/core/script_events.h"
 #include "tests/support/test_support.h"
 
@@ -79,6 +80,11 @@ protected:
             std::lock_guard<std::mutex> guard(m_logLock);
             m_log.push_back(line);
         };
+        options.trustedKeys = [this] {
+            std::lock_guard<std::mutex> guard(m_logLock);
+            return m_trusted;
+        };
+        options.authTimeoutMs = m_authTimeoutMs;
         m_device = std::make_unique<AdbDevice>(options);
         std::string error;
         ASSERT_TRUE(m_device->Start(&error)) << error;
@@ -99,9 +105,11 @@ protected:
     std::atomic<int> m_starts{0};
     std::mutex m_logLock;
     std::vector<std::string> m_log;
+    std::vector<AdbPublicKey> m_trusted{PublicAdbKey(SharedTestAdbKey().get())};
+    int m_authTimeoutMs = 10000;
 };
 
-TEST_F(AdbDeviceTest, HandshakeNeedsNoAuthenticationAndKeepsTheSmallerLimit) {
+TEST_F(AdbDeviceTest, HandshakeIsAuthenticatedAndKeepsTheSmallerLimit) {
     StartDevice();
     struct Case {
         uint32_t hostMax;
@@ -118,6 +126,135 @@ TEST_F(AdbDeviceTest, HandshakeNeedsNoAuthenticationAndKeepsTheSmallerLimit) {
         EXPECT_EQ(reply.data.rfind("device::", 0), 0u) << reply.data;
         EXPECT_NE(reply.data.find("ro.product.name=quobin-standin;"), std::string::npos);
     }
+}
+
+// As a phone: a token to sign; a signature by a trusted key lets the host in, any other gets a
+// fresh token for the host's next key; a public key offered at the end is refused and logged.
+TEST_F(AdbDeviceTest, OnlyASignatureByATrustedKeyLetsTheHostIn) {
+    auto stranger = NewTestAdbKey();
+    auto other = NewTestAdbKey();
+    m_trusted.push_back(PublicAdbKey(other.get()));
+    StartDevice();
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<evp_pkey_st>> keys;
+        bool in;
+    } cases[] = {
+        {"the user's key", {SharedTestAdbKey()}, true},
+        {"a vendor key", {other}, true},
+        {"a stranger's key, then the user's", {stranger, SharedTestAdbKey()}, true},
+        {"only a stranger's key", {stranger}, false},
+        {"no key", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = Log().size();
+        TestAdbHost host;
+        host.UseKeys(c.keys);
+        ASSERT_TRUE(host.ConnectTcp(m_device->Port()));
+        AdbMessage reply;
+        EXPECT_EQ(host.Handshake(1 << 20, &reply), c.in);
+        if (c.in) {
+            std::string board;
+            EXPECT_TRUE(host.ReadService("shell:getprop ro.product.board", &board));
+            EXPECT_EQ(Log().size(), before);
+        } else {
+            // Nothing but the handshake is taken; the connection is not served.
+            EXPECT_EQ(reply.command, kAdbAuth);
+            host.Send(kAdbOpen, 1, 0, std::string("shell:pm -l\0", 12));
+            EXPECT_TRUE(host.WaitClosed());
+        }
+        if (!c.keys.empty() && !c.in) {
+            ASSERT_GT(Log().size(), before);
+            EXPECT_EQ(Log()[before], "adb: refused the key of \"test@host\" (" +
+                                         PublicAdbKey(stranger.get()).fingerprint +
+                                         "): not a key of this user's adb");
+        }
+    }
+}
+
+TEST_F(AdbDeviceTest, ForgedAuthenticationEndsTheConnection) {
+    StartDevice();
+    auto start = [&] {
+        auto host = std::make_unique<TestAdbHost>();
+        EXPECT_TRUE(host->ConnectTcp(m_device->Port()));
+        host->Send(kAdbCnxn, kAdbVersion, 4096, std::string("host::\0", 7));
+        AdbMessage token;
+        EXPECT_TRUE(host->Next(&token));
+        EXPECT_EQ(token.command, kAdbAuth);
+        EXPECT_EQ(token.arg0, kAdbAuthToken);
+        EXPECT_EQ(token.data.size(), kAdbTokenSize);
+        return std::make_pair(std::move(host), token.data);
+    };
+    // Signatures of another token, or none at all, win nothing but a fresh token, and only so
+    // many times.
+    auto [host, token] = start();
+    std::string stale = SignAdbToken(SharedTestAdbKey().get(), token);
+    AdbMessage m;
+    for (int i = 0; i < kAdbMaxSignatures - 1; ++i) {
+        host->Send(kAdbAuth, kAdbAuthSignature, 0, i % 2 ? stale : std::string(256, 'x'));
+        ASSERT_TRUE(host->Next(&m));
+        ASSERT_EQ(m.command, kAdbAuth);
+        EXPECT_NE(m.data, token);
+    }
+    host->Send(kAdbAuth, kAdbAuthSignature, 0, stale);
+    EXPECT_TRUE(host->WaitClosed());
+    EXPECT_EQ(Log().back(), "adb: no signature by a key of this user's adb, connection closed");
+    struct Case {
+        const char* what;
+        AdbMessage message;
+        std::string logged;
+    } cases[] = {
+        {"an unknown type",
+         {kAdbAuth, 9, 0, "x"},
+         "adb: unreadable authentication, connection closed"},
+        {"a public key that is none",
+         {kAdbAuth, kAdbAuthRsaPublicKey, 0, "bm90IGEga2V5 x@y"},
+         "adb: refused an unreadable public key, connection closed"},
+        {"a stream before the signature",
+         {kAdbOpen, 1, 0, "shell:pm -l"},
+         "adb: unexpected message before or instead of the handshake, connection closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [next, ignored] = start();
+        next->Send(c.message.command, c.message.arg0, c.message.arg1, c.message.data);
+        EXPECT_TRUE(next->WaitClosed());
+        EXPECT_EQ(Log().back(), c.logged);
+    }
+}
+
+// Hosts that never authenticate hold no place for long, and never keep the owner's adb out.
+TEST_F(AdbDeviceTest, IdleUnauthenticatedConnectionsGoAndTheOldestMakesRoom) {
+    m_authTimeoutMs = 2000;
+    StartDevice();
+    std::vector<std::unique_ptr<TestAdbHost>> idle;
+    for (size_t i = 0; i < AdbDevice::kMaxPending + 4; ++i) {
+        idle.push_back(std::make_unique<TestAdbHost>());
+        ASSERT_TRUE(idle.back()->ConnectTcp(m_device->Port()));
+        if (i % 2) { // half of them made the handshake and sit on their token
+            idle.back()->Send(kAdbCnxn, kAdbVersion, 4096, std::string("host::\0", 7));
+            AdbMessage token;
+            ASSERT_TRUE(idle.back()->Next(&token));
+        }
+    }
+    // The oldest that said nothing went for the newer ones; those in their handshake stayed.
+    auto owner = Host(); // a host with the key comes in at once, and stays past the time limit
+    for (size_t i = 0; i <= 8; i += 2)
+        EXPECT_TRUE(idle[i]->WaitClosed(5000)) << i;
+    std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "adb: too many connections waiting to authenticate, the oldest closed"),
+              5);
+    for (auto& host : idle)
+        EXPECT_TRUE(host->WaitClosed(5000));
+    log = Log();
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(), "adb: no authentication in time, connection closed"),
+        int(AdbDevice::kMaxPending) - 1);
+    std::string board;
+    EXPECT_TRUE(owner->ReadService("shell:getprop ro.product.board", &board));
+    EXPECT_EQ(m_device->HostCount(), 1);
 }
 
 TEST_F(AdbDeviceTest, ShellServicesAnswerAndOthersAreRefused) {
@@ -289,22 +426,37 @@ TEST_F(AdbDeviceTest, UnreadableMessagesEndTheConnectionNotTheDevice) {
 
 TEST_F(AdbDeviceTest, ConnectionsPastTheCapAreClosedAndTheDeviceGoesOn) {
     StartDevice();
-    std::vector<std::unique_ptr<TestAdbHost>> idle;
-    for (size_t i = 0; i < AdbDevice::kMaxConnections + 4; ++i) {
-        idle.push_back(std::make_unique<TestAdbHost>());
-        ASSERT_TRUE(idle.back()->ConnectTcp(m_device->Port()));
+    std::vector<std::unique_ptr<TestAdbHost>> hosts;
+    for (size_t i = 0; i < AdbDevice::kMaxConnections; ++i)
+        hosts.push_back(Host());
+    std::vector<std::unique_ptr<TestAdbHost>> refused;
+    for (size_t i = 0; i < 4; ++i) {
+        refused.push_back(std::make_unique<TestAdbHost>());
+        ASSERT_TRUE(refused.back()->ConnectTcp(m_device->Port()));
+        EXPECT_TRUE(refused.back()->WaitClosed());
     }
-    for (size_t i = AdbDevice::kMaxConnections; i < idle.size(); ++i)
-        EXPECT_TRUE(idle[i]->WaitClosed());
     std::vector<std::string> log = Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "adb: too many connections, one refused"), 4);
-    idle.clear();
-    // Once the idle ones have gone, a host is served again.
+    hosts.clear();
+    // Once they have gone, a host is served again.
     EXPECT_TRUE(Eventually([&] {
         TestAdbHost host;
         AdbMessage reply;
         return host.ConnectTcp(m_device->Port()) && host.Handshake(1 << 20, &reply);
     }));
+}
+
+// The user's own key, as the stand-in's tests trust it.
+StandinDeviceOptions TrustingOptions(std::vector<std::shared_ptr<evp_pkey_st>> keys = {
+                                         SharedTestAdbKey()}) {
+    StandinDeviceOptions options;
+    options.trustedKeys = [keys] {
+        std::vector<AdbPublicKey> trusted;
+        for (auto& key : keys)
+            trusted.push_back(PublicAdbKey(key.get()));
+        return trusted;
+    };
+    return options;
 }
 
 // Starts the stand-in and connects the host to it, handshake made.
@@ -316,40 +468,127 @@ void StartWithHost(StandinDevice& device, TestAdbHost& host) {
     ASSERT_TRUE(host.Handshake(1 << 20, &reply));
 }
 
-// The event port takes one stream at a time: a second client would take half of the lines.
-TEST(StandinDeviceTest, EventPortTakesOneStreamAtATime) {
-    StandinDevice device(StandinDeviceOptions{});
+// An IDE's link to the stand-in through an adb host of its own: the agent started, the two
+// forwards, a client whose lines are recorded.
+struct AdbLink {
     TestAdbHost host;
-    ASSERT_NO_FATAL_FAILURE(StartWithHost(device, host));
-    std::string output;
-    ASSERT_TRUE(
-        host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output));
-    // Opens "tcp:N" as stream id; the device's answer to the open (writes on streams already
-    // open are taken on the way).
-    auto open = [&](uint32_t id, const char* service) {
-        host.Send(kAdbOpen, id, 0, std::string(service) + '\0');
-        AdbMessage m;
-        while (host.Next(&m)) {
-            if (m.command == kAdbWrte)
-                host.Send(kAdbOkay, m.arg1, m.arg0);
-            else if (m.arg1 == id)
-                return m;
+    DevClient client;
+    RecordingListener listener;
+
+    bool Open(StandinDevice& device, std::shared_ptr<evp_pkey_st> key) {
+        host.UseKeys({std::move(key)});
+        AdbMessage reply;
+        std::string output;
+        if (!host.ConnectTcp(device.AdbPort()) || !host.Handshake(1 << 20, &reply) ||
+            !host.ReadService("shell:am start -n vud.uz.evivev/.activity.SplashActivity", &output))
+            return false;
+        client.SetListener(&listener);
+        return client.Connect("127.0.0.1", host.Forward(DEV_CMD_PORT),
+                              host.Forward(DEV_EVENT_PORT)) == 1;
+    }
+    int Run(const std::filesystem::path& qb) {
+        return client.SendFile(DEV_CMD_RUN_SCRIPT, "demo.qb", qb.c_str());
+    }
+    bool Saw(const std::string& text, int ms = 10000) {
+        return listener.WaitFor(
+            [&](auto& l) {
+                return std::any_of(l.lines.begin(), l.lines.end(),
+                                   [&](const LoggedLine& line) { return line.text == text; });
+            },
+            ms);
+    }
+    std::vector<LoggedLine> Lines() {
+        return listener.Read([](auto& l) { return l.lines; });
+    }
+    ~AdbLink() {
+        client.Disconnect();
+        client.SetListener(nullptr);
+    }
+};
+
+// A script that says it started, then runs until it is stopped.
+std::filesystem::path EndlessScript(const testing_support::TempDir& dir) {
+    testing_support::WriteFileBytes(
+        dir / "demo.qb", BuildQb({{"entry.json", EntryJson("main.lua")},
+                                  {"脚本/main.lua", "print('mine')\nwhile true do end\n"}}));
+    return dir / "demo.qb";
+}
+
+// Two keys of the user's (say adb's own and a vendor key): each is a client of its own, and a
+// script's lines, refusals included, go to the one that asked and to no one else.
+TEST(StandinDeviceTest, ScriptLinesGoOnlyToTheClientThatStartedIt) {
+    auto vendor = NewTestAdbKey();
+    StandinDevice device(TrustingOptions({SharedTestAdbKey(), vendor}));
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    testing_support::TempDir dir;
+    auto qb = EndlessScript(dir);
+    AdbLink owner, other;
+    ASSERT_TRUE(owner.Open(device, SharedTestAdbKey()));
+    ASSERT_TRUE(other.Open(device, vendor));
+    ASSERT_EQ(owner.Run(qb), 1);
+    ASSERT_TRUE(owner.Saw("mine"));
+    // The other's check while the script runs does not take its lines.
+    EXPECT_EQ(other.client.CheckConnection(), 1);
+    EXPECT_EQ(other.Run(qb), 0);
+    const std::string refused = "设备拒绝运行 demo.qb: 另一个脚本正在运行";
+    EXPECT_TRUE(other.Saw(refused));
+    EXPECT_EQ(other.client.StopScript(), 1);
+    EXPECT_TRUE(owner.Saw("exit_script"));
+    EXPECT_TRUE(owner.listener.WaitFor([](auto& l) { return l.ends == 1; }));
+    for (const LoggedLine& line : owner.Lines())
+        EXPECT_NE(line.text, refused);
+    std::vector<LoggedLine> others = other.Lines();
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].text, refused);
+}
+
+// A run whose client went (adb disconnected, the IDE killed) ends after the grace; a client that
+// comes back within it finds its script, gets its lines and can stop it.
+TEST(StandinDeviceTest, RunWhoseClientWentAwayEndsAfterTheGrace) {
+    testing_support::TempDir dir;
+    auto qb = EndlessScript(dir);
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back ? "back within the grace" : "gone");
+        StandinDeviceOptions options = TrustingOptions();
+        options.agent.orphanGraceMs = back ? 60000 : 500;
+        options.agent.logPath = (dir / "agent.log").string();
+        std::filesystem::remove(dir / "agent.log");
+        StandinDevice device(options);
+        std::string error;
+        ASSERT_TRUE(device.Start(&error)) << error;
+        auto first = std::make_unique<AdbLink>();
+        ASSERT_TRUE(first->Open(device, SharedTestAdbKey()));
+        ASSERT_EQ(first->Run(qb), 1);
+        ASSERT_TRUE(first->Saw("mine"));
+        first.reset(); // its adb connection closes
+        AdbLink again;
+        if (back) {
+            ASSERT_TRUE(again.Open(device, SharedTestAdbKey()));
+            EXPECT_EQ(again.client.StopScript(), 1);
+            EXPECT_TRUE(again.Saw("exit_script"));
+            EXPECT_TRUE(again.listener.WaitFor([](auto& l) { return l.ends == 1; }));
+        } else {
+            EXPECT_TRUE(testing_support::WaitFor(
+                [&] {
+                    return testing_support::ReadFileBytes(dir / "agent.log")
+                               .find("run: its client has been gone for 0.5 s, the script is "
+                                     "stopped") != std::string::npos;
+                },
+                10000));
+            ASSERT_TRUE(again.Open(device, SharedTestAdbKey()));
+            // Nothing runs any more: a new run starts.
+            EXPECT_EQ(again.Run(qb), 1);
+            EXPECT_TRUE(again.Saw("mine"));
+            EXPECT_EQ(again.client.StopScript(), 1);
         }
-        return AdbMessage{};
-    };
-    AdbMessage first = open(21, "tcp:10082");
-    ASSERT_EQ(first.command, kAdbOkay);
-    EXPECT_EQ(open(22, "tcp:10082").command, kAdbClse);
-    EXPECT_EQ(open(23, "tcp:10081").command, kAdbOkay); // the command port takes many
-    host.Send(kAdbClse, 21, first.arg0);
-    AdbMessage again;
-    EXPECT_TRUE(Eventually([&] { return (again = open(24, "tcp:10082")).command == kAdbOkay; }));
+    }
 }
 
 // The command channel through the transport: the IDE's client reaches the agent over two forwards
 // and a script's lines come back over the event stream.
 TEST(StandinDeviceTest, CommandChannelRunsThroughForwardedStreams) {
-    StandinDeviceOptions options;
+    StandinDeviceOptions options = TrustingOptions();
     options.agent.cmdPort = 0;
     options.agent.eventPort = 0;
     StandinDevice device(options);

@@ -2,7 +2,11 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +48,54 @@ sockaddr_in Loopback(int port) {
 }
 
 } // namespace
+
+std::shared_ptr<evp_pkey_st> NewTestAdbKey() {
+    return std::shared_ptr<evp_pkey_st>(EVP_RSA_gen(2048), EVP_PKEY_free);
+}
+
+const std::shared_ptr<evp_pkey_st>& SharedTestAdbKey() {
+    static const std::shared_ptr<evp_pkey_st> key = NewTestAdbKey();
+    return key;
+}
+
+std::string SignAdbToken(evp_pkey_st* key, const std::string& token) {
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key, nullptr);
+    size_t size = 0;
+    std::string signature;
+    if (context && EVP_PKEY_sign_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_CTX_set_signature_md(context, EVP_sha1()) == 1 &&
+        EVP_PKEY_sign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(token.data()),
+                      token.size()) == 1) {
+        signature.resize(size);
+        if (EVP_PKEY_sign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                          reinterpret_cast<const unsigned char*>(token.data()), token.size()) != 1)
+            size = 0;
+        signature.resize(size);
+    }
+    EVP_PKEY_CTX_free(context);
+    return signature;
+}
+
+bool WriteAdbKeyFiles(evp_pkey_st* key, const std::string& folder) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    bool ok = bio && PEM_write_bio_PrivateKey_traditional(bio, key, nullptr, nullptr, 0, nullptr,
+                                                          nullptr) == 1;
+    char* bytes = nullptr;
+    long length = ok ? BIO_get_mem_data(bio, &bytes) : 0;
+    if (ok) {
+        std::ofstream(folder + "/adbkey", std::ios::binary).write(bytes, length);
+        std::ofstream(folder + "/adbkey.pub") << AdbPublicKeyText(key, "test@host");
+    }
+    BIO_free(bio);
+    return ok;
+}
+
+AdbPublicKey PublicAdbKey(evp_pkey_st* key, const std::string& comment) {
+    AdbPublicKey parsed;
+    ParseAdbPublicKey(AdbPublicKeyText(key, comment), &parsed);
+    return parsed;
+}
 
 struct TestAdbHost::Relay {
     int fd = -1;
@@ -93,7 +145,19 @@ bool TestAdbHost::ConnectTcp(int port) {
 bool TestAdbHost::Handshake(uint32_t maxData, AdbMessage* reply) {
     m_maxData = maxData;
     Send(kAdbCnxn, kAdbVersion, maxData, std::string("host::features=shell_v2,cmd\0", 29));
-    if (!Next(reply) || reply->command != kAdbCnxn)
+    size_t signedWith = 0;
+    while (Next(reply) && reply->command == kAdbAuth && reply->arg0 == kAdbAuthToken) {
+        if (signedWith < m_keys.size()) {
+            Send(kAdbAuth, kAdbAuthSignature, 0,
+                 SignAdbToken(m_keys[signedWith++].get(), reply->data));
+        } else {
+            if (!m_keys.empty())
+                Send(kAdbAuth, kAdbAuthRsaPublicKey, 0,
+                     AdbPublicKeyText(m_keys.back().get(), "test@host") + '\0');
+            return false;
+        }
+    }
+    if (reply->command != kAdbCnxn)
         return false;
     m_maxData = std::min(m_maxData, reply->arg1);
     return true;

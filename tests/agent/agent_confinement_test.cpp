@@ -409,15 +409,20 @@ TEST_F(AgentConfinementTest, ArchiveNamesOtherThanPlainOnesAreRefused) {
     }
     EXPECT_FALSE(fs::exists(m_dir / "x.qb"));
     EXPECT_FALSE(fs::exists(m_dir / "work" / ".profile"));
-    // Only the folder of the first package, "demo".
-    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(m_dir / "work"), {}),
-              std::vector<fs::path>{m_dir / "work" / "demo"});
-    // A plain name runs, its archive in a folder of its own.
+    // Only the run folder of the first package.
+    std::vector<fs::path> folders(fs::directory_iterator(m_dir / "work"), {});
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].filename().string().rfind("run-", 0), 0u);
+    // A plain name runs, its archive in a new folder of its own.
     ClearLines();
     EXPECT_EQ(m_client->SendFile(DEV_CMD_RUN_SCRIPT, "示例.qb", (m_dir / "package").c_str()), 1);
     ASSERT_TRUE(WaitForExitLine());
     EXPECT_TRUE(LineSays("ran"));
-    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "work" / "示例" / "示例.qb"), qb);
+    std::vector<fs::path> now(fs::directory_iterator(m_dir / "work"), {});
+    ASSERT_EQ(now.size(), 2u); // the first package's last run folder stays for its settings
+    fs::path fresh = now[0] == folders[0] ? now[1] : now[0];
+    EXPECT_EQ(fresh.filename().string().rfind("run-", 0), 0u);
+    EXPECT_EQ(testing_support::ReadFileBytes(fresh / "示例.qb"), qb);
 }
 
 } // namespace

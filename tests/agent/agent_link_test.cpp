@@ -199,7 +199,7 @@ TEST_F(AgentLinkTest, DisconnectDuringAFloodReturnsPromptly) {
     Connect();
     std::atomic<bool> slow{true}; // a user interface that takes its time over each line
     m_events.beforeLog = [&] {
-        if (slow.load())
+        if (slow.load()) // not a wait: a listener that takes its time over each line
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
     Run({{"entry.json", EntryJson("main.lua")},
@@ -227,16 +227,18 @@ TEST_F(AgentLinkTest, ScreenshotAndDictionaryCommands) {
     Connect();
     EXPECT_EQ(m_client->CaptureScreen((m_dir / "snap.png").c_str()), 1);
     EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "snap.png"), png);
+    // The dictionary test recognises the screen: a screen that is no picture and a dictionary
+    // that is none find nothing, and nothing is made up.
     char* text = m_client->TestOcr(0, 0, 10, 10, "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9);
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "ocr-text");
+    EXPECT_STREQ(text, "");
     free(text);
     int x = 0, y = 0;
     EXPECT_EQ(m_client->TestFindStr(0, 0, 10, 10, "字", "FFFFFF", (m_dir / "dict.txt").c_str(), 0.9,
                                     &x, &y),
-              1);
-    EXPECT_EQ(x, 12);
-    EXPECT_EQ(y, 34);
+              -1);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
 }
 
 TEST_F(AgentLinkTest, OddAnswers) {

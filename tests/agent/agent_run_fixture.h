@@ -54,6 +54,18 @@ protected:
         m_manager->RunScript(&m_events, (m_dir / "demo.kdproj").c_str());
         return qb;
     }
+    // Runs the entries as Run does until the script's end; the lines it logged before it.
+    std::vector<ScriptLogLine>
+    RunToEnd(const std::vector<std::pair<std::string, std::string>>& entries) {
+        ClearLines();
+        Run(entries);
+        bool ended = WaitForExitLine();
+        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
+        auto lines = m_events.Read([](auto& e) { return e.lines; });
+        if (ended)
+            lines.pop_back();
+        return lines;
+    }
     // The script's last line ("exit_script") came.
     bool WaitForExitLine(int ms = 20000) {
         return m_events.WaitFor(

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <mutex>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "agent/core/agent.h"
+#include "agent/core/script_sandbox.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "tests/agent/agent_run_fixture.h"
@@ -21,9 +26,10 @@ namespace fs = std::filesystem;
 class AgentSandboxTest : public agent_test::AgentRunTest {
 protected:
     void SetUp() override {
-        // The package "demo.qb" works in work/demo, where two links lead out.
+        // The packages run in folders of their own in work; a folder named like the package
+        // there, with links leading out, is not one of them.
         fs::create_directories(m_dir / "outside");
-        fs::create_directories(m_dir / "work" / "demo" / "sub");
+        fs::create_directories(m_dir / "work" / "demo");
         testing_support::WriteFileBytes(m_dir / "outside" / "secret", "secret");
         fs::create_directory_symlink(m_dir / "outside", m_dir / "work" / "demo" / "out");
         fs::create_symlink(m_dir / "outside" / "secret", m_dir / "work" / "demo" / "peek");
@@ -35,18 +41,18 @@ protected:
     }
     // Runs main.lua (with util.lua beside it) as demo.qb; the lines it logged before its end.
     std::vector<ScriptLogLine> Run(const std::string& main) {
-        ClearLines();
-        AgentRunTest::Run({{"entry.json", EntryJson("main.lua")},
-                           {"脚本/util.lua", "return { name = '工具' }"},
-                           {"脚本/main.lua", main}});
-        bool ended = WaitForExitLine();
-        EXPECT_TRUE(ended && Eventually([&] { return !m_manager->IsRunning(); }));
-        auto lines = m_events.Read([](auto& e) { return e.lines; });
-        if (ended)
-            lines.pop_back();
-        return lines;
+        return RunToEnd({{"entry.json", EntryJson("main.lua")},
+                         {"脚本/util.lua", "return { name = '工具' }"},
+                         {"脚本/main.lua", main}});
     }
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+    // The last run's folder.
+    fs::path RunFolder() {
+        for (const auto& entry : fs::directory_iterator(m_dir / "work"))
+            if (entry.path().filename().string().rfind("run-", 0) == 0)
+                return entry.path();
+        return {};
+    }
 };
 
 TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
@@ -67,7 +73,10 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
         {"os.getenv('HOME')", "attempt to call a nil value (field 'getenv')"},
         {"package.loadlib('libc.so.6', 'system')", "attempt to call a nil value (field 'loadlib')"},
         {"debug.sethook()", "attempt to index a nil value (global 'debug')"},
-        {"io.write('x')", "attempt to call a nil value (field 'write')"},
+        // The default files come from the run folder too.
+        {"io.output(" + marker + ")", (m_dir / "marker").string() + ": Permission denied"},
+        {"io.input(" + hostname + ")", "/etc/hostname: Permission denied"},
+        {"io.lines(" + hostname + ")", "/etc/hostname: Permission denied"},
         {"package.cpath = '" + (m_dir / "x").string() + "/?.so' require('evil')",
          "module 'evil' not found:\n\tno field package.preload['evil']\n"
          "\tno packed script 'evil'"},
@@ -79,10 +88,7 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
          (m_dir / "marker").string() + ": Permission denied"},
         {"error((select(2, io.open('../escape', 'w'))))", "../escape: Permission denied"},
         {"error((select(2, io.open('sub/../../escape', 'w'))))",
-         "sub/../../escape: Permission denied"},
-        {"error((select(2, io.open('out/new', 'w'))))", "out/new: Not a directory"},
-        {"error((select(2, io.open('peek'))))", "peek: Too many levels of symbolic links"},
-        {"error((select(2, io.open('peek', 'w'))))", "peek: Too many levels of symbolic links"},
+         "sub/../../escape: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -93,6 +99,7 @@ TEST_F(AgentSandboxTest, CallsThatWouldReachTheHostFailWithTheirErrorLine) {
     EXPECT_FALSE(fs::exists(m_dir / "work" / "escape"));
     EXPECT_FALSE(fs::exists(m_dir / "outside" / "new"));
     EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "outside" / "secret"), "secret");
+    EXPECT_FALSE(fs::exists(m_dir / "work" / "demo" / "demo.qb")); // not a run folder
     // The agent keeps serving.
     EXPECT_EQ(m_client->CheckConnection(), 1);
     EXPECT_EQ(Run("print('still here')"),
@@ -103,7 +110,7 @@ TEST_F(AgentSandboxTest, WhatADeviceScriptNeedsIsThere) {
     EXPECT_EQ(
         Run("local f = assert(io.open('notes.txt', 'w'))\n"
             "f:write('kept') f:close()\n"
-            "assert(io.open('sub/more.txt', 'wb')):close()\n"
+            "assert(io.open('more.txt', 'wb')):close()\n"
             "print(io.open('notes.txt'):read('a'), io.type(f))\n"
             "print(require('util').name, dofile('util.lua').name, "
             "loadfile('脚本/util.lua')().name)\n"
@@ -116,8 +123,39 @@ TEST_F(AgentSandboxTest, WhatADeviceScriptNeedsIsThere) {
                                     {0, "脚本/main.lua", "2\t1970\ttrue\tnumber"},
                                     {0, "脚本/main.lua", "7\t1,2\t3\t水"},
                                     {0, "脚本/main.lua", "co"}}));
-    EXPECT_EQ(testing_support::ReadFileBytes(m_dir / "work" / "demo" / "notes.txt"), "kept");
-    EXPECT_TRUE(fs::exists(m_dir / "work" / "demo" / "sub" / "more.txt"));
+    EXPECT_EQ(testing_support::ReadFileBytes(RunFolder() / "notes.txt"), "kept");
+    EXPECT_TRUE(fs::exists(RunFolder() / "more.txt"));
+}
+
+// Links and ".." in a folder the script opens files in lead nowhere outside it (a run folder
+// has no links or subfolders a script could make; this is the wall should one be there).
+TEST(AgentSandboxFiles, LinksAndParentsDoNotLeaveTheFolder) {
+    testing_support::TempDir dir;
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "run" / "sub");
+    testing_support::WriteFileBytes(dir / "outside" / "secret", "secret");
+    fs::create_directory_symlink(dir / "outside", dir / "run" / "out");
+    fs::create_symlink(dir / "outside" / "secret", dir / "run" / "peek");
+    int folder = open((dir / "run").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    struct Case {
+        const char* path;
+        const char* mode;
+        int error;
+    } cases[] = {{"out/new", "w", ENOTDIR},
+                 {"peek", "r", ELOOP},
+                 {"peek", "w", ELOOP},
+                 {"sub/../../escape", "w", EACCES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        EXPECT_EQ(OpenInsideFolder(folder, c.path, c.mode), -1);
+        EXPECT_EQ(errno, c.error);
+    }
+    close(folder);
+    EXPECT_FALSE(fs::exists(dir / "outside" / "new"));
+    EXPECT_FALSE(fs::exists(dir / "escape"));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "outside" / "secret"), "secret");
 }
 
 TEST_F(AgentSandboxTest, AScriptThatTakesAllMemoryIsStoppedThere) {

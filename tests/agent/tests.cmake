@@ -1,7 +1,5 @@
 # Packed scripts built for the agent's tests.
 target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qb_builder.cpp)
-target_sources(${QUOBIN_TEST_TARGET} PRIVATE
-  ${PROJECT_SOURCE_DIR}/tests/device/core/tsan_zmq.cpp)
 # The agent program itself, started by a test.
 if(TARGET quobin-agent)
   add_dependencies(${QUOBIN_TEST_TARGET} quobin-agent)
@@ -19,5 +17,6 @@ if(TARGET quobin-agent)
   add_test(NAME AgentAdbMode.in_private_net
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-private-net
                    $<TARGET_FILE:${QUOBIN_TEST_TARGET}> --gtest_filter=AgentAdbMode.*)
-  set_tests_properties(AgentAdbMode.in_private_net PROPERTIES LABELS headless TIMEOUT 300)
+  set_tests_properties(AgentAdbMode.in_private_net PROPERTIES LABELS headless-confined
+                       TIMEOUT 300)
 endif()

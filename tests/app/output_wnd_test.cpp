@@ -21,6 +21,7 @@
 #include "platform/ui_helpers.h"
 #include "services/log_text.h"
 #include "shell_fixture.h"
+#include "tests/support/test_support.h"
 
 using shell_test::PumpUntil;
 using shell_test::ShellTest;
@@ -543,10 +544,10 @@ TEST_F(ShellTest, ClosingWhileAWorkerSendsDoesNotDeadlock) {
     ASSERT_TRUE(PumpUntil([&] { return sent > 100; }));
     m_frame->Close(true);
     ASSERT_TRUE(PumpUntil([&] { return m_app->GetMainFrame() == nullptr; }));
-    // The worker still runs, its lines now dropped without waiting.
+    // The worker still runs, its lines now dropped without waiting: it gets through many more
+    // while this thread serves nothing.
     int before = sent;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GT(sent.load(), before);
+    EXPECT_TRUE(testing_support::WaitFor([&] { return sent.load() > before + 100; }, 5000));
     stop = true;
     worker.join();
 }

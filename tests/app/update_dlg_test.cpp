@@ -32,6 +32,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::PumpUntilQuiet;
 
 // These window tests start the main frame, which starts the update check: it stays off unless a
 // test points it at its own server.
@@ -187,7 +188,10 @@ TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
             RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage("
                         "JSON.stringify(['https://a.example/posted']))");
             RunJs(view, "window.webkit.messageHandlers.quobinExternal.postMessage('nonsense')");
-            PumpUntil([] { return false; }, 300);
+            // The page's messages and script results come back in order: once a later script's
+            // result is in and what it brought has been handled, the posts have been too.
+            RunJs(view, "0");
+            ASSERT_TRUE(PumpUntilQuiet());
             EXPECT_EQ(Opened(), std::vector<std::string>{});
             // The user's clicks open the links' addresses, one each.
             dialog.Raise();
@@ -197,11 +201,13 @@ TEST_F(UpdateDlgTest, WindowExternalOffersItsTwoMembersAndOpensOnlyOnAClick) {
                 size_t before = Opened().size();
                 sim.MouseMove(area.GetLeft() + area.GetWidth() / 2,
                               area.GetTop() + area.GetHeight() * sixth / 6);
-                PumpUntil([] { return false; }, 100);
+                ASSERT_TRUE(PumpUntilQuiet());
                 sim.MouseClick();
                 EXPECT_TRUE(PumpUntil([&] { return Opened().size() > before; })) << sixth;
             }
-            PumpUntil([] { return false; }, 200);
+            // Whatever else the clicks set off has come back before the list is checked.
+            RunJs(view, "0");
+            ASSERT_TRUE(PumpUntilQuiet());
         },
         &inspected);
     EXPECT_TRUE(inspected);
@@ -304,7 +310,7 @@ TEST_F(UpdateDlgTest, AClickOpensOnlyAnAddressTheNoticeHolds) {
             for (int sixth : {1, 3, 5}) {
                 sim.MouseMove(area.GetLeft() + area.GetWidth() / 2,
                               area.GetTop() + area.GetHeight() * sixth / 6);
-                PumpUntil([] { return false; }, 100);
+                ASSERT_TRUE(PumpUntilQuiet());
                 sim.MouseClick();
             }
             // Clicks are handled in order: once the last has opened, the others are done.
@@ -333,7 +339,7 @@ TEST_F(UpdateDlgTest, OnlyTheNoticeHasWindowExternal) {
                           "catch(e){return 'none';}})()"),
               "function");
     frame->Destroy();
-    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(PumpUntil([frame] { return !wxTopLevelWindows.Find(frame); }));
 }
 
 TEST(BrowserHost, NamesAndJumpUrlArguments) {
@@ -447,7 +453,7 @@ TEST_F(UpdateDlgTest, StartedCheckShowsANoticeFromTheLoopbackHost) {
     EXPECT_EQ(text, "新版本 6 可以下载了");
     check.Stop();
     frame->Destroy();
-    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(PumpUntil([frame] { return !wxTopLevelWindows.Find(frame); }));
 }
 
 } // namespace

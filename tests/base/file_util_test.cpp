@@ -1,7 +1,9 @@
 #include "base/file_util.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -278,3 +280,65 @@ TEST(FileUtil, LocalAppDataFollowsXdg) {
 }
 
 } // namespace
+
+// One file reached through a link to its folder, a link to itself, or ".." is one path.
+TEST(FileUtil, CanonicalPathTable) {
+    TempDir dir;
+    const std::string real = CanonicalPath(dir.str()); // the temp folder may itself be a link
+    fs::create_directories(dir / "proj" / "脚本");
+    WriteFileBytes(dir / "proj" / "脚本" / "main.lua", "x");
+    fs::create_directory_symlink(dir / "proj", dir / "link");
+    fs::create_symlink(dir / "proj" / "脚本" / "main.lua", dir / "file-link.lua");
+    const struct {
+        std::string path, canonical;
+    } cases[] = {
+        {dir.str() + "/proj/脚本/main.lua", real + "/proj/脚本/main.lua"},
+        {dir.str() + "/link/脚本/main.lua", real + "/proj/脚本/main.lua"},
+        {dir.str() + "/file-link.lua", real + "/proj/脚本/main.lua"},
+        {dir.str() + "/link/./脚本/../脚本//main.lua", real + "/proj/脚本/main.lua"},
+        {dir.str() + "/link/", real + "/proj"},
+        // Beyond what exists: the existing part resolved, the rest as given.
+        {dir.str() + "/link/脚本/new.lua", real + "/proj/脚本/new.lua"},
+        {dir.str() + "/link/gone/../脚本/new.lua", real + "/proj/脚本/new.lua"},
+        {dir.str() + "/link/gone/sub/./a.lua", real + "/proj/gone/sub/a.lua"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanonicalPath(c.path), c.canonical) << c.path;
+    EXPECT_EQ(CanonicalPath("/"), "/");
+    EXPECT_EQ(CanonicalPath(fs::current_path().string() + "/x/.."), CanonicalPath("."));
+}
+
+// A rewrite, a replacement and a deletion each change the stamp; reading does not.
+TEST(FileUtil, FileStampSeesChanges) {
+    TempDir dir;
+    const std::string path = (dir / "a.lua").string();
+    EXPECT_FALSE(ReadFileStamp(path).exists);
+    WriteFileBytes(path, "one");
+    FileStamp first = ReadFileStamp(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 3u);
+    EXPECT_EQ(ReadTextFile(path), "one");
+    EXPECT_EQ(ReadFileStamp(path), first);
+
+    // Same size, same time (set back): the new inode still tells.
+    std::string replacement = (dir / "b.lua").string();
+    WriteFileBytes(replacement, "two");
+    struct timespec times[2] = {{0, UTIME_OMIT},
+                                {first.modifiedNs / 1000000000, first.modifiedNs % 1000000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, replacement.c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(replacement.c_str(), path.c_str()), 0);
+    FileStamp replaced = ReadFileStamp(path);
+    EXPECT_NE(replaced, first);
+    EXPECT_EQ(replaced.modifiedNs, first.modifiedNs);
+
+    // Rewritten in place with another size.
+    { std::ofstream(path, std::ios::app) << "more"; }
+    EXPECT_NE(ReadFileStamp(path), replaced);
+    EXPECT_EQ(ReadFileStamp(path).inode, replaced.inode);
+
+    fs::remove(path);
+    EXPECT_FALSE(ReadFileStamp(path).exists);
+    fs::create_directory(path);
+    EXPECT_FALSE(ReadFileStamp(path).exists); // a folder is no file
+}

@@ -41,6 +41,29 @@ TEST(Gbk, UnmappableBecomesQuestionMark) {
     EXPECT_EQ(out, kZhongGbk);
 }
 
+// Where each reading of text of unknown encoding stops: Latin-1 "café" is neither.
+TEST(Gbk, FirstBadByteOfEachEncoding) {
+    const size_t none = std::string::npos;
+    struct Case {
+        std::string text;
+        size_t utf8, gbk;
+    } cases[] = {
+        {"", none, none},
+        {"plain", none, none},
+        {kZhongGbk + "\x9C\x5C", 0, none}, // 中淺 in GBK
+        {kZhongUtf8 + "!", none, 2},       // E4 B8 reads, AD 21 does not
+        {"caf\xE9\"", 3, 3},               // Latin-1
+        {"ok\n\xA1\xA1x\xFF", 3, 6},       // GBK, then a byte neither has
+        {"\x80", 0, none},                 // the euro sign of code page 936
+        {"a\xD6", 1, 1},                   // cut off at the end
+        {std::string("\0\xE4\xB8\xAD", 4), none, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstBadUtf8Byte(c.text), c.utf8) << c.text;
+        EXPECT_EQ(FirstBadGbkByte(c.text), c.gbk) << c.text;
+    }
+}
+
 TEST(Gbk, LosslessKeepsInvalidBytes) {
     const std::string samples[] = {"a\xFF"
                                    "b",

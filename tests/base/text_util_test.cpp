@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
 namespace {
 
 TEST(TextUtil, GbkRoundTripsAndUnmappable) {
@@ -115,6 +119,46 @@ TEST(TextUtil, HexToIntTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HexToInt(c.text), c.expected) << (c.text ? c.text : "(null)");
+}
+
+TEST(TextUtil, StringLiteralsEscapeWhatWouldEndOrBreakThem) {
+    struct Case {
+        std::string text, json, lua;
+    } cases[] = {
+        {"a\"b\\c", R"("a\"b\\c")", R"("a\"b\\c")"},
+        {"1\n2\r3\t4", R"("1\n2\r3\t4")", "\"1\\n2\\r3\t4\""},
+        {std::string("x\x01y", 3), R"("x\u0001y")", std::string("\"x\x01y\"", 5)},
+        {"中文", "\"中文\"", "\"中文\""},
+        {"a\u2028b\u2029c", R"("a\u2028b\u2029c")", "\"a\u2028b\u2029c\""},
+        // A digit after NUL must not join its escape (Lua reads up to three digits).
+        {std::string("\0" "12", 3), R"("\u000012")", R"("\00012")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JsonStringLiteral(c.text), c.json) << c.text;
+        EXPECT_EQ(LuaStringLiteral(c.text), c.lua) << c.text;
+    }
+}
+
+// What the literals are for: the language reads them back as the text, byte for byte.
+TEST(TextUtil, StringLiteralsReadBackAsTheirText) {
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const std::string texts[] = {all, std::string("\0" "0\0" "9\0", 5), "\\\"\n\r", "末尾\\"};
+    testing_support::TempDir dir;
+    for (const std::string& text : texts) {
+        testing_support::WriteFileBytes(dir / "expected", text);
+        testing_support::WriteFileBytes(dir / "read.lua", "io.write(" + LuaStringLiteral(text) + ")");
+        EXPECT_EQ(testing_support::CommandOutput("lua5.3 " + (dir / "read.lua").string()), text);
+        if (text == all)
+            continue; // bytes that are no UTF-8 are no JSON text
+        testing_support::WriteFileBytes(dir / "read.json", JsonStringLiteral(text));
+        EXPECT_EQ(testing_support::CommandOutput(
+                      "python3 -c 'import json,sys; sys.stdout.buffer.write(json.load(open(sys.argv[1],"
+                      " encoding=\"utf-8\")).encode(\"utf-8\"))' " +
+                      (dir / "read.json").string()),
+                  text);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The formatters run over whatever the user typed or opened. Both must finish, change nothing
-// but white space, and give the same text when run again over their own output.
+// but white space, and give the same text when run again over their own output. Commenting and
+// uncommenting give every byte back, and a Lua comment ends where the text does.
 
+#include "editor/core/code_text.h"
 #include "editor/core/lua_formatter.h"
 #include "editor/core/xml_formatter.h"
 
@@ -41,5 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IsWellFormedXml(text);
     if (UnwrapXmlComment(WrapXmlComment(text)) != text)
         __builtin_trap();
+    if (!text.empty()) {
+        const std::string comment = CommentLuaText(text);
+        const std::size_t level = comment.find('[', 3) - 3; // "--[", the "=" signs, "["
+        const std::string closer = "]" + std::string(level, '=') + "]";
+        if (comment.find(closer, level + 4) != comment.size() - closer.size())
+            __builtin_trap();
+        std::string back;
+        if (!UncommentLuaText(comment, &back) || back != text)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The zip reader over arbitrary bytes: open, describe every entry (from the central directory
 // alone and in full), extract each to memory in pieces and to a descriptor, and copy each in its
-// compressed form into a new memory archive.
+// compressed form into a new memory archive, under its own name or another.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
             }
             UnzipItemToHandle(h, i, devNull);
-            ZipCopyEntry(h, i, copy, e.name[0] ? e.name : "x", e.utf8);
+            // Under its own name byte for byte, or renamed.
+            const ZipName rename{e.name[0] ? e.name : "x", false, e.utf8};
+            ZipCopyEntry(h, i, copy, i % 2 ? nullptr : &rename);
         }
         ZipClose(copy);
         UnzipGetItem(h, count, &e);

@@ -1,5 +1,5 @@
 // The Debian package as a user gets it: built from this build, checked by lintian, unpacked, and
-// started from its unpacked root with a read-only program folder and a fresh home.
+// started from its unpacked root with a fresh home, its program folder read-only and writable.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,12 +51,12 @@ std::vector<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-// The program started inside a mount namespace of its own in which its folder is mounted
-// read-only (as the root of an installed system has it), with HOME and the runtime folder given
-// and no XDG or Quobin folders of the test's. The script refuses to start it when the folder
-// can still be written.
-pid_t StartReadOnly(const fs::path& programFolder, const fs::path& program, const fs::path& home,
-                    const fs::path& runtime) {
+// The program started with HOME and the runtime folder given and no XDG or Quobin folders of the
+// test's. Read-only: inside a mount namespace of its own in which its folder is mounted read-only
+// (as the root of an installed system has it); the script refuses to start it when the folder can
+// still be written. Otherwise the folder stays writable, as an installed one is for root.
+pid_t StartInstalled(const fs::path& programFolder, const fs::path& program, const fs::path& home,
+                     const fs::path& runtime, bool readOnly) {
     const char* script = "set -e\n"
                          "mount --bind \"$1\" \"$1\"\n"
                          "mount -o remount,bind,ro \"$1\"\n"
@@ -72,8 +72,12 @@ pid_t StartReadOnly(const fs::path& programFolder, const fs::path& program, cons
                                      "-u",
                                      "QUOBIN_PROGRAM_DIR",
                                      "HOME=" + home.string(),
-                                     "XDG_RUNTIME_DIR=" + runtime.string(),
-                                     "unshare"};
+                                     "XDG_RUNTIME_DIR=" + runtime.string()};
+    if (!readOnly) {
+        args.push_back(program.string());
+        return testing_support::SpawnProgram(args);
+    }
+    args.push_back("unshare");
     if (::geteuid() != 0)
         args.push_back("--map-root-user"); // mounts need root, here inside a user namespace
     for (const std::string& arg :
@@ -89,9 +93,48 @@ bool WindowShown(const std::string& title) {
                 .empty();
 }
 
+// Starts the unpacked program with a fresh home until its main window shows and its settings are
+// written, then ends it: what it wrote must be in the user's XDG folders, nothing beside the
+// program.
+void RunAsInstalled(const fs::path& usr, const fs::path& temp, bool readOnly) {
+    const fs::path programFolder = usr / "lib" / "quobin";
+    const std::vector<std::string> installed = Listing(programFolder);
+    const fs::path run = temp / (readOnly ? "read-only" : "writable");
+    const fs::path home = run / "home", runtime = run / "runtime";
+    fs::create_directories(home);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    pid_t pid = StartInstalled(programFolder, usr / "bin" / "quobin", home, runtime, readOnly);
+    ASSERT_GT(pid, 0);
+    bool shown = false;
+    int status = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !shown && std::chrono::steady_clock::now() < end;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            break;
+        }
+        shown = WindowShown("Quobin");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const fs::path data = home / ".local" / "share" / "quobin";
+    bool settings = false;
+    for (int i = 0; i < 200 && shown && !settings; ++i) {
+        settings = ReadFileBytes(data / "cfg.xml").find("<config") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (pid > 0)
+        testing_support::EndProcess(pid, SIGTERM);
+    ASSERT_TRUE(shown) << "exit status " << status;
+    EXPECT_TRUE(settings);
+    EXPECT_TRUE(fs::is_directory(data / "snapshot"));
+    EXPECT_TRUE(fs::is_directory(home / ".config" / "vemt"));
+    EXPECT_EQ(Listing(programFolder), installed);
+}
+
 } // namespace
 
-TEST(Package, BuildsPassesLintianAndRunsFromAReadOnlyFolder) {
+TEST(Package, BuildsPassesLintianAndRunsWithoutWritingBesideTheProgram) {
     testing_support::TempDir temp;
     bool ok = false;
     std::string output = RunTool("cpack",
@@ -152,6 +195,10 @@ TEST(Package, BuildsPassesLintianAndRunsFromAReadOnlyFolder) {
     }
     output = RunTool("update-mime-database", {(usr / "share" / "mime").string()}, &ok);
     ASSERT_TRUE(ok) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output; // it warns, exit status 0
+    EXPECT_NE(ReadFileBytes(usr / "share" / "mime" / "XMLnamespaces")
+                  .find(" kdproj application/x-quobin-project"),
+              std::string::npos);
     EXPECT_NE(ReadFileBytes(usr / "share" / "mime" / "globs2")
                   .find(":application/x-quobin-project:*.kdproj"),
               std::string::npos);
@@ -159,36 +206,8 @@ TEST(Package, BuildsPassesLintianAndRunsFromAReadOnlyFolder) {
     fs::create_directories(usr / "share" / "mime" / "packages");
 
     // Started from the unpacked root: the main window shows, and what it writes goes to the
-    // user's XDG folders, nothing beside the program.
-    const std::vector<std::string> installed = Listing(programFolder);
-    const fs::path home = temp / "home", runtime = temp / "runtime";
-    fs::create_directories(home);
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    pid_t pid = StartReadOnly(programFolder, usr / "bin" / "quobin", home, runtime);
-    ASSERT_GT(pid, 0);
-    bool shown = false;
-    int status = 0;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !shown && std::chrono::steady_clock::now() < end;) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            pid = 0;
-            break;
-        }
-        shown = WindowShown("Quobin");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const fs::path data = home / ".local" / "share" / "quobin";
-    bool settings = false;
-    for (int i = 0; i < 200 && shown && !settings; ++i) {
-        settings = ReadFileBytes(data / "cfg.xml").find("<config") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (pid > 0)
-        testing_support::EndProcess(pid, SIGTERM);
-    ASSERT_TRUE(shown) << "exit status " << status;
-    EXPECT_TRUE(settings);
-    EXPECT_TRUE(fs::is_directory(data / "snapshot"));
-    EXPECT_TRUE(fs::is_directory(home / ".config" / "vemt"));
-    EXPECT_EQ(Listing(programFolder), installed);
+    // user's XDG folders, nothing beside the program: from a read-only folder, and from one it
+    // could write (as root can write into /usr), which it must leave alone all the same.
+    RunAsInstalled(usr, temp.path(), true);
+    RunAsInstalled(usr, temp.path(), false);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/window_message.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Runs the user-interface thread until every call queued to it so far has been handled: a mark
+// queued now comes after them. What a dropped call would have done can be checked after it.
+bool PumpUntilQueuedCallsRan() {
+    bool marked = false;
+    wxTheApp->CallAfter([&marked] { marked = true; });
+    return PumpUntil([&marked] { return marked; });
 }
 
 class WindowMessageTest : public testing::Test {
@@ -97,25 +106,28 @@ TEST_F(WindowMessageTest, ClosingReleasesAWaitingWorkerWithoutRunningItsCall) {
     std::atomic<int> result{-1};
     bool ran = false;
     std::thread worker([&] { result = SendToWindow(m_target, [&] { ran = true; }) ? 1 : 0; });
-    // The user-interface thread does not serve it; the target starts closing instead.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The call is queued to the user-interface thread, which does not serve it; the target
+    // starts closing instead.
+    ASSERT_TRUE(testing_support::WaitFor([] { return wxTheApp->HasPendingEvents(); }, 5000));
     EXPECT_EQ(result.load(), -1);
     m_target->SetClosing();
     worker.join();
     EXPECT_EQ(result.load(), 0);
-    PumpUntil([] { return false; }, 50);
+    ASSERT_TRUE(PumpUntilQueuedCallsRan());
     EXPECT_FALSE(ran);
 }
 
 TEST_F(WindowMessageTest, DestroyingTheWindowClosesTheTarget) {
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
+    std::atomic<int> delivered{0};
     std::thread worker([&] {
         while (!stop)
-            if (!SendToWindow(m_target, [] {}))
+            if (!SendToWindow(m_target, [&delivered] { ++delivered; }))
                 ++failures;
     });
-    PumpUntil([] { return false; }, 50);
+    // Sends are going through before the window goes.
+    ASSERT_TRUE(PumpUntil([&] { return delivered > 2; }));
     m_frame->Destroy();
     m_frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return failures > 0; }, 3000));
@@ -153,7 +165,7 @@ TEST_F(WindowMessageTest, OnWindowThreadHandsAWorkersValueToTheWindowUnlessItClo
 
     std::thread([&] { reply("late"); }).join();
     m_target->SetClosing();
-    PumpUntil([] { return false; }, 50);
+    ASSERT_TRUE(PumpUntilQueuedCallsRan());
     EXPECT_EQ(seen, std::vector<std::string>{"first"});
 }
 

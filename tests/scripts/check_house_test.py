@@ -10,7 +10,7 @@ import unittest
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(SOURCE, "scripts", "check-house")
-SKIPPED = {".git", "build", "build-san", "tests", "bench", "packaging", "scripts"}
+SKIPPED = {".git", "build", "build-san", "build-tsan", "bench", "packaging", "scripts"}
 
 # (file planted, its text, the rule it breaks, or None when it breaks none)
 CASES = [
@@ -27,7 +27,25 @@ CASES = [
     ("platform/planted.cpp", "namespace {\nint g_count = 0;\n}\n", "window-global"),
     ("editor/planted.cpp", "wxWindow* g_last;\n", "window-global"),
     ("device/planted.cpp", "void F() {\n    static std::string last;\n}\n", "window-global"),
+    ("project/core/planted.cpp", 'void F() { std::FILE* f = std::fopen(p, "wb"); }\n',
+     "rewrite-not-atomic"),
+    ("editor/core/planted.cpp", "void F() { int fd = open(p, O_WRONLY | O_TRUNC); }\n",
+     "rewrite-not-atomic"),
+    ("tests/zip/planted_test.cpp", "void F() {\n    Start();\n"
+                                   "    std::this_thread::sleep_for(50ms);\n}\n", "fixed-wait"),
+    ("tests/app/planted_test.cpp", "void F() { PumpUntil([] { return false; }, 50); }\n",
+     "fixed-wait"),
+    ("tests/device/planted_test.cpp", "void F() {\n    for (auto& c : cases) {\n"
+                                      "        usleep(200000);\n    }\n}\n", "fixed-wait"),
     # What the rules allow.
+    ("tests/zip/planted_test.cpp", "void F() {\n    while (!done())\n"
+                                   "        std::this_thread::sleep_for(5ms);\n"
+                                   "    for (int i = 0; i < 100 && !ok; ++i) {\n"
+                                   "        if (!ok)\n            usleep(1000);\n    }\n}\n"
+                                   "void Slow() {\n    // not a wait: a stub that takes its time\n"
+                                   "    usleep(1000);\n}\n", None),
+    ("project/core/planted.cpp", 'void F() { std::FILE* f = std::fopen(p, "rb"); }\n'
+                                 'void G() { std::ofstream(p, std::ios::app) << 1; }\n', None),
     ("project/planted.cpp", '#include "project/core/publish_build.h"\n'
                             '#include "platform/dialogs.h"\n', None),
     ("editor/planted.cpp", "int F(IDialogs& d, wxDialog& w) { return d.ShowModal(w); }\n", None),

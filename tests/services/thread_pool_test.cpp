@@ -13,6 +13,7 @@ void Count(void* argument) {
 }
 
 void SlowCount(void* argument) {
+    // not a wait: a task that takes its time
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     Count(argument);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The entry of a window test program: wx is set up once (under the test display) with the
+// The entry of a window test program: wx is set up once (on a display of its own) with the
 // application object given, then GoogleTest runs, then wx is taken down as the program does.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/web_view_life.h"
+#include "tests/support/own_display.h"
 
 namespace testing_support {
 
@@ -38,6 +39,8 @@ inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& 
     setenv("QUOBIN_UPDATE_URL", "off", 0);
     if (listOnly)
         return RUN_ALL_TESTS();
+    if (!StartOwnDisplay())
+        return 2;
     wxSetAssertHandler(&FailOnWxAssert);
     wxApp::SetInstance(makeApp());
     if (!wxEntryStart(argc, argv))

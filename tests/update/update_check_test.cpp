@@ -312,10 +312,16 @@ TEST_F(UpdateFetchTest, UndeliveredNoticeIsReported) {
 TEST_F(UpdateFetchTest, StopEndsTheWaitBetweenAttempts) {
     UpdateCheckStop stop;
     Shown shown;
-    auto run = std::async(std::launch::async, [&] {
-        return RunUpdateCheck({ClosedUrl(), NoticePublicKey(), 1h, {}}, shown.Handler(), stop);
+    LoopbackHttpServer hangsUp([](const std::string&, int) {
+        HttpReply none;
+        none.hangUp = true;
+        return none;
     });
-    std::this_thread::sleep_for(20ms);
+    auto run = std::async(std::launch::async, [&] {
+        return RunUpdateCheck({hangsUp.Url(), NoticePublicKey(), 1h, {}}, shown.Handler(), stop);
+    });
+    // The first attempt has been made: what follows it is the hour's wait.
+    ASSERT_TRUE(testing_support::WaitFor([&] { return hangsUp.requests() > 0; }, 30000));
     stop.Stop();
     ASSERT_EQ(run.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(run.get(), UpdateCheckResult::kStopped);
@@ -352,13 +358,18 @@ TEST_F(UpdateFetchTest, StartedCheckRunsOnAWorker) {
 // The check's owner ends its worker: while it polls an address that does not answer, or while
 // a transfer hangs, stopping or destroying the check joins the worker at once.
 TEST_F(UpdateFetchTest, TheOwnerEndsAPollingWorker) {
+    LoopbackHttpServer hangsUp([](const std::string&, int) {
+        HttpReply none;
+        none.hangUp = true; // the worker then waits before asking again
+        return none;
+    });
     LoopbackHttpServer silent([&](const std::string&, int) {
         HttpReply reply{200, "x"};
         reply.delayMs = 60000; // far past the test's own time
         return reply;
     });
-    const std::string urls[] = {ClosedUrl(), silent.Url()};
-    for (const std::string& address : urls) {
+    for (LoopbackHttpServer* server : {&hangsUp, &silent}) {
+        const std::string address = server->Url();
         SCOPED_TRACE(address);
         ScopedEnv url("QUOBIN_UPDATE_URL", address.c_str());
         std::atomic<int> calls{0};
@@ -366,7 +377,8 @@ TEST_F(UpdateFetchTest, TheOwnerEndsAPollingWorker) {
         {
             UpdateCheck check;
             ASSERT_TRUE(check.Start([&](const std::string&, int) { return ++calls, true; }));
-            std::this_thread::sleep_for(200ms); // into the wait or the transfer
+            // Into the wait or the transfer: the server has had the request.
+            ASSERT_TRUE(testing_support::WaitFor([&] { return server->requests() > 0; }, 30000));
         }
         EXPECT_EQ(testing_support::ThreadCount(), threads);
         EXPECT_EQ(calls, 0);

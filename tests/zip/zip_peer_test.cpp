@@ -14,10 +14,6 @@
 #include "zip/zip_routines.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -72,9 +68,10 @@ with open(sys.argv[2], 'w') as m, open(sys.argv[3], 'wb') as b:
         b.write(data)
 )";
 
-class ZipPeerTest : public ::testing::Test {
+class ZipPeerTest : public ZipTest {
 protected:
     void SetUp() override {
+        ZipTest::SetUp();
         WriteFileBytes(m_dir / "src" / "text.txt", TextCorpus(200000));
         WriteFileBytes(m_dir / "src" / "random.bin", RandomBytes(100000, 5));
         WriteFileBytes(m_dir / "src" / "empty", "");
@@ -146,8 +143,6 @@ protected:
                 << theirs[i].data.size() << " bytes)";
         }
     }
-
-    TempDir m_dir;
 };
 
 } // namespace

@@ -14,34 +14,11 @@
 #include "zip/zip_time.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
-class ZipReaderTest : public ::testing::Test {
+class ZipReaderTest : public ZipTest {
 protected:
-    void SetUp() override {
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-
-    // An archive of buffers written by our writer.
-    static std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        ZipHandle* h = ZipCreateBuffer(nullptr, 1 << 24);
-        for (const auto& [name, data] : entries)
-            EXPECT_EQ(ZipAddBuffer(h, name, data.data(), static_cast<uint32_t>(data.size())),
-                      ZipOk);
-        void* mem;
-        uint32_t length;
-        EXPECT_EQ(ZipGetMemory(h, &mem, &length), ZipOk);
-        std::string bytes(static_cast<const char*>(mem), length);
-        ZipClose(h);
-        return bytes;
-    }
-
     static void Set32(std::string& s, size_t at, uint32_t v) {
         for (int i = 0; i < 4; i++)
             s[at + i] = static_cast<char>(v >> (8 * i));
@@ -74,8 +51,6 @@ protected:
         }
         UnzipClose(h);
     }
-
-    TempDir m_dir;
 };
 
 int Shell(const std::string& command) {
@@ -152,7 +127,7 @@ TEST_F(ZipReaderTest, PythonArchiveWithLongCommentExtractsWithDosTimes) {
 
 TEST_F(ZipReaderTest, OurArchivesRoundTripThroughFiles) {
     std::string text = TextCorpus(300000);
-    std::string zip = Archive({{"a/text.lua", text}, {"b.gz", "stored"}, {"empty.txt", ""}});
+    std::string zip = MemoryArchive(Entries{{"a/text.lua", text}, {"b.gz", "stored"}, {"empty.txt", ""}});
     WriteFileBytes(m_dir / "o.zip", zip);
     ExtractAll((m_dir / "o.zip").string(), m_dir / "out");
     EXPECT_TRUE(ReadFileBytes(m_dir / "out" / "a" / "text.lua") == text);
@@ -162,7 +137,7 @@ TEST_F(ZipReaderTest, OurArchivesRoundTripThroughFiles) {
 }
 
 TEST_F(ZipReaderTest, DescribingCountsAndIndexes) {
-    std::string zip = Archive({{"a", "1"}, {"b", "22"}, {"c", "333"}});
+    std::string zip = MemoryArchive(Entries{{"a", "1"}, {"b", "22"}, {"c", "333"}});
     ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
     ASSERT_NE(h, nullptr);
     ZipEntry e;
@@ -185,7 +160,7 @@ TEST_F(ZipReaderTest, DescribingCountsAndIndexes) {
 
 TEST_F(ZipReaderTest, MemoryExtractionInPieces) {
     std::string text = TextCorpus(100000);
-    std::string zip = Archive({{"t", text}, {"e", ""}});
+    std::string zip = MemoryArchive(Entries{{"t", text}, {"e", ""}});
     ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
     std::string back(text.size(), '\0');
     EXPECT_EQ(UnzipItem(h, 0, back.data(), 60000), ZipErrMoreData);
@@ -215,7 +190,7 @@ TEST_F(ZipReaderTest, NamesAreCleanedFromTheFront) {
         EXPECT_EQ(CleanEntryName(c.stored), c.clean) << c.stored;
 
     // Through the reader; the writer turns "\" into "/".
-    std::string zip = Archive({{"C:\\dir\\a.txt", "x"}, {"/lead.txt", "y"}});
+    std::string zip = MemoryArchive(Entries{{"C:\\dir\\a.txt", "x"}, {"/lead.txt", "y"}});
     ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
     ZipEntry e;
     ASSERT_EQ(UnzipGetItem(h, 0, &e), ZipOk);
@@ -226,7 +201,7 @@ TEST_F(ZipReaderTest, NamesAreCleanedFromTheFront) {
 }
 
 TEST_F(ZipReaderTest, ExtractionNeverLeavesTheBaseFolder) {
-    std::string zip = Archive({{"a/../../b.txt", "evil"}});
+    std::string zip = MemoryArchive(Entries{{"a/../../b.txt", "evil"}});
     WriteFileBytes(m_dir / "e.zip", zip);
     fs::create_directories(m_dir / "base");
     ZipHandle* h = UnzipOpen((m_dir / "e.zip").string());
@@ -246,14 +221,14 @@ TEST_F(ZipReaderTest, ExtractionNeverLeavesTheBaseFolder) {
 }
 
 TEST_F(ZipReaderTest, HeaderDisagreementIsCorrupt) {
-    std::string zip = Archive({{"a.txt", TextCorpus(1000)}});
+    std::string zip = MemoryArchive(Entries{{"a.txt", TextCorpus(1000)}});
     zip[8] = 0; // local method 0, central 8
     ZipHandle* h = UnzipOpenBuffer(zip.data(), zip.size());
     ZipEntry e;
     EXPECT_EQ(UnzipGetItem(h, 0, &e), ZipErrCorrupt);
     UnzipClose(h);
 
-    std::string lying = Archive({{"a.txt", TextCorpus(1000)}});
+    std::string lying = MemoryArchive(Entries{{"a.txt", TextCorpus(1000)}});
     Set32(lying, 22, 0x7FFFFFFF); // an inflated size no deflate stream can reach
     Set32(lying, CentralOffset(lying) + 24, 0x7FFFFFFF);
     h = UnzipOpenBuffer(lying.data(), lying.size());
@@ -292,7 +267,7 @@ TEST_F(ZipReaderTest, DamagedDataFailsTheEntryAndRemovesTheFile) {
          }},
     };
     for (Case& c : cases) {
-        std::string zip = Archive({{c.name, text}});
+        std::string zip = MemoryArchive(Entries{{c.name, text}});
         c.damage(zip);
         WriteFileBytes(m_dir / "d.zip", zip);
         ZipHandle* h = UnzipOpen((m_dir / "d.zip").string());
@@ -308,7 +283,7 @@ TEST_F(ZipReaderTest, DamagedDataFailsTheEntryAndRemovesTheFile) {
 }
 
 TEST_F(ZipReaderTest, RefusesWhatIsNotAnArchive) {
-    std::string good = Archive({{"a", "b"}});
+    std::string good = MemoryArchive(Entries{{"a", "b"}});
     std::vector<std::string> bad = {
         "",
         "PK",
@@ -355,7 +330,7 @@ TEST_F(ZipReaderTest, FailedExtractionKeepsTheFileItWouldReplace) {
     };
     fs::path out = m_dir / "out";
     for (const Case& c : cases) {
-        std::string zip = Archive({{"f.txt", text}});
+        std::string zip = MemoryArchive(Entries{{"f.txt", text}});
         c.damage(zip);
         WriteFileBytes(m_dir / "d.zip", zip);
         WriteFileBytes(out / "f.txt", "the file as it was");
@@ -369,7 +344,7 @@ TEST_F(ZipReaderTest, FailedExtractionKeepsTheFileItWouldReplace) {
     }
 
     // A good entry replaces the file, also a read-only one.
-    WriteFileBytes(m_dir / "g.zip", Archive({{"f.txt", text}}));
+    WriteFileBytes(m_dir / "g.zip", MemoryArchive(Entries{{"f.txt", text}}));
     fs::permissions(out / "f.txt", fs::perms::owner_read);
     ExtractAll((m_dir / "g.zip").string(), out);
     EXPECT_TRUE(ReadFileBytes(out / "f.txt") == text);

@@ -9,29 +9,11 @@
 #include "zip/zip_routines.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
-class ZipRoutinesTest : public ::testing::Test {
+class ZipRoutinesTest : public ZipTest {
 protected:
-    // Writes an archive of (name, data) pairs; a name ending in "/" is a folder entry.
-    void MakeArchive(const fs::path& path,
-                     const std::vector<std::pair<std::string, std::string>>& entries) {
-        ZipHandle* h = ZipCreateFile(path.string());
-        ASSERT_NE(h, nullptr);
-        for (const auto& [name, data] : entries) {
-            if (!name.empty() && name.back() == '/')
-                ASSERT_EQ(ZipAddDirectory(h, name), ZipOk);
-            else
-                ASSERT_EQ(ZipAddBuffer(h, name, data.data(), static_cast<uint32_t>(data.size())),
-                          ZipOk);
-        }
-        ASSERT_EQ(ZipClose(h), ZipOk);
-    }
 
     // Names and contents of an archive, in order.
     static std::vector<std::pair<std::string, std::string>> Contents(const fs::path& path) {
@@ -64,13 +46,114 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
     }
 
-    TempDir m_dir;
     const std::string m_gbkName = Utf8ToGbk("脚本/主程序.lua");
 };
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+// An entry as the archive holds it: the central header's name bytes, method, CRC and sizes, the
+// UTF-8 flag, and the compressed bytes.
+struct HeldEntry {
+    std::string name;
+    uint16_t method;
+    uint32_t crc, comp, unc;
+    bool utf8Flag;
+    std::string data;
+    bool operator==(const HeldEntry& o) const {
+        return name == o.name && method == o.method && crc == o.crc && comp == o.comp &&
+               unc == o.unc && utf8Flag == o.utf8Flag && data == o.data;
+    }
+};
+
+std::vector<HeldEntry> HeldEntries(const std::string& zip) {
+    std::vector<HeldEntry> out;
+    size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    for (size_t at = Get32(zip, end + 16); Get32(zip, at) == 0x02014b50;
+         at += 46 + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32)) {
+        HeldEntry e{zip.substr(at + 46, Get16(zip, at + 28)),
+                    Get16(zip, at + 10),
+                    Get32(zip, at + 16),
+                    Get32(zip, at + 20),
+                    Get32(zip, at + 24),
+                    (Get16(zip, at + 8) & 0x0800) != 0,
+                    {}};
+        size_t local = Get32(zip, at + 42);
+        e.data = zip.substr(local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28), e.comp);
+        out.push_back(e);
+    }
+    return out;
+}
 
 } // namespace
+
+// 淺 (9C 5C), 禱 (B6 5C) and 籠 (BB 5C) end in the byte of "\\": separators are replaced before
+// the conversion to GBK, so such names are stored, replaced and deleted like any other.
+TEST_F(ZipRoutinesTest, NamesWhoseGbkHoldsABackslashByteAreAddedReplacedAndDeleted) {
+    ASSERT_EQ(Utf8ToGbk("淺禱籠"), "\x9C\x5C\xB6\x5C\xBB\x5C");
+    WriteFileBytes(m_dir / "a.png", "A");
+    WriteFileBytes(m_dir / "b.png", "B");
+    const fs::path zip = m_dir / "pkg.rc";
+    const std::string a = (m_dir / "a.png").string(), b = (m_dir / "b.png").string();
+    ASSERT_EQ(ZipPath(zip.string(), "禱告"), 1);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/淺色.png"), ZipOk);
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "籠\\子.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""},
+                                    {Utf8ToGbk("res/淺色.png"), "A"},
+                                    {Utf8ToGbk("籠/子.png"), "A"}}));
+    // Info-ZIP lists the names as they are stored.
+    const fs::path listing = m_dir / "listing.txt";
+    ASSERT_EQ(std::system(("unzip -l " + zip.string() + " > " + listing.string()).c_str()), 0);
+    EXPECT_NE(ReadFileBytes(listing).find(" " + Utf8ToGbk("res/淺色.png") + "\n"),
+              std::string::npos);
+
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), b, "RES\\淺色.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""},
+                                    {Utf8ToGbk("籠/子.png"), "A"},
+                                    {Utf8ToGbk("RES/淺色.png"), "B"}}));
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png", "籠/子.PNG"}), ZipOk);
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""}}));
+
+    // A name whose GBK bytes would read back as other text (they look like UTF-8) goes in as
+    // UTF-8, marked, and can be found again.
+    EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), a, "res/皤搏.png"), ZipOk);
+    EXPECT_EQ(Contents(zip), (Entries{{Utf8ToGbk("禱告/"), ""}, {"res/皤搏.png", "A"}}));
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/皤搏.png"}), ZipOk);
+
+    // A delete that finds nothing says so and leaves the package as it was.
+    const std::string before = ReadFileBytes(zip);
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"res/淺色.png"}), ZipErrNotFound);
+    EXPECT_EQ(ZipDeleteItems(zip.string(), {"禱告/", "none.png"}), ZipErrNotFound);
+    EXPECT_EQ(ReadFileBytes(zip), before);
+}
+
+// The entries another tool wrote survive the deletion of a neighbour byte for byte, names
+// included: GBK names holding a 0x5C byte, a name with a backslash of its own, a UTF-8 name.
+TEST_F(ZipRoutinesTest, EntriesOfOtherToolsSurviveADeletionByteForByte) {
+    const fs::path src = m_dir / "src", res = src / "res";
+    fs::create_directories(res);
+    WriteFileBytes(res / Utf8ToGbk("淺色.png"), RandomBytes(2000, 3));
+    WriteFileBytes(res / "gone.png", "g");
+    WriteFileBytes(res / Utf8ToGbk("禱文.txt"), TextCorpus(3000));
+    WriteFileBytes(res / "a\\b.txt", "backslash");
+    WriteFileBytes(res / "图.txt", "utf-8");
+    const fs::path zip = m_dir / "pkg.rc";
+    ASSERT_EQ(std::system(("cd " + src.string() + " && zip -q -X -r ../pkg.rc res").c_str()), 0);
+    std::vector<HeldEntry> expected = HeldEntries(ReadFileBytes(zip));
+    const size_t count = expected.size();
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const HeldEntry& e) { return e.name == "res/gone.png"; }),
+                   expected.end());
+    ASSERT_EQ(expected.size(), count - 1);
+
+    ASSERT_EQ(ZipDeleteItems(zip.string(), {"res/gone.png"}), ZipOk);
+    std::vector<HeldEntry> kept = HeldEntries(ReadFileBytes(zip));
+    ASSERT_EQ(kept.size(), expected.size());
+    for (size_t i = 0; i < kept.size(); i++) {
+        // Our copy marks a name it reads as UTF-8; nothing else of the entry changes.
+        expected[i].utf8Flag = expected[i].utf8Flag || expected[i].name == "res/图.txt";
+        EXPECT_TRUE(kept[i] == expected[i]) << GbkToUtf8(expected[i].name);
+    }
+    EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "res/淺色.png"), 1);
+    EXPECT_EQ(ReadFileBytes(m_dir / "out" / "res" / "淺色.png"), RandomBytes(2000, 3));
+}
 
 TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
     EXPECT_EQ(ZipPath("   ", "x"), 0);
@@ -83,7 +166,7 @@ TEST_F(ZipRoutinesTest, ZipPathMakesAnArchiveWithOneFolderOrNone) {
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
-    MakeArchive(
+    FileArchive(
         m_dir / "a.zip",
         {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}, {m_gbkName, "GBK"}});
     EXPECT_EQ(UnzipAll((m_dir / "a.zip").string(), (m_dir / "some").string(), "a.txt||sub/b.txt|"),
@@ -103,7 +186,7 @@ TEST_F(ZipRoutinesTest, UnzipAllExtractsTheNamedEntriesOrAll) {
 }
 
 TEST_F(ZipRoutinesTest, UnzipAllStopsAtTheFirstFailingEntry) {
-    MakeArchive(m_dir / "bad.zip",
+    FileArchive(m_dir / "bad.zip",
                 {{"first.txt", "1"}, {"a/../../escape.txt", "2"}, {"last.txt", "3"}});
     EXPECT_EQ(UnzipAll((m_dir / "bad.zip").string(), (m_dir / "out").string(), ""), 0);
     EXPECT_TRUE(fs::exists(m_dir / "out" / "first.txt"));
@@ -116,13 +199,13 @@ TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
     fs::path zip = m_dir / "pkg.zip";
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "脚本/主程序.lua"),
               ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "new content"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{m_gbkName, "new content"}}));
 
-    MakeArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
+    FileArchive(zip, {{"empty", ""}, {"Main.LUA", "old"}, {"dir/", ""}, {"other.txt", "o"}});
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.lua").string(), "main.lua"), ZipOk);
     EXPECT_EQ(
         Contents(zip),
-        (Pairs{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
+        (Entries{{"empty", ""}, {"dir/", ""}, {"other.txt", "o"}, {"main.lua", "new content"}}));
 
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), "", "OTHER.txt"), ZipOk);
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"empty", "dir/", "main.lua"}));
@@ -133,7 +216,7 @@ TEST_F(ZipRoutinesTest, AddOrReplaceCreatesReplacesAndRemoves) {
 
 TEST_F(ZipRoutinesTest, FailedRewriteLeavesTheArchiveAsItWas) {
     fs::path zip = m_dir / "pkg.zip";
-    MakeArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
+    FileArchive(zip, {{"a.txt", TextCorpus(5000)}, {"b.txt", "b"}});
     std::string bytes = ReadFileBytes(zip);
     std::string damaged = bytes;
     damaged[30 + 5 + 17 + 3] ^= 0x40; // a.txt's data no longer matches its CRC
@@ -148,21 +231,21 @@ TEST_F(ZipRoutinesTest, DeleteItemsIgnoresCaseButNotDoubleByteCharacters) {
     // GBK 0x81 0x41 and 0x81 0x61 are different characters whose second bytes are "A" and "a".
     std::string upper = "\x81\x41.txt", lower = "\x81\x61.txt";
     fs::path zip = m_dir / "pkg.zip";
-    MakeArchive(zip,
+    FileArchive(zip,
                 {{"One.txt", "1"}, {upper, "U"}, {"two.TXT", "2"}, {lower, "L"}, {"three", "3"}});
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"one.TXT", "TWO.txt", GbkToUtf8(upper)}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{lower, "L"}, {"three", "3"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{lower, "L"}, {"three", "3"}}));
 }
 
 TEST_F(ZipRoutinesTest, ConvertNamesToUtf8DropsFoldersAndRenamesFiles) {
     fs::path src = m_dir / "src.zip";
     std::string big = RandomBytes(3000, 4); // stays the same size when re-deflated
     std::string longName = Utf8ToGbk(std::string(60, 'x') + "汉字汉字汉字汉字汉字汉字汉字汉字.bin");
-    MakeArchive(src,
+    FileArchive(src,
                 {{Utf8ToGbk("目录/"), ""}, {"empty", ""}, {m_gbkName, "lua"}, {longName, big}});
     EXPECT_EQ(ZipConvertNamesToUtf8(src.string(), (m_dir / "out.zip").string()), 1);
     EXPECT_EQ(Contents(m_dir / "out.zip"),
-              (Pairs{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
+              (Entries{{"empty", ""}, {"脚本/主程序.lua", "lua"}, {GbkToUtf8(longName), big}}));
     EXPECT_EQ(ZipConvertNamesToUtf8((m_dir / "none.zip").string(), (m_dir / "x.zip").string()), 0);
     EXPECT_FALSE(fs::exists(m_dir / "x.zip"));
 }
@@ -178,14 +261,14 @@ TEST_F(ZipRoutinesTest, NamesMarkedUtf8AreTakenAsUtf8) {
     EXPECT_EQ(UnzipAll(zip.string(), (m_dir / "out").string(), "资源/图.txt"), 1);
     EXPECT_EQ(ReadFileBytes(m_dir / "out" / "资源" / "图.txt"), "pic");
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"keep.TXT"}), ZipOk);
-    // The rewritten package keeps its names in GBK, like every resource package.
-    EXPECT_EQ(Contents(zip), (Pairs{{Utf8ToGbk("资源/图.txt"), "pic"}}));
+    // The entry kept is copied byte for byte: its name stays as the other tool wrote it.
+    EXPECT_EQ(Contents(zip), (Entries{{"资源/图.txt", "pic"}}));
 }
 
 TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
     fs::path zip = m_dir / "pkg.zip";
     // Info-ZIP on Linux writes UTF-8 names without the flag, as our writer does with these bytes.
-    MakeArchive(
+    FileArchive(
         zip, {{"资源/图.txt", "pic"}, {m_gbkName, "gbk"}, {"res/a.png", "A"}, {"res/b.png", "B"}});
     ZipHandle* h = UnzipOpen(zip.string());
     ASSERT_NE(h, nullptr);
@@ -203,12 +286,12 @@ TEST_F(ZipRoutinesTest, UnmarkedUtf8NamesReadAsUtf8AndBackslashMatchesSlash) {
     WriteFileBytes(m_dir / "new.png", "new");
     EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.png").string(), "res\\A.png"), ZipOk);
     EXPECT_EQ(ZipDeleteItems(zip.string(), {"RES\\B.png", "资源\\图.TXT"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{m_gbkName, "gbk"}, {"res/A.png", "new"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{m_gbkName, "gbk"}, {"res/A.png", "new"}}));
 }
 
 TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
     fs::path src = m_dir / "src.zip";
-    MakeArchive(src, {{m_gbkName, "lua"}, {"plain.txt", "p"}});
+    FileArchive(src, {{m_gbkName, "lua"}, {"plain.txt", "p"}});
     fs::path out = m_dir / "out.zip";
     ASSERT_EQ(ZipConvertNamesToUtf8(src.string(), out.string()), 1);
     std::string bytes = ReadFileBytes(out);
@@ -232,9 +315,9 @@ TEST_F(ZipRoutinesTest, ConvertedNamesCarryTheUtf8Flag) {
 TEST_F(ZipRoutinesTest, RewritesKeepNamesGbkCannotHoldAndBytesThatAreNotGbk) {
     fs::path zip = m_dir / "pkg.zip";
     // "\x81\x7F" is no GBK character; "😀" has no GBK form.
-    MakeArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
+    FileArchive(zip, {{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}, {"gone.txt", "g"}});
     ASSERT_EQ(ZipDeleteItems(zip.string(), {"gone.txt"}), ZipOk);
-    EXPECT_EQ(Contents(zip), (Pairs{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
+    EXPECT_EQ(Contents(zip), (Entries{{"odd\x81\x7F.bin", "o"}, {"😀.png", "e"}}));
     std::string bytes = ReadFileBytes(zip);
     size_t cd = Get32(bytes, bytes.size() - 22 + 16);
     size_t second = cd + 46 + Get16(bytes, cd + 28) + Get16(bytes, cd + 30) + Get16(bytes, cd + 32);
@@ -252,7 +335,7 @@ TEST_F(ZipRoutinesTest, EntryWhoseHeadersDisagreeCanBeDeletedOrReplaced) {
     fs::path zip = m_dir / "pkg.zip";
     WriteFileBytes(m_dir / "new.txt", "repaired");
     for (const Case& c : cases) {
-        MakeArchive(zip, {{"a.txt", "first"}, {"bad.txt", TextCorpus(3000)}, {"c.txt", "third"}});
+        FileArchive(zip, {{"a.txt", "first"}, {"bad.txt", TextCorpus(3000)}, {"c.txt", "third"}});
         std::string bytes = ReadFileBytes(zip);
         size_t central = bytes.find("bad.txt", Get32(bytes, bytes.size() - 22 + 16)) - 46;
         size_t local = Get32(bytes, central + 42);
@@ -265,13 +348,13 @@ TEST_F(ZipRoutinesTest, EntryWhoseHeadersDisagreeCanBeDeletedOrReplaced) {
         UnzipClose(h);
 
         EXPECT_EQ(ZipDeleteItems(zip.string(), {"BAD.txt"}), ZipOk) << c.what;
-        EXPECT_EQ(Contents(zip), (Pairs{{"a.txt", "first"}, {"c.txt", "third"}})) << c.what;
+        EXPECT_EQ(Contents(zip), (Entries{{"a.txt", "first"}, {"c.txt", "third"}})) << c.what;
 
         WriteFileBytes(zip, bytes);
         EXPECT_EQ(ZipAddOrReplaceFile(zip.string(), (m_dir / "new.txt").string(), "bad.txt"), ZipOk)
             << c.what;
         EXPECT_EQ(Contents(zip),
-                  (Pairs{{"a.txt", "first"}, {"c.txt", "third"}, {"bad.txt", "repaired"}}))
+                  (Entries{{"a.txt", "first"}, {"c.txt", "third"}, {"bad.txt", "repaired"}}))
             << c.what;
     }
 }

@@ -1,19 +1,83 @@
 #pragma once
 
-// Helpers for the zip tests: our encoder over strings, zlib as the oracle, small byte readers.
+// Helpers for the zip tests: the fixture and the archives our writer builds, our encoder over
+// strings, zlib as the oracle, small byte readers.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
+#include "tests/support/test_support.h"
 #include "zip/deflate.h"
+#include "zip/zip.h"
 
 namespace ziptest {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The zip tests' fixture: a folder of their own, and local time at UTC+8 without daylight saving
+// (DOS times in archives are local).
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "CST-8", 1);
+        tzset();
+    }
+
+    TempDir m_dir;
+};
+
+// A memory archive of what `fill` adds to the handle, as bytes.
+template <typename Fill> std::string MemoryArchive(Fill fill, uint32_t size = 1 << 24) {
+    ZipHandle* h = ZipCreateBuffer(nullptr, size);
+    EXPECT_NE(h, nullptr);
+    if (!h)
+        return {};
+    fill(h);
+    void* data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
+    std::string bytes(static_cast<const char*>(data), length);
+    EXPECT_EQ(ZipClose(h), ZipOk);
+    return bytes;
+}
+
+// Adds (name, data) entries; a name ending in "/" is a folder entry.
+inline void AddEntries(ZipHandle* h, const Entries& entries) {
+    for (const auto& [name, data] : entries) {
+        if (!name.empty() && name.back() == '/')
+            EXPECT_EQ(ZipAddDirectory(h, name), ZipOk) << name;
+        else
+            EXPECT_EQ(ZipAddBuffer(h, name, data.data(), static_cast<uint32_t>(data.size())), ZipOk)
+                << name;
+    }
+}
+
+// An archive of (name, data) entries written by our writer, in memory or into a file.
+inline std::string MemoryArchive(const Entries& entries) {
+    return MemoryArchive([&entries](ZipHandle* h) { AddEntries(h, entries); });
+}
+inline void FileArchive(const fs::path& path, const Entries& entries) {
+    ZipHandle* h = ZipCreateFile(path.string());
+    ASSERT_NE(h, nullptr) << path;
+    AddEntries(h, entries);
+    ASSERT_EQ(ZipClose(h), ZipOk) << path;
+}
 
 struct StringSource {
     const std::string* in;

@@ -13,36 +13,11 @@
 #include "zip/zip_time.h"
 
 using namespace ziptest;
-using testing_support::ReadFileBytes;
-using testing_support::TempDir;
-using testing_support::WriteFileBytes;
-namespace fs = std::filesystem;
 
 namespace {
 
 // DOS times are local; every test here runs at UTC+8 without daylight saving.
-class ZipWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-
-    // A memory archive of the entries `fill` adds, as bytes.
-    template <typename Fill> std::string MemoryArchive(Fill fill, uint32_t size = 1 << 22) {
-        ZipHandle* h = ZipCreateBuffer(nullptr, size);
-        EXPECT_NE(h, nullptr);
-        fill(h);
-        void* data = nullptr;
-        uint32_t length = 0;
-        EXPECT_EQ(ZipGetMemory(h, &data, &length), ZipOk);
-        std::string bytes(static_cast<const char*>(data), length);
-        EXPECT_EQ(ZipClose(h), ZipOk);
-        return bytes;
-    }
-
-    TempDir m_dir;
-};
+class ZipWriterTest : public ZipTest {};
 
 // Fields of the first local header and the first central header of an archive.
 struct Headers {
@@ -70,6 +45,17 @@ Headers FirstEntry(const std::string& zip) {
     h.centralExtra = Get16(zip, cd + 30);
     h.external = Get32(zip, cd + 38);
     return h;
+}
+
+// Reads the entries at the given indexes into memory, compares them, and closes the reader.
+void ExpectContents(ZipHandle* reader, const std::vector<std::pair<int, std::string>>& entries) {
+    ASSERT_NE(reader, nullptr);
+    for (const auto& [index, data] : entries) {
+        std::string back(data.size(), '\0');
+        EXPECT_EQ(UnzipItem(reader, index, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
+        EXPECT_TRUE(back == data) << index;
+    }
+    UnzipClose(reader);
 }
 
 int Shell(const std::string& command) {
@@ -111,6 +97,24 @@ TEST_F(ZipWriterTest, FileEntryHeadersFollowTheLayout) {
     EXPECT_EQ(Get16(zip, end + 10), 1);
     EXPECT_EQ(Get32(zip, end + 16), extra + 17 + e.comp);
     EXPECT_EQ(Get32(zip, end + 12), 46 + e.name.size() + 9);
+}
+
+// "\\" is a separator wherever it stands for itself; in a GBK name it is also the second byte of
+// 116 characters (淺 is 9C 5C), which stay as they are.
+TEST_F(ZipWriterTest, BackslashSeparatorsBecomeSlashesButNotInsideGbkCharacters) {
+    struct Case {
+        std::string given, stored;
+    } cases[] = {
+        {"a\\b\\c.txt", "a/b/c.txt"},
+        {"资源\\淺色.png", "资源/淺色.png"},                                 // UTF-8
+        {"res/\x9C\x5C\xC9\xAB.png", "res/\x9C\x5C\xC9\xAB.png"},            // GBK 淺色
+        {"\xD7\xCA\xD4\xB4\\\xB6\x5C.png", "\xD7\xCA\xD4\xB4/\xB6\x5C.png"}, // GBK 资源\禱
+    };
+    for (const Case& c : cases) {
+        std::string zip = MemoryArchive(
+            [&](ZipHandle* h) { EXPECT_EQ(ZipAddBuffer(h, c.given, "x", 1), ZipOk); });
+        EXPECT_EQ(FirstEntry(zip).name, c.stored) << c.stored;
+    }
 }
 
 TEST_F(ZipWriterTest, StoredSuffixesDecideTheMethod) {
@@ -293,15 +297,29 @@ TEST_F(ZipWriterTest, UnseekableTargetGetsDataDescriptors) {
     EXPECT_EQ(out.substr(descriptor, 4), std::string("PK\x07\x08", 4));
     EXPECT_EQ(Get32(out, descriptor + 4), e.crc);
 
-    ZipHandle* r = UnzipOpenBuffer(out.data(), out.size());
-    ASSERT_NE(r, nullptr);
-    std::string back(text.size(), '\0');
-    EXPECT_EQ(UnzipItem(r, 0, back.data(), static_cast<uint32_t>(back.size())), ZipOk);
-    EXPECT_TRUE(back == text);
-    char stored[6];
-    EXPECT_EQ(UnzipItem(r, 1, stored, 6), ZipOk);
-    EXPECT_EQ(std::string(stored, 6), "stored");
-    UnzipClose(r);
+    ExpectContents(UnzipOpenBuffer(out.data(), out.size()), {{0, text}, {1, "stored"}});
+}
+
+// Writes to a descriptor opened for appending land at the file's end whatever its position: the
+// headers cannot be rewritten, so the archive is written as a stream after what the file held.
+TEST_F(ZipWriterTest, DescriptorOpenedForAppendingGetsAReadableArchive) {
+    std::string text = TextCorpus(50000);
+    for (const std::string& prefix : {std::string(), std::string("#!stub\n")}) {
+        fs::path path = m_dir / "append.zip";
+        WriteFileBytes(path, prefix);
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ZipHandle* h = ZipCreateHandle(fd);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(ZipAddBuffer(h, "t.txt", text.data(), static_cast<uint32_t>(text.size())), ZipOk);
+        EXPECT_EQ(ZipAddDirectory(h, "dir"), ZipOk);
+        EXPECT_EQ(ZipAddBuffer(h, "s.zip", "stored", 6), ZipOk);
+        EXPECT_EQ(ZipClose(h), ZipOk);
+        ::close(fd);
+        EXPECT_EQ(ReadFileBytes(path).substr(0, prefix.size()), prefix);
+        EXPECT_EQ(Shell("unzip -t " + path.string()), 0) << prefix.size();
+        ExpectContents(UnzipOpen(path.string()), {{0, text}, {2, "stored"}});
+    }
 }
 
 TEST_F(ZipWriterTest, ArchivesPassUnzipAndPythonChecks) {

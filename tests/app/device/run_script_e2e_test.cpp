@@ -180,7 +180,12 @@ TEST_F(RunScriptE2E, RunSendsThePackedProjectAndShowsItsLinesAndError) {
     // What the device received is the archive packed into the program's dbg folder.
     std::string packed = testing_support::ReadFileBytes(GetDbgPath() + "demo.qb");
     EXPECT_FALSE(packed.empty());
-    EXPECT_EQ(testing_support::ReadFileBytes(m_temp / "agent" / "demo" / "demo.qb"), packed);
+    std::vector<fs::path> runs; // the run's own folder, named by the agent
+    for (const auto& entry : fs::directory_iterator(m_temp / "agent"))
+        if (entry.path().filename().string().rfind("run-", 0) == 0)
+            runs.push_back(entry.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(testing_support::ReadFileBytes(runs[0] / "demo.qb"), packed);
     EXPECT_NE(AgentLog().find("run: "), std::string::npos) << AgentLog();
 
     EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));

@@ -12,6 +12,6 @@ if(TARGET quobin-agent AND QUOBIN_ADB)
   add_test(NAME AdbRoadE2E.in_private_net
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-private-net
                    $<TARGET_FILE:${QUOBIN_TEST_TARGET}> --gtest_filter=AdbRoadE2E.*)
-  set_tests_properties(AdbRoadE2E.in_private_net PROPERTIES LABELS gui RESOURCE_LOCK display
+  set_tests_properties(AdbRoadE2E.in_private_net PROPERTIES LABELS gui
                        TIMEOUT 300 ENVIRONMENT QUOBIN_UPDATE_URL=off)
 endif()

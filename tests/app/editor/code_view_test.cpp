@@ -5,9 +5,10 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "editor/tools_wnd.h"
+#include "app/open_document.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
+#include "editor/tools_wnd.h"
 #include "editor_fixture.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
@@ -95,6 +96,57 @@ TEST_F(EditorTest, CommentAndUncommentKeys) {
         Chord(c.key, c.modifiers);
         EXPECT_EQ(TextOf(e), c.result);
         view->GetDocument()->Modify(false);
+    }
+}
+
+// Ctrl+K then Ctrl+L gives the selection back byte for byte: the comment stays selected, and
+// neither command rewrites line ends (a text of mixed ones keeps each), whatever closers the
+// selection holds.
+TEST_F(EditorTest, CommentThenUncommentGivesTheBytesBack) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"r1.lua", "a = 1\r\nb = 2\nc = ']===]'\r\n"},
+        {"r2.lua", "x = [[\n\r]]\n\ry = 2\rz = 3"},
+        {"r3.ui", "<a>\r\n<b/>\n</a>\r\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        CvemtView* view = OpenBytes(name, text);
+        ASSERT_NE(view, nullptr);
+        CScintillaCtrl* e = view->GetEditor();
+        Focus(e);
+        e->SelectAll();
+        Chord('K');
+        const std::string commented = TextOf(e);
+        EXPECT_NE(commented, text);
+        EXPECT_EQ(e->GetSelectedText().utf8_string(), commented);
+        Chord('L');
+        EXPECT_EQ(TextOf(e), text);
+        view->GetDocument()->Modify(false);
+    }
+}
+
+// A line from the compiler or the device counts a line feed and carriage return as one break, as
+// Lua does; the control shows two lines there, and the caret goes to the line Lua meant. A layout
+// counts as the control does.
+TEST_F(EditorTest, ScriptLinesCountLfCrAsOneBreak) {
+    const std::string text = "a = 1\n\rb = 2\n\rc = = 3\n\rd = 4";
+    struct Case {
+        const char* name;
+        int kind;
+        int line;  // as the compiler reports it
+        int shown; // the control's line the caret goes to (from 0)
+    } cases[] = {{"lines.lua", kDocScript, 3, 4},
+                 {"lines.lua", kDocScript, 1, 0},
+                 {"lines.lua", kDocScript, 4, 6},
+                 {"lines.ui", kDocLayout, 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ":" + std::to_string(c.line));
+        std::string path = (m_temp / c.name).string();
+        testing_support::WriteFileBytes(path, text);
+        ASSERT_EQ(OpenDocumentAtLine(path, c.line, c.kind), 1);
+        CvemtView* view = dynamic_cast<CvemtView*>(GetActiveView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetEditor()->GetCurrentLine(), c.shown);
     }
 }
 

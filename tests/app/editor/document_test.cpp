@@ -176,10 +176,12 @@ TEST_F(EditorTest, FailedSaveIsReportedAndTheDocumentStaysModified) {
     ASSERT_NE(view, nullptr);
     view->GetEditor()->AddText("new");
     std::filesystem::remove_all(m_temp / "gone");
+    Answer(wxYES); // the file is gone: write it again there
     EXPECT_FALSE(view->GetDocument()->Save());
     EXPECT_TRUE(view->GetDocument()->IsModified());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].rfind("无法保存文件", 0), 0u) << Boxes()[0];
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_NE(Boxes()[0].find("是否重新保存到该位置?"), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(Boxes()[1].rfind("无法保存文件", 0), 0u) << Boxes()[1];
     EXPECT_FALSE(std::filesystem::exists(m_temp / "gone"));
     view->GetDocument()->Modify(false);
 }

@@ -2,6 +2,8 @@
 
 #include "project/file_view.h"
 
+#include <cstring>
+
 #include <wx/aui/auibar.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
@@ -17,6 +19,7 @@
 #include "project/core/recent_projects.h"
 #include "project/new_item_dlgs.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/undeletable_folder.h"
 
 namespace fs = std::filesystem;
 using shell_test::PumpUntilQuiet;
@@ -326,14 +329,16 @@ TEST_F(FileViewTest, OpenDocumentsFollowTheirFiles) {
     EXPECT_TRUE(PumpUntilQuiet());
     EXPECT_EQ(openPaths(), std::vector<std::string>{(scripts / "tools.lua").string()});
 
-    // A changed document of a deleted file closes without asking to save.
+    // A changed document of a deleted file: asked about as closing its tab asks, then closed
+    // with the file ("no": the changes go with it).
     manager->GetDocumentsVector()[0]->Modify(true);
     size_t boxes = Boxes().size();
     Select("demo/脚本/tools.lua");
-    Answer(wxYES);
+    m_dialogs.Answer({wxYES, wxNO});
     Command(kCmdDeleteItem);
     PumpUntil([&] { return openPaths().empty(); });
-    EXPECT_EQ(Boxes().size(), boxes + 1);
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back(), "是否保存对 tools.lua 的更改?");
     EXPECT_TRUE(openPaths().empty());
     EXPECT_FALSE(fs::exists(scripts / "tools.lua"));
 }
@@ -398,4 +403,119 @@ TEST_F(FileViewTest, ADocumentOpenedFromTheTreeIsTheOneSaved) {
     EXPECT_TRUE(shell_test::PumpUntil(
         [&] { return ReadFileBytes((scripts / "util.lua").string()) == "xyb = 2\r\n"; }));
     EXPECT_EQ(ReadFileBytes((scripts / "demo.lua").string()), "a = 1\r\n");
+}
+
+namespace {
+
+class FileViewEditTest : public FileViewTest {
+protected:
+    // util.lua of a new project "demo", opened from the tree and typed into: "xb = 2\n" in the
+    // editor, "b = 2\n" on disk.
+    wxDocument* OpenModifiedUtil() {
+        NewProjectFromMenu("demo");
+        m_scripts = m_temp / "work/demo/脚本";
+        NewUtilScriptFromTree();
+        WriteFileBytes(m_scripts / "util.lua", "b = 2\n");
+        View()->OpenItem(Find("demo/脚本/util.lua"), false);
+        wxDocManager* manager = wxDocManager::GetDocumentManager();
+        if (!PumpUntil([&] { return manager->GetDocumentsVector().size() == 1; }))
+            return nullptr;
+        auto* view = dynamic_cast<CvemtView*>(manager->GetCurrentView());
+        if (!view)
+            return nullptr;
+        m_editor = view->GetCtrl();
+        m_frame->Raise();
+        m_editor->SetFocus();
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == m_editor; }));
+        wxUIActionSimulator().Text("x");
+        EXPECT_TRUE(PumpUntil([&] { return view->GetDocument()->IsModified(); }));
+        EXPECT_TRUE(PumpUntilQuiet());
+        return view->GetDocument();
+    }
+    size_t OpenCount() { return wxDocManager::GetDocumentManager()->GetDocumentsVector().size(); }
+
+    fs::path m_scripts;
+    CScintillaCtrl* m_editor = nullptr;
+};
+
+} // namespace
+
+// 移除 of a script with unsaved edits asks as closing its tab asks: cancelled, nothing changes;
+// saved, the edit is on disk before the tab closes.
+TEST_F(FileViewEditTest, RemovingAModifiedScriptAsksToSave) {
+    wxDocument* doc = OpenModifiedUtil();
+    ASSERT_NE(doc, nullptr);
+    Select("demo/脚本/util.lua");
+    m_dialogs.ClearBoxes();
+    m_dialogs.Answer({wxYES, wxCANCEL});
+    Command(kCmdRemoveItem);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"确认移除吗", "是否保存对 util.lua 的更改?"}));
+    ASSERT_EQ(OpenCount(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(m_editor->GetAllText(), "xb = 2\n");
+    EXPECT_TRUE(Find("demo/脚本/util.lua").IsOk());
+
+    m_dialogs.Answer({wxYES, wxYES});
+    Command(kCmdRemoveItem);
+    EXPECT_TRUE(PumpUntil([&] { return OpenCount() == 0; }));
+    EXPECT_EQ(ReadFileBytes(m_scripts / "util.lua"), "xb = 2\n");
+    EXPECT_FALSE(Find("demo/脚本/util.lua").IsOk());
+}
+
+// A delete the disk refuses, after the author chose not to save: the document stays open with
+// its edit, the file and the tree as they were.
+TEST_F(FileViewEditTest, AFailedDeleteLosesNothing) {
+    wxDocument* doc = OpenModifiedUtil();
+    ASSERT_NE(doc, nullptr);
+    testing_support::UndeletableFolder scripts(m_scripts);
+    if (!scripts.reason())
+        GTEST_SKIP() << "this file system cannot make a folder undeletable";
+    Select("demo/脚本/util.lua");
+    m_dialogs.ClearBoxes();
+    m_dialogs.Answer({wxYES, wxNO});
+    Command(kCmdDeleteItem);
+    const std::string path = (m_scripts / "util.lua").string();
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[1], "是否保存对 util.lua 的更改?");
+    EXPECT_EQ(Boxes()[2], "不能删除" + path + "\n" + std::strerror(scripts.reason()));
+    ASSERT_EQ(OpenCount(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(m_editor->GetAllText(), "xb = 2\n");
+    EXPECT_EQ(ReadFileBytes(path), "b = 2\n");
+    EXPECT_TRUE(Find("demo/脚本/util.lua").IsOk());
+}
+
+// A project opened again through a link to its folder is the one already open, brought forward;
+// a file reached through the link is the tab already open, from the tree, the output pane's
+// road or the open command alike.
+TEST_F(FileViewTest, AProjectOpenedThroughALinkIsOneRoot) {
+    const std::string file = NewProjectFromMenu("demo");
+    fs::create_directory_symlink(m_temp / "work/demo", m_temp / "link");
+    const std::string linked = (m_temp / "link/demo.kdproj").string();
+    m_dialogs.SetOpenChooser([linked](const std::string&, std::vector<std::string>* paths) {
+        paths->assign({linked});
+        return true;
+    });
+    Tree()->UnselectAll();
+    MainMenu(ID_OPEN_PROJECT);
+    EXPECT_EQ(Boxes().back(), "项目已经打开");
+    EXPECT_EQ(Tree()->GetChildrenCount(Tree()->GetRootItem(), false), 1u);
+    EXPECT_EQ(Tree()->GetSelection(), Find("demo"));
+
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    View()->OpenItem(Find("demo/脚本/demo.lua"), false);
+    ASSERT_TRUE(PumpUntil([&] { return manager->GetDocumentsVector().size() == 1; }));
+    const std::string through = (m_temp / "link/脚本/demo.lua").string();
+    EXPECT_EQ(m_frame->OpenDocumentAtLine(through, 0, kDocScript), 1);
+    m_dialogs.SetOpenChooser([through](const std::string&, std::vector<std::string>* paths) {
+        paths->assign({through});
+        return true;
+    });
+    manager->CreateDocument(wxString(), 0);
+    EXPECT_TRUE(PumpUntilQuiet());
+    ASSERT_EQ(manager->GetDocumentsVector().size(), 1u);
+    EXPECT_EQ(manager->GetDocumentsVector()[0]->GetFilename().utf8_string(),
+              (m_temp / "work/demo/脚本/demo.lua").string());
+    EXPECT_EQ(m_frame->FindProjectForFile(through), file);
+    m_dialogs.SetOpenChooser(nullptr);
 }

@@ -13,8 +13,8 @@
 #include "tests/app/shell_fixture.h"
 
 namespace fs = std::filesystem;
-using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 

@@ -6,8 +6,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "services/settings.h"
 #include "base/app_paths.h"
+#include "services/settings.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/modal_script.h"
 
@@ -101,8 +101,8 @@ TEST_F(NewItemDlgsTest, NewProjectFolderIsChosenThroughTheDialogs) {
         bool choose;
         std::string expected;
     };
-    for (const Case& c : {Case{false, GetAppPath() + "script"},
-                          Case{true, (m_temp / "chosen").string()}}) {
+    for (const Case& c :
+         {Case{false, GetAppPath() + "script"}, Case{true, (m_temp / "chosen").string()}}) {
         std::string startedAt;
         m_dialogs.SetFolderChooser([&](const std::string& title, std::string* path) {
             EXPECT_EQ(title, "请选择一个文件夹:");

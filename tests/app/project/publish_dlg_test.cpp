@@ -11,22 +11,22 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "base/app_paths.h"
-#include "services/run_command.h"
-#include "services/shell_util.h"
 #include "app/open_document.h"
+#include "base/app_paths.h"
 #include "platform/command_ids.h"
 #include "platform/picture_ex.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
+#include "services/run_command.h"
+#include "services/shell_util.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
 #include "zip/zip.h"
 
 namespace fs = std::filesystem;
-using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using testing_support::ModalScript;
 using testing_support::WriteFileBytes;
 
@@ -485,7 +485,8 @@ TEST_F(PublishDlgTest, ChangeIconTakesSmallPngsOnly) {
     auto showsTheTemplate = [&] {
         wxImage canvas = dialog->iconPicture()->GetCanvas().ConvertToImage();
         size_t at = (static_cast<size_t>(templateIcon.height / 2) * templateIcon.width +
-                     templateIcon.width / 2) * 4;
+                     templateIcon.width / 2) *
+                    4;
         int x = canvas.GetWidth() / 2, y = canvas.GetHeight() / 2;
         return canvas.GetRed(x, y) == templateIcon.rgba[at] &&
                canvas.GetGreen(x, y) == templateIcon.rgba[at + 1] &&

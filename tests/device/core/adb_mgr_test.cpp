@@ -9,6 +9,7 @@
 #include "adb_fake.h"
 #include "base/output_log.h"
 #include "device/core/adb_mgr.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -248,16 +249,24 @@ TEST_F(AdbMgrTest, WatcherRestsBetweenPasses) {
     options.procRoot = m_emptyProc.str();
     options.passPauseMs = 300;
     AdbMgr mgr(options);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return mgr.WatcherRounds() >= 2; }, 10000));
     EXPECT_TRUE(m_adb.Calls().empty());
     mgr.StartScan();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned scanFrom = mgr.WatcherRounds();
+    // Four rounds hold at least three whole passes, and the rests between them.
+    ASSERT_TRUE(testing_support::WaitFor([&] { return mgr.WatcherRounds() >= scanFrom + 4; },
+                                         20000));
+    const auto took = std::chrono::steady_clock::now() - start;
     mgr.StopScan();
-    size_t passes = m_adb.Calls().size();
-    EXPECT_GE(passes, 1u);
-    EXPECT_LE(passes, 8u); // back-to-back passes of a fast adb would be hundreds
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    EXPECT_LE(m_adb.Calls().size(), passes + 1); // at most the pass under way when it stopped
+    size_t calls = m_adb.Calls().size();
+    EXPECT_GE(calls, 3u);
+    EXPECT_GE(took, std::chrono::milliseconds(3 * 300)); // back to back they would take no time
+    // Two more rounds: the pass under way when it stopped, then idle ones.
+    const unsigned stoppedAt = mgr.WatcherRounds();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return mgr.WatcherRounds() >= stoppedAt + 2; },
+                                         20000));
+    EXPECT_LE(m_adb.Calls().size(), calls + 1); // at most the pass under way when it stopped
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/device/core/adb_fake.h"
 #include "tests/device/core/fake_device.h"
@@ -162,12 +163,19 @@ TEST(DeviceServicesTest, DestroyingTheServicesDuringADeviceSearchReturnsPromptly
         close(out[0]);
         if (unshare(CLONE_NEWNET) != 0)
             _exit(77);
+        // A thread started and joined first: a sanitizer's own helper thread, which it starts at
+        // the first new thread, is then there before the threads are counted.
+        std::thread([] {}).join();
         size_t before = ThreadCount();
         auto services = std::make_unique<DeviceServices>(IdleAdb(adb, proc));
         services->Adb().StartScan();
+        const unsigned rounds = services->Adb().WatcherRounds();
         services->Finder().Start();
         bool running = services->Finder().IsRunning();
-        usleep(300 * 1000);
+        // The watcher is in its passes: two more rounds, one of them a whole scanning pass.
+        if (!testing_support::WaitFor(
+                [&] { return services->Adb().WatcherRounds() >= rounds + 2; }, 20000))
+            _exit(3);
         auto took = TimeToDestroy(services);
         std::string result = std::string(running ? "running" : "idle") + " " +
                              std::to_string(took.count()) + " " +

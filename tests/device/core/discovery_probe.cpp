@@ -79,6 +79,7 @@ std::string Escape(const std::string& text) {
 }
 
 void Sleep(int ms) {
+    // not a wait: the probe searches, or stays quiet, for as long as it is asked to
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -92,6 +92,7 @@ protected:
 TEST_F(ScriptMgrTest, AcceptedRunSendsThePackedScriptAndStaysMarkedUntilTheEnd) {
     FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
     Connect(device);
+    const int threads = testing_support::ThreadCount();
     EXPECT_EQ(m_manager->RunScript(&m_events, "/p/demo.kdproj"), 0);
     EXPECT_TRUE(m_manager->IsRunning());
     ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
@@ -99,8 +100,9 @@ TEST_F(ScriptMgrTest, AcceptedRunSendsThePackedScriptAndStaysMarkedUntilTheEnd) 
                       'q', 'b',  8,    0,    0,    0, 'Q', 'B', '-', 'B', 'Y', 'T', 'E', 'S'};
     EXPECT_EQ(device.Requests().back(), expected);
     EXPECT_EQ(m_manager->GetScriptPath(), "/p/demo.kdproj");
-    // The run worker is done once the answer came; the mark stays until the device's end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The run worker is done once the answer came (its thread has ended); the mark stays until
+    // the device's end.
+    ASSERT_TRUE(Eventually([&] { return testing_support::ThreadCount() == threads; }));
     EXPECT_TRUE(m_manager->IsRunning());
     ASSERT_TRUE(device.SendEvent({6}));
     EXPECT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));

@@ -22,6 +22,7 @@ TEST(WorkerThreadsTest, JoinAllWaitsForTheWorkersAndEndsTheSet) {
             ASSERT_TRUE(Eventually([&] { return ran.load() == i + 1; }));
         }
         ASSERT_TRUE(workers.Start([&finished] {
+            // not a wait: a worker still at work when JoinAll is called
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             finished = true;
         }));

@@ -11,6 +11,25 @@ TEST(CommentLuaText, WrapsInALevelThreeLongComment) {
     EXPECT_EQ(CommentLuaText("a\0b"s), "--[===[a\0b]===]"s);
 }
 
+// A text holding the level-three closer, or ending in what the closer would finish, gets the
+// first level whose closer it cannot end early.
+TEST(CommentLuaText, ChoosesALevelTheTextCannotClose) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"s = ']===]'", "--[====[s = ']===]']====]"},
+        {"]===] ]====] ]=====]", "--[======[]===] ]====] ]=====]]======]"},
+        {"t[1] = x]===", "--[====[t[1] = x]===]====]"},
+        {"a]", "--[===[a]]===]"},
+        {"]]==]=]", "--[===[]]==]=]]===]"},
+        {"]===", "--[====[]===]====]"},
+    };
+    for (const auto& [text, comment] : cases) {
+        EXPECT_EQ(CommentLuaText(text), comment) << text;
+        std::string back;
+        EXPECT_TRUE(UncommentLuaText(comment, &back));
+        EXPECT_EQ(back, text);
+    }
+}
+
 struct UncommentCase {
     std::string in;
     bool changes;

@@ -81,6 +81,10 @@ TEST(LuaFormatter, LiteralsSpanningLinesKeepTheirBytes) {
         {"quote inside a long string", "s = [[ it's\n  x]]\n  y", "s = [[ it's\n  x]]\ny\n"},
         {"long bracket inside a quote", "s = '[['\n  y", "s = '[['\ny\n"},
         {"crlf inside a long string", "s = [[\r\n  a\r\n]]\r\n", "s = [[\n  a\n]]\n"},
+        // LF CR is one line break, as Lua reads it: the string keeps its length.
+        {"lf cr inside a long string", "s = [[\n\r  a\n\r\n\r]]\n\rx", "s = [[\n  a\n\n]]\nx\n"},
+        {"lf cr after an escape", "s = 'a\\\n\r  b'\n\r  y", "s = 'a\\\n  b'\ny\n"},
+        {"cr lf cr", "s = [[a\r\n\rb]]", "s = [[a\n\nb]]\n"},
         // An unfinished string keeps what follows a backslash: trimmed, the tab would leave a
         // line continuation that the next formatting reads differently.
         {"unfinished string", "s = \"a\\\t\n  b", "s = \"a\\\t\nb\n"},

@@ -21,14 +21,6 @@ TEST(ReferencePageTest, TextsBecomeHtmlThatShowsThemAsWritten) {
         EXPECT_EQ(FunctionTextToHtml(c.text), c.html) << c.text;
 }
 
-TEST(ReferencePageTest, ScriptLiteralsEscapeWhatWouldEndOrBreakThem) {
-    EXPECT_EQ(JsStringLiteral("a\"b\\c"), R"("a\"b\\c")");
-    EXPECT_EQ(JsStringLiteral("1\n2\r3\t4"), R"("1\n2\r3\t4")");
-    EXPECT_EQ(JsStringLiteral(std::string("x\x01y", 3)), R"("x\u0001y")");
-    EXPECT_EQ(JsStringLiteral("中文"), "\"中文\"");
-    EXPECT_EQ(JsStringLiteral("a\u2028b\u2029c"), R"("a\u2028b\u2029c")");
-}
-
 TEST(ReferencePageTest, PageHoldsTheElementsTheTextsGoTo) {
     std::string page = FunctionPageHtml();
     for (const char* part : {"id=\"desc\"", "id=\"demoText\"", "id=\"btncopy\"", "方法介绍",

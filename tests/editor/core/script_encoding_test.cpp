@@ -59,6 +59,46 @@ TEST(ScriptEncoding, TextAsUtf8DropsTheMarkAndConvertsGbkOnly) {
     EXPECT_EQ(ScriptTextAsUtf8("x = 1\n"), "x = 1\n");
 }
 
+// What is compiled and packed: the text whose encoding is certain, or a fault naming the line of
+// the first byte that the likelier reading cannot take; never a guess.
+TEST(ScriptEncoding, CheckedTextRefusesBytesThatAreNeitherUtf8NorGbk) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+        int line;
+        unsigned char byte;
+    } cases[] = {
+        {"GBK", Utf8ToGbk(kText), true, 0, 0},
+        {"GBK whose second byte is a backslash", Utf8ToGbk("s = '淺色'\n"), true, 0, 0},
+        {"UTF-8", kText, true, 0, 0},
+        {"UTF-8 with a mark", std::string(kUtf8Bom) + kText, true, 0, 0},
+        {"ASCII", "x = 1\n", true, 0, 0},
+        {"Latin-1", "x = 1\r\ns = 'caf\xE9'\n", false, 2, 0xE9},
+        {"LF CR is one line break", "a\n\rb\n\rs = '\xE9'", false, 3, 0xE9},
+        {"lone CR ends a line", "a\rb\r\xFF", false, 3, 0xFF},
+        {"UTF-8 with one stray byte", kText + "\n\n" + kText + "x = '\xE9'", false, 7, 0xE9},
+        {"GBK with one stray byte", Utf8ToGbk(kText) + "\xFF", false, 3, 0xFF},
+        {"a mark before bytes that are no UTF-8", std::string(kUtf8Bom) + "ok\n\xD6\xD0", false, 2,
+         0xD6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "untouched";
+        EncodingFault fault;
+        EXPECT_EQ(ScriptTextAsUtf8Checked(c.bytes, &text, &fault), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(text, ScriptTextAsUtf8(c.bytes));
+            continue;
+        }
+        EXPECT_EQ(text, "untouched");
+        EXPECT_EQ(fault.line, c.line);
+        EXPECT_EQ(fault.byte, c.byte);
+    }
+    EXPECT_EQ(DescribeEncodingFault({3, 0xE9}),
+              "既不是UTF-8也不是GBK编码(第3行有无法识别的字节0xE9),请存为GBK或UTF-8");
+}
+
 // The editor opens each kind readable and saves it back byte for byte, also when the file is
 // larger than the pieces it is read in and a character straddles two of them.
 TEST(ScriptEncoding, EditorFilesRoundTripLosslessly) {

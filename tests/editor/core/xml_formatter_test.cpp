@@ -48,10 +48,43 @@ TEST(XmlFormatter, AttributeValuesSpanningLinesKeepTheirBytes) {
          "<a>\n\t<b t='1\n   2'\n\tu=\"3\"/>\n</a>\n"},
         {"markup inside a value", "<a t=\"<b>\n  </b>\">\n<c/>\n</a>",
          "<a t=\"<b>\n  </b>\">\n\t<c/>\n</a>\n"},
-        {"quote outside a tag", "<a>\nit's\n<b/>\n</a>", "<a>\n\tit's\n\t<b/>\n</a>\n"},
+        // An apostrophe in text opens no value; text over lines is data (below) and keeps its
+        // bytes, the line of the tag after it included.
+        {"quote outside a tag", "<a>\n<t>it's</t>\n<b/>\n</a>",
+         "<a>\n\t<t>it's</t>\n\t<b/>\n</a>\n"},
+        {"quote in text over lines", "<a>\nit's\n<b/>\n</a>", "<a>\nit's\n<b/>\n</a>\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Format(c.in), c.out) << c.name;
+}
+
+// Only the white space between elements is layout. Text that holds more than white space, CDATA
+// sections and everything inside xml:space="preserve" are data: the lines they run over keep
+// their bytes, and no tab is put into them.
+TEST(XmlFormatter, TextCDataAndPreservedSpaceKeepTheirBytes) {
+    const Case cases[] = {
+        {"text over lines", "<a>\n<t>\n   two  \n  lines\n</t>\n<b/>\n</a>",
+         "<a>\n\t<t>\n   two  \n  lines\n</t>\n\t<b/>\n</a>\n"},
+        {"text between elements", "<a>\n  <b/>\n  text\n  <c/>\n</a>",
+         "<a>\n\t<b/>\n  text\n  <c/>\n</a>\n"},
+        {"CDATA opens nothing", "<a>\n<s><![CDATA[\n  if a < b then <c>\n]]></s>\n<b/>\n</a>",
+         "<a>\n\t<s><![CDATA[\n  if a < b then <c>\n]]></s>\n\t<b/>\n</a>\n"},
+        {"CDATA with white space around", "<a>\n  <![CDATA[x]]>\n</a>",
+         "<a>\n  <![CDATA[x]]>\n</a>\n"},
+        {"preserved space",
+         "<a>\n<p xml:space=\"preserve\">\n  <q>\n    x</q>\n  </p>\n  <b/>\n</a>",
+         "<a>\n\t<p xml:space=\"preserve\">\n  <q>\n    x</q>\n  </p>\n\t<b/>\n</a>\n"},
+        {"default inside preserve",
+         "<p xml:space='preserve'>\n <q xml:space='default'>\n <r/>\n </q>\n</p>",
+         "<p xml:space='preserve'>\n <q xml:space='default'>\n\t\t<r/>\n\t</q>\n</p>\n"},
+        {"default on its own", "<a xml:space='default'>\n<b/>\n</a>",
+         "<a xml:space='default'>\n\t<b/>\n</a>\n"},
+        {"white space only", "<a>\n    \n  <b/>  \n</a>", "<a>\n\t\n\t<b/>\n</a>\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(c.in), c.out) << c.name;
+        EXPECT_EQ(Format(c.out), c.out) << c.name << ", formatted again";
+    }
 }
 
 TEST(XmlFormatter, WellFormedness) {

@@ -240,6 +240,10 @@ TEST(CheckLuaSyntaxTest, ReportsLineAndMessageOfTheFile) {
         {"\xEF\xBB\xBFreturn 1\n", true, -1, "untouched"},
         {"\n\nif x then\n", false, 4, " 'end' expected (to close 'if' at line 3) near <eof>"},
         {"s = 'a:b\n", false, 1, " unfinished string near ''a:b'"},
+        // The text the device runs: GBK 淺色, whose second byte 0x5C is no escape in UTF-8.
+        {"s = '\x9C\x5C\xC9\xAB'\n", true, -1, "untouched"},
+        {"x = 1\n-- caf\xE9\n", false, 2,
+         " 既不是UTF-8也不是GBK编码(第2行有无法识别的字节0xE9),请存为GBK或UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

@@ -12,6 +12,7 @@
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -127,6 +128,21 @@ std::string MakeDemoProject(const TempDir& dir) {
 
 std::string Fixture(const std::string& relative) {
     return ReadFileBytes(FixturePath("project/fixtures/pack_demo/" + relative));
+}
+
+// What a pack of `archive` left in its folder: the archive itself, or a file it was being
+// written into (the atomic writer's ".x.qb.XXXXXX", or a ".part").
+std::vector<std::string> ArchiveLeftovers(const fs::path& folder, const std::string& archive) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(folder, ec)) {
+        std::string name = file.path().filename().string();
+        if (name == archive || name.rfind("." + archive + ".", 0) == 0 ||
+            name.rfind(archive + ".", 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> Names(const Entries& entries) {
@@ -267,7 +283,38 @@ TEST(PackerTest, CompileErrorStopsThePackAndRemovesTheArchive) {
     EXPECT_EQ(out, "unchanged");
     for (const auto& file : fs::directory_iterator(dir / "dbg"))
         EXPECT_NE(file.path().extension(), ".qb") << file.path();
-    EXPECT_FALSE(fs::exists(dir / "dbg" / "p.qb.part"));
+    EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "p.qb"), std::vector<std::string>{});
+}
+
+// Scripts go to the device as UTF-8 text: GBK is converted (a second byte 0x5C, as in 淺, is no
+// escape), and a script that is neither UTF-8 nor GBK is refused at the line of its first such
+// byte instead of being packed as a guess that changes what it says.
+TEST(PackerTest, ScriptsGoInAsUtf8OrAreRefusedWhenNeitherUtf8NorGbk) {
+    TempDir dir;
+    fs::path project = dir / "p";
+    const std::string kdproj = (project / "p.kdproj").string();
+    WriteFileBytes(kdproj, Utf8ToGbk("<kdproj projname=\"p\"><lua entry=\"main.lua\">"
+                                     "<file name=\"色.lua\"/></lua><rc entry=\"\"/><ui entry=\"\"/>"
+                                     "</kdproj>"));
+    WriteFileBytes(project / "脚本" / "色.lua", Utf8ToGbk("return '淺色'\n"));
+    WriteFileBytes(project / "脚本" / "main.lua", "return 0\n");
+    std::string out;
+    ASSERT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, kdproj, 0, &out), 0);
+    std::map<std::string, std::string> packed;
+    for (const auto& entry : ReadArchive(out))
+        packed.insert(entry);
+    EXPECT_EQ(packed["脚本/色.lua"], "return '淺色'\n");
+
+    WriteFileBytes(project / "脚本" / "main.lua", "x = 1\r\n-- caf\xE9\nreturn 0\n");
+    RecordingLog log;
+    OutputCapture output;
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), &log, kdproj, 0, &out), kPackScriptUnreadable);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].line, 2);
+    EXPECT_EQ(log.entries[0].file, "main.lua");
+    EXPECT_EQ(log.entries[0].text,
+              " 脚本文件既不是UTF-8也不是GBK编码(第2行有无法识别的字节0xE9),请存为GBK或UTF-8");
+    EXPECT_FALSE(fs::exists(dir / "dbg" / "p.qb"));
 }
 
 TEST(PackerTest, FailuresEndWithTheirCode) {
@@ -322,7 +369,7 @@ TEST(PackerTest, FailuresEndWithTheirCode) {
         }
         EXPECT_EQ(output.lines.back(), "打包脚本失败,错误码:" + std::to_string(c.code));
         EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
-        EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+        EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "x.qb"), std::vector<std::string>{});
         EXPECT_EQ(log.entries.size(), c.code == kPackScriptUnreadable ? 1u : 0u);
     }
 }
@@ -521,7 +568,7 @@ TEST(PackerTest, FailedArchiveWriteFailsThePack) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kPackWriteFailed);
     EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb"));
-    EXPECT_FALSE(fs::exists(dir / "dbg" / "x.qb.part"));
+    EXPECT_EQ(ArchiveLeftovers(dir / "dbg", "x.qb"), std::vector<std::string>{});
 }
 
 TEST(PackerTest, EntryIndexIsValidJsonForAnyName) {

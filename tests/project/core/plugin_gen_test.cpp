@@ -172,6 +172,23 @@ TEST_F(PluginGenerateTest, CompileErrorLeavesThePluginFileAsItWas) {
     EXPECT_STREQ(GenPluginMessage(GenPluginResult::kCompileFailed), "");
 }
 
+// The code compiled is the UTF-8 text the device runs: a GBK script with 淺 (second byte 0x5C)
+// compiles, one that is neither UTF-8 nor GBK is refused at the line of its first such byte.
+TEST_F(PluginGenerateTest, ScriptIsCompiledAsUtf8OrRefusedWhenNeitherUtf8NorGbk) {
+    WriteFileBytes(m_script, Utf8ToGbk("function f() return '淺色' end\n"));
+    ASSERT_EQ(Generate({}), GenPluginResult::kDone);
+    EXPECT_EQ(ReadFileBytes(m_work + "/tmp.dat"), "function f() return '淺色' end\n");
+
+    WriteFileBytes(m_script, "function f()\n  return 'caf\xE9'\nend\n");
+    WriteFileBytes(m_plugin, "an earlier plug-in");
+    LockProbeLog log;
+    EXPECT_EQ(Generate({}, &log), GenPluginResult::kCompileFailed);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{
+                               "2:模块.lua: 脚本文件既不是UTF-8也不是GBK编码(第2行有无法识别"
+                               "的字节0xE9),请存为GBK或UTF-8"}));
+    EXPECT_EQ(ReadFileBytes(m_plugin), "an earlier plug-in");
+}
+
 TEST_F(PluginGenerateTest, EmptyPathAndUnwritableFilesAreReported) {
     WriteFileBytes(m_script, "function f() end\n");
     std::string chosen = m_plugin;

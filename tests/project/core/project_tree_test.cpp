@@ -5,6 +5,7 @@
 #include "project/core/project_create.h"
 #include "project/core/recent_projects.h"
 #include "tests/support/test_support.h"
+#include "tests/support/undeletable_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
+using testing_support::UndeletableFolder;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -54,6 +54,10 @@ struct Recorder : ProjectTreeListener, ProjectDocumentHost {
     }
     void OnNodeRemoving(ProjectNode* node) override { events.push_back("-" + node->text()); }
     void OnNodeTextChanged(ProjectNode* node) override { events.push_back("=" + node->text()); }
+    bool AskToSaveDocuments(int kind, const std::string& path, bool folder) override {
+        docs.push_back("ask " + std::to_string(kind) + " " + path + (folder ? "/" : ""));
+        return saveAnswer;
+    }
     void CloseDocuments(int kind, const std::string& path, bool folder) override {
         docs.push_back("close " + std::to_string(kind) + " " + path + (folder ? "/" : ""));
     }
@@ -63,6 +67,7 @@ struct Recorder : ProjectTreeListener, ProjectDocumentHost {
                        (folder ? "/" : ""));
     }
     std::vector<std::string> events, docs;
+    bool saveAnswer = true; // false: the user cancels
 };
 
 class ProjectTreeTest : public ::testing::Test {
@@ -88,6 +93,15 @@ protected:
         return HandMade(name, "<kdproj projname=\"" + name + "\"><lua entry=\"" + name +
                                   ".lua\"/><rc entry=\"" + name + ".rc\"/><ui entry=\"" + name +
                                   ".ui\"/>" + groups + "</kdproj>");
+    }
+    // Standard("a") listing the script "one.lua" (holding "1") besides its entry.
+    std::string StandardWithOneScript() {
+        std::string file = Standard("a");
+        WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
+        ProjectFile p = Reread(file);
+        p.Group(kScriptGroup)->files = {"one.lua"};
+        EXPECT_TRUE(WriteProjectFile(file, p));
+        return file;
     }
     ProjectNode* Group(int kind, int root = 0) {
         return m_tree.roots()[root]->children()[kind - 1].get();
@@ -543,7 +557,9 @@ TEST_F(ProjectTreeTest, DeletingItemsRemovesOnlyThemAndFollowsNoLink) {
     EXPECT_EQ(ReadFileBytes(m_dir / "precious/data.txt"), "keep");
     EXPECT_TRUE(Reread(file).Group(kScriptGroup)->files.empty());
     EXPECT_EQ(m_recorder.docs,
-              (std::vector<std::string>{"close 1 " + m_dir.str() + "/a/脚本/one.lua",
+              (std::vector<std::string>{"ask 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                        "close 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                        "ask 1 " + m_dir.str() + "/a/脚本/lib/",
                                         "close 1 " + m_dir.str() + "/a/脚本/lib/"}));
 
     // The entry file and the groups stay.
@@ -571,7 +587,8 @@ TEST_F(ProjectTreeTest, DeletingAProjectTakesOnlyWhatIsItsOwn) {
     EXPECT_EQ(ReadFileBytes(m_dir / "demo/notes.txt"), "mine");
     EXPECT_EQ(ReadFileBytes(m_dir / "outside/keep.txt"), "keep");
     EXPECT_TRUE(ReadRecentProjects(m_tree.recent_list_path()).empty());
-    EXPECT_EQ(m_recorder.docs, std::vector<std::string>{"close 0 " + m_dir.str() + "/demo/"});
+    EXPECT_EQ(m_recorder.docs, (std::vector<std::string>{"ask 0 " + m_dir.str() + "/demo/",
+                                                         "close 0 " + m_dir.str() + "/demo/"}));
 
     // Nothing else left: the folder goes too.
     ASSERT_TRUE(CreateProject(m_dir.str(), "two", &file));
@@ -591,11 +608,7 @@ TEST_F(ProjectTreeTest, RemovingAProjectLeavesTheDisk) {
 }
 
 TEST_F(ProjectTreeTest, RenameMovesFilesAndKeepsTheEntry) {
-    std::string file = Standard("a");
-    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
-    ProjectFile p = Reread(file);
-    p.Group(kScriptGroup)->files = {"one.lua"};
-    ASSERT_TRUE(WriteProjectFile(file, p));
+    std::string file = StandardWithOneScript();
     ASSERT_EQ(m_tree.OpenProject(file, false), OpenProjectResult::kOpened);
     ProjectNode* scripts = Group(kScriptGroup);
     std::string base = m_dir.str() + "/a/脚本/";
@@ -682,50 +695,9 @@ TEST_F(ProjectTreeTest, ListenerSeesFoldersFirstAndFilesLast) {
               (std::vector<std::string>{"+b.lua@1", "+dir@0", "=c.lua", "-dir"}));
 }
 
-// A folder nothing can be deleted from, for the scope of the object: without write permission,
-// or for root (whom permissions do not stop) immutable. reason() is the errno a deletion then
-// meets; 0 when the folder could not be made so.
-class UndeletableFolder {
-public:
-    explicit UndeletableFolder(const fs::path& path) : m_path(path) {
-        if (::geteuid() != 0) {
-            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::remove);
-            m_reason = EACCES;
-            return;
-        }
-        if (SetImmutable(true))
-            m_reason = EPERM;
-    }
-    ~UndeletableFolder() {
-        if (m_reason == EACCES)
-            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add);
-        else if (m_reason == EPERM)
-            SetImmutable(false);
-    }
-    int reason() const { return m_reason; }
-
-private:
-    bool SetImmutable(bool on) {
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
-    fs::path m_path;
-    int m_reason = 0;
-};
-
 // Nothing on disk may go: the project and the item stay listed and the user hears why.
 TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
-    std::string file = Standard("a");
-    WriteFileBytes(m_dir / "a/脚本/one.lua", "1");
-    ProjectFile p = Reread(file);
-    p.Group(kScriptGroup)->files = {"one.lua"};
-    ASSERT_TRUE(WriteProjectFile(file, p));
+    std::string file = StandardWithOneScript();
     ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
     std::string projectBytes = ReadFileBytes(file);
     std::string listBytes = ReadFileBytes(m_tree.recent_list_path());
@@ -738,7 +710,8 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         std::function<ProjectNode*()> item;
         std::string path;
     } cases[] = {
-        {"the project", [&] { return m_tree.roots()[0].get(); }, file},
+        // The groups go before the project file: the first one is named.
+        {"the project", [&] { return m_tree.roots()[0].get(); }, (m_dir / "a/脚本").string()},
         {"a script", [&] { return Find(Group(kScriptGroup), "one.lua"); },
          (m_dir / "a/脚本/one.lua").string()},
     };
@@ -746,7 +719,10 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         SCOPED_TRACE(c.what);
         m_messages.clear();
         ASSERT_NE(c.item(), nullptr);
+        m_recorder.docs.clear();
         EXPECT_EQ(m_tree.DeleteOrRemoveItem(c.item(), true), ItemResult::kFailed);
+        for (const std::string& doc : m_recorder.docs) // asked, never closed
+            EXPECT_EQ(doc.rfind("ask ", 0), 0u) << doc;
         EXPECT_EQ(m_messages, std::vector<std::string>{"不能删除" + c.path + "\n" +
                                                        std::strerror(project.reason())});
         ASSERT_EQ(m_tree.roots().size(), 1u);
@@ -755,4 +731,84 @@ TEST_F(ProjectTreeTest, DeletingInAReadOnlyFolderIsReportedAndKeepsEverything) {
         EXPECT_EQ(ReadFileBytes(file), projectBytes);
         EXPECT_EQ(ReadFileBytes(m_tree.recent_list_path()), listBytes);
     }
+}
+
+// Delete and remove close documents only after the user has decided about their changes: a
+// cancel stops the command with everything in place.
+TEST_F(ProjectTreeTest, CancellingTheSaveQuestionChangesNothing) {
+    std::string file = StandardWithOneScript();
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    const std::string projectBytes = ReadFileBytes(file);
+    m_recorder.saveAnswer = false;
+    for (bool erase : {false, true}) {
+        SCOPED_TRACE(erase);
+        m_recorder.docs.clear();
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(Find(Group(kScriptGroup), "one.lua"), erase),
+                  ItemResult::kNothing);
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), erase), ItemResult::kNothing);
+        EXPECT_EQ(m_recorder.docs,
+                  (std::vector<std::string>{"ask 1 " + m_dir.str() + "/a/脚本/one.lua",
+                                            "ask 0 " + m_dir.str() + "/a/"}));
+        ASSERT_EQ(m_tree.roots().size(), 1u);
+        EXPECT_NE(Find(Group(kScriptGroup), "one.lua"), nullptr);
+        EXPECT_EQ(ReadFileBytes(m_dir / "a/脚本/one.lua"), "1");
+        EXPECT_EQ(ReadFileBytes(file), projectBytes);
+        EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+    }
+}
+
+// A project whose group folder cannot be deleted keeps its project file, so it is still a
+// project at the next start; deleting it again once the folder can go takes the rest.
+TEST_F(ProjectTreeTest, ADeleteThatStopsHalfwayKeepsTheProjectFile) {
+    std::string file = Standard("a");
+    ASSERT_EQ(m_tree.OpenProject(file, true), OpenProjectResult::kOpened);
+    {
+        UndeletableFolder scripts(m_dir / "a/脚本");
+        if (!scripts.reason())
+            GTEST_SKIP() << "this file system cannot make a folder undeletable";
+        EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), true), ItemResult::kFailed);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("不能删除" + (m_dir / "a/脚本").string() + "\n", 0), 0u)
+            << m_messages[0];
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(m_tree.roots().size(), 1u);
+        EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+        EXPECT_EQ(std::count_if(m_recorder.docs.begin(), m_recorder.docs.end(),
+                                [](const std::string& d) { return d.rfind("close", 0) == 0; }),
+                  0);
+    }
+    EXPECT_EQ(m_tree.DeleteOrRemoveItem(m_tree.roots()[0].get(), true), ItemResult::kDone);
+    EXPECT_FALSE(fs::exists(m_dir / "a"));
+    EXPECT_TRUE(m_tree.roots().empty());
+}
+
+// A project and its files are known by their real paths: opened through a link to its folder,
+// or to its file, it is the project already open; files reached through a link find it.
+TEST_F(ProjectTreeTest, AProjectReachedThroughALinkIsOneRoot) {
+    std::string file = Standard("a");
+    fs::create_directory_symlink(m_dir / "a", m_dir / "link");
+    fs::create_symlink(file, m_dir / "file-link.kdproj");
+    const std::string linked = (m_dir / "link/a.kdproj").string();
+    ASSERT_EQ(m_tree.OpenProject(linked, true), OpenProjectResult::kOpened);
+    EXPECT_EQ(m_tree.GetItemInfo(m_tree.roots()[0].get()).path.Native(), file);
+    EXPECT_EQ(ReadRecentProjects(m_tree.recent_list_path()), std::vector<std::string>{file});
+    for (const std::string& again : {file, linked, (m_dir / "file-link.kdproj").string()}) {
+        m_messages.clear();
+        EXPECT_EQ(m_tree.OpenProject(again, true), OpenProjectResult::kAlreadyOpen) << again;
+        EXPECT_EQ(m_messages, std::vector<std::string>{"项目已经打开"});
+        EXPECT_EQ(m_tree.FindRoot(again), m_tree.roots()[0].get()) << again;
+    }
+    EXPECT_EQ(m_tree.roots().size(), 1u);
+    EXPECT_EQ(m_tree.FindProjectForFile((m_dir / "link/脚本/a.lua").string()), file);
+    EXPECT_EQ(m_tree.FindProjectForFile((m_dir / "link/脚本/new.lua").string()), file);
+    EXPECT_EQ(m_tree.FindRoot((m_dir / "b.kdproj").string()), nullptr);
+
+    // A list naming the project by the link and by its path reopens it once, and says nothing.
+    ASSERT_TRUE(AddRecentProject(m_tree.recent_list_path(), linked));
+    ProjectTree again((m_dir / "hisproj.xml").string());
+    std::vector<std::string> messages;
+    again.SetMessageSink([&](const std::string& m) { messages.push_back(m); });
+    again.LoadRecentProjects();
+    EXPECT_EQ(again.roots().size(), 1u);
+    EXPECT_TRUE(messages.empty());
 }

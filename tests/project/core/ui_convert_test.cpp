@@ -96,6 +96,7 @@ TEST(UiConvertTest, UnreadableLayoutsLogAndLeaveTheTextAlone) {
         const char* name;
         std::string bytes;  // empty name: no file at all
         const char* reason; // null: no message
+        bool raw = false;   // bytes written as they are, not converted to GBK
     };
     const Case cases[] = {
         {"malformed", "<窗口>\n<按钮></窗口>", "第2行有误"},
@@ -105,6 +106,8 @@ TEST(UiConvertTest, UnreadableLayoutsLogAndLeaveTheTextAlone) {
         {"attributes", "<窗口" + attributes + "/>", "元素的属性超过256个"},
         {"deep", "<窗口>" + nested + "</窗口>", "元素嵌套超过64层"},
         {"no element", "<!-- only a comment -->", nullptr},
+        {"latin-1", "<a>\n<b t=\"caf\xE9\"/></a>",
+         "既不是UTF-8也不是GBK编码(第2行有无法识别的字节0xE9),请存为GBK或UTF-8", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +116,7 @@ TEST(UiConvertTest, UnreadableLayoutsLogAndLeaveTheTextAlone) {
         if (std::string(c.name) == "folder")
             std::filesystem::create_directories(path);
         else if (std::string(c.name) != "missing")
-            WriteFileBytes(path, Utf8ToGbk(c.bytes));
+            WriteFileBytes(path, c.raw ? c.bytes : Utf8ToGbk(c.bytes));
         std::string text = "kept", problem;
         EXPECT_FALSE(ConvertUiFileChecked(path, &text, &problem));
         ConvertUiFile(path, &text);
