@@ -287,16 +287,23 @@ TEST_F(AdbRoadE2E, DeviceLostAndConnectedAgainDuringARun) {
                                                           "local n = 0\n"
                                                           "while true do\n"
                                                           "  n = n + 1\n"
-                                                          "  local f = io.open('beat', 'w')\n"
+                                                          "  local f = io.open('heartbeat', 'w')\n"
                                                           "  f:write(n) f:close()\n"
                                                           "  sleep(20)\n"
                                                           "end\n"));
-    const fs::path beat = m_temp / "beat" / "beat";
+    // In the run's own folder below the stand-in's work folder.
+    auto beatNow = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_temp.path(), error))
+            if (fs::is_regular_file(entry.path() / "heartbeat", error))
+                return testing_support::ReadFileBytes(entry.path() / "heartbeat");
+        return std::string();
+    };
     auto beating = [&] {
-        std::string first = testing_support::ReadFileBytes(beat);
+        std::string first = beatNow();
         return PumpUntil(
             [&] {
-                std::string now = testing_support::ReadFileBytes(beat);
+                std::string now = beatNow();
                 return !now.empty() && now != first;
             },
             kWaitMs);
