@@ -1,6 +1,8 @@
 #include "app/log_line.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -126,10 +128,12 @@ std::string FormatLogLine(const std::string& stamp, int line, const std::string&
             return stamp + " 脚本退出";
         return stamp + " " + text;
     }
-    // A file that would leave its base is shown as given; being relative, it never opens.
+    // Only a file that is there, below its base, is shown as a place to go to (a relative one
+    // would be looked for in the current folder).
     std::string path = ResolveLogFile(file, baseFolder, lastRunProject);
-    if (path.empty())
-        path = file;
+    std::error_code error;
+    if (path.empty() || path[0] != '/' || !std::filesystem::is_regular_file(path, error))
+        return stamp + " " + file + ":" + std::to_string(line) + ": " + text;
     return stamp + kFileTag + path + kLineTag + std::to_string(line) + "] " + text;
 }
 

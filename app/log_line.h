@@ -16,7 +16,9 @@ std::string CurrentTimeStamp();
 std::string ResolveLogFile(const std::string& file, const std::string& baseFolder,
                            const std::string& lastRunProject);
 
-// The whole shown line for a record (without line end); empty when nothing is to be shown.
+// The whole shown line for a record (without line end); empty when nothing is to be shown. A
+// line number with a file that is no file of the project (say "host" of the error text
+// "host:8080: connection refused") is no position: the line shows "file:line: text" plainly.
 std::string FormatLogLine(const std::string& stamp, int line, const std::string& file,
                           const std::string& text, const std::string& baseFolder,
                           const std::string& lastRunProject);

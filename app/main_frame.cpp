@@ -250,7 +250,7 @@ void CMainFrame::BindCommands() {
     enable(ID_SAVE_ALL, [this] { return HasActiveView(); });
     enable(ID_PUBLISH_SCRIPT, [this] { return HasActiveView(); });
     enable(ID_RUN_SCRIPT, [this] { return IsDeviceConnected() && !IsScriptRunning(); });
-    enable(ID_STOP_SCRIPT, [this] { return IsDeviceConnected() && IsScriptRunning(); });
+    enable(ID_STOP_SCRIPT, [this] { return IsDeviceConnected() && m_device.MayScriptRun(); });
     enable(ID_CONNECT_DEVICE, [this] { return !IsDeviceConnected(); });
     enable(ID_DISCONNECT_DEVICE, [this] { return IsDeviceConnected(); });
 

@@ -211,7 +211,7 @@ void CLogView::OnDoubleClick(wxStyledTextEvent& event) {
 void CLogView::OnContextMenu(wxContextMenuEvent&) {
     wxMenu menu;
     menu.Append(wxID_COPY, wxString::FromUTF8("复制(&C)"));
-    menu.Append(wxID_CLEAR, wxString::FromUTF8("清除(&C)"));
+    menu.Append(wxID_CLEAR, wxString::FromUTF8("清除(&L)"));
     PopupMenu(&menu);
     SetFocus();
 }

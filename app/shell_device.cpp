@@ -22,6 +22,11 @@ bool ShellDevice::IsScriptRunning() const {
     return state && state->IsScriptRunning();
 }
 
+bool ShellDevice::MayScriptRun() const {
+    IDeviceState* state = State();
+    return state && state->MayScriptRun();
+}
+
 std::string ShellDevice::LastRunProject() const {
     IDeviceState* state = State();
     return state ? state->LastRunProject() : std::string();

@@ -26,6 +26,7 @@ public:
 
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
+    bool MayScriptRun() const override;
     std::string LastRunProject() const override;
     int StartScriptRun(IScriptEvent* listener, const std::string& projectFile) override;
     void StartScriptStop() override;

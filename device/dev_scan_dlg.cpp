@@ -70,7 +70,7 @@ DevScanBackend DeviceServicesBackend(DeviceServices& services) {
         return client->Connect(host.c_str()) != 0 && client->IsConnected() ? 1 : 0;
     };
     b.isConnected = [client] { return client->IsConnected(); };
-    b.disconnect = [client] { client->Disconnect(); };
+    b.disconnect = [&services] { services.DisconnectDevice(); };
     b.agentPackageFile = [] { return GetScriptApkFile(); };
     b.startWorker = [client](std::function<void()> work) {
         return client->StartWorker(std::move(work));
@@ -98,6 +98,14 @@ CDevScanDlg::CDevScanDlg(wxWindow* parent, DevScanBackend backend, IDialogs& dia
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedConnect(); }, IDC_CONNECT);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDisconnect(); }, IDC_DISCONNECT);
+    m_disconnectButton->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) { FollowLink(); });
+}
+
+void CDevScanDlg::FollowLink() {
+    if (m_disconnectButton->IsEnabled() && !IsConnecting() && !m_backend.isConnected()) {
+        m_connectButton->Enable();
+        EnableKeepingFocus(m_disconnectButton, false);
+    }
 }
 
 CDevScanDlg::~CDevScanDlg() {
@@ -308,10 +316,10 @@ void CDevScanDlg::OnConnectResult(int connected, ConnectFailure failure, int por
 }
 
 void CDevScanDlg::OnBnClickedDisconnect() {
-    if (!m_backend.isConnected()) {
-        return;
+    // A link that is gone already needs no disconnect, but the buttons still follow.
+    if (m_backend.isConnected()) {
+        m_backend.disconnect();
     }
-    m_backend.disconnect();
     m_connectButton->Enable();
     EnableKeepingFocus(m_disconnectButton, false);
 }

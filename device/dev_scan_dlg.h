@@ -97,6 +97,8 @@ public:
 private:
     void BuildControls();
     void OnTimer(wxTimerEvent& event);
+    // The link went (a lost device, or another window's disconnect): connecting is offered again.
+    void FollowLink();
     void OnClose(wxCloseEvent& event);
     void OnCancel(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);

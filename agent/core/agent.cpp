@@ -665,7 +665,7 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
 bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t length,
                      std::string* error) {
     if (m_process->Busy()) {
-        *error = "另一个脚本正在运行";
+        *error = kScriptBusyReason;
         return false;
     }
     PackedScript script;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/output_log.h"
@@ -22,6 +23,20 @@ int FirstInt(const uint8_t* reply, int length) {
     FrameReader reader = ReplyPayloadReader(reply, length);
     int value = 0;
     return reader.ReadInt(&value) == 0 ? value : 0;
+}
+
+// A log text as the listener takes it, a C string: each NUL shown as the escape "\0" instead of
+// ending the text there.
+std::string ShowNulBytes(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 bool WriteWholeFile(const char* path, const uint8_t* bytes, int length) {
@@ -47,7 +62,84 @@ void DevClient::Close() {
         m_closing = true;
     }
     Disconnect();
+    StopWatch();
     m_workers.JoinAll();
+}
+
+void DevClient::StartWatch() {
+    {
+        std::lock_guard<std::mutex> hold(m_watchLock);
+        if (!m_watch.joinable() && !m_watchQuit) {
+            try {
+                m_watch = std::thread(&DevClient::WatchLink, this);
+            } catch (const std::system_error&) {
+                // No watch: a lost device is noticed by the next request, as without one.
+            }
+        }
+    }
+    m_watchChanged.notify_all();
+}
+
+void DevClient::StopWatch() {
+    m_quitting.store(true);
+    {
+        std::lock_guard<std::mutex> hold(m_watchLock);
+        m_watchQuit = true;
+    }
+    m_watchChanged.notify_all();
+    if (m_watch.joinable())
+        m_watch.join();
+}
+
+void DevClient::WatchLink() {
+    std::unique_lock<std::mutex> hold(m_watchLock);
+    while (!m_watchQuit) {
+        if (!m_connected.load()) {
+            m_watchChanged.wait(hold, [this] { return m_watchQuit || m_connected.load() != 0; });
+            continue;
+        }
+        if (m_watchChanged.wait_for(hold, kLinkCheckInterval, [this] { return m_watchQuit; }))
+            break;
+        hold.unlock();
+        CheckLink();
+        hold.lock();
+    }
+}
+
+void DevClient::CheckLink() {
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> hold(m_endpointLock);
+        if (m_closing || !m_connected.load() || !m_command || !m_event)
+            return;
+        // Both are read each time, so that what each socket reported is taken in.
+        bool commandLost = m_command->LinkDownFor() >= kLinkGrace;
+        bool eventLost = m_event->LinkDownFor() >= kLinkGrace;
+        if (!commandLost && !eventLost)
+            return;
+        // As a disconnect: a request in flight fails at once, and is not reported by itself.
+        generation = ++m_abortCount;
+        m_command->ShutDown();
+        m_event->ShutDown();
+        m_connected.store(0);
+    }
+    bool ours;
+    {
+        std::lock_guard<std::recursive_mutex> connection(m_connectionLock);
+        {
+            std::lock_guard<std::mutex> hold(m_endpointLock);
+            ours = m_abortCount == generation; // else a disconnect or connect came in between
+        }
+        if (ours)
+            DestroyEndpoints();
+    }
+    // Through the delivery thread: after the lines that came before, and never into a listener
+    // that has been taken back and drained.
+    if (ours && m_listener.load()) {
+        DeviceEvent lost;
+        lost.kind = kLinkLostEvent;
+        m_events->Push(std::move(lost), m_quitting);
+    }
 }
 
 bool DevClient::StartWorker(std::function<void()> work) {
@@ -106,6 +198,7 @@ int DevClient::Connect(const char* host, int cmdPort, int eventPort) {
             if (event->ok && !aborted) {
                 m_connected.store(1);
                 result = 1;
+                StartWatch();
             }
         }
         if (!result) {
@@ -305,8 +398,15 @@ void DevClient::Deliver(const DeviceEvent& event) {
     CDevCallBack* listener = m_listener.load();
     if (!listener)
         return;
-    if (event.kind == DEV_MSG_LOG)
-        listener->Log(event.line, event.file.c_str(), event.text.c_str());
-    else
+    if (event.kind == DEV_MSG_LOG) {
+        // The file is a path and ends at a NUL; the text is shown whole.
+        if (event.text.find('\0') == std::string::npos)
+            listener->Log(event.line, event.file.c_str(), event.text.c_str());
+        else
+            listener->Log(event.line, event.file.c_str(), ShowNulBytes(event.text).c_str());
+    } else if (event.kind == kLinkLostEvent) {
+        listener->OnDisconnect();
+    } else {
         listener->OnScriptEnd();
+    }
 }

@@ -5,6 +5,8 @@
 // one is part of its DeviceServices.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,9 +36,19 @@ enum DevMessage {
     DEV_MSG_SCRIPT_END = 6,
 };
 
+// A connection of either socket that breaks and is not made again within this time is a lost
+// device. The link is looked at this often.
+constexpr std::chrono::milliseconds kLinkGrace{1000};
+constexpr std::chrono::milliseconds kLinkCheckInterval{100};
+
+// The reason a device gives in its log line when it refuses a run because another script runs
+// ("设备拒绝运行 <name>: <reason>").
+constexpr char kScriptBusyReason[] = "另一个脚本正在运行";
+
 // Receiver of device events. Log and OnScriptEnd arrive in order on the client's delivery
 // thread (never on the socket's serving thread); OnDisconnect on the thread whose request failed,
-// after the client's locks are released.
+// after the client's locks are released, or, for a link the client's watch found lost, on the
+// delivery thread after the lines that came before.
 class CDevCallBack {
 public:
     virtual void Log(int line, const char* file, const char* text) = 0;
@@ -59,6 +71,8 @@ public:
     // Connects the command socket to host:cmdPort, checks it, then connects the event socket to
     // host:eventPort. 1 when connected, else 0; a check that fails is no lost device (the
     // listener hears nothing). Blocks for up to the send time-out; call it from a worker thread.
+    // While connected, a connection of either socket that breaks for longer than kLinkGrace
+    // drops the link and tells the listener once, without waiting for a request.
     int Connect(const char* host, int cmdPort = DEV_CMD_PORT, int eventPort = DEV_EVENT_PORT);
     // Connect on a worker of this client, for the user-interface thread; done(result) is called
     // on that worker (post it on). 0 when the worker started, -1 when it could not.
@@ -119,6 +133,11 @@ private:
     void DestroyEndpoints();
     void ShutDownSockets();
     void Deliver(const DeviceEvent& event);
+    void StartWatch();
+    void StopWatch();
+    void WatchLink();
+    // Drops the link when a socket's connection has been down past the grace.
+    void CheckLink();
 
     std::atomic<int> m_connected{0};
     std::atomic<CDevCallBack*> m_listener{nullptr};
@@ -133,5 +152,11 @@ private:
     bool m_closing = false;             // under m_endpointLock; set by the destructor
     std::thread::id m_connectingThread; // under m_connectionLock: its check fails quietly
     std::unique_ptr<EventQueue> m_events;
+    // The link's watch: a thread that looks at both connections while the link is up.
+    std::mutex m_watchLock;
+    std::condition_variable m_watchChanged;
+    bool m_watchQuit = false;            // under m_watchLock
+    std::atomic<bool> m_quitting{false}; // lets a loss report waiting for room in the queue go
+    std::thread m_watch;
     WorkerThreads m_workers; // declared last: joined first
 };

@@ -28,6 +28,10 @@ bool DeviceServices::IsScriptRunning() const {
     return m_scripts->IsRunning();
 }
 
+bool DeviceServices::MayScriptRun() const {
+    return m_scripts->MayBeRunning();
+}
+
 std::string DeviceServices::LastRunProject() const {
     return m_scripts->GetScriptPath();
 }
@@ -42,6 +46,7 @@ void DeviceServices::StartScriptStop() {
 
 void DeviceServices::DisconnectDevice() {
     m_client->Disconnect();
+    m_scripts->ForgetRun();
 }
 
 bool DeviceServices::IsConnected() const {

@@ -34,6 +34,7 @@ public:
     // IDeviceState.
     bool IsDeviceConnected() const override;
     bool IsScriptRunning() const override;
+    bool MayScriptRun() const override;
     std::string LastRunProject() const override;
     int StartScriptRun(IScriptEvent* listener, const std::string& projectFile) override;
     void StartScriptStop() override;

@@ -15,8 +15,11 @@
 #include <string>
 #include <thread>
 
+// An event no device sends: the client found the link lost.
+constexpr int kLinkLostEvent = -1;
+
 struct DeviceEvent {
-    int kind = 0;
+    int kind = 0; // a device message's kind, or kLinkLostEvent
     int line = 0;
     std::string file;
     std::string text;

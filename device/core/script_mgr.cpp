@@ -1,6 +1,7 @@
 #include "device/core/script_mgr.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/output_log.h"
 
@@ -29,19 +30,32 @@ void ScriptMgr::SetPackFunctions(PackFunction pack, PreviewFunction preview) {
 }
 
 int ScriptMgr::RunScript(IScriptEvent* listener, const char* projectFile) {
-    if (m_running.load())
+    if (IsRunning())
         return 0;
+    int before = m_running.load();
     m_listener.store(listener);
-    m_running.store(1);
+    m_running.store(kOwnRun);
     {
         std::lock_guard<std::mutex> hold(m_pathLock);
         m_projectPath = projectFile ? projectFile : "";
     }
-    if (!m_workers.Start([this] { RunWorker(); })) {
+    if (!m_workers.Start([this, before] {
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_runLock);
+                m_markBeforeRun = before;
+            }
+            RunWorker();
+        })) {
         m_listener.store(nullptr);
-        m_running.store(0);
+        m_running.store(before);
     }
     return 0;
+}
+
+void ScriptMgr::ForgetRun() {
+    // Without the run lock: a run worker may hold it while it packs. Its own ending leaves a
+    // cleared mark alone.
+    m_running.store(kNoRun);
 }
 
 void ScriptMgr::SetRunning(int value) {
@@ -60,19 +74,32 @@ void ScriptMgr::RunWorker() {
     if (!pack)
         PrintToLog("%s", kNoPacker);
     if (!pack || !pack(this, m_handed.packLock, project.c_str(), 0, &packed) || packed.empty()) {
-        SetRunning(0);
+        EndFailedRun();
         return;
     }
     PrintToLog("开始发送到客户端并运行,请稍等...");
     // Paths are UTF-8 already, which is what the device expects.
     std::string name = std::filesystem::path(packed).filename().string();
     if (m_client.SendFile(DEV_CMD_RUN_SCRIPT, name.c_str(), packed.c_str()) == 0)
-        SetRunning(0);
+        EndFailedRun();
+}
+
+void ScriptMgr::EndFailedRun() {
+    std::lock_guard<std::recursive_mutex> hold(m_runLock);
+    // A lost link (the mark says so already) or the user's disconnect (no mark) is left as it is.
+    int own = kOwnRun;
+    m_running.compare_exchange_strong(own, m_markBeforeRun);
 }
 
 void ScriptMgr::Stop() {
-    if (m_client.StopScript() != 0)
-        SetRunning(0);
+    int answer = m_client.StopScript();
+    // No answer at all is a lost link, which the mark says already.
+    bool answered = m_client.IsConnected();
+    std::lock_guard<std::recursive_mutex> hold(m_runLock);
+    // Nothing was stopped: a script that was not this run's has ended meanwhile, or was never
+    // there. This run's own end is still to come from the device.
+    if (answer != 0 || (answered && m_running.load() != kOwnRun))
+        m_running.store(kNoRun);
 }
 
 int ScriptMgr::StartStop() {
@@ -120,17 +147,42 @@ std::string ScriptMgr::GetScriptPath() const {
     return m_projectPath;
 }
 
+namespace {
+
+// The device's line refusing a run because another script runs there: "...: <reason>".
+bool IsBusyRefusal(int line, const char* text) {
+    if (line >= 1 || !text)
+        return false;
+    const std::string tail = std::string(": ") + kScriptBusyReason;
+    std::string_view shown(text);
+    return shown.size() >= tail.size() && shown.substr(shown.size() - tail.size()) == tail;
+}
+
+} // namespace
+
 void ScriptMgr::Log(int line, const char* file, const char* text) {
+    if (IsBusyRefusal(line, text)) {
+        // After the run worker's own ending (it holds the lock until then). A line of this
+        // manager's running script that merely reads so changes nothing.
+        std::lock_guard<std::recursive_mutex> hold(m_runLock);
+        if (m_running.load() != kOwnRun)
+            m_running.store(kOtherRun);
+    }
     if (IScriptEvent* listener = m_listener.load())
         listener->OnScriptLog(line, file, text, nullptr);
 }
 
 void ScriptMgr::OnScriptEnd() {
-    SetRunning(0);
+    SetRunning(kNoRun);
 }
 
 void ScriptMgr::OnDisconnect() {
-    SetRunning(0);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_runLock);
+        // The device may go on running it, out of this program's sight.
+        if (IsRunning())
+            m_running.store(kLostRun);
+    }
     if (IScriptEvent* listener = m_listener.load())
         listener->OnDeviceLost();
 }

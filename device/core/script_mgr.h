@@ -41,14 +41,26 @@ public:
 
     // User-interface thread. Marks a run and starts the run worker; nothing while one runs.
     int RunScript(IScriptEvent* listener, const char* projectFile);
-    // The stop worker's body (blocks on the device): command 3, a non-zero answer clears the mark.
+    // The stop worker's body (blocks on the device): command 3. A non-zero answer clears the
+    // mark; so does a zero answer unless the script is this manager's own run, whose end the
+    // device reports here.
     void Stop();
     // Starts the stop worker; what the frame's stop command calls.
     int StartStop();
     // -1 without a layout path, 1 while a preview is under way, 0 when one was started.
     int PreviewUi(const char* layoutFile, const char* resourcePackage);
 
-    bool IsRunning() const { return m_running.load() != 0; }
+    // A script runs on the device: this manager's run, or another one the device refused a run
+    // for (it said kScriptBusyReason).
+    bool IsRunning() const {
+        int mark = m_running.load();
+        return mark == kOwnRun || mark == kOtherRun;
+    }
+    // A script may still run: one runs, or the link was lost while one ran and nothing has told
+    // since whether it ended. What the stop command follows.
+    bool MayBeRunning() const { return m_running.load() != kNoRun; }
+    // The user cut the link: whatever the device still runs is no longer this program's.
+    void ForgetRun();
     // The listener of the runs goes (the main window closes): nothing more is reported to it.
     void ForgetListener(IScriptEvent* listener);
     bool IsPreviewIdle() const;
@@ -69,7 +81,12 @@ public:
     ScriptMgr& operator=(const ScriptMgr&) = delete;
 
 private:
+    // What the program knows of a script on the device.
+    enum RunMark { kNoRun, kOwnRun, kOtherRun, kLostRun };
+
     void RunWorker();
+    // The run worker failed to start the run: the mark goes back to what it was before.
+    void EndFailedRun();
     void PreviewWorker();
     void SetRunning(int value);
 
@@ -79,7 +96,8 @@ private:
     std::string m_resPath;
     std::recursive_mutex m_runLock;
     mutable std::mutex m_previewLock;
-    std::atomic<int> m_running{0};
+    std::atomic<int> m_running{kNoRun}; // a RunMark
+    int m_markBeforeRun = kNoRun;       // under m_runLock once the run worker runs
     int m_previewIdle = 1;
     std::atomic<IScriptEvent*> m_listener{nullptr};
     const PackFunctions m_handed;

@@ -1,5 +1,6 @@
 #include "device/core/zmq_endpoint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,14 @@ constexpr int kSendTimeoutMs = 15000;
 constexpr int kReceiveTimeoutMs = 10000;
 constexpr int kRequestLingerMs = 1;
 // One per context, and every endpoint has a context of its own.
-constexpr char kMonitorEndpoint[] = "inproc://command-monitor";
+constexpr char kMonitorEndpoint[] = "inproc://link-monitor";
+constexpr int kLinkEvents = ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_HANDSHAKE_SUCCEEDED;
+
+int64_t NowMs() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    // Never 0, which stands for a link that is up.
+    return std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 } // namespace
 
 CZMQGet::CZMQGet(int port, int mode, const char* host)
@@ -30,17 +38,17 @@ CZMQGet::CZMQGet(int port, int mode, const char* host)
             *m_context, mode == kRequestMode ? zmq::socket_type::req : zmq::socket_type::rep);
         // A device claiming a larger message is cut off before anything of it is stored.
         m_socket->set(zmq::sockopt::maxmsgsize, int64_t(kMaxDeviceMessageSize));
+        // The connection's state, for the link's watch and, in request mode, to end the wait
+        // for a reply at once when the connection breaks (a reply over the limit among the
+        // reasons): the request socket would otherwise wait out its time-out.
+        if (zmq_socket_monitor(m_socket->handle(), kMonitorEndpoint, kLinkEvents) != 0)
+            throw zmq::error_t();
+        m_monitor = std::make_unique<zmq::socket_t>(*m_context, zmq::socket_type::pair);
+        m_monitor->set(zmq::sockopt::linger, 0);
+        m_monitor->connect(kMonitorEndpoint);
         if (mode == kRequestMode) {
             m_socket->set(zmq::sockopt::sndtimeo, kSendTimeoutMs);
             m_socket->set(zmq::sockopt::linger, kRequestLingerMs);
-            // A broken connection (a reply over the limit among the reasons) ends the wait for
-            // the reply at once: the request socket would otherwise wait out its time-out.
-            if (zmq_socket_monitor(m_socket->handle(), kMonitorEndpoint, ZMQ_EVENT_DISCONNECTED) !=
-                0)
-                throw zmq::error_t();
-            m_monitor = std::make_unique<zmq::socket_t>(*m_context, zmq::socket_type::pair);
-            m_monitor->set(zmq::sockopt::linger, 0);
-            m_monitor->connect(kMonitorEndpoint);
         } else {
             // An acknowledgement still queued for a vanished device must not hold up the close.
             m_socket->set(zmq::sockopt::linger, 0);
@@ -90,8 +98,8 @@ void CZMQGet::ShutDown() {
         m_context->shutdown();
 }
 
-bool CZMQGet::LinkBroke() {
-    bool broke = false;
+bool CZMQGet::ReadLinkEvents() {
+    bool disconnected = false;
     zmq::message_t event, address;
     while (m_monitor->recv(event, zmq::recv_flags::dontwait)) {
         if (event.more())
@@ -99,9 +107,29 @@ bool CZMQGet::LinkBroke() {
         uint16_t kind = 0;
         if (event.size() >= sizeof kind)
             std::memcpy(&kind, event.data(), sizeof kind);
-        broke = broke || kind == ZMQ_EVENT_DISCONNECTED;
+        if (kind == ZMQ_EVENT_DISCONNECTED) {
+            disconnected = true;
+            int64_t up = 0; // a link down already stays down since its first disconnection
+            m_downSinceMs.compare_exchange_strong(up, NowMs());
+        } else if (kind == ZMQ_EVENT_HANDSHAKE_SUCCEEDED) {
+            m_downSinceMs.store(0);
+        }
     }
-    return broke;
+    return disconnected;
+}
+
+std::chrono::milliseconds CZMQGet::LinkDownFor() {
+    {
+        std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
+        if (hold.owns_lock() && m_monitor && !m_shutDown.load()) {
+            try {
+                ReadLinkEvents();
+            } catch (const zmq::error_t&) {
+            }
+        }
+    }
+    int64_t since = m_downSinceMs.load();
+    return std::chrono::milliseconds(since ? NowMs() - since : 0);
 }
 
 std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, int* replyLength) {
@@ -112,7 +140,7 @@ std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, 
         return nullptr;
     std::lock_guard<std::mutex> hold(m_lock);
     try {
-        LinkBroke(); // what happened before this exchange is not its concern
+        ReadLinkEvents(); // what happened before this exchange is the link watch's concern
         zmq::message_t message(request, size_t(length));
         if (!m_socket->send(message, zmq::send_flags::none))
             return nullptr;
@@ -131,7 +159,7 @@ std::unique_ptr<uint8_t[]> CZMQGet::Request(int length, const uint8_t* request, 
             zmq::poll(items, 2, left);
             if ((items[0].revents & ZMQ_POLLIN) && m_socket->recv(reply, zmq::recv_flags::dontwait))
                 break;
-            if ((items[1].revents & ZMQ_POLLIN) && LinkBroke()) {
+            if ((items[1].revents & ZMQ_POLLIN) && ReadLinkEvents()) {
                 lastFailure = Failure::kLinkBroken;
                 return nullptr;
             }

@@ -4,6 +4,7 @@
 // socket served by its own thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,12 @@ public:
     std::unique_ptr<uint8_t[]> Request(int length, const uint8_t* request, int* replyLength);
     Failure lastFailure = Failure::kNone;
 
+    // Any thread: how long the connection has been down, zero while it is up. It is down from a
+    // disconnection until the next completed handshake (a peer that accepts the connection and
+    // closes it again keeps it down). Reads what the socket reported meanwhile unless an exchange
+    // is under way, which reads it itself.
+    std::chrono::milliseconds LinkDownFor();
+
     // Makes every blocking call on the socket fail at once; safe from any thread, any time.
     void ShutDown();
     bool IsShutDown() const { return m_shutDown.load(); }
@@ -63,13 +70,15 @@ protected:
 
 private:
     void ServeLoop();
-    // Request mode: true when the monitor reported the connection broken; drains its events.
-    bool LinkBroke();
+    // Reads the monitor's pending events into the link state; true when one was a disconnection.
+    // Called under m_lock.
+    bool ReadLinkEvents();
 
     std::unique_ptr<zmq::context_t> m_context;
     std::unique_ptr<zmq::socket_t> m_socket;
-    std::unique_ptr<zmq::socket_t> m_monitor; // request mode: the socket's disconnections
-    std::mutex m_lock;
+    std::unique_ptr<zmq::socket_t> m_monitor; // the socket's disconnections and handshakes
+    std::mutex m_lock;                        // one exchange; the monitor's reader
+    std::atomic<int64_t> m_downSinceMs{0};    // steady clock of the disconnection; 0 while up
     std::atomic<bool> m_shutDown{false};
     std::thread m_thread; // the serving thread, joined by StopServing
 };

@@ -265,6 +265,8 @@ TEST_F(ShellTest, CloseOthersFromTheTabMenuKeepsOnlyTheChosenTab) {
 
 TEST_F(ShellTest, ScriptLogFromAWorkerShowsResolvedErrorLines) {
     std::string base = (m_temp / "p").string() + "/";
+    std::filesystem::create_directories(base + "脚本");
+    testing_support::WriteFileBytes(base + "脚本/main.lua", "x = 1\n");
     std::thread worker([&] {
         m_frame->OnScriptLog(12, "脚本/main.lua", "boom", base.c_str());
         m_frame->OnScriptLog(0, "", "done exit_script", nullptr);

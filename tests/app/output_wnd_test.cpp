@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <wx/aui/auibook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/log_line.h"
@@ -38,6 +40,17 @@ long ResidentKb() {
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Writes a line into the log and gives the log the focus; null when either does not happen.
+CLogView* FocusLogWithALine(CMainFrame* frame) {
+    CLogView* log = frame->GetOutputWnd()->GetLogView();
+    PrintToLog("line one");
+    if (!PumpUntil([&] { return log->GetAllText().find("line one") != std::string::npos; }))
+        return nullptr;
+    frame->Raise();
+    log->SetFocus();
+    return PumpUntil([&] { return wxWindow::FindFocus() == log; }) ? log : nullptr;
 }
 
 // The text after the time stamp.
@@ -89,11 +102,45 @@ TEST(LogLine, ErrorLinesResolveTheirFile) {
     for (const Case& c : cases)
         EXPECT_EQ(ResolveLogFile(c.file, c.base, c.lastRun), c.expected) << c.file;
 
-    EXPECT_EQ(FormatLogLine("[s]", 12, "脚本/main.lua", "boom", "", "/p/demo.kdproj"),
-              "[s] [文件:/p/脚本/main.lua 行号:12] boom");
-    // Shown as given when it cannot be resolved: relative, so it never opens.
-    EXPECT_EQ(FormatLogLine("[s]", 3, "a/../../x.lua", "t", "/q/", ""),
-              "[s] [文件:a/../../x.lua 行号:3] t");
+    testing_support::TempDir dir;
+    const std::string p = dir.path().string();
+    std::filesystem::create_directories(p + "/脚本");
+    testing_support::WriteFileBytes(p + "/脚本/main.lua", "x = 1\n");
+    EXPECT_EQ(FormatLogLine("[s]", 12, "脚本/main.lua", "boom", "", p + "/demo.kdproj"),
+              "[s] [文件:" + p + "/脚本/main.lua 行号:12] boom");
+}
+
+// A line number is a position only with a file of the project to go to; anything else is the
+// error's text as the script gave it ("host:8080: connection refused" named no file).
+TEST(LogLine, ErrorLinesNamingNoFileOfTheProjectShowPlainly) {
+    testing_support::TempDir dir;
+    const std::string p = dir.path().string();
+    std::filesystem::create_directories(p + "/脚本/lib");
+    testing_support::WriteFileBytes(p + "/脚本/main.lua", "x = 1\n");
+    testing_support::WriteFileBytes(p + "/host", "");
+    const std::string project = p + "/demo.kdproj";
+    struct Case {
+        int line;
+        std::string file;
+        std::string lastRun;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {12, "脚本/main.lua", project, "[s] [文件:" + p + "/脚本/main.lua 行号:12] boom"},
+        // "host" resolves below the project to a file that is no script: still a position only
+        // when it is there, as this one is.
+        {8080, "host", project, "[s] [文件:" + p + "/host 行号:8080] boom"},
+        {8080, "server", project, "[s] server:8080: boom"},
+        {3, "脚本/missing.lua", project, "[s] 脚本/missing.lua:3: boom"},
+        // A folder is no file.
+        {3, "脚本/lib", project, "[s] 脚本/lib:3: boom"},
+        // Outside the project, or with no project to resolve against.
+        {3, "a/../../x.lua", project, "[s] a/../../x.lua:3: boom"},
+        {12, "脚本/main.lua", "", "[s] 脚本/main.lua:12: boom"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLogLine("[s]", c.line, c.file, "boom", "", c.lastRun), c.expected)
+            << c.file;
 }
 
 TEST(LogLine, ParseReadsBackOnlyWellFormedErrorLines) {
@@ -262,6 +309,56 @@ TEST_F(ShellTest, DeviceFloodKeepsTheNewestLinesAndClearGivesMemoryBack) {
     EXPECT_EQ(Body(lines[0]), "fresh");
 }
 
+// Each item of the log's menu has a key of its own: typed while the menu is open, it runs that
+// item (two items on one key would only move between them).
+TEST_F(ShellTest, LogMenuItemsRunByTheirOwnKeys) {
+    CLogView* log = FocusLogWithALine(m_frame);
+    ASSERT_NE(log, nullptr);
+
+    wxChar key = 0;
+    bool menuOpen = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (menuOpen)
+            wxUIActionSimulator().Char(WXK_ESCAPE); // a key that ran nothing: the test goes on
+    });
+    log->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        event.Skip();
+        menuOpen = false;
+    });
+    log->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        menuOpen = true;
+        // The menu runs its own loop; the key reaches it from there.
+        log->CallAfter([&, typed = key] {
+            wxUIActionSimulator().Char(typed);
+            closer.StartOnce(10000);
+        });
+    });
+    const std::string text = LogText();
+    struct Case {
+        wxChar key;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {'c', [&] { return GetClipboardText() == text; }},
+        {'l', [&] { return log->GetLength() == 0; }},
+    };
+    ASSERT_TRUE(SetClipboardText("before"));
+    log->SelectAll();
+    wxUIActionSimulator sim;
+    int x = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, char(c.key)));
+        key = c.key;
+        sim.MouseMove(log->ClientToScreen(wxPoint(x += 20, 10)));
+        ASSERT_TRUE(shell_test::PumpUntilQuiet());
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(PumpUntil([&] { return !menuOpen && c.done(); }, 15000));
+        closer.Stop();
+    }
+}
+
 TEST_F(ShellTest, LinesInBurstsAtTheBoundAreAllWrittenWithoutAsking) {
     // Bursts small enough to be taken whole, each soon after the last, while the log is at its
     // bound: each batch drops older lines, and the next burst is announced meanwhile.
@@ -301,12 +398,15 @@ TEST_F(ShellTest, LinesInBurstsAtTheBoundAreAllWrittenWithoutAsking) {
 TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard) {
     ClearOutputLog(); // the welcome line
     CLogView* log = m_frame->GetOutputWnd()->GetLogView();
+    const std::string base = (m_temp / "p").string() + "/";
+    std::filesystem::create_directories(base + "脚本");
+    testing_support::WriteFileBytes(base + "脚本/模块.lua", "x = 1\n");
     std::atomic<bool> done{false};
     std::thread worker([&] {
         m_frame->OnScriptLog(0, "脚本/main.lua", "utf8 中文", nullptr);
         m_frame->OnScriptLog(0, "脚本/main.lua", "gbk \xD6\xD0\xCE\xC4", nullptr);
         m_frame->OnScriptLog(0, "脚本/main.lua", "raw \xFF\xFE end", nullptr);
-        m_frame->OnScriptLog(3, "脚本/\xC4\xA3\xBF\xE9.lua", "boom", "/p/");
+        m_frame->OnScriptLog(3, "脚本/\xC4\xA3\xBF\xE9.lua", "boom", base.c_str());
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
@@ -319,7 +419,8 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
     EXPECT_EQ(Body(lines[1]), "gbk 中文");
     // Bytes that are GBK of nothing keep their value as private-use characters.
     EXPECT_EQ(Utf8ToGbkLossless(Body(lines[2])), "raw \xFF\xFE end");
-    EXPECT_NE(lines[3].find("[文件:/p/脚本/模块.lua 行号:3] boom"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("[文件:" + base + "脚本/模块.lua 行号:3] boom"), std::string::npos)
+        << lines[3];
 
     // Select all and copy with the keys.
     SetClipboardText("before");
@@ -348,12 +449,8 @@ TEST_F(ShellTest, DeviceBytesAreShownAsValidTextAndCopyNeverEmptiesTheClipboard)
 // Copy with nothing selected leaves what the clipboard holds, by key, by the pane's menu and by
 // the main window's command.
 TEST_F(ShellTest, CopyWithNothingSelectedLeavesTheClipboardAlone) {
-    CLogView* log = m_frame->GetOutputWnd()->GetLogView();
-    PrintToLog("line one");
-    ASSERT_TRUE(PumpUntil([&] { return LogText().find("line one") != std::string::npos; }));
-    m_frame->Raise();
-    log->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == log; }));
+    CLogView* log = FocusLogWithALine(m_frame);
+    ASSERT_NE(log, nullptr);
     struct Case {
         const char* name;
         std::function<void()> copy;

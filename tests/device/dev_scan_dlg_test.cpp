@@ -266,6 +266,17 @@ TEST_F(DevScanDlgTest, NetworkDeviceSkipsEveryAdbStep) {
     EXPECT_EQ("disconnect", m_sources.Calls().back());
 }
 
+// The link goes while the dialog is open (the device lost): connecting is offered again.
+TEST_F(DevScanDlgTest, ALinkLostWhileOpenOffersConnectingAgain) {
+    Connected();
+    {
+        std::lock_guard<std::mutex> guard(m_sources.lock);
+        m_sources.connected = false;
+    }
+    EXPECT_TRUE(WaitFor([this] { return Enabled(IDC_CONNECT) && !Enabled(IDC_DISCONNECT); }));
+    EXPECT_TRUE(m_dialogs.Boxes().empty());
+}
+
 TEST_F(DevScanDlgTest, AdbDevicePreparesTheAgentThenConnectsLocally) {
     ListDevices();
     ASSERT_EQ("sdm660|127.0.0.1", Rows()[0]);

@@ -37,6 +37,9 @@ inline int RunWindowTests(int argc, char** argv, const std::function<wxApp*()>& 
     // The program's update check reaches no outside host from a test, however the test program
     // was started; a test that wants the check points it at its own server.
     setenv("QUOBIN_UPDATE_URL", "off", 0);
+    // No test display has an accessibility bus; GTK's bridge to it would only warn that it is
+    // missing (make sets it for everything it runs).
+    setenv("NO_AT_BRIDGE", "1", 0);
     if (listOnly)
         return RUN_ALL_TESTS();
     if (!StartOwnDisplay())

@@ -146,6 +146,8 @@ protected:
         std::vector<std::string> args = {program,  "--adb-device", "--adb",
                                          m_adb,    "--quiet",      "--port-file",
                                          portFile, "--log",        (m_temp / "standin.log")};
+        // Run folders where a test can look into them.
+        args.insert(args.end(), {"--work-dir", m_temp.path().string()});
         m_pid = testing_support::SpawnProgram(args);
         EXPECT_NE(m_pid, 0);
         int port = 0;
@@ -185,6 +187,12 @@ protected:
         m_frame->GetEventHandler()->ProcessEvent(command);
     }
     bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
+    bool ToolEnabled(int windowsId) {
+        return m_frame->GetMainToolBar()->GetToolEnabled(WxId(windowsId));
+    }
+    bool AdbLists(const std::string& serial) {
+        return Adb({"devices"}).find(serial + "\tdevice\n") != std::string::npos;
+    }
 
     std::string m_adb;
     pid_t m_pid = 0;
@@ -258,6 +266,80 @@ TEST_F(AdbRoadE2E, StandinFoundConnectedAndRunThroughDebiansAdb) {
     ASSERT_TRUE(shell_test::PumpUntilQuiet());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
     EXPECT_FALSE(DeviceConnected());
+}
+
+// A cable pulled and plugged in again during a run: adb lets the device go and has it again. The
+// IDE drops the device by itself, once; once the user has connected it again, 停止 is available
+// and ends the script that ran before. Then the stand-in dies and is shown disconnected within
+// three seconds, with nothing pressed.
+TEST_F(AdbRoadE2E, DeviceLostAndConnectedAgainDuringARun) {
+    std::string serial = StartStandin();
+    ASSERT_FALSE(serial.empty());
+    auto connect = [&] {
+        SearchAndConnect user;
+        Send(ID_CONNECT_DEVICE);
+        ASSERT_EQ(user.failure, "") << LogText();
+        ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(m_temp / "standin.log");
+    };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // The script's heartbeat, in its run folder: a count it writes again and again.
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("beat", "print('beating')\n"
+                                                          "local n = 0\n"
+                                                          "while true do\n"
+                                                          "  n = n + 1\n"
+                                                          "  local f = io.open('heartbeat', 'w')\n"
+                                                          "  f:write(n) f:close()\n"
+                                                          "  sleep(20)\n"
+                                                          "end\n"));
+    // In the run's own folder below the stand-in's work folder.
+    auto beatNow = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_temp.path(), error))
+            if (fs::is_regular_file(entry.path() / "heartbeat", error))
+                return testing_support::ReadFileBytes(entry.path() / "heartbeat");
+        return std::string();
+    };
+    auto beating = [&] {
+        std::string first = beatNow();
+        return PumpUntil(
+            [&] {
+                std::string now = beatNow();
+                return !now.empty() && now != first;
+            },
+            kWaitMs);
+    };
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" beating"); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(beating());
+
+    Adb({"disconnect", serial});
+    ASSERT_TRUE(PumpUntil([] { return !DeviceConnected(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
+    EXPECT_FALSE(ToolEnabled(ID_STOP_SCRIPT));
+
+    // adb has the device again, and the user connects it.
+    ASSERT_TRUE(PumpUntil([&] { return AdbLists(serial); }, kWaitMs)) << Adb({"devices"});
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(PumpUntil([&] { return ToolEnabled(ID_STOP_SCRIPT); }));
+    ASSERT_TRUE(beating()); // still running out of sight
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return !ToolEnabled(ID_STOP_SCRIPT); }, kWaitMs));
+    // It ended: a run is taken again, not refused for another script.
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" beating"); }, kWaitMs)) << LogText();
+    EXPECT_FALSE(LogHas(kScriptBusyReason)) << LogText();
+
+    const size_t boxes = Boxes().size();
+    StopStandin(SIGKILL);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return !DeviceConnected() && !ToolEnabled(ID_STOP_SCRIPT) &&
+                   !ToolEnabled(ID_RUN_SCRIPT);
+        },
+        3000));
+    ASSERT_TRUE(PumpUntil([&] { return Boxes().size() == boxes + 1; }, kWaitMs));
 }
 
 #endif

@@ -81,13 +81,21 @@ protected:
         args.insert(args.end(), behaviour.begin(), behaviour.end());
         m_pid = testing_support::SpawnProgram(args);
         ASSERT_NE(m_pid, 0);
-        int cmdPort = 0, eventPort = 0;
-        ASSERT_TRUE(testing_support::WaitForAgentPorts(dir / "ports", &cmdPort, &eventPort, 1000));
+        ASSERT_TRUE(
+            testing_support::WaitForAgentPorts(dir / "ports", &m_cmdPort, &m_eventPort, 1000));
+        ASSERT_NO_FATAL_FAILURE(ConnectAgent(expected));
+        if (expected != 1)
+            return;
+        EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+        EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
+    }
 
+    // Connects to the running agent, as the device search's worker does.
+    void ConnectAgent(int expected = 1) {
         // Connecting blocks; the user-interface thread keeps serving meanwhile.
         std::atomic<int> connected{-1};
         std::thread worker(
-            [&] { connected = DeviceClient()->Connect("127.0.0.1", cmdPort, eventPort); });
+            [&] { connected = DeviceClient()->Connect("127.0.0.1", m_cmdPort, m_eventPort); });
         bool done = PumpUntil([&] { return connected.load() != -1; }, kWaitMs);
         worker.join();
         ASSERT_TRUE(done);
@@ -95,8 +103,6 @@ protected:
         if (expected != 1)
             return;
         ASSERT_TRUE(PumpUntil([] { return DeviceConnected(); }, kWaitMs));
-        EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
-        EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
     }
 
     void StopAgent(int signal) {
@@ -133,7 +139,14 @@ protected:
         return testing_support::ReadFileBytes(m_temp / "agent" / "agent.log");
     }
 
+    // What the frame's toolbar shows for a command.
+    bool ToolEnabled(int windowsId) {
+        return m_frame->GetMainToolBar()->GetToolEnabled(WxId(windowsId));
+    }
+
     pid_t m_pid = 0;
+    int m_cmdPort = 0;
+    int m_eventPort = 0;
     std::string m_projectFile;
     std::string m_projectFolder;
     std::string m_script;
@@ -280,6 +293,81 @@ TEST_F(RunScriptE2E, LosingTheDeviceDuringARunShowsOneBox) {
     EXPECT_FALSE(DeviceConnected());
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
     EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
+}
+
+// The stand-in dies during a run and nobody presses anything: the frame soon shows no device
+// (运行 and 停止 greyed, 连接设备 available), and the user is told once.
+TEST_F(RunScriptE2E, AKilledDeviceIsShownDisconnectedWithoutAnyAction) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('looping')\n"
+                                                  "while true do sleep(10) end\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return ToolEnabled(ID_STOP_SCRIPT); }));
+
+    StopAgent(SIGKILL);
+    // Within three seconds of the kill; no request is made that could time out meanwhile.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return !ToolEnabled(ID_STOP_SCRIPT) && !ToolEnabled(ID_RUN_SCRIPT) &&
+                   m_frame->IsCommandEnabled(ID_CONNECT_DEVICE);
+        },
+        3000));
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
+    EXPECT_FALSE(DeviceConnected());
+}
+
+// 断开设备 during a run leaves nothing marked running. The script goes on on the device: a new
+// run is refused for it, which marks the device running, and 停止 then ends it.
+TEST_F(RunScriptE2E, DisconnectDuringARunThenARefusedRunAndAStop) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('looping')\n"
+                                                  "while true do sleep(10) end\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+
+    Send(ID_DISCONNECT_DEVICE);
+    ASSERT_TRUE(PumpUntil([] { return !DeviceConnected(); }));
+    EXPECT_FALSE(ScriptRunning());
+    ASSERT_NO_FATAL_FAILURE(ConnectAgent());
+    EXPECT_TRUE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
+
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(kScriptBusyReason); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsCommandEnabled(ID_STOP_SCRIPT); }, kWaitMs));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_RUN_SCRIPT));
+
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsCommandEnabled(ID_RUN_SCRIPT); }, kWaitMs))
+        << AgentLog();
+    EXPECT_FALSE(m_frame->IsCommandEnabled(ID_STOP_SCRIPT));
+    // The old script has ended: the next run is taken (its line comes after the run's clear).
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" looping"); }, kWaitMs)) << LogText();
+    EXPECT_EQ(LogText().find(kScriptBusyReason), std::string::npos) << LogText();
+    EXPECT_TRUE(Boxes().empty());
+    Send(ID_STOP_SCRIPT);
+    ASSERT_TRUE(PumpUntil([] { return !ScriptRunning(); }, kWaitMs));
+}
+
+// Lines show what the script gave: bytes after a NUL, and an error text that only looks like a
+// position ("host:8080: ...", naming no file of the project) as it is, not as 文件/行号.
+TEST_F(RunScriptE2E, LinesShowWhatTheScriptGave) {
+    ASSERT_NO_FATAL_FAILURE(OpenProjectWithScript("print('a\\0b')\n"
+                                                  "error('host:8080: connection refused', 0)\n"));
+    ASSERT_NO_FATAL_FAILURE(StartAgent());
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(
+        PumpUntil([&] { return LogHas("connection refused") && !ScriptRunning(); }, kWaitMs))
+        << LogText() << "\nagent:\n"
+        << AgentLog();
+    std::string log = LogText();
+    EXPECT_NE(log.find("] a\\0b\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] host:8080: connection refused\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[文件:"), std::string::npos) << log;
 }
 
 // After a run the script manager hears of the device link's losses. A connect whose check fails

@@ -7,7 +7,9 @@
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/fake_device.h"
 #include "tests/support/test_support.h"
+#include <functional>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -272,6 +274,8 @@ TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck)
         Bytes message;
     } cases[] = {
         {"log", log},
+        // A text goes on past a NUL, which shows as its escape.
+        {"log with NUL", LogMessage(2, "n.lua", std::string("a\0b\0", 4))},
         {"log without text", Join({{5}, kMagic, {4, 0, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 0}, {'f'}})},
         {"log with a two-byte line", Join({{5}, kMagic, {2, 0, 0, 0}, {3, 0}})},
         {"unknown kind", Join({{7}, kMagic})},
@@ -286,7 +290,8 @@ TEST_F(DevClientTest, DeviceMessagesReachTheListenerAndEachGetsTheTwelveByteAck)
     }
     m_client->DrainEvents();
     m_listener.Read([](auto& l) {
-        EXPECT_EQ(l.lines, (std::vector<LoggedLine>{{3, "m.lua", "oops!"}}));
+        EXPECT_EQ(l.lines,
+                  (std::vector<LoggedLine>{{3, "m.lua", "oops!"}, {2, "n.lua", "a\\0b\\0"}}));
         EXPECT_EQ(l.ends, 1);
         return 0;
     });
@@ -302,6 +307,51 @@ TEST_F(DevClientTest, MessagesWithoutAListenerAreAcknowledgedAndDropped) {
     m_client->SetListener(&m_listener);
     m_client->DrainEvents();
     EXPECT_EQ(m_listener.Read([](auto& l) { return l.ends; }), 0);
+}
+
+// A connection of either socket that breaks and stays broken is a lost device, noticed with
+// nothing asked of the device, and told once.
+TEST_F(DevClientTest, AConnectionThatStaysBrokenDropsTheLinkWithoutARequest) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<FakeDevice>&)> breakLink;
+    };
+    const Case cases[] = {
+        {"device gone", [](auto& device) { device.reset(); }},
+        {"command connection gone", [](auto& device) { device->CloseCommandSocket(); }},
+        {"event connection gone", [](auto& device) { device->CloseEventSocket(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_listener.Read([](auto& l) { return l.disconnects = 0; });
+        auto device = std::make_unique<FakeDevice>(Accepting());
+        ASSERT_TRUE(ConnectTo(*device));
+        // Both connections are up once a message gets through (one of no kind the client knows).
+        ASSERT_TRUE(device->SendEvent({7}));
+        c.breakLink(device);
+        EXPECT_TRUE(m_listener.WaitFor([](auto& l) { return l.disconnects > 0; }, 20000));
+        EXPECT_FALSE(m_client->IsConnected());
+        m_client->DrainEvents();
+        EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
+        m_client->Disconnect();
+    }
+}
+
+// A device that comes back on the same ports within the grace (its connections made again) is
+// the same link: nothing is dropped and requests go on.
+TEST_F(DevClientTest, AConnectionMadeAgainWithinTheGraceKeepsTheLink) {
+    auto device = std::make_unique<FakeDevice>(Accepting());
+    const int cmdPort = device->CommandPort(), eventPort = device->EventPort();
+    ASSERT_TRUE(ConnectTo(*device));
+    device.reset();
+    device = std::make_unique<FakeDevice>(Accepting(), cmdPort, eventPort);
+    // The event connection is back once a message gets through.
+    ASSERT_TRUE(device->SendEvent({6}, 10000));
+    // Past the grace and a few looks at the link.
+    EXPECT_FALSE(
+        m_listener.WaitFor([](auto& l) { return l.disconnects > 0; }, int(2 * kLinkGrace.count())));
+    EXPECT_TRUE(m_client->IsConnected());
+    EXPECT_EQ(m_client->StopScript(), 1);
 }
 
 TEST_F(DevClientTest, ReconnectReplacesTheOldLink) {

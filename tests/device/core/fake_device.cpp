@@ -38,13 +38,16 @@ Bytes LogMessage(int line, const std::string& file, const std::string& text) {
     return b.bytes();
 }
 
-FakeDevice::FakeDevice(Handler handler)
+FakeDevice::FakeDevice(Handler handler, int cmdPort, int eventPort)
     : m_commands(m_context, zmq::socket_type::router), m_events(m_context, zmq::socket_type::req),
       m_handler(std::move(handler)) {
+    auto endpoint = [](int port) {
+        return "tcp://127.0.0.1:" + (port ? std::to_string(port) : std::string("*"));
+    };
     m_commands.set(zmq::sockopt::linger, 0);
     m_events.set(zmq::sockopt::linger, 0);
-    m_commands.bind("tcp://127.0.0.1:*");
-    m_events.bind("tcp://127.0.0.1:*");
+    m_commands.bind(endpoint(cmdPort));
+    m_events.bind(endpoint(eventPort));
     m_cmdPort = PortOf(m_commands);
     m_eventPort = PortOf(m_events);
     m_thread = std::thread(&FakeDevice::Serve, this);
@@ -52,7 +55,19 @@ FakeDevice::FakeDevice(Handler handler)
 
 FakeDevice::~FakeDevice() {
     m_quit.store(true);
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FakeDevice::CloseCommandSocket() {
+    m_quit.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_commands.close();
+}
+
+void FakeDevice::CloseEventSocket() {
+    m_events.close();
 }
 
 std::vector<Bytes> FakeDevice::Requests() const {

@@ -21,7 +21,8 @@ class FakeDevice {
 public:
     using Handler = std::function<std::optional<Bytes>(const Bytes& request)>;
 
-    explicit FakeDevice(Handler handler);
+    // Ports 0: any free ones.
+    explicit FakeDevice(Handler handler, int cmdPort = 0, int eventPort = 0);
     ~FakeDevice();
 
     int CommandPort() const { return m_cmdPort; }
@@ -31,6 +32,9 @@ public:
 
     // Sends one device message and returns the acknowledgement (nullopt on time-out).
     std::optional<Bytes> SendEvent(const Bytes& message, int timeoutMs = 5000);
+    // Closes one socket, as a device whose end of that connection went away; the other stays.
+    void CloseCommandSocket();
+    void CloseEventSocket();
 
 private:
     void Serve();

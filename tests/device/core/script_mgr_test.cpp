@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -175,6 +176,90 @@ TEST_F(ScriptMgrTest, LostDeviceClearsTheMarkAndIsReportedOnce) {
     EXPECT_FALSE(m_manager->IsRunning());
     EXPECT_FALSE(m_client->IsConnected());
     EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 1);
+}
+
+// The link is lost while a script runs: the device may go on running it out of sight. After a
+// reconnect stop stays available, and once a stop is answered, whatever it says, nothing is
+// taken as running.
+TEST_F(ScriptMgrTest, AfterALostLinkStopStaysAvailableUntilAStopIsAnswered) {
+    for (int stopAnswer : {0, 1}) {
+        SCOPED_TRACE(stopAnswer);
+        auto answer = [stopAnswer](const Bytes& r) { return Answer(r, 1, stopAnswer); };
+        auto device = std::make_unique<FakeDevice>(answer);
+        Connect(*device);
+        int lost = m_events.Read([](auto& e) { return e.lost; });
+        m_manager->RunScript(&m_events, "/p/demo.kdproj");
+        ASSERT_TRUE(Eventually([&] { return CountOf(*device, DEV_CMD_RUN_SCRIPT) == 1; }));
+        device.reset();
+        ASSERT_TRUE(m_events.WaitFor([&](auto& e) { return e.lost == lost + 1; }, 20000));
+        EXPECT_FALSE(m_manager->IsRunning());
+        EXPECT_TRUE(m_manager->MayBeRunning());
+
+        FakeDevice again(answer);
+        Connect(again);
+        EXPECT_TRUE(m_manager->MayBeRunning());
+        EXPECT_FALSE(m_manager->IsRunning()); // a run may be tried: the device says if it is busy
+        m_manager->Stop();
+        EXPECT_FALSE(m_manager->MayBeRunning());
+        EXPECT_EQ(CountOf(again, DEV_CMD_STOP_SCRIPT), 1u);
+        m_client->Disconnect();
+    }
+}
+
+// A run refused because another script runs marks the device as running, whether the device's
+// line comes before its answer or after; a stop that then finds nothing to stop clears it. A
+// line of this program's own running script that reads the same changes nothing.
+TEST_F(ScriptMgrTest, ARunRefusedForAnotherScriptMarksTheDeviceRunning) {
+    const std::string refusal = std::string("设备拒绝运行 demo.qb: ") + kScriptBusyReason;
+    struct Case {
+        const char* name;
+        int runAnswer;
+        bool lineBeforeAnswer;
+        bool clearedByAZeroStop;
+    };
+    const Case cases[] = {
+        {"refused, its line before the answer", 0, true, true},
+        {"refused, its line after the answer", 0, false, true},
+        {"own run printing the words", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<FakeDevice*> self{nullptr};
+        FakeDevice device([&](const Bytes& r) -> std::optional<Bytes> {
+            if (r[0] == DEV_CMD_RUN_SCRIPT && c.lineBeforeAnswer)
+                self.load()->SendEvent(LogMessage(0, "demo.qb", refusal), 3000);
+            return Answer(r, c.runAnswer, 0);
+        });
+        self = &device;
+        Connect(device);
+        size_t lines = m_events.Read([](auto& e) { return e.lines.size(); });
+        m_manager->RunScript(&m_events, "/p/demo.kdproj");
+        ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+        if (!c.lineBeforeAnswer) {
+            if (c.runAnswer == 0) {
+                ASSERT_TRUE(Eventually([&] { return !m_manager->IsRunning(); }));
+            }
+            ASSERT_TRUE(device.SendEvent(LogMessage(0, "demo.qb", refusal)));
+        }
+        ASSERT_TRUE(m_events.WaitFor([&](auto& e) { return e.lines.size() == lines + 1; }));
+        EXPECT_TRUE(m_manager->IsRunning());
+        m_manager->Stop();
+        EXPECT_EQ(m_manager->MayBeRunning(), !c.clearedByAZeroStop);
+        m_manager->OnScriptEnd();
+        m_client->Disconnect();
+    }
+}
+
+// The user's disconnect during a run: whatever the device still runs is not shown as running.
+TEST_F(ScriptMgrTest, ForgettingTheRunLeavesNothingMarked) {
+    FakeDevice device([](const Bytes& r) { return Answer(r, 1, 1); });
+    Connect(device);
+    m_manager->RunScript(&m_events, "/p/demo.kdproj");
+    ASSERT_TRUE(Eventually([&] { return CountOf(device, DEV_CMD_RUN_SCRIPT) == 1; }));
+    m_client->Disconnect();
+    m_manager->ForgetRun();
+    EXPECT_FALSE(m_manager->MayBeRunning());
+    EXPECT_EQ(m_events.Read([](auto& e) { return e.lost; }), 0);
 }
 
 TEST_F(ScriptMgrTest, EndWhileTheRunIsStillAnsweredIsAcknowledgedAtOnceAndAppliedAfter) {
