@@ -31,6 +31,20 @@ CASES = [
     ("device/CMakeLists.txt",  # through another library
      "quobin_core_library(quobin_device_core core LIBS quobin_services quobin_editor_gui)\n",
      "layer-crossed"),
+    # The stand-in and the protocol library: the stand-in links neither IDE core, the protocol
+    # stands on the base at most.
+    ("agent/core/planted.cpp", '#include "device/core/dev_client.h"\n', "layer-crossed"),
+    ("agent/planted.cpp", '#include "project/core/packer.h"\n', "layer-crossed"),
+    ("protocol/planted.cpp", '#include "services/settings.h"\n', "layer-crossed"),
+    ("protocol/planted.h", '#include "device/core/worker_threads.h"\n', "layer-crossed"),
+    ("agent/CMakeLists.txt",
+     "quobin_core_library(quobin_agent_core core LIBS quobin_protocol quobin_device_core)\n",
+     "layer-crossed"),
+    ("agent/CMakeLists.txt",  # through another library
+     "quobin_core_library(quobin_agent_core core LIBS quobin_protocol quobin_snaptools_gui)\n",
+     "layer-crossed"),
+    ("protocol/CMakeLists.txt", "quobin_core_library(quobin_protocol . LIBS quobin_services)\n",
+     "layer-crossed"),
     ("services/planted.cpp", "void F() { std::thread([] {}).detach(); }\n", "detached-thread"),
     ("snaptools/planted.cpp", "int F(wxDialog& d) { return d.ShowModal(); }\n", "direct-modal"),
     ("app/planted.cpp", 'void F() { wxMessageBox("x"); }\n', "direct-wx-dialog"),
@@ -63,6 +77,9 @@ CASES = [
                             '#include "platform/dialogs.h"\n', None),
     ("project/core/planted.cpp", '#include "luamodel/symbol.h"\n'
                                  '#include "base/script_encoding.h"\n', None),
+    ("agent/core/planted.cpp", '#include "protocol/dev_command.h"\n'
+                               '#include "snaptools/core/dict_file.h"\n', None),
+    ("protocol/planted.cpp", '#include "protocol/frame.h"\n#include <sys/socket.h>\n', None),
     ("editor/planted.cpp", "int F(IDialogs& d, wxDialog& w) { return d.ShowModal(w); }\n", None),
     ("app/planted.cpp", "namespace {\nconstexpr int kCount = 3;\nconst char* const kName = \"x\";\n"
                         "const wxString kText = \"y\";\n}\nvoid F() { static const int k = 1; }\n",
