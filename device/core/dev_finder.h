@@ -43,7 +43,7 @@ public:
 private:
     std::unique_ptr<SsdpConfig> m_config;
     SsdpContext* m_engine = nullptr;
-    std::mutex m_stateLock; // start and stop
-    std::mutex m_mapLock;   // m_devices
+    std::mutex m_stateLock;   // start and stop
+    std::mutex m_devicesLock; // m_devices
     std::map<std::string, DevInfo> m_devices;
 };

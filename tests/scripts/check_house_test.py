@@ -64,6 +64,10 @@ CASES = [
      "fixed-wait"),
     ("tests/device/planted_test.cpp", "void F() {\n    for (auto& c : cases) {\n"
                                       "        usleep(200000);\n    }\n}\n", "fixed-wait"),
+    ("image/planted.h", "class C {\n    uint8_t* m_pDib = nullptr;\n};\n", "hungarian-member"),
+    ("device/core/planted.cpp", "void C::F() { m_bIsLua = m_nWordStart > 0; }\n",
+     "hungarian-member"),
+    ("project/planted.cpp", "void C::F() { m_wndFileView->Show(); }\n", "hungarian-member"),
     # What the rules allow.
     ("tests/zip/planted_test.cpp", "void F() {\n    while (!done())\n"
                                    "        std::this_thread::sleep_for(5ms);\n"
@@ -87,6 +91,9 @@ CASES = [
     ("editor/planted.cpp", "// a comment that says wxMessageBox and thread.detach()\n"
                            'const char* const kText = "ShowModal() wxFileDialog";\n', None),
     ("services/planted.cpp", "int g_count = 0;\n", None),  # a core folder is no window folder
+    # Plain names that start like a prefix, and prefixes in comments and texts.
+    ("zip/planted.cpp", "void C::F() { m_path = m_buffer + m_count + m_isLua + m_ptr; }\n"
+                        '// m_pDib was renamed\nconst char* const kText = "m_bFlag";\n', None),
 ]
 
 
