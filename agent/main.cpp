@@ -17,7 +17,7 @@
 #include "agent/core/bound_port.h"
 #include "agent/core/standin_device.h"
 #include "base/atomic_file.h"
-#include "device/core/discovery.h"
+#include "protocol/discovery.h"
 
 namespace {
 // How long the adb-device mode waits for adb to hold it before it writes its port file anyway.

@@ -29,7 +29,7 @@
 #include "agent/core/agent.h"
 #include "agent/core/agent_events.h"
 #include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 #include "zip/zip.h"
 
 extern char** environ;

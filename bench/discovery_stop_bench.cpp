@@ -13,7 +13,7 @@
 #include <sys/select.h>
 #include <thread>
 
-#include "device/core/discovery.h"
+#include "protocol/discovery.h"
 
 namespace {
 

@@ -58,9 +58,9 @@ CDibImage::~CDibImage() {
 }
 
 void CDibImage::Reset(uint32_t typeId) {
-    m_pDib = nullptr;
-    m_pSelection = nullptr;
-    m_pAlpha = nullptr;
+    m_dib = nullptr;
+    m_selection = nullptr;
+    m_alpha = nullptr;
     m_ppLayers = nullptr;
     m_ppFrames = nullptr;
     std::memset(&m_head, 0, sizeof m_head);
@@ -80,8 +80,8 @@ void CDibImage::SetResolution(int32_t xDpi, int32_t yDpi) {
     m_info.yDPI = yDpi;
     m_head.biXPelsPerMeter = PelsPerMeter(xDpi);
     m_head.biYPelsPerMeter = PelsPerMeter(yDpi);
-    if (m_pDib) {
-        auto* inBlock = reinterpret_cast<BITMAPINFOHEADER*>(m_pDib);
+    if (m_dib) {
+        auto* inBlock = reinterpret_cast<BITMAPINFOHEADER*>(m_dib);
         inBlock->biXPelsPerMeter = m_head.biXPelsPerMeter;
         inBlock->biYPelsPerMeter = m_head.biYPelsPerMeter;
     }
@@ -124,21 +124,21 @@ uint8_t* CDibImage::Create(uint32_t width, uint32_t height, uint32_t bitsPerPixe
     size_t total = sizeof(BITMAPINFOHEADER) + entries * 4 + static_cast<size_t>(m_head.biSizeImage);
     // Palette and pixels start as zeros: row padding and the spare bits of the last byte of a
     // row are written into files as they are, and must not carry what the memory held before.
-    m_pDib = static_cast<uint8_t*>(std::calloc(1, total));
-    if (!m_pDib) {
+    m_dib = static_cast<uint8_t*>(std::calloc(1, total));
+    if (!m_dib) {
         SetLastError("CDibImage::Create can't allocate memory");
         return nullptr;
     }
     DropSelection();
     DropAlpha();
-    std::memcpy(m_pDib, &m_head, sizeof m_head);
-    m_info.pImage = m_pDib + sizeof(BITMAPINFOHEADER) + entries * 4;
+    std::memcpy(m_dib, &m_head, sizeof m_head);
+    m_info.pImage = m_dib + sizeof(BITMAPINFOHEADER) + entries * 4;
     m_info.last_c_isvalid = false;
-    return m_pDib;
+    return m_dib;
 }
 
 size_t CDibImage::DibBlockSize() const {
-    if (!m_pDib)
+    if (!m_dib)
         return 0;
     return sizeof(BITMAPINFOHEADER) + PaletteBytes() + static_cast<size_t>(m_head.biSizeImage);
 }
@@ -153,12 +153,12 @@ bool CDibImage::ReleaseData() {
         m_ppLayers = nullptr;
     }
     m_info.nNumLayers = 0;
-    std::free(m_pSelection);
-    m_pSelection = nullptr;
-    std::free(m_pAlpha);
-    m_pAlpha = nullptr;
-    std::free(m_pDib);
-    m_pDib = nullptr;
+    std::free(m_selection);
+    m_selection = nullptr;
+    std::free(m_alpha);
+    m_alpha = nullptr;
+    std::free(m_dib);
+    m_dib = nullptr;
     m_info.pImage = nullptr;
     return true;
 }
@@ -193,9 +193,9 @@ void CDibImage::AttachShared(CDibImage* source) {
         return;
     m_head = source->m_head;
     m_info = source->m_info;
-    m_pDib = source->m_pDib;
-    m_pSelection = source->m_pSelection;
-    m_pAlpha = source->m_pAlpha;
+    m_dib = source->m_dib;
+    m_selection = source->m_selection;
+    m_alpha = source->m_alpha;
     m_ppLayers = source->m_ppLayers;
     m_ppFrames = source->m_ppFrames;
     m_info.pOwner = source;
@@ -218,21 +218,21 @@ bool CDibImage::CopyFrom(const CDibImage& source) {
     m_info.nNumLayers = 0;
     m_info.nNumFrames = frames;
     m_head = source.m_head;
-    if (!source.m_pDib)
+    if (!source.m_dib)
         return true;
     if (!Create(source.Width(), source.Height(), source.BitsPerPixel(), source.Type()))
         return false;
-    std::memcpy(m_pDib, source.m_pDib, source.DibBlockSize());
-    m_info.pImage = m_pDib + sizeof(BITMAPINFOHEADER) + PaletteBytes();
-    if (source.m_pSelection) {
-        m_pSelection = static_cast<uint8_t*>(std::malloc(PlaneSize()));
-        if (m_pSelection)
-            std::memcpy(m_pSelection, source.m_pSelection, PlaneSize());
+    std::memcpy(m_dib, source.m_dib, source.DibBlockSize());
+    m_info.pImage = m_dib + sizeof(BITMAPINFOHEADER) + PaletteBytes();
+    if (source.m_selection) {
+        m_selection = static_cast<uint8_t*>(std::malloc(PlaneSize()));
+        if (m_selection)
+            std::memcpy(m_selection, source.m_selection, PlaneSize());
     }
-    if (source.m_pAlpha) {
-        m_pAlpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
-        if (m_pAlpha)
-            std::memcpy(m_pAlpha, source.m_pAlpha, PlaneSize());
+    if (source.m_alpha) {
+        m_alpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
+        if (m_alpha)
+            std::memcpy(m_alpha, source.m_alpha, PlaneSize());
     }
     std::memcpy(m_info.rSelectionBox, source.m_info.rSelectionBox, sizeof m_info.rSelectionBox);
     return true;
@@ -245,32 +245,32 @@ bool CDibImage::TakeOver(CDibImage& source) {
     ReleaseFrames();
     m_head = source.m_head;
     m_info = source.m_info;
-    m_pDib = source.m_pDib;
-    m_pSelection = source.m_pSelection;
-    m_pAlpha = source.m_pAlpha;
+    m_dib = source.m_dib;
+    m_selection = source.m_selection;
+    m_alpha = source.m_alpha;
     m_ppLayers = source.m_ppLayers;
     m_ppFrames = source.m_ppFrames;
     if (!m_ppFrames)
         m_info.nNumFrames = 0;
     std::memset(&source.m_head, 0, sizeof source.m_head);
     std::memset(&source.m_info, 0, sizeof source.m_info);
-    source.m_pDib = nullptr;
-    source.m_pSelection = nullptr;
-    source.m_pAlpha = nullptr;
+    source.m_dib = nullptr;
+    source.m_selection = nullptr;
+    source.m_alpha = nullptr;
     source.m_ppLayers = nullptr;
     source.m_ppFrames = nullptr;
     return true;
 }
 
 void CDibImage::CopyInfoIfEmpty(const CDibImage& source) {
-    if (!m_pDib) {
+    if (!m_dib) {
         m_info = source.m_info;
         m_info.pOwner = nullptr;
     }
 }
 
 uint8_t* CDibImage::RowPointer(uint32_t row) const {
-    if (!m_pDib || !m_info.pImage || row >= Height())
+    if (!m_dib || !m_info.pImage || row >= Height())
         return nullptr;
     return m_info.pImage + static_cast<size_t>(row) * m_info.dwEffWidth;
 }
@@ -311,24 +311,24 @@ uint32_t CDibImage::CodecOption(uint32_t typeId) const {
 }
 
 bool CDibImage::CreateAlpha() {
-    if (!m_pDib)
+    if (!m_dib)
         return false;
-    if (!m_pAlpha) {
-        m_pAlpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
-        if (!m_pAlpha)
+    if (!m_alpha) {
+        m_alpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
+        if (!m_alpha)
             return false;
     }
-    std::memset(m_pAlpha, m_info.nAlphaMax, PlaneSize());
+    std::memset(m_alpha, m_info.nAlphaMax, PlaneSize());
     return true;
 }
 
 uint8_t CDibImage::AlphaAt(uint32_t x, uint32_t y) const {
-    if (!m_pAlpha || x >= Width() || y >= Height())
+    if (!m_alpha || x >= Width() || y >= Height())
         return m_info.nAlphaMax;
-    return m_pAlpha[static_cast<size_t>(y) * Width() + x];
+    return m_alpha[static_cast<size_t>(y) * Width() + x];
 }
 
 void CDibImage::SetAlphaAt(uint32_t x, uint32_t y, uint8_t value) {
-    if (m_pAlpha && x < Width() && y < Height())
-        m_pAlpha[static_cast<size_t>(y) * Width() + x] = value;
+    if (m_alpha && x < Width() && y < Height())
+        m_alpha[static_cast<size_t>(y) * Width() + x] = value;
 }

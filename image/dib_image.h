@@ -123,7 +123,7 @@ public:
     static uint32_t TypeToOptionIndex(uint32_t typeId);
 
     // Accessors.
-    bool IsValid() const { return m_pDib != nullptr; }
+    bool IsValid() const { return m_dib != nullptr; }
     bool IsShared() const { return m_info.pOwner != nullptr; }
     uint32_t Width() const { return static_cast<uint32_t>(m_head.biWidth); }
     uint32_t Height() const { return static_cast<uint32_t>(m_head.biHeight); }
@@ -133,7 +133,7 @@ public:
     uint32_t PaletteBytes() const { return m_head.biClrUsed * 4; }
     uint32_t Type() const { return m_info.dwType; }
     uint8_t* Bits() const { return m_info.pImage; }
-    uint8_t* DibBlock() const { return m_pDib; }
+    uint8_t* DibBlock() const { return m_dib; }
     size_t DibBlockSize() const;
     const BITMAPINFOHEADER& Header() const { return m_head; }
     BITMAPINFOHEADER& Header() { return m_head; }
@@ -141,9 +141,9 @@ public:
     const DibInfo& Info() const { return m_info; }
     const char* LastError() const { return m_info.szLastError; }
     void SetLastError(const char* message);
-    uint8_t* AlphaPlane() const { return m_pAlpha; }
-    uint8_t* SelectionPlane() const { return m_pSelection; }
-    bool HasAlpha() const { return m_pAlpha != nullptr; }
+    uint8_t* AlphaPlane() const { return m_alpha; }
+    uint8_t* SelectionPlane() const { return m_selection; }
+    bool HasAlpha() const { return m_alpha != nullptr; }
     bool CreateAlpha(); // an opaque plane (alpha maximum everywhere)
     uint8_t AlphaAt(uint32_t x, uint32_t y) const;
     void SetAlphaAt(uint32_t x, uint32_t y, uint8_t value);
@@ -188,11 +188,11 @@ protected:
     bool IsInside(int32_t x, int32_t y) const;
     size_t PlaneSize() const { return static_cast<size_t>(Width()) * Height(); }
 
-    uint8_t* m_pDib = nullptr;
+    uint8_t* m_dib = nullptr;
     BITMAPINFOHEADER m_head{};
     DibInfo m_info{};
-    uint8_t* m_pSelection = nullptr;
-    uint8_t* m_pAlpha = nullptr;
+    uint8_t* m_selection = nullptr;
+    uint8_t* m_alpha = nullptr;
     CDibImage** m_ppLayers = nullptr;
     CDibImage** m_ppFrames = nullptr;
 };

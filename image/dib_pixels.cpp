@@ -16,9 +16,9 @@ bool CDibImage::IsInside(int32_t x, int32_t y) const {
 }
 
 RGBQUAD* CDibImage::PaletteBlock() const {
-    if (!m_pDib || m_head.biClrUsed == 0)
+    if (!m_dib || m_head.biClrUsed == 0)
         return nullptr;
-    return reinterpret_cast<RGBQUAD*>(m_pDib + sizeof(BITMAPINFOHEADER));
+    return reinterpret_cast<RGBQUAD*>(m_dib + sizeof(BITMAPINFOHEADER));
 }
 
 RGBQUAD CDibImage::PaletteEntry(uint32_t index) const {
@@ -93,7 +93,7 @@ uint8_t CDibImage::PixelIndexAtUnchecked(int32_t x, int32_t y) const {
 }
 
 uint8_t CDibImage::PixelIndexAt(int32_t x, int32_t y) const {
-    if (!m_pDib || m_head.biClrUsed == 0)
+    if (!m_dib || m_head.biClrUsed == 0)
         return 0;
     if (!IsInside(x, y)) {
         if (m_info.nBkgndIndex >= 0)
@@ -129,7 +129,7 @@ void CDibImage::SetPixelIndexUnchecked(int32_t x, int32_t y, uint8_t index) {
 }
 
 void CDibImage::SetPixelIndexAt(int32_t x, int32_t y, uint8_t index) {
-    if (m_pDib && m_head.biClrUsed != 0 && IsInside(x, y))
+    if (m_dib && m_head.biClrUsed != 0 && IsInside(x, y))
         SetPixelIndexUnchecked(x, y, index);
 }
 
@@ -141,19 +141,19 @@ RGBQUAD CDibImage::PixelColorAtUnchecked(int32_t x, int32_t y) const {
         const uint8_t* p = m_info.pImage + static_cast<size_t>(y) * m_info.dwEffWidth + x * 3;
         c = RGBQUAD{p[0], p[1], p[2], 0};
     }
-    if (m_pAlpha)
-        c.rgbReserved = m_pAlpha[static_cast<size_t>(y) * Width() + x];
+    if (m_alpha)
+        c.rgbReserved = m_alpha[static_cast<size_t>(y) * Width() + x];
     return c;
 }
 
 RGBQUAD CDibImage::PixelColorAt(int32_t x, int32_t y, bool withAlpha) const {
-    if (!m_pDib || !IsInside(x, y)) {
+    if (!m_dib || !IsInside(x, y)) {
         if (m_info.nBkgndIndex >= 0) {
             if (m_head.biBitCount < 24)
                 return PaletteEntry(static_cast<uint32_t>(m_info.nBkgndIndex));
             return m_info.nBkgndColor;
         }
-        if (m_pDib)
+        if (m_dib)
             return PixelColorAt(0, 0, true);
         return m_info.nBkgndColor;
     }
@@ -164,8 +164,8 @@ RGBQUAD CDibImage::PixelColorAt(int32_t x, int32_t y, bool withAlpha) const {
         const uint8_t* p = m_info.pImage + static_cast<size_t>(y) * m_info.dwEffWidth + x * 3;
         c = RGBQUAD{p[0], p[1], p[2], m_info.nBkgndColor.rgbReserved};
     }
-    if (m_pAlpha && withAlpha)
-        c.rgbReserved = m_pAlpha[static_cast<size_t>(y) * Width() + x];
+    if (m_alpha && withAlpha)
+        c.rgbReserved = m_alpha[static_cast<size_t>(y) * Width() + x];
     return c;
 }
 
@@ -237,26 +237,26 @@ void CDibImage::SwapRedBlue(uint8_t* buffer, uint32_t length) const {
 }
 
 void CDibImage::DropAlpha() {
-    std::free(m_pAlpha);
-    m_pAlpha = nullptr;
+    std::free(m_alpha);
+    m_alpha = nullptr;
 }
 
 bool CDibImage::CopyAlphaFrom(const CDibImage& source) {
-    if (!source.m_pAlpha || source.Width() != Width() || source.Height() != Height())
+    if (!source.m_alpha || source.Width() != Width() || source.Height() != Height())
         return false;
-    if (!m_pAlpha) {
-        m_pAlpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
-        if (!m_pAlpha)
+    if (!m_alpha) {
+        m_alpha = static_cast<uint8_t*>(std::malloc(PlaneSize()));
+        if (!m_alpha)
             return false;
     }
-    std::memcpy(m_pAlpha, source.m_pAlpha, PlaneSize());
+    std::memcpy(m_alpha, source.m_alpha, PlaneSize());
     m_info.nAlphaMax = source.m_info.nAlphaMax;
     return true;
 }
 
 bool CDibImage::DropSelection() {
-    std::free(m_pSelection);
-    m_pSelection = nullptr;
+    std::free(m_selection);
+    m_selection = nullptr;
     m_info.rSelectionBox[0] = m_head.biWidth;
     m_info.rSelectionBox[1] = 0;
     m_info.rSelectionBox[2] = 0;
@@ -265,20 +265,20 @@ bool CDibImage::DropSelection() {
 }
 
 bool CDibImage::CopySelectionFrom(const CDibImage& source) {
-    if (!source.m_pSelection || source.Width() != Width() || source.Height() != Height())
+    if (!source.m_selection || source.Width() != Width() || source.Height() != Height())
         return false;
-    if (!m_pSelection) {
-        m_pSelection = static_cast<uint8_t*>(std::malloc(PlaneSize()));
-        if (!m_pSelection)
+    if (!m_selection) {
+        m_selection = static_cast<uint8_t*>(std::malloc(PlaneSize()));
+        if (!m_selection)
             return false;
     }
-    std::memcpy(m_pSelection, source.m_pSelection, PlaneSize());
+    std::memcpy(m_selection, source.m_selection, PlaneSize());
     std::memcpy(m_info.rSelectionBox, source.m_info.rSelectionBox, sizeof m_info.rSelectionBox);
     return true;
 }
 
 bool CDibImage::PromoteTo8Bit() {
-    if (!m_pDib)
+    if (!m_dib)
         return false;
     if (m_head.biBitCount == 8)
         return true;

@@ -73,13 +73,13 @@ bool IsProjectKind(wxDocument* doc, int kind) {
 
 CFileView::CFileView(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell), m_model(GetAppPath() + "hisproj.xml") {
-    m_wndFileView = new CViewTree(this, wxID_ANY,
-                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
-                                      wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
-    m_wndFileView->AddRoot(wxString());
+    m_tree = new CViewTree(this, wxID_ANY,
+                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS |
+                               wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE);
+    m_tree->AddRoot(wxString());
     BuildImageList();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_wndFileView, 1, wxEXPAND | wxALL, 1);
+    sizer->Add(m_tree, 1, wxEXPAND | wxALL, 1);
     SetSizer(sizer);
     m_model.SetListener(this);
     m_model.SetDocumentHost(this);
@@ -133,12 +133,12 @@ void CFileView::BuildImageList() {
             bitmap = wxBitmap(16, 16);
         images->Add(bitmap);
     }
-    m_wndFileView->AssignImageList(images);
+    m_tree->AssignImageList(images);
 }
 
 void CFileView::BindEvents() {
-    m_wndFileView->Bind(wxEVT_CONTEXT_MENU, &CFileView::OnContextMenu, this);
-    m_wndFileView->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
+    m_tree->Bind(wxEVT_CONTEXT_MENU, &CFileView::OnContextMenu, this);
+    m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
         wxTreeItemId item = event.GetItem();
         event.Skip();
         CallAfter([this, item] {
@@ -146,7 +146,7 @@ void CFileView::BindEvents() {
                 OpenItem(item, false);
         });
     });
-    m_wndFileView->Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) {
+    m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) {
         if (event.IsEditCancelled() || event.GetLabel().empty())
             return;
         // The model decides; the label changes only when the rename went through.
@@ -155,9 +155,9 @@ void CFileView::BindEvents() {
         std::string text = event.GetLabel().utf8_string();
         CallAfter([this, item, text] { RenameItem(item, text); });
     });
-    m_wndFileView->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_F2 && m_wndFileView->GetSelection().IsOk()) {
-            m_wndFileView->EditLabel(m_wndFileView->GetSelection());
+    m_tree->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F2 && m_tree->GetSelection().IsOk()) {
+            m_tree->EditLabel(m_tree->GetSelection());
             return;
         }
         event.Skip();
@@ -172,7 +172,7 @@ void CFileView::BindEvents() {
 
 wxTreeItemId CFileView::ItemOf(const ProjectNode* node) const {
     if (!node)
-        return m_wndFileView->GetRootItem();
+        return m_tree->GetRootItem();
     auto it = m_items.find(node);
     return it == m_items.end() ? wxTreeItemId() : it->second;
 }
@@ -180,7 +180,7 @@ wxTreeItemId CFileView::ItemOf(const ProjectNode* node) const {
 ProjectNode* CFileView::NodeOf(const wxTreeItemId& item) const {
     if (!item.IsOk())
         return nullptr;
-    auto* data = dynamic_cast<NodeData*>(m_wndFileView->GetItemData(item));
+    auto* data = dynamic_cast<NodeData*>(m_tree->GetItemData(item));
     return data ? data->node : nullptr;
 }
 
@@ -188,9 +188,8 @@ void CFileView::OnNodeInserted(ProjectNode* node, int index) {
     wxTreeItemId parent = ItemOf(node->parent());
     if (!parent.IsOk())
         return;
-    wxTreeItemId item =
-        m_wndFileView->InsertItem(parent, static_cast<size_t>(index), T(node->text()),
-                                  node->image(), node->image(), new NodeData(node));
+    wxTreeItemId item = m_tree->InsertItem(parent, static_cast<size_t>(index), T(node->text()),
+                                           node->image(), node->image(), new NodeData(node));
     m_items[node] = item;
 }
 
@@ -205,13 +204,13 @@ void CFileView::OnNodeRemoving(ProjectNode* node) {
             stack.push_back(c.get());
     }
     if (item.IsOk())
-        m_wndFileView->Delete(item);
+        m_tree->Delete(item);
 }
 
 void CFileView::OnNodeTextChanged(ProjectNode* node) {
     wxTreeItemId item = ItemOf(node);
     if (item.IsOk())
-        m_wndFileView->SetItemText(item, T(node->text()));
+        m_tree->SetItemText(item, T(node->text()));
 }
 
 // ---- Documents -------------------------------------------------------------------------------
@@ -298,14 +297,14 @@ bool CFileView::GetItemInfo(const wxTreeItemId& item, ProjectItemInfo* info) con
 OpenProjectResult CFileView::OpenProject(const std::string& path, bool addToList) {
     OpenProjectResult result = m_model.OpenProject(path, addToList);
     if (result == OpenProjectResult::kOpened && !m_model.roots().empty()) {
-        m_wndFileView->Expand(ItemOf(m_model.roots().back().get()));
+        m_tree->Expand(ItemOf(m_model.roots().back().get()));
     } else if (result == OpenProjectResult::kAlreadyOpen) {
         // The open one comes forward.
         ProjectNode* open = m_model.FindRoot(path);
         wxTreeItemId root = open ? ItemOf(open) : wxTreeItemId();
         if (root.IsOk()) {
-            m_wndFileView->SelectItem(root);
-            m_wndFileView->EnsureVisible(root);
+            m_tree->SelectItem(root);
+            m_tree->EnsureVisible(root);
         }
     }
     return result;
@@ -338,7 +337,7 @@ void CFileView::OnOpenProject() {
 // ---- Item commands ---------------------------------------------------------------------------
 
 ProjectNode* CFileView::SelectedNode() const {
-    return NodeOf(m_wndFileView->GetSelection());
+    return NodeOf(m_tree->GetSelection());
 }
 
 void CFileView::OnCommand(wxCommandEvent& event) {
@@ -385,16 +384,16 @@ void CFileView::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void CFileView::OnOpenItem() {
-    if (m_wndFileView->GetSelection().IsOk())
-        OpenItem(m_wndFileView->GetSelection(), true);
+    if (m_tree->GetSelection().IsOk())
+        OpenItem(m_tree->GetSelection(), true);
 }
 
 void CFileView::OpenItem(const wxTreeItemId& item, bool expand) {
     ProjectTree::OpenAction action = m_model.OpenItem(NodeOf(item));
     switch (action.what) {
     case ProjectTree::OpenAction::kExpand:
-        if (expand && !m_wndFileView->IsExpanded(item))
-            m_wndFileView->Expand(item);
+        if (expand && !m_tree->IsExpanded(item))
+            m_tree->Expand(item);
         break;
     case ProjectTree::OpenAction::kOpenDocument:
         m_shell.OpenDocumentAtLine(action.path, 0, action.kind);
@@ -425,8 +424,8 @@ void CFileView::OnNewItem() {
     }
     ProjectNode* created = nullptr;
     if (m_model.NewItem(node, name, type, &created) == ItemResult::kDone && created) {
-        m_wndFileView->Expand(ItemOf(node));
-        m_wndFileView->Refresh();
+        m_tree->Expand(ItemOf(node));
+        m_tree->Refresh();
     }
 }
 
@@ -460,8 +459,8 @@ void CFileView::OnRemoveItem() {
 }
 
 void CFileView::OnRenameItem() {
-    if (m_wndFileView->GetSelection().IsOk())
-        m_wndFileView->EditLabel(m_wndFileView->GetSelection());
+    if (m_tree->GetSelection().IsOk())
+        m_tree->EditLabel(m_tree->GetSelection());
 }
 
 void CFileView::RenameItem(const wxTreeItemId& item, const std::string& text) {
@@ -494,12 +493,12 @@ std::unique_ptr<wxMenu> CFileView::PrepareContextMenu(const wxPoint& screenPoint
     if (screenPoint == wxDefaultPosition)
         return nullptr;
     int flags = 0;
-    wxTreeItemId item = m_wndFileView->HitTest(m_wndFileView->ScreenToClient(screenPoint), flags);
+    wxTreeItemId item = m_tree->HitTest(m_tree->ScreenToClient(screenPoint), flags);
     ProjectNode* node = NodeOf(item);
     if (!node || !(flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON)))
         return nullptr;
-    m_wndFileView->SelectItem(item);
-    m_wndFileView->SetFocus();
+    m_tree->SelectItem(item);
+    m_tree->SetFocus();
     if (!m_model.PrepareContextMenu(node))
         return nullptr;
     auto menu = std::make_unique<wxMenu>(T("资源管理器"));

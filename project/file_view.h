@@ -56,7 +56,7 @@ public:
     std::unique_ptr<wxMenu> PrepareContextMenu(const wxPoint& screenPoint);
     bool IsCommandEnabled(int windowsId) const { return m_model.IsCommandEnabled(windowsId); }
 
-    CViewTree* GetTree() const { return m_wndFileView; }
+    CViewTree* GetTree() const { return m_tree; }
     ProjectTree& GetModel() { return m_model; }
     wxTreeItemId ItemOf(const ProjectNode* node) const;
     ProjectNode* NodeOf(const wxTreeItemId& item) const;
@@ -88,7 +88,7 @@ private:
 
     IDialogs& Dialogs();
 
-    CViewTree* m_wndFileView = nullptr;
+    CViewTree* m_tree = nullptr;
     IShell& m_shell;
     std::function<void(const std::string&)> m_generatePlugin;
     ProjectTree m_model;

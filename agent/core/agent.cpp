@@ -28,8 +28,8 @@
 #include "agent/core/tcp_front.h"
 #include "agent/core/work_root.h"
 #include "base/app_paths.h"
-#include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/dev_command.h"
+#include "protocol/frame.h"
 
 namespace {
 

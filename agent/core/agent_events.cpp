@@ -8,8 +8,8 @@
 #include <zmq_addon.hpp>
 
 #include "agent/core/bound_port.h"
-#include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/dev_command.h"
+#include "protocol/frame.h"
 
 namespace {
 constexpr auto kGiveUpAfter = std::chrono::seconds(3);

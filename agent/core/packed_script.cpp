@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "project/core/chunk_scramble.h"
+#include "protocol/chunk_scramble.h"
 #include "zip/zip.h"
 
 namespace {

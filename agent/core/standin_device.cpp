@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "agent/core/agent.h"
-#include "device/core/dev_client.h"
+#include "protocol/dev_command.h"
 
 StandinDevice::StandinDevice(StandinDeviceOptions options) : m_options(std::move(options)) {}
 

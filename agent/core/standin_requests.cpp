@@ -11,8 +11,8 @@
 #include "agent/core/screen_picture.h"
 #include "agent/core/text_recognition.h"
 #include "base/file_util.h"
-#include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/dev_command.h"
+#include "protocol/frame.h"
 
 namespace {
 

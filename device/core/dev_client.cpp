@@ -10,8 +10,8 @@
 #include "base/atomic_file.h"
 #include "base/output_log.h"
 #include "device/core/c_format.h"
-#include "device/core/frame.h"
 #include "device/core/zmq_endpoint.h"
+#include "protocol/frame.h"
 
 namespace {
 constexpr size_t kParameterLimit = 2048; // parameter texts of commands 7 and 8, NUL included

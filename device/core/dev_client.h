@@ -17,33 +17,12 @@
 
 #include "device/core/event_queue.h"
 #include "device/core/worker_threads.h"
-
-constexpr int DEV_CMD_PORT = 10081;
-constexpr int DEV_EVENT_PORT = 10082;
-
-enum DevCommand {
-    DEV_CMD_CHECK = 0,
-    DEV_CMD_SNAPSHOT = 1,
-    DEV_CMD_RUN_SCRIPT = 2,
-    DEV_CMD_STOP_SCRIPT = 3,
-    DEV_CMD_PREVIEW_UI = 4,
-    DEV_CMD_OCR = 7,
-    DEV_CMD_FIND_STR = 8,
-};
-
-enum DevMessage {
-    DEV_MSG_LOG = 5,
-    DEV_MSG_SCRIPT_END = 6,
-};
+#include "protocol/dev_command.h"
 
 // A connection of either socket that breaks and is not made again within this time is a lost
 // device. The link is looked at this often.
 constexpr std::chrono::milliseconds kLinkGrace{1000};
 constexpr std::chrono::milliseconds kLinkCheckInterval{100};
-
-// The reason a device gives in its log line when it refuses a run because another script runs
-// ("设备拒绝运行 <name>: <reason>").
-constexpr char kScriptBusyReason[] = "另一个脚本正在运行";
 
 // Receiver of device events. Log and OnScriptEnd arrive in order on the client's delivery
 // thread (never on the socket's serving thread); OnDisconnect on the thread whose request failed,

@@ -22,7 +22,7 @@ void DevFinder::Start() {
         return;
     }
     {
-        std::lock_guard<std::mutex> mapGuard(m_mapLock);
+        std::lock_guard<std::mutex> mapGuard(m_devicesLock);
         m_devices.clear();
     }
     m_engine = SsdpStart(m_config.get());
@@ -35,7 +35,7 @@ void DevFinder::StopAndCollect(std::vector<DevInfo>* list) {
     }
     SsdpStop(m_engine);
     m_engine = nullptr;
-    std::lock_guard<std::mutex> mapGuard(m_mapLock);
+    std::lock_guard<std::mutex> mapGuard(m_devicesLock);
     for (const auto& entry : m_devices) {
         list->push_back(entry.second);
     }
@@ -47,7 +47,7 @@ bool DevFinder::IsRunning() {
 }
 
 void DevFinder::AddDevice(const std::string& ip, const std::string& name) {
-    std::lock_guard<std::mutex> guard(m_mapLock);
+    std::lock_guard<std::mutex> guard(m_devicesLock);
     DevInfo& device = m_devices[ip];
     device.ip = ip;
     device.name = name;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/core/discovery.h"
+#include "protocol/discovery.h"
 
 // One found device. ip is "127.0.0.1" for a device reached through adb; name is the announced
 // DATA text of a network device or the board name of an adb device; serial is empty for a
@@ -43,7 +43,7 @@ public:
 private:
     std::unique_ptr<SsdpConfig> m_config;
     SsdpContext* m_engine = nullptr;
-    std::mutex m_stateLock; // start and stop
-    std::mutex m_mapLock;   // m_devices
+    std::mutex m_stateLock;   // start and stop
+    std::mutex m_devicesLock; // m_devices
     std::map<std::string, DevInfo> m_devices;
 };

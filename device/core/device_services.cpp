@@ -1,6 +1,6 @@
 #include "device/core/device_services.h"
 
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 DeviceServices::DeviceServices(AdbOptions adb, std::unique_ptr<SsdpConfig> discovery,
                                PackFunctions packing)

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 namespace {
 size_t EventBytes(const DeviceEvent& e) {

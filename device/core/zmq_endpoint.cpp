@@ -8,7 +8,7 @@
 #include <zmq.hpp>
 
 #include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 namespace {
 constexpr int kSendTimeoutMs = 15000;

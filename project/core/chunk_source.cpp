@@ -1,6 +1,6 @@
 #include "project/core/chunk_source.h"
 
-#include "project/core/chunk_scramble.h"
+#include "protocol/chunk_scramble.h"
 
 namespace {
 

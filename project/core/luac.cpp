@@ -4,8 +4,8 @@
 #include "base/file_util.h"
 #include "base/gbk.h"
 #include "base/script_encoding.h"
-#include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
+#include "protocol/chunk_scramble.h"
 
 #include <lua.hpp>
 

@@ -4,7 +4,7 @@
 #include <lua.hpp>
 
 #include "agent/core/script_runner.h"
-#include "project/core/chunk_scramble.h"
+#include "protocol/chunk_scramble.h"
 #include "tests/agent/qb_builder.h"
 
 namespace {

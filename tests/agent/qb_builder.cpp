@@ -3,7 +3,7 @@
 #include <lua.hpp>
 #include <stdexcept>
 
-#include "project/core/chunk_scramble.h"
+#include "protocol/chunk_scramble.h"
 #include "tests/support/test_support.h"
 #include "zip/zip.h"
 

@@ -1,3 +1,6 @@
+# The stand-in is driven as the IDE drives a device: through the device core's client and script
+# manager, with scripts the project core packs.
+target_link_libraries(${QUOBIN_TEST_TARGET} PRIVATE quobin_device_core quobin_project_core)
 # Packed scripts built for the agent's tests.
 target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/qb_builder.cpp)
 # The agent program itself, started by a test.

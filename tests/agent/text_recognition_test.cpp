@@ -6,7 +6,7 @@
 #include <set>
 
 #include "agent/core/text_recognition.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 #include "snaptools/core/dict_file.h"
 #include "snaptools/core/glyph_code.h"
 

@@ -16,9 +16,9 @@
 
 #include "device/core/adb_mgr.h"
 #include "device/core/device_services.h"
-#include "device/core/discovery_packet.h"
 #include "device/core/worker_threads.h"
 #include "device/dev_scan_dlg.h"
+#include "protocol/discovery_packet.h"
 #include "tests/support/close_box.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/mouse_click.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
+#include "protocol/chunk_scramble.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

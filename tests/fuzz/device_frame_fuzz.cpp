@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/core/event_queue.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))

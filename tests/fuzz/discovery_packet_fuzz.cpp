@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "device/core/discovery_packet.h"
+#include "protocol/discovery_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {

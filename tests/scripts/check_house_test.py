@@ -31,6 +31,20 @@ CASES = [
     ("device/CMakeLists.txt",  # through another library
      "quobin_core_library(quobin_device_core core LIBS quobin_services quobin_editor_gui)\n",
      "layer-crossed"),
+    # The stand-in and the protocol library: the stand-in links neither IDE core, the protocol
+    # stands on the base at most.
+    ("agent/core/planted.cpp", '#include "device/core/dev_client.h"\n', "layer-crossed"),
+    ("agent/planted.cpp", '#include "project/core/packer.h"\n', "layer-crossed"),
+    ("protocol/planted.cpp", '#include "services/settings.h"\n', "layer-crossed"),
+    ("protocol/planted.h", '#include "device/core/worker_threads.h"\n', "layer-crossed"),
+    ("agent/CMakeLists.txt",
+     "quobin_core_library(quobin_agent_core core LIBS quobin_protocol quobin_device_core)\n",
+     "layer-crossed"),
+    ("agent/CMakeLists.txt",  # through another library
+     "quobin_core_library(quobin_agent_core core LIBS quobin_protocol quobin_snaptools_gui)\n",
+     "layer-crossed"),
+    ("protocol/CMakeLists.txt", "quobin_core_library(quobin_protocol . LIBS quobin_services)\n",
+     "layer-crossed"),
     ("services/planted.cpp", "void F() { std::thread([] {}).detach(); }\n", "detached-thread"),
     ("snaptools/planted.cpp", "int F(wxDialog& d) { return d.ShowModal(); }\n", "direct-modal"),
     ("app/planted.cpp", 'void F() { wxMessageBox("x"); }\n', "direct-wx-dialog"),
@@ -50,6 +64,10 @@ CASES = [
      "fixed-wait"),
     ("tests/device/planted_test.cpp", "void F() {\n    for (auto& c : cases) {\n"
                                       "        usleep(200000);\n    }\n}\n", "fixed-wait"),
+    ("image/planted.h", "class C {\n    uint8_t* m_pDib = nullptr;\n};\n", "hungarian-member"),
+    ("device/core/planted.cpp", "void C::F() { m_bIsLua = m_nWordStart > 0; }\n",
+     "hungarian-member"),
+    ("project/planted.cpp", "void C::F() { m_wndFileView->Show(); }\n", "hungarian-member"),
     # What the rules allow.
     ("tests/zip/planted_test.cpp", "void F() {\n    while (!done())\n"
                                    "        std::this_thread::sleep_for(5ms);\n"
@@ -63,6 +81,9 @@ CASES = [
                             '#include "platform/dialogs.h"\n', None),
     ("project/core/planted.cpp", '#include "luamodel/symbol.h"\n'
                                  '#include "base/script_encoding.h"\n', None),
+    ("agent/core/planted.cpp", '#include "protocol/dev_command.h"\n'
+                               '#include "snaptools/core/dict_file.h"\n', None),
+    ("protocol/planted.cpp", '#include "protocol/frame.h"\n#include <sys/socket.h>\n', None),
     ("editor/planted.cpp", "int F(IDialogs& d, wxDialog& w) { return d.ShowModal(w); }\n", None),
     ("app/planted.cpp", "namespace {\nconstexpr int kCount = 3;\nconst char* const kName = \"x\";\n"
                         "const wxString kText = \"y\";\n}\nvoid F() { static const int k = 1; }\n",
@@ -70,6 +91,9 @@ CASES = [
     ("editor/planted.cpp", "// a comment that says wxMessageBox and thread.detach()\n"
                            'const char* const kText = "ShowModal() wxFileDialog";\n', None),
     ("services/planted.cpp", "int g_count = 0;\n", None),  # a core folder is no window folder
+    # Plain names that start like a prefix, and prefixes in comments and texts.
+    ("zip/planted.cpp", "void C::F() { m_path = m_buffer + m_count + m_isLua + m_ptr; }\n"
+                        '// m_pDib was renamed\nconst char* const kText = "m_bFlag";\n', None),
 ]
 
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/output_log.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/fake_device.h"
 #include "tests/support/test_support.h"

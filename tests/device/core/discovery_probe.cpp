@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "device/core/dev_finder.h"
-#include "device/core/discovery.h"
+#include "protocol/discovery.h"
 
 namespace {
 

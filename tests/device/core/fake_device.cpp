@@ -2,7 +2,7 @@
 
 #include <zmq_addon.hpp>
 
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 namespace {
 int PortOf(zmq::socket_t& socket) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/output_log.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 #include "tests/device/core/fake_device.h"
 #include "tests/device/core/script_events.h"
 #include "tests/support/test_support.h"

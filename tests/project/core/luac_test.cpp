@@ -1,6 +1,6 @@
-#include "project/core/chunk_scramble.h"
 #include "project/core/chunk_source.h"
 #include "project/core/luac.h"
+#include "protocol/chunk_scramble.h"
 #include "tests/project/core/capture_logs.h"
 #include "tests/support/test_support.h"
 

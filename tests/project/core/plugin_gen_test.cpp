@@ -1,9 +1,9 @@
 #include "project/core/plugin_gen.h"
 
 #include "base/gbk.h"
-#include "project/core/chunk_scramble.h"
 #include "project/core/luac.h"
 #include "project/core/plugin_file.h"
+#include "protocol/chunk_scramble.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/core/discovery_packet.h"
+#include "protocol/discovery_packet.h"
 
 // Called on the engine thread with the sender's address text and its DATA text.
 using SsdpFoundCallback = std::function<void(const char* ip, const char* data)>;

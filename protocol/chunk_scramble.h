@@ -7,9 +7,9 @@
 //   offset 0:  b XOR kChunkMask
 //   offset p:  NOT(b XOR kChunkKey[p % 5])
 //
-// Both rules are their own inverse. Header-only, so the stand-in agent needs no project library.
+// Both rules are their own inverse.
 
-#include "project/core/chunk_format.h"
+#include "protocol/chunk_format.h"
 
 #include <cstddef>
 #include <cstdint>

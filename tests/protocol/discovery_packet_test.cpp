@@ -1,8 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "device/core/discovery.h"
-#include "device/core/discovery_packet.h"
+#include "protocol/discovery.h"
+#include "protocol/discovery_packet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device/core/discovery.h"
+#include "protocol/discovery.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

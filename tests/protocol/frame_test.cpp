@@ -1,4 +1,4 @@
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

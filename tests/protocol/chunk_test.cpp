@@ -1,4 +1,4 @@
-#include "project/core/chunk_scramble.h"
+#include "protocol/chunk_scramble.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -3,7 +3,7 @@
 // Lua 5.3 binary chunks: checking one as a reader with the header's size_t width would, and
 // rewriting it with another width. 64-bit Lua dumps 8-byte size_t fields, the 32-bit agent on the
 // device reads 4-byte ones; only the header's size_t byte and the lengths of long strings differ
-// between the two forms. Header-only, so the stand-in agent can use it without this library.
+// between the two forms.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "device/core/discovery_packet.h"
+#include "protocol/discovery_packet.h"
 
 #include <algorithm>
 #include <chrono>
