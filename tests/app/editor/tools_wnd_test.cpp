@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
