@@ -6,12 +6,13 @@
 
 #include "app/app_looks.h"
 #include "app/customize_dlg.h"
+#include "app/document_switch.h"
 #include "app/main_frame.h"
+#include "app/main_menu.h"
 #include "app/toolbar_set.h"
 #include "app/window_list_dlg.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
-#include "app/main_menu.h"
 
 void CMainFrame::BindFrameExtras() {
     Bind(wxEVT_MENU, &CMainFrame::OnWindowManager, this, WxId(ID_WINDOW_MANAGER));
@@ -31,6 +32,7 @@ void CMainFrame::BindFrameExtras() {
     // The document list at the tab area's edge.
     wxAuiNotebook* documents = GetClientWindow();
     documents->SetWindowStyleFlag(documents->GetWindowStyleFlag() | wxAUI_NB_WINDOWLIST_BUTTON);
+    BindDocumentKeys(this);
 }
 
 void CMainFrame::OnToolbarBuilt(wxAuiToolBar* toolbar) {

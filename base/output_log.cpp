@@ -10,6 +10,9 @@ namespace {
 std::mutex g_sinkLock;
 std::shared_ptr<const OutputSink> g_sink;
 
+// The route of this thread, when it has one.
+thread_local const OutputSink* t_route = nullptr;
+
 std::shared_ptr<const OutputSink> CurrentSink() {
     std::lock_guard<std::mutex> guard(g_sinkLock);
     return g_sink;
@@ -37,10 +40,19 @@ void SetOutputSink(OutputSink sink) {
     g_sink = std::move(next);
 }
 
+OutputRoute::OutputRoute(OutputSink route) : m_route(std::move(route)), m_previous(t_route) {
+    t_route = &m_route;
+}
+
+OutputRoute::~OutputRoute() {
+    t_route = m_previous;
+}
+
 void SendOutputRecord(const std::string& baseFolder, const std::string& file, int line,
                       const std::string& text, int colour, int showLog) {
-    auto sink = CurrentSink();
-    if (!sink || !sink->record || text.empty())
+    auto sink = t_route ? nullptr : CurrentSink();
+    const OutputSink* target = t_route ? t_route : sink.get();
+    if (!target || !target->record || text.empty())
         return;
     OutputRecord record;
     record.colour = colour;
@@ -49,7 +61,7 @@ void SendOutputRecord(const std::string& baseFolder, const std::string& file, in
     record.baseFolder = baseFolder;
     record.line = line;
     record.showLog = showLog;
-    sink->record(record);
+    target->record(record);
 }
 
 void PrintToOutput(int showLog, const char* format, ...) {
@@ -69,6 +81,11 @@ void PrintToLog(const char* format, ...) {
 }
 
 void ClearOutputLog() {
+    if (t_route) {
+        if (t_route->clear)
+            t_route->clear();
+        return;
+    }
     auto sink = CurrentSink();
     if (sink && sink->clear)
         sink->clear();

@@ -30,3 +30,19 @@ struct OutputSink {
     std::function<void()> clear;
 };
 void SetOutputSink(OutputSink sink);
+
+// While it lives, the lines and clears of the thread that made it go to `route` instead of the
+// installed sink. For a worker whose owner joins it on the window thread: the owner routes them
+// through its own message target, which it marks closing before the join, so the worker never
+// waits for a window thread that is waiting for it.
+class OutputRoute {
+public:
+    explicit OutputRoute(OutputSink route);
+    ~OutputRoute();
+    OutputRoute(const OutputRoute&) = delete;
+    OutputRoute& operator=(const OutputRoute&) = delete;
+
+private:
+    OutputSink m_route;
+    const OutputSink* m_previous;
+};

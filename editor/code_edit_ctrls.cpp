@@ -5,6 +5,8 @@
 
 #include <wx/fontenum.h>
 
+#include "editor/caret_blink.h"
+
 const char kLuaKeywords[] = "and break do else elseif end false for function goto if in local "
                             "nil not or repeat return then true until while require";
 
@@ -219,6 +221,7 @@ void SetupCommonEditor(CScintillaCtrl& e) {
     e.Send(SCI_SETCARETLINEVISIBLE, 1);
     e.Send(SCI_SETCARETLINEBACK, SciRgb(237, 237, 237));
     e.Send(SCI_SETCARETLINEBACKALPHA, SC_ALPHA_NOALPHA);
+    FollowDesktopCaretBlink(e);
     e.Send(SCI_AUTOCSETIGNORECASE, 1);
     e.Send(SCI_AUTOCSETAUTOHIDE, 0);
     e.Send(SCI_CALLTIPSETFORE, kBlack);

@@ -281,32 +281,58 @@ void CToolsWnd::OnFindAll() {
     if (!doc)
         return;
     std::string projectFile = ProjectFileFor(doc->GetFilename().utf8_string());
-    if (projectFile.empty())
-        return;
-    model.projectFolder = GetFolderOfPath(projectFile);
+    int scope = m_cbScope->GetSelection();
+    // A file of no open project has no project's files to search: it is searched alone.
+    const bool outside = projectFile.empty();
+    const bool narrowed = outside && scope == kFindScopeProject;
+    if (narrowed)
+        scope = kFindScopeDocument;
+    if (!outside)
+        model.projectFolder = GetFolderOfPath(projectFile);
 
     std::vector<FindRequest> requests;
-    if (!BuildFindRequests(m_cbScope->GetSelection(), doc, projectFile, model, &requests))
+    if (!BuildFindRequests(scope, doc, projectFile, model, &requests))
         return;
+    if (outside)
+        for (FindRequest& request : requests)
+            PlaceOutsideProject(&request);
     ClearOutputLog();
-    if (requests.empty())
+    if (narrowed)
+        PrintToOutput(1, "%s", kFindAllOutsideProject);
+    m_findText = text;
+    if (requests.empty()) {
+        OnFindDone(0);
         return;
+    }
     m_btnFindAll->Disable();
     if (m_findWorker.joinable())
         m_findWorker.join();
+    // The hits reach the output pane through this window's own target, never through a send
+    // to the main frame from the worker: the destructor marks this target closing before it
+    // joins the worker, so a worker waiting for the window thread is let go at once, where a
+    // send to the main frame would wait for the very thread that is joining it.
     std::shared_ptr<MessageTarget> target = m_target;
-    m_findWorker = std::thread([requests = std::move(requests), target, this]() mutable {
-        FindAllThreadProc(
-            std::move(requests),
-            [target, this] { PostToWindow(target, [this] { OnFindDone(); }); }, &m_stopFind);
+    auto report = [target](const std::vector<OutputRecord>& records) {
+        return SendToWindow(target, [&records] {
+            for (const OutputRecord& r : records)
+                SendOutputRecord(r.baseFolder, r.file, r.line, r.text, r.colour, r.showLog);
+        });
+    };
+    auto done = [target, this](int hits) {
+        PostToWindow(target, [this, hits] { OnFindDone(hits); });
+    };
+    m_findWorker = std::thread([requests = std::move(requests), report, done, this]() mutable {
+        FindAllThreadProc(std::move(requests), report, done, &m_stopFind);
     });
 }
 
-void CToolsWnd::OnFindDone() {
+void CToolsWnd::OnFindDone(int hits) {
     // The worker has nothing left to do but return.
     if (m_findWorker.joinable())
         m_findWorker.join();
     m_btnFindAll->Enable();
+    if (hits == 0)
+        PrintToOutput(1, "%s“%s”", kFindAllNothingFound, m_findText.c_str());
 }
 
 // --- keys and closing -----------------------------------------------------------------------

@@ -26,6 +26,12 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 
+// Output lines of find all: a file of no open project searched alone though the project was
+// asked for; no hit (followed by the text searched, in quotes).
+inline constexpr char kFindAllOutsideProject[] =
+    "查找所有：当前文件不属于已打开的项目，只查找了当前文件";
+inline constexpr char kFindAllNothingFound[] = "查找所有：未找到";
+
 // Control ids of the dialog.
 inline const int IDC_FIND_PREV = ReserveWxIds(1);
 inline const int IDC_FIND_NEXT = ReserveWxIds(1);
@@ -60,8 +66,8 @@ public:
     // History rule: selects the entry equal to text, or inserts text at the top.
     void FindComboItem(wxComboBox* combo, const std::string& text);
 
-    // A find-all run has ended (on the user-interface thread).
-    void OnFindDone();
+    // A find-all run has ended with `hits` hits (on the user-interface thread).
+    void OnFindDone(int hits);
 
     // The histories as the lists show them, newest first.
     FindHistories GetHistories() const;
@@ -99,6 +105,7 @@ private:
     std::shared_ptr<MessageTarget> m_target;
     std::thread m_findWorker; // the find-all search; stopped and joined by the destructor
     std::atomic<bool> m_stopFind{false};
+    std::string m_findText; // of the last find-all run, for its "nothing found" line
     IShell& m_shell;
     bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
     bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated

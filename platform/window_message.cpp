@@ -208,3 +208,14 @@ bool PostToWindow(const std::shared_ptr<MessageTarget>& target, std::function<vo
     std::lock_guard<std::mutex> guard(state->lock);
     return state->Enqueue(state, job);
 }
+
+OutputSink OutputThroughWindow(std::shared_ptr<MessageTarget> target) {
+    OutputSink route;
+    route.record = [target](const OutputRecord& r) {
+        SendToWindow(target, [&r] {
+            SendOutputRecord(r.baseFolder, r.file, r.line, r.text, r.colour, r.showLog);
+        });
+    };
+    route.clear = [target] { SendToWindow(target, [] { ClearOutputLog(); }); };
+    return route;
+}

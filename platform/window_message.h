@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/output_log.h"
+
 class wxWindow;
 
 class MessageTarget : public std::enable_shared_from_this<MessageTarget> {
@@ -48,3 +50,8 @@ std::function<void(Arg)> OnWindowThread(std::shared_ptr<MessageTarget> target, C
         PostToWindow(target, [call, value = std::move(value)] { call(value); });
     };
 }
+
+// An output route (OutputRoute) for a worker of the window behind `target`: each line and clear
+// is sent to that window's thread and handed to the output sink there, and dropped at once once
+// the target is closing.
+OutputSink OutputThroughWindow(std::shared_ptr<MessageTarget> target);

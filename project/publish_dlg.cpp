@@ -281,6 +281,9 @@ void CPublishDlg::OnOK() {
     std::weak_ptr<MessageTarget> weak = m_target;
     std::shared_ptr<Job> job = m_job;
     m_worker = std::thread([this, job, weak] {
+        // The build's lines go through this dialog, whose destructor lets them go before it
+        // joins this thread (see OutputRoute).
+        OutputRoute route(OutputThroughWindow(weak.lock()));
         PublishResult result =
             RunPublishBuild(job->options, job->paths, &job->compileLog, &job->sink);
         PostToWindow(weak.lock(), [this, result] { OnPublishResult(result); });

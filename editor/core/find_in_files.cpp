@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/file_util.h"
 #include "base/gbk.h"
@@ -120,10 +121,11 @@ std::string FormatFindResult(int line, int column) {
     return text;
 }
 
-int SearchFileForText(const FindRequest& request) {
+std::vector<OutputRecord> FindRecordsInFile(const FindRequest& request) {
+    std::vector<OutputRecord> records;
     std::string text;
     if (request.text.empty() || !FindTextToGbk(request.text, &text))
-        return 0;
+        return records;
     std::string content = ReadTextFile(request.path);
     // A UTF-8 file is searched in the GBK form the search works in, as the editor shows it.
     if (DetectScriptEncoding(content) != ScriptEncoding::kGbk)
@@ -131,26 +133,60 @@ int SearchFileForText(const FindRequest& request) {
     std::vector<FindHit> hits =
         FindTextInGbk(content, text, request.matchCase != 0, request.wholeWord != 0);
     if (hits.empty())
-        return 0;
+        return records;
     std::string file = FindRecordFile(request.path, request.projectFolder, request.tag);
-    for (const FindHit& hit : hits)
-        SendOutputRecord(request.projectFolder, file, hit.line,
-                         FormatFindResult(hit.line, hit.column), kFindResultColour, 1);
-    return static_cast<int>(hits.size());
+    records.reserve(hits.size());
+    for (const FindHit& hit : hits) {
+        OutputRecord record;
+        record.colour = kFindResultColour;
+        record.text = FormatFindResult(hit.line, hit.column);
+        record.file = file;
+        record.baseFolder = request.projectFolder;
+        record.line = hit.line;
+        record.showLog = 1;
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
-void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done,
-                       const std::atomic<bool>* stop) {
+namespace {
+
+bool SendRecords(const std::vector<OutputRecord>& records) {
+    for (const OutputRecord& r : records)
+        SendOutputRecord(r.baseFolder, r.file, r.line, r.text, r.colour, r.showLog);
+    return true;
+}
+
+} // namespace
+
+void PlaceOutsideProject(FindRequest* request) {
+    std::filesystem::path folder = std::filesystem::path(request->path).parent_path();
+    request->tag = folder.filename().string();
+    request->projectFolder = folder.parent_path().string();
+}
+
+int SearchFileForText(const FindRequest& request) {
+    std::vector<OutputRecord> records = FindRecordsInFile(request);
+    SendRecords(records);
+    return static_cast<int>(records.size());
+}
+
+void FindAllThreadProc(std::vector<FindRequest> requests, const FindReport& report,
+                       const std::function<void(int)>& done, const std::atomic<bool>* stop) {
+    int hits = 0;
     for (const FindRequest& request : requests) {
         if (stop && *stop)
             return;
-        SearchFileForText(request);
+        std::vector<OutputRecord> records = FindRecordsInFile(request);
+        hits += static_cast<int>(records.size());
+        if (!records.empty() && !(report ? report(records) : SendRecords(records)))
+            return;
     }
     requests.clear();
     if (stop && *stop)
         return;
     if (done)
-        done();
+        done(hits);
 }
 
 std::vector<FindRequest> GroupFindRequests(const FindRequest& model, const std::string& tag,

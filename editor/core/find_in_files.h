@@ -1,7 +1,7 @@
 #pragma once
 
 // Find in files: a run searches script and layout files as they lie on disk (GBK bytes) for a
-// plain text and sends one output record per hit, "查找结果:第<line>行,第<column>列", with the
+// plain text and makes one output record per hit, "查找结果:第<line>行,第<column>列", with the
 // file relative to its group folder and the project folder as base, so that a double click in
 // the log opens the file at that line. Columns count GBK bytes from 1.
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/output_log.h"
 
 inline constexpr char kScriptTag[] = "脚本";
 inline constexpr char kLayoutTag[] = "界面";
@@ -52,13 +54,25 @@ std::string FindRecordFile(const std::string& path, const std::string& projectFo
                            const std::string& tag);
 std::string FormatFindResult(int line, int column);
 
-// Searches one file and sends a record per hit (SendOutputRecord). An empty text or an unreadable
-// file sends nothing. Returns the number of hits.
+// A file of no open project is named by its bare name, its own folder standing in for the group
+// folder and that folder's parent for the project folder: a double click on its line then finds
+// it when the folder is the group folder of a project that is not open.
+void PlaceOutsideProject(FindRequest* request);
+
+// The output records of one file's hits, in order. An empty text or an unreadable file has none.
+std::vector<OutputRecord> FindRecordsInFile(const FindRequest& request);
+
+// Searches one file and sends a record per hit (SendOutputRecord). Returns the number of hits.
 int SearchFileForText(const FindRequest& request);
 
-// The body of a find-all worker: every request in order, then done() (when set). Once *stop is
-// set (when given) it searches no further file and calls no done().
-void FindAllThreadProc(std::vector<FindRequest> requests, const std::function<void()>& done,
+// Where a run's hits go, one file's records at a time; false ends the run (its window is going).
+using FindReport = std::function<bool(const std::vector<OutputRecord>&)>;
+
+// The body of a find-all worker: every request in order, each file's records handed to report
+// (SendOutputRecord when report is empty), then done(number of hits) when set. Once *stop is set
+// (when given) or report refused, it searches no further file and calls no done().
+void FindAllThreadProc(std::vector<FindRequest> requests, const FindReport& report,
+                       const std::function<void(int)>& done,
                        const std::atomic<bool>* stop = nullptr);
 
 // Requests for one project group: the entry file first (when it has one), then every listed file,

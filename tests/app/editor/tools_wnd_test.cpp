@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/defs.h> // wx/aui/tabmdi.h needs the set-up macros first
+
+#include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -12,6 +15,7 @@
 
 #include "base/app_paths.h"
 #include "base/output_log.h"
+#include "editor/find_scope.h"
 #include "editor/tools_wnd.h"
 #include "platform/ui_helpers.h"
 #include "project/core/project_file.h"
@@ -123,6 +127,33 @@ protected:
             lines.push_back(line);
         }
         return lines;
+    }
+
+    // Every line of the log without its time stamp, the project folder cut out of file tags.
+    Lines LogLines() {
+        Lines lines;
+        std::string log = LogText();
+        for (size_t start = 0; start < log.size();) {
+            size_t end = log.find('\n', start);
+            std::string line = log.substr(start, end - start);
+            start = end == std::string::npos ? log.size() : end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t stamp = line.find("] ");
+            if (line.empty() || line[0] != '[' || stamp == std::string::npos)
+                continue;
+            line = line.substr(stamp + 2);
+            size_t folder = line.find(m_folder);
+            if (folder != std::string::npos)
+                line.erase(folder, m_folder.size());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    void Activate(CvemtView* view) {
+        if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
+            child->Activate();
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveView() == view; }));
     }
 
     static std::string Selected(CScintillaCtrl* e) {
@@ -352,12 +383,69 @@ TEST_F(ToolsWndTest, FindAllInOpenDocumentsAndInTheProject) {
                                 "[文件:界面/main.ui 行号:1] 查找结果:第1行,第2列",
                             }));
 
-    // A document outside every project finds nothing.
+    // A document outside every project is searched alone, and the log says why.
     CvemtView* alone = OpenBytes("alone.lua", "abc");
     ASSERT_NE(alone, nullptr);
-    PrintToLog("kept");
+    PrintToLog("old line");
     FindAll();
-    EXPECT_NE(LogText().find("kept"), std::string::npos);
+    EXPECT_EQ(LogLines(), (Lines{kFindAllOutsideProject, "alone.lua:1: 查找结果:第1行,第1列"}));
+}
+
+// What find all says besides its hits: why it searched less than was asked, and that it found
+// nothing, with the text searched.
+TEST_F(ToolsWndTest, FindAllSaysWhyAndWhenNothingIsFound) {
+    MakeProject();
+    CvemtView* script = OpenInProject("脚本/main.lua");
+    ASSERT_NE(script, nullptr);
+    // A script in the group folder of a project that is not open: its line leads back to it.
+    std::filesystem::create_directories(m_temp / "other" / "脚本");
+    CvemtView* alone = OpenBytes("other/脚本/alone.lua", "x = abc\r\n");
+    ASSERT_NE(alone, nullptr);
+    const std::string aloneHit = "[文件:" + (m_temp / "other" / "脚本" / "alone.lua").string() +
+                                 " 行号:1] 查找结果:第1行,第5列";
+    const std::string nothing = std::string(kFindAllNothingFound) + "“zzz”";
+    struct Case {
+        const char* name;
+        CvemtView* view;
+        int scope;
+        const char* text;
+        Lines log;
+    };
+    const Case cases[] = {
+        {"no hit in the project", script, kFindScopeProject, "zzz", {nothing}},
+        {"no hit in the open documents", script, kFindScopeOpen, "zzz", {nothing}},
+        {"alone, the document asked", alone, kFindScopeDocument, "abc", {aloneHit}},
+        {"alone, all open documents asked",
+         alone,
+         kFindScopeOpen,
+         "v = 1",
+         {"[文件:脚本/main.lua 行号:2] 查找结果:第2行,第7列"}},
+        {"alone, nothing found",
+         alone,
+         kFindScopeProject,
+         "zzz",
+         {kFindAllOutsideProject, nothing}},
+        {"alone, the project asked",
+         alone,
+         kFindScopeProject,
+         "abc",
+         {kFindAllOutsideProject, aloneHit}},
+    };
+    Activate(script);
+    ASSERT_NE(OpenDialog(script), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Activate(c.view);
+        SetTexts(c.text);
+        SetScope(c.scope);
+        FindAll();
+        EXPECT_TRUE(PumpUntil([&] { return LogLines().size() >= c.log.size(); }));
+        EXPECT_EQ(LogLines(), c.log);
+    }
+    // A double click on the lone script's line opens it there.
+    Activate(script);
+    ASSERT_TRUE(m_frame->GetOutputWnd()->GetLogView()->OpenLineAt(1));
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveView() == alone; }));
 }
 
 TEST_F(ToolsWndTest, HistoriesAreKeptInTheSettingsFile) {

@@ -13,6 +13,7 @@
 
 #include "app/open_document.h"
 #include "base/app_paths.h"
+#include "base/output_log.h"
 #include "platform/command_ids.h"
 #include "platform/picture_ex.h"
 #include "project/core/project_create.h"
@@ -410,6 +411,25 @@ TEST_F(PublishDlgTest, CloseBoxAndEscapeCloseWithoutBuildingAndWaitForARunningBu
     EXPECT_EQ(Boxes(), (std::vector<std::string>{busy, busy, "打包失败:held\n"}));
     // One build ran: the refusals started none of their own.
     EXPECT_EQ(testing_support::ReadFileBytes(runs), "run\n");
+}
+
+// A dialog that goes while its build runs waits for the build, and the build never waits for
+// the window thread meanwhile: its lines are dropped with the dialog, not sent to the main frame
+// (whose thread is the one waiting).
+TEST_F(PublishDlgTest, GoingWhileBuildingJoinsABuildThatWaitsForNoWindow) {
+    auto dialog = MakeDialog(MakeProject("print('hi')\n"));
+    dialog->typeBox()->SetSelection(kPublishScript);
+    PrintToLog("before the build");
+    const int threads = testing_support::ThreadCount();
+    dialog->OnOK();
+    ASSERT_TRUE(dialog->IsBusy());
+    dialog.reset(); // on the window thread, which serves no call meanwhile
+    EXPECT_EQ(testing_support::ThreadCount(), threads);
+    wxTheApp->ProcessPendingEvents(); // whatever the build had posted finds no dialog
+    EXPECT_TRUE(PumpUntilQuiet());
+    EXPECT_NE(LogText().find("before the build"), std::string::npos); // its clear never came
+    EXPECT_EQ(LogText().find("开始打包"), std::string::npos) << LogText();
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(PublishDlgTest, MissingJavaRuntimeFailsAtUnpackingWithAnEmptyReason) {

@@ -168,13 +168,63 @@ TEST(FindRecord, RunSearchesInOrderThenReportsTheEnd) {
         {kScriptTag, (dir / "脚本" / "b.lua").string(), "k", folder, 0, 0},
         {kScriptTag, (dir / "脚本" / "sub" / "a.lua").string(), "k", folder, 0, 0},
     };
-    int done = 0;
-    FindAllThreadProc(requests, [&] { done = static_cast<int>(sink.records.size()); });
+    int done = -1;
+    int sent = -1;
+    FindAllThreadProc(requests, {}, [&](int hits) {
+        done = hits;
+        sent = static_cast<int>(sink.records.size());
+    });
     EXPECT_EQ(done, 3);
+    EXPECT_EQ(sent, 3);
     std::vector<std::string> files;
     for (const OutputRecord& record : sink.records)
         files.push_back(record.file);
     EXPECT_EQ(files, (std::vector<std::string>{"b.lua", "b.lua", "sub\\a.lua"}));
+
+    // A report of its own takes each file's records in one go, and nothing goes to the sink.
+    std::vector<std::vector<std::string>> batches;
+    FindAllThreadProc(
+        requests,
+        [&](const std::vector<OutputRecord>& records) {
+            batches.emplace_back();
+            for (const OutputRecord& record : records)
+                batches.back().push_back(record.file + " " + record.text);
+            return true;
+        },
+        [&](int hits) { done = hits; });
+    EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{
+                           {"b.lua 查找结果:第1行,第1列", "b.lua 查找结果:第1行,第2列"},
+                           {"sub\\a.lua 查找结果:第1行,第1列"}}));
+    EXPECT_EQ(sink.records.size(), 3u);
+
+    // No hit at all still ends the run, with none counted.
+    for (FindRequest& request : requests)
+        request.text = "zz";
+    FindAllThreadProc(requests, {}, [&](int hits) { done = hits; });
+    EXPECT_EQ(done, 0);
+}
+
+TEST(FindRecord, FileOfNoProjectIsNamedBelowItsOwnFolder) {
+    struct Case {
+        std::string path;
+        std::string tag;
+        std::string projectFolder;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"/home/u/alone.lua", "u", "/home", "alone.lua"},
+        // The group folder of a project that is not open: its line finds the file again.
+        {"/p/脚本/x.lua", "脚本", "/p", "x.lua"},
+        {"/p/界面/m.ui", "界面", "/p", "m.ui"},
+    };
+    for (const Case& c : cases) {
+        FindRequest request{kScriptTag, c.path, "x", "/elsewhere/", 0, 0};
+        PlaceOutsideProject(&request);
+        EXPECT_EQ(request.tag, c.tag) << c.path;
+        EXPECT_EQ(request.projectFolder, c.projectFolder) << c.path;
+        EXPECT_EQ(FindRecordFile(request.path, request.projectFolder, request.tag), c.file)
+            << c.path;
+    }
 }
 
 TEST(FindRecord, GroupRequestsListEntryThenFiles) {
@@ -218,8 +268,22 @@ TEST(FindRecord, StoppedRunSearchesNoFurtherAndReportsNoEnd) {
                 stop = true;
         };
         bool done = false;
-        FindAllThreadProc(requests, [&] { done = true; }, &stop);
+        FindAllThreadProc(
+            requests, {}, [&](int) { done = true; }, &stop);
         EXPECT_EQ(sink.records.size(), c.records) << c.stopAfterRecords;
         EXPECT_FALSE(done) << c.stopAfterRecords;
     }
+
+    // A report that refuses (its window is going) ends the run the same way.
+    int reports = 0;
+    bool done = false;
+    FindAllThreadProc(
+        requests,
+        [&](const std::vector<OutputRecord>&) {
+            ++reports;
+            return false;
+        },
+        [&](int) { done = true; });
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(done);
 }
