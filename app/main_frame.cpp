@@ -11,16 +11,18 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "app/about_dlg.h"
 #include "app/app_looks.h"
 #include "app/dock_art.h"
 #include "app/donate_dlg.h"
+#include "app/frame_host.h"
 #include "app/frame_redraws.h"
 #include "app/main_menu.h"
 #include "app/output_wnd.h"
 #include "app/toolbar_images.h"
 #include "app/toolbar_set.h"
 #include "app/update_dlg.h"
-#include "app/vemt_app.h"
+#include "app/shell_device.h"
 #include "base/app_paths.h"
 #include "base/output_log.h"
 #include "base/path_parts.h"
@@ -58,17 +60,17 @@ const char* const kPaneRight = "toolhelp";
 
 } // namespace
 
-CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols)
+CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols,
+                       IFrameHost* host)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
-      m_device(device), m_symbols(symbols), m_indicatorTimer(this) {
+      m_device(device), m_symbols(symbols), m_host(host),
+      m_appLook(static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook))),
+      m_indicatorTimer(this) {
     // Shown at once where its placement puts it (see FramePlacement::Place), not held back by
     // the class library until the window manager has told the size of its frame.
     m_deferShow = false;
     m_target = MessageTarget::Create(this);
-    if (CvemtApp* app = GetApp())
-        app->m_nAppLook =
-            static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook));
 }
 
 CMainFrame::~CMainFrame() {
@@ -130,7 +132,7 @@ wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 
 bool CMainFrame::CreateDockingWindows() {
     m_wndFileView = new CFileView(this, *this, wxID_ANY);
-    m_wndOutput = new COutputWnd(this, &Dialogs(), &m_device);
+    m_wndOutput = new COutputWnd(this, &Dialogs(), &m_device, this);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
     auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
@@ -209,9 +211,9 @@ void CMainFrame::BindCommands() {
         wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, WxId(ID_APP_EXIT));
     Bind(
         wxEVT_MENU,
-        [](wxCommandEvent&) {
-            if (CvemtApp* app = GetApp())
-                app->OnAppAbout();
+        [this](wxCommandEvent&) {
+            CAboutDlg dialog(this, Dialogs());
+            Dialogs().ShowModal(dialog);
         },
         WxId(ID_APP_ABOUT));
     Bind(
@@ -286,12 +288,11 @@ bool CMainFrame::ProcessEvent(wxEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-    CvemtApp* app = GetApp();
     wxDocManager* manager = GetDocumentManager();
     if (manager && !manager->CloseDocuments(!event.CanVeto())) {
         event.Veto();
-        if (app)
-            app->OnCloseVetoed();
+        if (m_host)
+            m_host->OnCloseVetoed();
         return;
     }
     m_closing = true;
@@ -300,7 +301,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     SetOutputSink(OutputSink());
     m_wndFileView->SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
-    if (!app || !app->IsRestartPending()) {
+    if (!m_host || !m_host->IsRestartPending()) {
         m_placement.Save(wxConfigBase::Get());
         SaveWorkspace();
     }
@@ -564,8 +565,8 @@ void CMainFrame::OnDeviceSnapshot(wxCommandEvent&) {
 }
 
 void CMainFrame::OnResetLayout(wxCommandEvent&) {
-    if (CvemtApp* app = GetApp())
-        app->ResetLayout();
+    if (m_host)
+        m_host->ResetLayout();
 }
 
 void CMainFrame::OnDonate(wxCommandEvent&) {
@@ -690,14 +691,12 @@ void CMainFrame::OnUpdateTogglePane(wxUpdateUIEvent& event) {
 }
 
 int CMainFrame::GetAppLook() const {
-    CvemtApp* app = GetApp();
-    return app ? app->m_nAppLook : kDefaultAppLook;
+    return m_appLook;
 }
 
 void CMainFrame::OnApplicationLook(int look) {
     wxBusyCursor wait;
-    if (CvemtApp* app = GetApp())
-        app->m_nAppLook = look;
+    m_appLook = look;
     ApplyAppLook(look, m_mgr, GetClientWindow());
     Refresh(true);
     Update();

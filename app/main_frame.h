@@ -25,6 +25,7 @@
 
 class CFileView;
 class CFrameRedraws;
+class IFrameHost;
 class ToolbarSet;
 class ShellDevice;
 class SymbolLibrary;
@@ -40,8 +41,11 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 class CMainFrame : public CMainFrameBase, public IScriptEvent, public IShell {
 public:
     // `device` is the application's: the frame's device commands and what it hands its windows;
-    // so is `symbols`, the symbol library its windows list and complete from.
-    CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols);
+    // so is `symbols`, the symbol library its windows list and complete from. `host` is the
+    // program that made the frame (its dialogs, desktop, templates, popups, layout reset); null
+    // under another host (see app/frame_host.h).
+    CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols,
+               IFrameHost* host);
     ~CMainFrame() override;
 
     // IShell, what the subsystems' windows may ask of the main frame (main_frame_shell.cpp).
@@ -176,6 +180,9 @@ private:
     std::shared_ptr<MessageTarget> m_target;
     ShellDevice& m_device;
     const SymbolLibrary& m_symbols;
+    IFrameHost* m_host;
+    std::unique_ptr<IDialogs> m_ownDialogs; // the system's, made at first use without a host
+    int m_appLook;
     std::unique_ptr<UpdateCheck> m_updateCheck; // stopped once the target is closing
     wxTimer m_indicatorTimer;
     bool m_closing = false;

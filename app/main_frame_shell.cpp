@@ -3,10 +3,11 @@
 #include <wx/docview.h>
 
 #include "services/shell_util.h"
+#include "app/frame_host.h"
 #include "app/main_frame.h"
 #include "app/open_document.h"
 #include "app/output_wnd.h"
-#include "app/vemt_app.h"
+#include "app/shell_device.h"
 #include "device/core/device_services.h"
 #include "device/dev_scan_dlg.h"
 #include "platform/dialogs.h"
@@ -23,7 +24,7 @@ void CMainFrame::ShowFunctionHelp(const std::string& description, const std::str
 }
 
 int CMainFrame::OpenDocumentAtLine(const std::string& path, int line, int kind) {
-    return ::OpenDocumentAtLine(path, line, kind);
+    return m_host ? ::OpenDocumentAtLine(m_host->GetTemplates(), path, line, kind) : 0;
 }
 
 std::string CMainFrame::FindProjectForFile(const std::string& path) const {
@@ -78,25 +79,27 @@ void CMainFrame::ShowHelp() {
 }
 
 bool CMainFrame::UsesHighColourIcons() const {
-    CvemtApp* app = GetApp();
-    return app && app->m_bHiColorIcons;
+    return true;
 }
 
 void CMainFrame::RegisterPopup(void* popup, PopupHook hook) {
-    if (CvemtApp* app = GetApp())
-        app->RegisterPopup(popup, std::move(hook));
+    if (m_host)
+        m_host->RegisterPopup(popup, std::move(hook));
 }
 
 void CMainFrame::UnregisterPopup(void* popup) {
-    if (CvemtApp* app = GetApp())
-        app->UnregisterPopup(popup);
+    if (m_host)
+        m_host->UnregisterPopup(popup);
 }
 
 IDesktop& CMainFrame::Desktop() {
-    CvemtApp* app = GetApp();
-    return app ? app->Desktop() : SystemDesktop();
+    return m_host ? m_host->Desktop() : SystemDesktop();
 }
 
 IDialogs& CMainFrame::Dialogs() {
-    return GetApp()->Dialogs();
+    if (m_host)
+        return m_host->Dialogs();
+    if (!m_ownDialogs)
+        m_ownDialogs = MakeSystemDialogs();
+    return *m_ownDialogs;
 }

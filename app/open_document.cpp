@@ -6,7 +6,7 @@
 #include <wx/docview.h>
 #include <wx/filename.h>
 
-#include "app/vemt_app.h"
+#include "app/doc_templates.h"
 #include "base/file_util.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
@@ -14,11 +14,6 @@
 #include "platform/doc_child_frame.h"
 
 namespace {
-
-wxDocTemplate* TemplateOfKind(int kind) {
-    CvemtApp* app = GetApp();
-    return app ? app->GetTemplates().OfKind(kind) : nullptr;
-}
 
 // Documents are known by their canonical path: one file is one tab, however it was reached.
 wxString NormalPath(const std::string& path) {
@@ -48,8 +43,8 @@ wxDocument* OpenNew(wxDocTemplate* tmpl, const wxString& path) {
 
 } // namespace
 
-int OpenDocumentAtLine(const std::string& path, int line, int kind) {
-    wxDocTemplate* tmpl = TemplateOfKind(kind);
+int OpenDocumentAtLine(const DocTemplates& templates, const std::string& path, int line, int kind) {
+    wxDocTemplate* tmpl = templates.OfKind(kind);
     if (!tmpl)
         return 0;
     wxString normal = NormalPath(path);

@@ -12,7 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "app/log_line.h"
-#include "app/open_document.h"
+#include "platform/shell.h"
 #include "base/output_log.h"
 #include "device/core/device_state.h"
 #include "editor/fun_panel.h"
@@ -46,9 +46,9 @@ constexpr size_t kMaxBatchBytes = 512 << 10;
 
 } // namespace
 
-CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed)
+CLogView::CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed, IShell* shell)
     : wxStyledTextCtrl(parent, 2, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
-      m_feed(std::move(feed)), m_flushTimer(this) {
+      m_feed(std::move(feed)), m_shell(shell), m_flushTimer(this) {
     wxFont font(wxFontInfo(9).FaceName("WenQuanYi Micro Hei"));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, FromColorRef(0x00FF00));
@@ -196,9 +196,10 @@ bool CLogView::OpenLineAt(int lineIndex) {
         return false;
     // Only resolved paths open: a relative name would be taken against the current folder.
     wxFileName name(wxString::FromUTF8(file));
-    if (!name.IsAbsolute() || !name.FileExists())
+    if (!m_shell || !name.IsAbsolute() || !name.FileExists())
         return false;
-    return OpenDocumentAtLine(file, number, EndsWith(file, ".ui") ? kDocLayout : kDocScript) != 0;
+    return m_shell->OpenDocumentAtLine(file, number,
+                                       EndsWith(file, ".ui") ? kDocLayout : kDocScript) != 0;
 }
 
 void CLogView::OnDoubleClick(wxStyledTextEvent& event) {
@@ -229,11 +230,12 @@ void CLogView::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs, const IDeviceState* device)
+COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs, const IDeviceState* device,
+                       IShell* shell)
     : wxPanel(parent, wxID_ANY), m_feed(std::make_shared<LogFeed>()), m_device(device) {
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
-    m_log = new CLogView(m_tabs, m_feed);
+    m_log = new CLogView(m_tabs, m_feed, shell);
     m_wndFunPanel = new CFunPanel(dialogs);
     m_wndFunPanel->CreatePanel(m_tabs, wxRect());
     m_tabs->AddPage(m_log, wxString::FromUTF8("调试"), true);

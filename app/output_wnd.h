@@ -16,6 +16,7 @@ class MessageTarget;
 class wxAuiNotebook;
 class CFunPanel;
 class IDialogs;
+class IShell;
 
 class LogFeed;
 
@@ -28,7 +29,8 @@ constexpr int kMaxLogBytes = 32 << 20;
 // control in batches, always in the order they came.
 class CLogView : public wxStyledTextCtrl {
 public:
-    CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed);
+    // `shell` opens the files the log's lines name; none: no line opens.
+    CLogView(wxWindow* parent, std::shared_ptr<LogFeed> feed, IShell* shell = nullptr);
     ~CLogView() override;
 
     // User-interface thread. Adds one line; a line end is added when it has none.
@@ -58,6 +60,7 @@ private:
     void OnKeyDown(wxKeyEvent& event);
 
     std::shared_ptr<LogFeed> m_feed;
+    IShell* m_shell;
     uint64_t m_dropped = 0;
     wxTimer m_flushTimer;
     std::chrono::steady_clock::time_point m_lastFlush;
@@ -68,9 +71,10 @@ class IDeviceState;
 class COutputWnd : public wxPanel {
 public:
     // `dialogs` shows the boxes of the function-description page; `device` names the project
-    // of the last run, against which the device's file names are resolved (none: no run).
+    // of the last run, against which the device's file names are resolved (none: no run);
+    // `shell` opens the files the log's lines name (none: no line opens).
     explicit COutputWnd(wxWindow* parent, IDialogs* dialogs = nullptr,
-                        const IDeviceState* device = nullptr);
+                        const IDeviceState* device = nullptr, IShell* shell = nullptr);
     ~COutputWnd() override;
 
     // Any thread: one line to the log. The line is made on the calling thread and queued for

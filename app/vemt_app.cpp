@@ -11,7 +11,6 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include "app/about_dlg.h"
 #include "base/output_log.h"
 #include "services/thread_pool.h"
 #include "services/app_environment.h"
@@ -166,7 +165,7 @@ bool CvemtApp::InitInstance() {
     m_docManager->SetMaxDocsOpen(1000);
     m_templates = RegisterDocTemplates(m_docManager);
 
-    m_mainFrame = new CMainFrame(m_docManager, m_device, m_symbols);
+    m_mainFrame = new CMainFrame(m_docManager, m_device, m_symbols, this);
     m_templates.SetShell(m_mainFrame);
     if (!m_mainFrame->Init()) {
         m_templates.SetShell(nullptr);
@@ -282,11 +281,6 @@ void CvemtApp::ResetLayout() {
     m_restartFlag = 1;
     if (m_mainFrame)
         m_mainFrame->Close();
-}
-
-void CvemtApp::OnAppAbout() {
-    CAboutDlg dialog(m_mainFrame, Dialogs());
-    Dialogs().ShowModal(dialog);
 }
 
 void CvemtApp::RegisterPopup(void* popup, HookCallback callback) {

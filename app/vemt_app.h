@@ -14,6 +14,7 @@
 #include <wx/eventfilter.h>
 
 #include "app/doc_templates.h"
+#include "app/frame_host.h"
 #include "app/shell_device.h"
 #include "luamodel/symbol_library.h"
 
@@ -34,7 +35,7 @@ using HookCallback = std::function<bool(void* context, wxEvent& event)>;
 using SpawnFunction =
     std::function<bool(const std::string& path, const std::vector<std::string>& argv)>;
 
-class CvemtApp : public wxApp {
+class CvemtApp : public wxApp, public IFrameHost {
 public:
     CvemtApp();
     ~CvemtApp() override;
@@ -49,20 +50,19 @@ public:
     bool InitInstance();
     int ExitInstance();
 
-    void RegisterPopup(void* popup, HookCallback callback);
-    void UnregisterPopup(void* popup);
+    void RegisterPopup(void* popup, HookCallback callback) override;
+    void UnregisterPopup(void* popup) override;
     size_t HookCount() const;
 
     // The reset-layout command: asks, then closes the main window and starts anew at exit.
-    void ResetLayout();
+    void ResetLayout() override;
     // The main window's close was cancelled: a pending restart is dropped.
-    void OnCloseVetoed() { m_restartFlag = 0; }
-    bool IsRestartPending() const { return m_restartFlag != 0; }
-    void OnAppAbout();
+    void OnCloseVetoed() override { m_restartFlag = 0; }
+    bool IsRestartPending() const override { return m_restartFlag != 0; }
 
     CMainFrame* GetMainFrame() const { return m_mainFrame; }
     wxDocManager* GetDocManager() const { return m_docManager; }
-    const DocTemplates& GetTemplates() const { return m_templates; }
+    const DocTemplates& GetTemplates() const override { return m_templates; }
 
     // The device services, made at start-up and destroyed at exit; null outside.
     DeviceServices* GetDevices() const { return m_devices.get(); }
@@ -79,14 +79,11 @@ public:
     // Exit status when start-up ends early (a second instance ends with 0).
     int GetStartExitStatus() const { return m_startExitStatus; }
 
-    int m_nAppLook = 214;
-    int m_bHiColorIcons = 1;
-
     // The message boxes and dialogs of every window (the system's unless another was set).
-    IDialogs& Dialogs() const;
+    IDialogs& Dialogs() const override;
     void SetDialogs(IDialogs* dialogs) { m_dialogs = dialogs; }
     // The desktop the windows hand files and URLs to; null restores the program's own.
-    IDesktop& Desktop() const;
+    IDesktop& Desktop() const override;
     void SetDesktop(IDesktop* desktop) { m_desktop = desktop; }
 
     // Test seams.
@@ -123,7 +120,8 @@ private:
     friend class CMainFrame;
 };
 
-// The program's one application object, or null before it exists.
+// The program's one application object, or null before it exists (or under another host). For
+// the program's entry and its tests: windows are handed what they need.
 CvemtApp* GetApp();
 
 // The stored profile (wx's file config "vemt" in the user's XDG config folder).

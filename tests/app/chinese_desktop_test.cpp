@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 
-#include "app/open_document.h"
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "shell_fixture.h"
@@ -146,7 +145,7 @@ TEST_F(ChineseDesktopTest, FolderChooserAndPrintDialogSpeakChinese) {
     // buttons.
     std::string path = (m_temp / "print.lua").string();
     testing_support::WriteFileBytes(path, "print('hello')\n");
-    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
     DialogWatch print;
     print.isDialog = [](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w) != 0; };
     print.wanted = {"常规", "页面设置", "打印到文件", "取消", "打印"};

@@ -6,7 +6,6 @@
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
-#include "app/open_document.h"
 #include "editor/code_print.h"
 #include "editor/vemt_view.h"
 #include "platform/ui_helpers.h"
@@ -69,7 +68,7 @@ TEST_F(ShellTest, CtrlPPrintsEveryPageOrOnlyTheSelectionToAPdf) {
         script += "print('" + Row(i) + "')\n";
     std::string path = (m_temp / "long.lua").string();
     testing_support::WriteFileBytes(path, script);
-    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     wxStyledTextCtrl* editor = view->GetCtrl();

@@ -15,7 +15,6 @@
 #include "app/app_looks.h"
 #include "app/customize_dlg.h"
 #include "app/doc_tab_art.h"
-#include "app/open_document.h"
 #include "app/toolbar_set.h"
 #include "app/window_list_dlg.h"
 #include "editor/vemt_view.h"
@@ -114,7 +113,7 @@ protected:
     CvemtView* Open(const std::string& name) {
         std::string path = (m_temp / name).string();
         testing_support::WriteFileBytes(path, "print('" + name + "')\n");
-        EXPECT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+        EXPECT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
         return dynamic_cast<CvemtView*>(GetActiveView());
     }
 

@@ -11,7 +11,6 @@
 #include <wx/statusbr.h>
 
 #include "app/dock_art.h"
-#include "app/open_document.h"
 #include "shell_fixture.h"
 
 using shell_test::PumpUntilQuiet;
@@ -64,7 +63,7 @@ TEST_F(ShellTest, OpeningDocumentsNeitherLaysOutNorRepaintsTheDockingFrame) {
     std::ofstream(other) << "print('b')\n";
     FrameWatch watch(m_frame);
     for (const std::string& path : {script, other}) {
-        ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1) << path;
+        ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1) << path;
         ASSERT_TRUE(PumpUntil([&] {
             wxView* view = GetActiveView();
             return view && view->GetDocument()->GetFilename().utf8_string() == path;

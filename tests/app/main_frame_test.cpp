@@ -16,7 +16,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/open_document.h"
 #include "editor/scintilla_ctrl.h"
 #include "editor/scintilla_doc.h"
 #include "editor/scintilla_view.h"
@@ -119,7 +118,7 @@ TEST_F(ShellTest, ResetLayoutAnsweredNoChangesNothing) {
 TEST_F(ShellTest, ResetLayoutWhoseCloseIsCancelledDropsTheRestart) {
     std::string path = (m_temp / "a.lua").string();
     testing_support::WriteFileBytes(path, "print(1)\n");
-    ASSERT_EQ(OpenDocumentAtLine(path, 1, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 1, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     view->GetCtrl()->AppendText("x");
@@ -151,11 +150,11 @@ TEST_F(ShellTest, DocumentOpensAsATabAndSaveAllSavesModifiedDocumentsOnly) {
     std::string b = (m_temp / "b.lua").string();
     testing_support::WriteFileBytes(a, "a = 1\n");
     testing_support::WriteFileBytes(b, "b = 1\n");
-    ASSERT_EQ(OpenDocumentAtLine(a, 0, kDocScript), 1);
-    ASSERT_EQ(OpenDocumentAtLine(b, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(a, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(b, 0, kDocScript), 1);
     EXPECT_EQ(m_frame->GetClientWindow()->GetPageCount(), 2u);
     // The same file again only brings its tab forward.
-    ASSERT_EQ(OpenDocumentAtLine(a, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(a, 0, kDocScript), 1);
     EXPECT_EQ(m_frame->GetClientWindow()->GetPageCount(), 2u);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
@@ -177,7 +176,7 @@ TEST_F(ShellTest, ScriptsKeepTheirGbkBytes) {
     std::string path = (m_temp / "gbk.lua").string();
     const std::string gbk = "print(\"\xC4\xE3\xBA\xC3\")\n"; // 你好
     testing_support::WriteFileBytes(path, gbk);
-    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetCtrl()->GetText().utf8_string(), "print(\"你好\")\n");
@@ -189,7 +188,7 @@ TEST_F(ShellTest, ScriptsKeepTheirGbkBytes) {
 TEST_F(ShellTest, CtrlCInAnEditorCopiesAndOpensNoDeviceDialog) {
     std::string path = (m_temp / "copy.lua").string();
     testing_support::WriteFileBytes(path, "local copied = 42\n");
-    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     wxStyledTextCtrl* editor = view->GetCtrl();
@@ -226,8 +225,8 @@ TEST_F(ShellTest, ActivatingAScriptOrLayoutTabBringsItsPaneForward) {
     std::string ui = (m_temp / "l.ui").string();
     testing_support::WriteFileBytes(lua, "x = 1\n");
     testing_support::WriteFileBytes(ui, "<ui/>\n");
-    ASSERT_EQ(OpenDocumentAtLine(ui, 0, kDocLayout), 1);
-    ASSERT_EQ(OpenDocumentAtLine(lua, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(ui, 0, kDocLayout), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(lua, 0, kDocScript), 1);
     PumpUntil([&] { return m_frame->GetRightTabs()->GetSelection() == 0; });
     EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 0);
     m_frame->GetClientWindow()->SetSelection(0);
@@ -240,7 +239,7 @@ TEST_F(ShellTest, CloseOthersFromTheTabMenuKeepsOnlyTheChosenTab) {
     for (const char* name : {"one.lua", "two.lua", "three.lua"}) {
         paths.push_back((m_temp / name).string());
         testing_support::WriteFileBytes(paths.back(), "x = 1\n");
-        ASSERT_EQ(OpenDocumentAtLine(paths.back(), 0, kDocScript), 1);
+        ASSERT_EQ(m_frame->OpenDocumentAtLine(paths.back(), 0, kDocScript), 1);
     }
     wxAuiNotebook* tabs = m_frame->GetClientWindow();
     ASSERT_EQ(tabs->GetPageCount(), 3u);
@@ -284,10 +283,10 @@ TEST_F(ShellTest, TitleFollowsTheActiveDocument) {
     std::string util = (m_temp / "util.lua").string();
     testing_support::WriteFileBytes(main, "x = 1\n");
     testing_support::WriteFileBytes(util, "y = 1\n");
-    ASSERT_EQ(OpenDocumentAtLine(main, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(main, 0, kDocScript), 1);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "main.lua - Quobin"; }))
         << m_frame->GetTitle();
-    ASSERT_EQ(OpenDocumentAtLine(util, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(util, 0, kDocScript), 1);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTitle() == "util.lua - Quobin"; }))
         << m_frame->GetTitle();
     // A click on the other tab.

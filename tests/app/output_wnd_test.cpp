@@ -11,7 +11,6 @@
 #include <wx/uiaction.h>
 
 #include "app/log_line.h"
-#include "app/open_document.h"
 #include "base/gbk.h"
 #include "base/output_log.h"
 #include "editor/scintilla_ctrl.h"

@@ -9,7 +9,6 @@
 #include <wx/docview.h>
 #include <wx/webview.h>
 
-#include "app/open_document.h"
 #include "update/update_check.h"
 #include "app/update_dlg.h"
 #include "editor/vemt_view.h"
@@ -57,7 +56,7 @@ protected:
 TEST_F(UpdateNoticeExitTest, ClosingTheNoticeEndsTheProgramAfterOfferingToSave) {
     std::string path = (m_temp / "main.lua").string();
     testing_support::WriteFileBytes(path, "x = 1\n");
-    ASSERT_EQ(OpenDocumentAtLine(path, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1);
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);
     view->GetCtrl()->AppendText("y = 2\n");

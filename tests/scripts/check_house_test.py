@@ -64,6 +64,18 @@ CASES = [
      "fixed-wait"),
     ("tests/device/planted_test.cpp", "void F() {\n    for (auto& c : cases) {\n"
                                       "        usleep(200000);\n    }\n}\n", "fixed-wait"),
+    # The application is reached by a cast only by itself and the program's entry.
+    ("app/planted.cpp", "void F() { if (CvemtApp* app = GetApp()) app->ResetLayout(); }\n",
+     "app-cast"),
+    ("editor/planted.cpp", "IDialogs& F() { return ::GetApp()->Dialogs(); }\n", "app-cast"),
+    ("platform/planted.cpp", "void F() { static_cast<CvemtApp*>(wxTheApp)->ResetLayout(); }\n",
+     "app-cast"),
+    ("project/planted.cpp", "auto* F() { return wxDynamicCast(wxTheApp, CvemtApp); }\n",
+     "app-cast"),
+    ("device/planted.cpp", "auto* F() { return (CvemtApp*)wxTheApp; }\n", "app-cast"),
+    ("snaptools/planted.cpp", "auto& F() { return wxGetApp(); }\n", "app-cast"),
+    ("app/planted.cpp",
+     "auto* F() { return dynamic_cast<CvemtApp*>(wxApp::GetInstance()); }\n", "app-cast"),
     ("image/planted.h", "class C {\n    uint8_t* m_pDib = nullptr;\n};\n", "hungarian-member"),
     ("device/core/planted.cpp", "void C::F() { m_bIsLua = m_nWordStart > 0; }\n",
      "hungarian-member"),
@@ -91,6 +103,12 @@ CASES = [
     ("editor/planted.cpp", "// a comment that says wxMessageBox and thread.detach()\n"
                            'const char* const kText = "ShowModal() wxFileDialog";\n', None),
     ("services/planted.cpp", "int g_count = 0;\n", None),  # a core folder is no window folder
+    # wx's application used as one, a member called so, and the application's own files.
+    ("editor/planted.cpp", "void F(Host* h) {\n    wxTheApp->ProcessPendingEvents();\n"
+                           "    h->GetApp();\n    // GetApp() is gone\n}\n", None),
+    ("app/vemt_app.cpp", "CvemtApp* GetApp() { return dynamic_cast<CvemtApp*>(wxTheApp); }\n",
+     None),
+    ("app/main/main.cpp", "int main() { return GetApp() ? 0 : 1; }\n", None),
     # Plain names that start like a prefix, and prefixes in comments and texts.
     ("zip/planted.cpp", "void C::F() { m_path = m_buffer + m_count + m_isLua + m_ptr; }\n"
                         '// m_pDib was renamed\nconst char* const kText = "m_bFlag";\n', None),

@@ -15,7 +15,6 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include "app/open_document.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "device/dev_scan_dlg.h"
@@ -172,7 +171,7 @@ protected:
         testing_support::WriteFileBytes(m_script, source);
         ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false),
                   OpenProjectResult::kOpened);
-        ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
+        ASSERT_EQ(m_frame->OpenDocumentAtLine(m_script, 0, kDocScript), 1);
         // The run takes the active tab's project.
         ASSERT_TRUE(PumpUntil([this] {
             wxView* view = GetActiveView();

@@ -21,7 +21,6 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
-#include "app/open_document.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "device/dev_scan_dlg.h"
@@ -241,7 +240,7 @@ TEST_F(QuietProgramE2E, NormalUsePrintsNothingToTheTerminal) {
     const std::string script = fs::path(projectFile).parent_path().string() + "/脚本/quiet.lua";
     testing_support::WriteFileBytes(script, "print(1)\nx = = 2\n");
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(OpenDocumentAtLine(script, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(script, 0, kDocScript), 1);
     StartAgentAndConnect();
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil(

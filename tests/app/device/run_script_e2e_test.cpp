@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/open_document.h"
 #include "base/app_paths.h"
 #include "base/gbk.h"
 #include "device/core/dev_client.h"
@@ -122,7 +121,7 @@ protected:
         testing_support::WriteFileBytes(m_script, source);
         ASSERT_EQ(m_frame->GetFileView()->OpenProject(m_projectFile, false),
                   OpenProjectResult::kOpened);
-        ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
+        ASSERT_EQ(m_frame->OpenDocumentAtLine(m_script, 0, kDocScript), 1);
         ASSERT_TRUE(PumpUntil(
             [] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; }));
         ASSERT_NE(wxDocManager::GetDocumentManager()->GetCurrentDocument(), nullptr);

@@ -21,7 +21,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/open_document.h"
 #include "base/app_paths.h"
 #include "device/core/dev_client.h"
 #include "editor/vemt_view.h"
@@ -315,7 +314,7 @@ TEST_F(ScreenCodeE2E, EachScreenToolsCodeFindsWhatThePictureHolds) {
     ZipClose(zip);
     std::string script = folder + "/脚本/demo.lua";
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(OpenDocumentAtLine(script, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(script, 0, kDocScript), 1);
     ASSERT_TRUE(PumpUntil([] { return GetActiveView() != nullptr; }));
     auto* view = dynamic_cast<CvemtView*>(GetActiveView());
     ASSERT_NE(view, nullptr);

@@ -5,7 +5,6 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "app/open_document.h"
 #include "editor/jump_dlg.h"
 #include "editor/scintilla_messages.h"
 #include "editor/tools_wnd.h"
@@ -143,7 +142,7 @@ TEST_F(EditorTest, ScriptLinesCountLfCrAsOneBreak) {
         SCOPED_TRACE(std::string(c.name) + ":" + std::to_string(c.line));
         std::string path = (m_temp / c.name).string();
         testing_support::WriteFileBytes(path, text);
-        ASSERT_EQ(OpenDocumentAtLine(path, c.line, c.kind), 1);
+        ASSERT_EQ(m_frame->OpenDocumentAtLine(path, c.line, c.kind), 1);
         CvemtView* view = dynamic_cast<CvemtView*>(GetActiveView());
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->GetEditor()->GetCurrentLine(), c.shown);

@@ -10,7 +10,6 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
-#include "app/open_document.h"
 #include "base/gbk.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
@@ -75,7 +74,7 @@ protected:
 
     // Opens a package as a document tab through the program's ".rc" template.
     CAssetsView* Open(const std::string& path) {
-        if (OpenDocumentAtLine(path, 0, kDocAssets) != 1)
+        if (m_frame->OpenDocumentAtLine(path, 0, kDocAssets) != 1)
             return nullptr;
         EXPECT_TRUE(PumpUntilQuiet());
         wxString file = wxString::FromUTF8(path);

@@ -6,7 +6,6 @@
 #include <wx/docview.h>
 #include <wx/textctrl.h>
 
-#include "app/open_document.h"
 #include "project/core/plugin_file.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
@@ -261,7 +260,7 @@ TEST_F(GenPluginDlgTest, ExplorerItemSavesChecksAndOpensTheGenerator) {
     WriteFileBytes(m_script, kScript);
     CFileView* view = m_frame->GetFileView();
     ASSERT_EQ(view->OpenProject(projectFile, false), OpenProjectResult::kOpened);
-    ASSERT_EQ(OpenDocumentAtLine(m_script, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(m_script, 0, kDocScript), 1);
     PumpUntil([] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; });
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);

@@ -11,7 +11,6 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/open_document.h"
 #include "base/app_paths.h"
 #include "base/output_log.h"
 #include "platform/command_ids.h"
@@ -554,7 +553,7 @@ TEST_F(PublishDlgTest, PublishCommandOpensTheDialogForTheActiveDocumentsProject)
     ASSERT_TRUE(CreateProject((m_temp / "projects").string(), "demo", &projectFile));
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
     std::string script = (fs::path(projectFile).parent_path() / "脚本" / "demo.lua").string();
-    ASSERT_EQ(OpenDocumentAtLine(script, 0, kDocScript), 1);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(script, 0, kDocScript), 1);
     PumpUntil([] { return wxDocManager::GetDocumentManager()->GetCurrentDocument() != nullptr; });
     wxDocument* doc = wxDocManager::GetDocumentManager()->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);
