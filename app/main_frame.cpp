@@ -115,7 +115,7 @@ void CMainFrame::CreateBars() {
     m_toolbars->SetOnToolbarBuilt([this](wxAuiToolBar* toolbar) { OnToolbarBuilt(toolbar); });
     m_toolbars->Create();
     m_toolbars->RefreshViewMenu(GetMenuBar());
-    m_wndToolBar = m_toolbars->ToolBar(kStandardToolbarId);
+    m_toolBar = m_toolbars->ToolBar(kStandardToolbarId);
 
     wxStatusBar* status = CreateStatusBar(4);
     const int widths[] = {-1, 50, 50, 50};
@@ -131,24 +131,24 @@ wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 }
 
 bool CMainFrame::CreateDockingWindows() {
-    m_wndFileView = new CFileView(this, *this, wxID_ANY);
-    m_wndOutput = new COutputWnd(this, &Dialogs(), &m_device, this);
+    m_fileView = new CFileView(this, *this, wxID_ANY);
+    m_output = new COutputWnd(this, &Dialogs(), &m_device, this);
     m_rightTabs = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE);
     auto* toolHelp = new CToolHelpWnd(m_rightTabs, *this);   // the function reference
     auto* uiToolBox = new CUIToolBoxWnd(m_rightTabs, *this); // the UI palette
-    m_wndToolHelp = toolHelp;
-    m_wndUIToolBox = uiToolBox;
-    m_rightTabs->AddPage(m_wndToolHelp, T("常用命令"), false);
-    m_rightTabs->AddPage(m_wndUIToolBox, T("UI工具箱"), true);
+    m_toolHelp = toolHelp;
+    m_uiToolBox = uiToolBox;
+    m_rightTabs->AddPage(m_toolHelp, T("常用命令"), false);
+    m_rightTabs->AddPage(m_uiToolBox, T("UI工具箱"), true);
 
-    m_mgr.AddPane(m_wndFileView, wxAuiPaneInfo()
+    m_mgr.AddPane(m_fileView, wxAuiPaneInfo()
                                      .Name(kPaneFileView)
                                      .Caption(T("文件视图"))
                                      .Left()
                                      .BestSize(220, 200)
                                      .MinSize(100, 100));
-    m_mgr.AddPane(m_wndOutput, wxAuiPaneInfo()
+    m_mgr.AddPane(m_output, wxAuiPaneInfo()
                                    .Name(kPaneOutput)
                                    .Caption(T("输出"))
                                    .Bottom()
@@ -162,7 +162,7 @@ bool CMainFrame::CreateDockingWindows() {
                                    .MinSize(100, 100));
     // The project explorer and the function-reference pane reach the output pane's function
     // help, the palette the explorer, once those panes are here.
-    return m_wndFileView && m_wndOutput && m_wndToolHelp && m_wndUIToolBox;
+    return m_fileView && m_output && m_toolHelp && m_uiToolBox;
 }
 
 void CMainFrame::RestoreWorkspace() {
@@ -217,10 +217,10 @@ void CMainFrame::BindCommands() {
         },
         WxId(ID_APP_ABOUT));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_wndFileView->OnNewProject(); },
+        wxEVT_MENU, [this](wxCommandEvent&) { m_fileView->OnNewProject(); },
         WxId(ID_NEW_PROJECT));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_wndFileView->OnOpenProject(); },
+        wxEVT_MENU, [this](wxCommandEvent&) { m_fileView->OnOpenProject(); },
         WxId(ID_OPEN_PROJECT));
     Bind(
         wxEVT_MENU,
@@ -266,7 +266,7 @@ void CMainFrame::BindCommands() {
     });
     // The explorer's "generate plug-in" item, handed to the user-interface thread.
     std::weak_ptr<MessageTarget> weak = m_target;
-    m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
+    m_fileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
@@ -299,7 +299,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     // Workers waiting on the frame are let go before anything is torn down.
     m_target->SetClosing();
     SetOutputSink(OutputSink());
-    m_wndFileView->SetGeneratePluginHandler(nullptr);
+    m_fileView->SetGeneratePluginHandler(nullptr);
     m_indicatorTimer.Stop();
     if (!m_host || !m_host->IsRestartPending()) {
         m_placement.Save(wxConfigBase::Get());
@@ -309,7 +309,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void CMainFrame::OnScriptLog(int line, const char* file, const char* text, const char* baseFolder) {
-    m_wndOutput->AddLog(line, file, text, baseFolder ? baseFolder : "", 0, kOutputColour);
+    m_output->AddLog(line, file, text, baseFolder ? baseFolder : "", 0, kOutputColour);
 }
 
 void CMainFrame::OnDeviceLost() {
@@ -328,10 +328,10 @@ void CMainFrame::ShowFindDialog(const std::string& documentPath, const std::stri
 void CMainFrame::OnShowTools(const std::string& documentPath, const std::string& selection) {
     if (m_closing)
         return;
-    if (!m_pToolsWnd || m_pToolsWnd->IsBeingDeleted())
-        m_pToolsWnd = new CToolsWnd(this, *this);
+    if (!m_toolsWnd || m_toolsWnd->IsBeingDeleted())
+        m_toolsWnd = new CToolsWnd(this, *this);
     // The dialog fills itself once it is shown.
-    CToolsWnd* dialog = m_pToolsWnd.get();
+    CToolsWnd* dialog = m_toolsWnd.get();
     dialog->CallAfter(
         [dialog, documentPath, selection] { dialog->InitFromView(documentPath, selection); });
     dialog->Show();
@@ -361,16 +361,16 @@ void CMainFrame::OnGenPlugin(const std::string& path) {
         base = path.substr(0, scripts);
         file = path.substr(scripts);
     }
-    m_wndOutput->AddLog(line, file.c_str(), error.c_str(), base, 1, kOutputColour);
+    m_output->AddLog(line, file.c_str(), error.c_str(), base, 1, kOutputColour);
 }
 
 void CMainFrame::OnLogRecord(const OutputRecord& record) {
-    m_wndOutput->AddLog(record.line, record.file.c_str(), record.text.c_str(), record.baseFolder,
+    m_output->AddLog(record.line, record.file.c_str(), record.text.c_str(), record.baseFolder,
                         record.showLog, kOutputColour);
 }
 
 void CMainFrame::OnClearLog() {
-    m_wndOutput->GetLogView()->Clear();
+    m_output->GetLogView()->Clear();
 }
 
 bool CMainFrame::HasActiveView() const {
@@ -526,7 +526,7 @@ void CMainFrame::OnRunScript(wxCommandEvent&) {
         return;
     }
     std::string project =
-        m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
+        m_fileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     std::string folder = project.substr(0, project.find_last_of('/') + 1);
     if (!SaveProjectDocuments(folder))
         return;
@@ -542,7 +542,7 @@ void CMainFrame::OnPublishScript(wxCommandEvent&) {
     if (!view || !view->GetDocument())
         return;
     std::string project =
-        m_wndFileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
+        m_fileView->FindProjectForFile(view->GetDocument()->GetFilename().utf8_string());
     if (!SaveProjectDocuments(project.substr(0, project.find_last_of('/') + 1)))
         return;
     CPublishDlg dialog(this, Dialogs(), Desktop());
@@ -584,7 +584,7 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
         event.Skip();
         return;
     }
-    m_pTabMenuNotebook = notebook;
+    m_tabMenuNotebook = notebook;
     if (event.GetSelection() != wxNOT_FOUND)
         notebook->SetSelection(event.GetSelection());
     std::unique_ptr<wxMenu> menu(CreateTabContextMenu());
@@ -592,22 +592,22 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnCloseOthers(wxCommandEvent&) {
-    if (!m_pTabMenuNotebook)
+    if (!m_tabMenuNotebook)
         return;
-    int active = m_pTabMenuNotebook->GetSelection();
-    for (size_t i = 0; i < m_pTabMenuNotebook->GetPageCount(); ++i) {
+    int active = m_tabMenuNotebook->GetSelection();
+    for (size_t i = 0; i < m_tabMenuNotebook->GetPageCount(); ++i) {
         if (static_cast<int>(i) == active)
             continue;
-        wxWindow* page = m_pTabMenuNotebook->GetPage(i);
+        wxWindow* page = m_tabMenuNotebook->GetPage(i);
         CallAfter([page] { page->Close(); });
     }
 }
 
 void CMainFrame::OnOpenContainingFolder(wxCommandEvent&) {
-    if (!m_pTabMenuNotebook || m_pTabMenuNotebook->GetSelection() == wxNOT_FOUND)
+    if (!m_tabMenuNotebook || m_tabMenuNotebook->GetSelection() == wxNOT_FOUND)
         return;
     auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(
-        m_pTabMenuNotebook->GetPage(m_pTabMenuNotebook->GetSelection()));
+        m_tabMenuNotebook->GetPage(m_tabMenuNotebook->GetSelection()));
     if (child && child->GetView() && child->GetView()->GetDocument())
         Desktop().ShowInExplorer(child->GetView()->GetDocument()->GetFilename().utf8_string());
 }
@@ -643,17 +643,17 @@ void CMainFrame::OnTogglePane(wxCommandEvent& event) {
     const int command = CommandOf(event.GetId());
     switch (command) {
     case kPaneToggleToolbar: {
-        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndToolBar);
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_toolBar);
         pane.Show(!pane.IsShown());
         break;
     }
     case kPaneToggleFileView: {
-        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndFileView);
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_fileView);
         pane.Show(!pane.IsShown());
         break;
     }
     case kPaneToggleOutput: {
-        wxAuiPaneInfo& pane = m_mgr.GetPane(m_wndOutput);
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_output);
         pane.Show(!pane.IsShown());
         break;
     }
@@ -672,13 +672,13 @@ void CMainFrame::OnUpdateTogglePane(wxUpdateUIEvent& event) {
     const int command = CommandOf(event.GetId());
     switch (command) {
     case kPaneToggleToolbar:
-        window = m_wndToolBar;
+        window = m_toolBar;
         break;
     case kPaneToggleFileView:
-        window = m_wndFileView;
+        window = m_fileView;
         break;
     case kPaneToggleOutput:
-        window = m_wndOutput;
+        window = m_output;
         break;
     default:
         window = m_rightTabs;

@@ -87,16 +87,16 @@ public:
     // The find dialog, made once, for a code view's file and selection.
     void OnShowTools(const std::string& documentPath, const std::string& selection);
     // The find dialog while it exists.
-    CToolsWnd* GetToolsWnd() const { return m_pToolsWnd.get(); }
+    CToolsWnd* GetToolsWnd() const { return m_toolsWnd.get(); }
     // The explorer's "generate plug-in": saves and checks the script, then opens the plug-in
     // generator for it.
     void OnGenPlugin(const std::string& path);
 
     const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return m_target; }
-    COutputWnd* GetOutputWnd() const { return m_wndOutput; }
-    CFileView* GetFileView() const { return m_wndFileView; }
+    COutputWnd* GetOutputWnd() const { return m_output; }
+    CFileView* GetFileView() const { return m_fileView; }
     wxAuiManager& GetAuiManager() { return m_mgr; }
-    wxAuiToolBar* GetMainToolBar() const { return m_wndToolBar; }
+    wxAuiToolBar* GetMainToolBar() const { return m_toolBar; }
     // The standard toolbar and the user toolbars.
     ToolbarSet& GetToolbars() const { return *m_toolbars; }
     // The right-hand tabs: the function-reference pane (0) and the UI palette (1).
@@ -166,17 +166,17 @@ private:
 
     wxAuiManager m_mgr;
     std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager
-    wxAuiToolBar* m_wndToolBar = nullptr;
+    wxAuiToolBar* m_toolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
     // What the snapshot frame's windows ask of the shell; made with the frame's first opening.
-    CFileView* m_wndFileView = nullptr; // the project explorer
-    bool m_checkingDisk = false;        // CheckDocumentsOnDisk is running
-    COutputWnd* m_wndOutput = nullptr;
+    CFileView* m_fileView = nullptr; // the project explorer
+    bool m_checkingDisk = false;     // CheckDocumentsOnDisk is running
+    COutputWnd* m_output = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;
-    wxWindow* m_wndToolHelp = nullptr;  // the function-reference pane
-    wxWindow* m_wndUIToolBox = nullptr; // the UI palette
-    CPropertiesWnd m_wndProperties;     // kept but never shown
-    wxAuiNotebook* m_pTabMenuNotebook = nullptr;
+    wxWindow* m_toolHelp = nullptr;  // the function-reference pane
+    wxWindow* m_uiToolBox = nullptr; // the UI palette
+    CPropertiesWnd m_properties;     // kept but never shown
+    wxAuiNotebook* m_tabMenuNotebook = nullptr;
     std::shared_ptr<MessageTarget> m_target;
     ShellDevice& m_device;
     const SymbolLibrary& m_symbols;
@@ -187,7 +187,7 @@ private:
     wxTimer m_indicatorTimer;
     bool m_closing = false;
     FramePlacement m_placement{this};
-    wxWeakRef<CToolsWnd> m_pToolsWnd; // the find dialog while it exists
+    wxWeakRef<CToolsWnd> m_toolsWnd; // the find dialog while it exists
     SnapshotFrameSlot m_snapshotFrame;
 };
 

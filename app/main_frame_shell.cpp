@@ -14,13 +14,13 @@
 #include "project/file_view.h"
 
 void CMainFrame::AppendOutput(const std::string& text, int colour) {
-    if (m_wndOutput)
-        m_wndOutput->AddLog(0, "", text.c_str(), std::string(), 1, colour);
+    if (m_output)
+        m_output->AddLog(0, "", text.c_str(), std::string(), 1, colour);
 }
 
 void CMainFrame::ShowFunctionHelp(const std::string& description, const std::string& example) {
-    if (m_wndOutput)
-        m_wndOutput->ShowFunctionHelp(description, example);
+    if (m_output)
+        m_output->ShowFunctionHelp(description, example);
 }
 
 int CMainFrame::OpenDocumentAtLine(const std::string& path, int line, int kind) {
@@ -28,7 +28,7 @@ int CMainFrame::OpenDocumentAtLine(const std::string& path, int line, int kind) 
 }
 
 std::string CMainFrame::FindProjectForFile(const std::string& path) const {
-    return m_wndFileView && !path.empty() ? m_wndFileView->FindProjectForFile(path) : std::string();
+    return m_fileView && !path.empty() ? m_fileView->FindProjectForFile(path) : std::string();
 }
 
 wxView* CMainFrame::ActiveView() const {

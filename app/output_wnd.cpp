@@ -236,10 +236,10 @@ COutputWnd::COutputWnd(wxWindow* parent, IDialogs* dialogs, const IDeviceState* 
     m_tabs = new wxAuiNotebook(this, 1, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_BOTTOM | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE);
     m_log = new CLogView(m_tabs, m_feed, shell);
-    m_wndFunPanel = new CFunPanel(dialogs);
-    m_wndFunPanel->CreatePanel(m_tabs, wxRect());
+    m_funPanel = new CFunPanel(dialogs);
+    m_funPanel->CreatePanel(m_tabs, wxRect());
     m_tabs->AddPage(m_log, wxString::FromUTF8("调试"), true);
-    m_tabs->AddPage(m_wndFunPanel, wxString::FromUTF8("功能说明"), false);
+    m_tabs->AddPage(m_funPanel, wxString::FromUTF8("功能说明"), false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
@@ -284,5 +284,5 @@ void COutputWnd::ShowLogTab() {
 
 void COutputWnd::ShowFunctionHelp(const std::string& description, const std::string& example) {
     m_tabs->SetSelection(1);
-    m_wndFunPanel->SetFunctionText(description, example);
+    m_funPanel->SetFunctionText(description, example);
 }

@@ -98,7 +98,7 @@ private:
     std::shared_ptr<LogFeed> m_feed;
     wxAuiNotebook* m_tabs = nullptr;
     CLogView* m_log = nullptr;
-    CFunPanel* m_wndFunPanel = nullptr; // the function-description page
+    CFunPanel* m_funPanel = nullptr; // the function-description page
     const IDeviceState* m_device = nullptr;
     std::shared_ptr<MessageTarget> m_target;
 };

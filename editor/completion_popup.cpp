@@ -94,7 +94,7 @@ void CListBoxCtrl::ResetContent() {
 
 void CListBoxCtrl::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const {
     wxRect highlight = rect;
-    if (m_pImageList) {
+    if (m_imageList) {
         highlight.x += kTextIndent;
         highlight.width -= kTextIndent;
     }
@@ -112,7 +112,7 @@ void CListBoxCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
         return;
     const Item& item = m_items[n];
     wxRect textRect = rect;
-    if (m_pImageList) {
+    if (m_imageList) {
         textRect.x += kTextIndent;
         textRect.width -= kTextIndent;
     } else {
@@ -125,8 +125,8 @@ void CListBoxCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
                                                      : IsEnabled() ? wxSYS_COLOUR_WINDOWTEXT
                                                                    : wxSYS_COLOUR_GRAYTEXT));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    if (m_pImageList && item.record && item.record->image != -1)
-        m_pImageList->Draw(item.record->image, dc, rect.x, rect.y, wxIMAGELIST_DRAW_TRANSPARENT);
+    if (m_imageList && item.record && item.record->image != -1)
+        m_imageList->Draw(item.record->image, dc, rect.x, rect.y, wxIMAGELIST_DRAW_TRANSPARENT);
     const wxString text = wxString::FromUTF8(item.text);
     const wxSize extent = dc.GetTextExtent(text);
     dc.DrawText(text, textRect.x, textRect.y + (textRect.height - extent.y) / 2);
@@ -166,7 +166,7 @@ bool CListBoxEx::Create(wxWindow* owner) {
     m_list->Create(this, 0, wxPoint(kBorder, kBorder), wxSize(0, 0), wxBORDER_NONE);
     UseClassicScrollBars(m_list);
     m_list->SetImageList(&m_imageList);
-    if (m_pEditor)
+    if (m_editor)
         SubclassEditor();
     SubclassList();
     if (g_fontUI.IsOk())
@@ -189,9 +189,9 @@ void CListBoxEx::SubclassEditor() {
         if (!self || !self->EditorWndProc(event))
             event.Skip();
     };
-    m_pEditor->Bind(wxEVT_KEY_DOWN, procedure);
-    m_pEditor->Bind(wxEVT_CHAR, procedure);
-    m_pEditor->Bind(wxEVT_MOUSEWHEEL, procedure);
+    m_editor->Bind(wxEVT_KEY_DOWN, procedure);
+    m_editor->Bind(wxEVT_CHAR, procedure);
+    m_editor->Bind(wxEVT_MOUSEWHEEL, procedure);
 }
 
 void CListBoxEx::SubclassList() {
@@ -238,16 +238,16 @@ void CListBoxEx::ShowAt(const wxPoint& point, int start, int end) {
     metrics.borderY = kBorder;
     metrics.frameX = MetricOr(wxSYS_FRAMESIZE_X, 4);
     metrics.vscrollX = MetricOr(wxSYS_VSCROLL_X, 17);
-    m_nWordStart = start;
-    m_nWordEnd = end;
-    m_bPointerInside = 0;
+    m_wordStart = start;
+    m_wordEnd = end;
+    m_pointerInside = 0;
     SetSize(point.x, point.y, PopupWidth(widest, metrics), PopupHeight(heights, metrics));
     PlaceList();
     m_list->ScrollToRow(0);
     Show();
     Raise();
-    if (m_pEditor)
-        m_pEditor->SetFocus();
+    if (m_editor)
+        m_editor->SetFocus();
 }
 
 void CListBoxEx::Hide() {
@@ -259,27 +259,27 @@ void CListBoxEx::InsertSelection(int index) {
     if (!m_list || m_list->GetCount() == 0 || index < 0)
         return;
     const CompletionRecord* record = m_list->GetRecord(index);
-    auto* editor = dynamic_cast<CScintillaCtrl*>(m_pEditor);
+    auto* editor = dynamic_cast<CScintillaCtrl*>(m_editor);
     if (!record || !record->symbol || !editor)
         return;
     // A stale range (the text changed without a refresh) must not cut into other text.
-    if (m_nWordStart < 0 || m_nWordStart >= m_nWordEnd || m_nWordEnd > editor->GetLength())
+    if (m_wordStart < 0 || m_wordStart >= m_wordEnd || m_wordEnd > editor->GetLength())
         return;
-    editor->Send(SCI_SETSELECTIONSTART, m_nWordStart);
-    editor->Send(SCI_SETSELECTIONEND, m_nWordEnd);
-    m_bInserting = 1;
-    const int indent = editor->GetLineIndentation(editor->LineFromPosition(m_nWordStart));
+    editor->Send(SCI_SETSELECTIONSTART, m_wordStart);
+    editor->Send(SCI_SETSELECTIONEND, m_wordEnd);
+    m_inserting = 1;
+    const int indent = editor->GetLineIndentation(editor->LineFromPosition(m_wordStart));
     CompletionInsertion insertion = PrepareCompletionInsertion(record->symbol->data, indent);
     editor->ReplaceSel(insertion.text);
     // The text went in with the document's line ends; the caret counts them.
     const std::string beforeCaret = ConvertLineEnds(
         std::string_view(insertion.text).substr(0, static_cast<size_t>(insertion.caret)),
         editor->GetEolText());
-    const int caret = m_nWordStart + static_cast<int>(beforeCaret.size());
+    const int caret = m_wordStart + static_cast<int>(beforeCaret.size());
     editor->Send(SCI_SETCURRENTPOS, caret);
     editor->Send(SCI_SETSELECTIONSTART, caret);
     editor->Send(SCI_SETSELECTIONEND, caret);
-    m_bInserting = 0;
+    m_inserting = 0;
 }
 
 void CListBoxEx::ShowItemTip(int index) {
@@ -326,7 +326,7 @@ void CListBoxEx::ListWndProc(wxMouseEvent& event) {
 
 bool CListBoxEx::OnEditorKeyDown(wxKeyEvent& event) {
     // The character of the Enter that chose an item would have come before any other key.
-    m_bSwallowEnter = 0;
+    m_swallowEnter = 0;
     if (!IsShown() || !m_list)
         return false;
     switch (event.GetKeyCode()) {
@@ -351,7 +351,7 @@ bool CListBoxEx::OnEditorKeyDown(wxKeyEvent& event) {
         }
         InsertSelection(selected);
         Hide();
-        m_bSwallowEnter = 1;
+        m_swallowEnter = 1;
         return true;
     }
     default:
@@ -363,8 +363,8 @@ bool CListBoxEx::OnEditorChar(wxKeyEvent& event) {
     const bool carriageReturn = event.GetKeyCode() == WXK_RETURN;
     if (IsShown())
         return carriageReturn;
-    if (carriageReturn && m_bSwallowEnter) {
-        m_bSwallowEnter = 0;
+    if (carriageReturn && m_swallowEnter) {
+        m_swallowEnter = 0;
         return true;
     }
     return false;
@@ -382,12 +382,12 @@ bool CListBoxEx::OnEditorWheel(wxMouseEvent& event) {
 
 void CListBoxEx::OnListMotion(wxMouseEvent& event) {
     const bool inside = wxRect(m_list->GetSize()).Contains(event.GetPosition());
-    if (inside && !m_bPointerInside) {
-        m_bPointerInside = 1;
+    if (inside && !m_pointerInside) {
+        m_pointerInside = 1;
         m_savedCursor = m_list->GetCursor();
         m_list->SetCursor(wxCursor(wxCURSOR_ARROW));
-    } else if (!inside && m_bPointerInside) {
-        m_bPointerInside = 0;
+    } else if (!inside && m_pointerInside) {
+        m_pointerInside = 0;
         m_list->SetCursor(m_savedCursor);
     }
     event.Skip(); // moving does not select: the list's own handling only tracks the pointer

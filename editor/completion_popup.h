@@ -41,8 +41,8 @@ public:
     const CompletionRecord* GetRecord(int index) const;
     // The item whose rectangle holds the client point; -1 when none does.
     int ItemAt(const wxPoint& point) const;
-    void SetImageList(wxImageList* images) { m_pImageList = images; }
-    wxImageList* GetImageList() const { return m_pImageList; }
+    void SetImageList(wxImageList* images) { m_imageList = images; }
+    wxImageList* GetImageList() const { return m_imageList; }
 
 protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
@@ -55,7 +55,7 @@ private:
         std::unique_ptr<CompletionRecord> record;
     };
     std::vector<Item> m_items;
-    wxImageList* m_pImageList = nullptr;
+    wxImageList* m_imageList = nullptr;
 };
 
 class IShell;
@@ -72,7 +72,7 @@ public:
     ~CListBoxEx() override;
 
     // Set before Create: the editor whose keys and wheel the popup takes while shown.
-    void SetEditor(wxWindow* editor) { m_pEditor = editor; }
+    void SetEditor(wxWindow* editor) { m_editor = editor; }
     // Creates the popup window (hidden) as a popup of the editor.
     bool Create(wxWindow* owner);
 
@@ -89,10 +89,10 @@ public:
     static bool HookCallback(void* popup, wxEvent& event);
 
     CListBoxCtrl* GetList() const { return m_list; }
-    wxWindow* GetEditor() const { return m_pEditor; }
-    bool IsInserting() const { return m_bInserting != 0; }
-    int GetWordStart() const { return m_nWordStart; }
-    int GetWordEnd() const { return m_nWordEnd; }
+    wxWindow* GetEditor() const { return m_editor; }
+    bool IsInserting() const { return m_inserting != 0; }
+    int GetWordStart() const { return m_wordStart; }
+    int GetWordEnd() const { return m_wordEnd; }
     CTooltipEx* GetItemTipLabel() const { return m_itemTip; }
 
 private:
@@ -114,14 +114,14 @@ private:
     void PlaceList();
     void OnActivateApp(wxActivateEvent& event);
 
-    int m_bInserting = 0;
-    int m_nWordStart = 0, m_nWordEnd = 0;
+    int m_inserting = 0;
+    int m_wordStart = 0, m_wordEnd = 0;
     wxImageList m_imageList;
     CTooltipEx* m_itemTip = nullptr;
-    wxWindow* m_pEditor = nullptr; // not owned
+    wxWindow* m_editor = nullptr; // not owned
     IShell* m_shell = nullptr;
     CListBoxCtrl* m_list = nullptr;
-    int m_bPointerInside = 0;
-    int m_bSwallowEnter = 0;
+    int m_pointerInside = 0;
+    int m_swallowEnter = 0;
     wxCursor m_savedCursor;
 };

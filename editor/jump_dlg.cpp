@@ -54,6 +54,6 @@ CJumpDlg::CJumpDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, T("跳转")) {
 }
 
 void CJumpDlg::OnOK(wxCommandEvent&) {
-    m_nLine = ParseJumpLine(m_edit->GetValue().utf8_string());
+    m_line = ParseJumpLine(m_edit->GetValue().utf8_string());
     EndModal(wxID_OK);
 }

@@ -13,7 +13,7 @@ public:
     explicit CJumpDlg(wxWindow* parent);
 
     // -1 until OK; then the edit's value, 0 when it is empty or not a number.
-    int m_nLine = -1;
+    int m_line = -1;
 
     wxTextCtrl* GetLineEdit() const { return m_edit; }
 

@@ -41,8 +41,8 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     // painted once, after the document's text is in.
     wxWindowUpdateLocker noPaints(parent);
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
-    m_pEdit = CreateEditor(frame);
-    if (!m_pEdit) {
+    m_edit = CreateEditor(frame);
+    if (!m_edit) {
         frame->SetView(nullptr);
         SetDocChildFrame(nullptr);
         frame->Destroy();
@@ -52,7 +52,7 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     SetFrame(frame);
     frame->Show(true);
     ActivateDocumentView(this);
-    m_pEdit->SetFocus();
+    m_edit->SetFocus();
     return true;
 }
 
@@ -77,24 +77,24 @@ bool CScintillaView::OnClose(bool deleteWindow) {
 }
 
 void CScintillaView::GotoLine(int line) {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    m_pEdit->SetFocus();
+    m_edit->SetFocus();
     if (CountsLinesAsLua() && line > 0) {
-        const int length = m_pEdit->GetLength();
-        const char* text = reinterpret_cast<const char*>(m_pEdit->Send(SCI_GETCHARACTERPOINTER));
+        const int length = m_edit->GetLength();
+        const char* text = reinterpret_cast<const char*>(m_edit->Send(SCI_GETCHARACTERPOINTER));
         const std::size_t start = LuaLineStart(std::string_view(text, length), line + 1);
-        line = m_pEdit->LineFromPosition(static_cast<int>(start));
+        line = m_edit->LineFromPosition(static_cast<int>(start));
     }
-    m_pEdit->Send(SCI_GOTOLINE, line);
+    m_edit->Send(SCI_GOTOLINE, line);
 }
 
 bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* error) {
-    if (!m_pEdit) {
+    if (!m_edit) {
         *error = "no editor";
         return false;
     }
-    CScintillaCtrl& editor = *m_pEdit;
+    CScintillaCtrl& editor = *m_edit;
     editor.Send(SCI_CANCEL);
     editor.Send(SCI_SETUNDOCOLLECTION, 0);
     editor.Send(SCI_SETREADONLY, 0);
@@ -123,7 +123,7 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     if (loaded >= kTrimAfterBytes)
         malloc_trim(0);
     editor.AdoptLineEnds();
-    bool readOnly = m_bHonourReadOnly && ::access(path.c_str(), W_OK) != 0;
+    bool readOnly = m_honourReadOnly && ::access(path.c_str(), W_OK) != 0;
     editor.Send(SCI_SETREADONLY, ok && readOnly ? 1 : 0);
     editor.Send(SCI_SETUNDOCOLLECTION, 1);
     editor.Send(SCI_EMPTYUNDOBUFFER);
@@ -139,13 +139,13 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
 bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* error,
                                       std::string* unheld) {
     unheld->clear();
-    if (!m_pEdit) {
+    if (!m_edit) {
         *error = "no editor";
         return false;
     }
-    int length = static_cast<int>(m_pEdit->Send(SCI_GETLENGTH));
+    int length = static_cast<int>(m_edit->Send(SCI_GETLENGTH));
     const char* text =
-        length > 0 ? reinterpret_cast<const char*>(m_pEdit->Send(SCI_GETCHARACTERPOINTER)) : "";
+        length > 0 ? reinterpret_cast<const char*>(m_edit->Send(SCI_GETCHARACTERPOINTER)) : "";
     const std::string_view utf8(text, static_cast<size_t>(length));
     std::string first;
     const ScriptEncoding encoding = EncodingToSave(utf8, m_encoding, &first);
@@ -157,43 +157,43 @@ bool CScintillaView::SaveDocumentFile(const std::string& path, std::string* erro
 }
 
 void CScintillaView::SelectAllLines() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    int lines = static_cast<int>(m_pEdit->Send(SCI_GETLINECOUNT));
+    int lines = static_cast<int>(m_edit->Send(SCI_GETLINECOUNT));
     if (lines < 1)
         return;
-    m_pEdit->Send(SCI_SETSELECTIONSTART, m_pEdit->Send(SCI_POSITIONFROMLINE, 0));
-    m_pEdit->Send(SCI_SETSELECTIONEND, m_pEdit->Send(SCI_GETLINEENDPOSITION, lines - 1));
+    m_edit->Send(SCI_SETSELECTIONSTART, m_edit->Send(SCI_POSITIONFROMLINE, 0));
+    m_edit->Send(SCI_SETSELECTIONEND, m_edit->Send(SCI_GETLINEENDPOSITION, lines - 1));
 }
 
 void CScintillaView::ClearText() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    m_pEdit->Send(SCI_CLEARALL);
-    m_pEdit->Send(SCI_EMPTYUNDOBUFFER);
+    m_edit->Send(SCI_CLEARALL);
+    m_edit->Send(SCI_EMPTYUNDOBUFFER);
 }
 
 void CScintillaView::PasteWithIndentation() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
     std::string text = GetClipboardText();
     if (text.empty())
         return;
-    text = ConvertLineEnds(text, m_pEdit->GetEolText());
-    int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
-    int indent = m_pEdit->GetLineIndentation(m_pEdit->LineFromPosition(caret));
-    m_pEdit->ReplaceSel(IndentFollowingLines(text, indent));
+    text = ConvertLineEnds(text, m_edit->GetEolText());
+    int caret = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
+    int indent = m_edit->GetLineIndentation(m_edit->LineFromPosition(caret));
+    m_edit->ReplaceSel(IndentFollowingLines(text, indent));
 }
 
 void CScintillaView::OnMarginClick(wxStyledTextEvent& event) {
-    if (m_pEdit)
-        m_pEdit->Send(SCI_TOGGLEFOLD, m_pEdit->LineFromPosition(event.GetPosition()));
+    if (m_edit)
+        m_edit->Send(SCI_TOGGLEFOLD, m_edit->LineFromPosition(event.GetPosition()));
 }
 
 // --- search helpers ---------------------------------------------------------------------------
 
 void CScintillaView::OnSearchFailed(const std::string&, int) {
-    m_bFirstSearch = true;
+    m_firstSearch = true;
     wxBell();
 }
 
@@ -207,45 +207,45 @@ int SearchFlags(bool matchCase, bool wholeWord, bool regExp) {
 } // namespace
 
 int CScintillaView::FindAndSelectRange(int flags, int start, int end, const std::string& text) {
-    if (!m_pEdit)
+    if (!m_edit)
         return -1;
     int foundEnd = 0;
-    int found = m_pEdit->FindText(start, end, wxString::FromUTF8(text.data(), text.size()), flags,
-                                  &foundEnd);
+    int found = m_edit->FindText(start, end, wxString::FromUTF8(text.data(), text.size()), flags,
+                                 &foundEnd);
     if (found >= 0)
-        m_pEdit->Send(SCI_SETSEL, found, foundEnd);
+        m_edit->Send(SCI_SETSEL, found, foundEnd);
     return found;
 }
 
 bool CScintillaView::SearchFromSelection(const std::string& text, bool forward, bool matchCase,
                                          bool wholeWord, bool regExp) {
-    if (!m_pEdit)
+    if (!m_edit)
         return false;
-    m_bFirstSearch = false;
-    int selStart = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONSTART));
-    int selEnd = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONEND));
-    int from = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    m_firstSearch = false;
+    int selStart = static_cast<int>(m_edit->Send(SCI_GETSELECTIONSTART));
+    int selEnd = static_cast<int>(m_edit->Send(SCI_GETSELECTIONEND));
+    int from = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
     if (selStart != selEnd)
         from = static_cast<int>(
-            m_pEdit->Send(forward ? SCI_POSITIONAFTER : SCI_POSITIONBEFORE, selStart));
-    int to = forward ? static_cast<int>(m_pEdit->Send(SCI_GETLENGTH)) : 0;
+            m_edit->Send(forward ? SCI_POSITIONAFTER : SCI_POSITIONBEFORE, selStart));
+    int to = forward ? static_cast<int>(m_edit->Send(SCI_GETLENGTH)) : 0;
     return FindAndSelectRange(SearchFlags(matchCase, wholeWord, regExp), from, to, text) >= 0;
 }
 
 bool CScintillaView::SelectionMatches(const std::string& text, bool matchCase, bool wholeWord,
                                       bool regExp) {
-    if (!m_pEdit)
+    if (!m_edit)
         return false;
-    int selStart = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONSTART));
-    int selEnd = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONEND));
+    int selStart = static_cast<int>(m_edit->Send(SCI_GETSELECTIONSTART));
+    int selEnd = static_cast<int>(m_edit->Send(SCI_GETSELECTIONEND));
     // The text and the selection are both UTF-8 here, so their byte lengths compare directly.
     if (!regExp && static_cast<int>(text.size()) != selEnd - selStart)
         return false;
-    m_pEdit->Send(SCI_SETSEARCHFLAGS, SearchFlags(matchCase, wholeWord, regExp));
-    m_pEdit->Send(SCI_TARGETFROMSELECTION);
+    m_edit->Send(SCI_SETSEARCHFLAGS, SearchFlags(matchCase, wholeWord, regExp));
+    m_edit->Send(SCI_TARGETFROMSELECTION);
     int found = static_cast<int>(
-        m_pEdit->Send(SCI_SEARCHINTARGET, text.size(), reinterpret_cast<wxIntPtr>(text.data())));
-    return found == selStart && m_pEdit->Send(SCI_GETTARGETEND) == selEnd;
+        m_edit->Send(SCI_SEARCHINTARGET, text.size(), reinterpret_cast<wxIntPtr>(text.data())));
+    return found == selStart && m_edit->Send(SCI_GETTARGETEND) == selEnd;
 }
 
 // --- commands ---------------------------------------------------------------------------------
@@ -258,20 +258,20 @@ constexpr int kEditCommands[] = {ID_EDIT_CUT,  ID_EDIT_COPY, ID_EDIT_PASTE,     
 } // namespace
 
 void CScintillaView::OnFilePrint() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    if (m_bPersistMarginSettings)
+    if (m_persistMarginSettings)
         LoadPrintMargins("PageSetup", &m_rMargin);
     wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString();
-    PrintCode(m_pEdit, m_pEdit, title.utf8_string(), m_rMargin, m_bUsingMetric, &m_aPageStart);
+    PrintCode(m_edit, m_edit, title.utf8_string(), m_rMargin, m_usingMetric, &m_aPageStart);
 }
 
 void CScintillaView::OnFilePageSetup() {
-    if (m_bPersistMarginSettings)
+    if (m_persistMarginSettings)
         LoadPrintMargins("PageSetup", &m_rMargin);
-    if (!RunPageSetupDialog(GetFrame(), &m_rMargin, m_bUsingMetric, Dialogs()))
+    if (!RunPageSetupDialog(GetFrame(), &m_rMargin, m_usingMetric, Dialogs()))
         return;
-    if (m_bPersistMarginSettings)
+    if (m_persistMarginSettings)
         SavePrintMargins("PageSetup", m_rMargin);
 }
 
@@ -284,7 +284,7 @@ void CScintillaView::BindEditCommands() {
         Bind(
             wxEVT_MENU,
             [this, id](wxCommandEvent& event) {
-                if (!m_pEdit || !CommandTargetsEditor()) {
+                if (!m_edit || !CommandTargetsEditor()) {
                     event.Skip();
                     return;
                 }
@@ -296,7 +296,7 @@ void CScintillaView::BindEditCommands() {
         Bind(
             wxEVT_UPDATE_UI,
             [this, id](wxUpdateUIEvent& event) {
-                if (!m_pEdit || !CommandTargetsEditor()) {
+                if (!m_edit || !CommandTargetsEditor()) {
                     event.Skip();
                     return;
                 }
@@ -308,7 +308,7 @@ void CScintillaView::BindEditCommands() {
 
 bool CScintillaView::CommandTargetsEditor() const {
     wxWindow* focus = wxWindow::FindFocus();
-    if (!focus || focus == m_pEdit)
+    if (!focus || focus == m_edit)
         return true;
     // Another window of the program that edits text has the focus: the command is its own.
     return !(dynamic_cast<wxStyledTextCtrl*>(focus) || dynamic_cast<wxTextEntry*>(focus));
@@ -319,7 +319,7 @@ bool CScintillaView::CommandTargetsEditor() const {
 // cannot take: meanwhile the last answer stands. The menus and toolbar update at every idle
 // moment (a device's log brings thousands): the clipboard is asked again only once it changed.
 bool CScintillaView::CanPaste() {
-    const bool readOnly = m_pEdit->GetReadOnly();
+    const bool readOnly = m_edit->GetReadOnly();
     const unsigned clipboard = ClipboardChangeCount();
     if (m_askingClipboard ||
         (m_pasteKnown && clipboard == m_pasteClipboard && readOnly == m_pasteReadOnly))
@@ -328,7 +328,7 @@ bool CScintillaView::CanPaste() {
     m_pasteKnown = true;
     m_pasteClipboard = clipboard;
     m_pasteReadOnly = readOnly;
-    m_canPaste = m_pEdit->Send(SCI_CANPASTE) != 0;
+    m_canPaste = m_edit->Send(SCI_CANPASTE) != 0;
     m_askingClipboard = false;
     return m_canPaste;
 }
@@ -336,34 +336,34 @@ bool CScintillaView::CanPaste() {
 void CScintillaView::OnEditCommand(int windowsId) {
     switch (windowsId) {
     case ID_EDIT_CUT:
-        m_pEdit->Send(SCI_CUT);
+        m_edit->Send(SCI_CUT);
         m_pasteKnown = false; // before GTK tells of the new owner
         break;
     case ID_EDIT_COPY:
-        m_pEdit->Send(SCI_COPY);
+        m_edit->Send(SCI_COPY);
         m_pasteKnown = false;
         break;
     case ID_EDIT_PASTE:
         PasteWithIndentation();
         break;
     case ID_EDIT_CLEAR:
-        m_pEdit->Send(SCI_CLEAR);
+        m_edit->Send(SCI_CLEAR);
         break;
     case ID_EDIT_UNDO:
-        m_pEdit->Send(SCI_UNDO);
+        m_edit->Send(SCI_UNDO);
         break;
     case ID_EDIT_REDO:
-        m_pEdit->Send(SCI_REDO);
+        m_edit->Send(SCI_REDO);
         break;
     case ID_EDIT_SELECT_ALL:
-        m_pEdit->Send(SCI_SELECTALL);
+        m_edit->Send(SCI_SELECTALL);
         break;
     }
 }
 
 bool CScintillaView::IsEditCommandEnabled(int windowsId) {
-    int selStart = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONSTART));
-    int selEnd = static_cast<int>(m_pEdit->Send(SCI_GETSELECTIONEND));
+    int selStart = static_cast<int>(m_edit->Send(SCI_GETSELECTIONSTART));
+    int selEnd = static_cast<int>(m_edit->Send(SCI_GETSELECTIONEND));
     switch (windowsId) {
     case ID_EDIT_CUT:
     case ID_EDIT_COPY:
@@ -371,13 +371,13 @@ bool CScintillaView::IsEditCommandEnabled(int windowsId) {
     case ID_EDIT_PASTE:
         return CanPaste();
     case ID_EDIT_CLEAR: {
-        int length = m_pEdit->GetLength();
+        int length = m_edit->GetLength();
         return length != 0 && length != selStart;
     }
     case ID_EDIT_UNDO:
-        return m_pEdit->Send(SCI_CANUNDO) != 0;
+        return m_edit->Send(SCI_CANUNDO) != 0;
     case ID_EDIT_REDO:
-        return m_pEdit->Send(SCI_CANREDO) != 0;
+        return m_edit->Send(SCI_CANREDO) != 0;
     default:
         return true;
     }
@@ -389,7 +389,7 @@ void CScintillaView::BindNotifications() {
     std::shared_ptr<CScintillaView*> self = m_self;
     auto route = [this, self](const wxEventTypeTag<wxStyledTextEvent>& type,
                               void (CScintillaView::*handler)(wxStyledTextEvent&)) {
-        m_pEdit->Bind(type, [self, handler](wxStyledTextEvent& event) {
+        m_edit->Bind(type, [self, handler](wxStyledTextEvent& event) {
             if (CScintillaView* view = *self)
                 (view->*handler)(event);
             else
@@ -416,24 +416,24 @@ void CScintillaView::BindNotifications() {
     route(wxEVT_STC_HOTSPOT_DCLICK, &CScintillaView::OnHotSpotDoubleClick);
     route(wxEVT_STC_CALLTIP_CLICK, &CScintillaView::OnCallTipClick);
     route(wxEVT_STC_AUTOCOMP_SELECTION, &CScintillaView::OnAutoCSelection);
-    m_pEdit->Bind(wxEVT_STC_CHANGE, [self](wxStyledTextEvent& event) {
+    m_edit->Bind(wxEVT_STC_CHANGE, [self](wxStyledTextEvent& event) {
         if (CScintillaView* view = *self)
             view->OnEditorChange();
         event.Skip();
     });
-    m_pEdit->Bind(wxEVT_SET_FOCUS, [self](wxFocusEvent& event) {
+    m_edit->Bind(wxEVT_SET_FOCUS, [self](wxFocusEvent& event) {
         if (CScintillaView* view = *self)
             view->OnEditorSetFocus();
         event.Skip();
     });
-    m_pEdit->Bind(wxEVT_KILL_FOCUS, [self](wxFocusEvent& event) {
+    m_edit->Bind(wxEVT_KILL_FOCUS, [self](wxFocusEvent& event) {
         if (CScintillaView* view = *self)
             view->OnEditorKillFocus();
         event.Skip();
     });
-    m_pEdit->Bind(wxEVT_DESTROY, [self](wxWindowDestroyEvent& event) {
-        if (CScintillaView* view = *self; view && event.GetEventObject() == view->m_pEdit)
-            view->m_pEdit = nullptr;
+    m_edit->Bind(wxEVT_DESTROY, [self](wxWindowDestroyEvent& event) {
+        if (CScintillaView* view = *self; view && event.GetEventObject() == view->m_edit)
+            view->m_edit = nullptr;
         event.Skip();
     });
 }

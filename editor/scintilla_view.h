@@ -32,8 +32,8 @@ public:
     // Runs once the document has its text (opened or new).
     virtual void OnInitialUpdate() {}
 
-    CScintillaCtrl* GetEditor() const { return m_pEdit; }
-    CScintillaCtrl* GetCtrl() const { return m_pEdit; }
+    CScintillaCtrl* GetEditor() const { return m_edit; }
+    CScintillaCtrl* GetCtrl() const { return m_edit; }
     // Focuses the control and puts the caret on a line counted from 0 as the document's language
     // counts lines (a Lua compiler's or device's line: see CountsLinesAsLua).
     void GotoLine(int line);
@@ -106,14 +106,14 @@ protected:
     // the focus, or no other window of the program does.
     bool CommandTargetsEditor() const;
 
-    CScintillaCtrl* m_pEdit = nullptr;
-    bool m_bFirstSearch = true;    // search from the start; set again when a search fails
-    bool m_bHonourReadOnly = true; // loading makes the control read-only for read-only files
+    CScintillaCtrl* m_edit = nullptr;
+    bool m_firstSearch = true;    // search from the start; set again when a search fails
+    bool m_honourReadOnly = true; // loading makes the control read-only for read-only files
     ScriptEncoding m_encoding = ScriptEncoding::kGbk; // of the file last loaded
     std::vector<int> m_aPageStart;                    // filled while a job paginates
     PrintMargins m_rMargin;                           // page-setup margins
-    bool m_bUsingMetric = LocaleIsMetric();
-    bool m_bPersistMarginSettings = true; // margins kept in the profile section "PageSetup"
+    bool m_usingMetric = LocaleIsMetric();
+    bool m_persistMarginSettings = true; // margins kept in the profile section "PageSetup"
 
 private:
     // Handlers bound on the control reach the view through this; cleared when the view goes,

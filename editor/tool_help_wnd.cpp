@@ -62,21 +62,21 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell) {
     m_target = MessageTarget::Create(this);
     // Multi-line, as the pane has always had it: Enter goes into the search text.
-    m_wndEdit = new wxTextCtrl(this, IDC_HELP_SEARCH_EDIT, wxString(), wxDefaultPosition,
-                               wxDefaultSize, wxTE_MULTILINE | wxTE_NO_VSCROLL | wxBORDER_SIMPLE);
-    m_wndButton = new wxButton(this, IDC_HELP_SEARCH, T("搜索"));
+    m_edit = new wxTextCtrl(this, IDC_HELP_SEARCH_EDIT, wxString(), wxDefaultPosition,
+                            wxDefaultSize, wxTE_MULTILINE | wxTE_NO_VSCROLL | wxBORDER_SIMPLE);
+    m_button = new wxButton(this, IDC_HELP_SEARCH, T("搜索"));
     if (g_fontUI.IsOk()) {
-        m_wndEdit->SetFont(g_fontUI);
-        m_wndButton->SetFont(g_fontUI);
+        m_edit->SetFont(g_fontUI);
+        m_button->SetFont(g_fontUI);
     }
-    m_wndTree = new CViewTree(this, IDC_HELP_TREE,
-                              wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE |
-                                  wxBORDER_SIMPLE);
-    m_wndTree->AddRoot(wxString());
+    m_tree = new CViewTree(this, IDC_HELP_TREE,
+                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE |
+                               wxBORDER_SIMPLE);
+    m_tree->AddRoot(wxString());
     BuildImages();
     // Drawn by the pane itself: wx's tool tip on the tree never shows on GTK. Light yellow,
     // 0xB4FFFF as a colour reference.
-    m_treeTip = std::make_unique<CHoverTip>(m_wndTree, wxColour(0xFF, 0xFF, 0xB4));
+    m_treeTip = std::make_unique<CHoverTip>(m_tree, wxColour(0xFF, 0xFF, 0xB4));
     m_tipRest.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_treeTip->UpdateTipText(m_tipText); });
 
@@ -86,18 +86,18 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     FillTree();
 
     // Every change of the search text refilters, whatever made it (typing, deleting, pasting).
-    m_wndEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    m_edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_searching)
             FilterTree();
     });
-    m_wndEdit->Bind(wxEVT_CHAR_HOOK, &CToolHelpWnd::OnEditCharHook, this);
+    m_edit->Bind(wxEVT_CHAR_HOOK, &CToolHelpWnd::OnEditCharHook, this);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_HELP_SEARCH);
-    m_wndTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CToolHelpWnd::OnTreeActivated, this);
-    m_wndTree->Bind(wxEVT_MOTION, &CToolHelpWnd::OnTreeMotion, this);
-    m_wndTree->Bind(wxEVT_LEFT_DOWN, &CToolHelpWnd::OnTreeMouse, this);
-    m_wndTree->Bind(wxEVT_LEFT_UP, &CToolHelpWnd::OnTreeMouse, this);
-    m_wndTree->Bind(wxEVT_LEAVE_WINDOW, &CToolHelpWnd::OnTreeMouse, this);
+    m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CToolHelpWnd::OnTreeActivated, this);
+    m_tree->Bind(wxEVT_MOTION, &CToolHelpWnd::OnTreeMotion, this);
+    m_tree->Bind(wxEVT_LEFT_DOWN, &CToolHelpWnd::OnTreeMouse, this);
+    m_tree->Bind(wxEVT_LEFT_UP, &CToolHelpWnd::OnTreeMouse, this);
+    m_tree->Bind(wxEVT_LEAVE_WINDOW, &CToolHelpWnd::OnTreeMouse, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         AdjustLayout();
         event.Skip();
@@ -120,17 +120,17 @@ void CToolHelpWnd::BuildImages() {
     images->Add(category); // 1: categories
     images->Add(function); // 2
     images->Add(function); // 3: functions
-    m_wndTree->AssignImageList(images);
+    m_tree->AssignImageList(images);
 }
 
 void CToolHelpWnd::AdjustLayout() {
-    if (!m_wndTree)
+    if (!m_tree)
         return;
     wxRect client = GetClientRect();
     int l = client.x, t = client.y, w = client.width, h = client.height;
-    m_wndEdit->SetSize(l, t, std::max(w - 46, 0), 20);
-    m_wndButton->SetSize(w - 45, t, 45, 20);
-    m_wndTree->SetSize(l + 1, t + 25, std::max(w - 2, 0), std::max(h - 26, 0));
+    m_edit->SetSize(l, t, std::max(w - 46, 0), 20);
+    m_button->SetSize(w - 45, t, 45, 20);
+    m_tree->SetSize(l + 1, t + 25, std::max(w - 2, 0), std::max(h - 26, 0));
 }
 
 void CToolHelpWnd::FillTree() {
@@ -143,29 +143,29 @@ void CToolHelpWnd::FillTree() {
             m_items.back()->function = &function;
             records[{function.category, function.name}] = m_items.back().get();
         }
-    wxTreeItemId root = m_wndTree->GetRootItem();
+    wxTreeItemId root = m_tree->GetRootItem();
     for (const ReferenceCategory& category : m_catalog.CreationOrder()) {
         wxTreeItemId parent =
-            m_wndTree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
+            m_tree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
         for (const ReferenceFunction& function : category.functions) {
             FunctionItem* record = records[{function.category, function.name}];
             record->item =
-                m_wndTree->AppendItem(parent, T(function.name), kFunctionImage, kFunctionImage,
-                                      new FunctionItemData(record->function));
+                m_tree->AppendItem(parent, T(function.name), kFunctionImage, kFunctionImage,
+                                   new FunctionItemData(record->function));
         }
     }
 }
 
 std::string CToolHelpWnd::SearchText() const {
-    return m_wndEdit->GetValue().utf8_string();
+    return m_edit->GetValue().utf8_string();
 }
 
 wxTreeItemId CToolHelpWnd::FindCategory(const std::string& name) const {
     wxTreeItemIdValue cookie;
     wxString text = T(name);
-    for (wxTreeItemId item = m_wndTree->GetFirstChild(m_wndTree->GetRootItem(), cookie);
-         item.IsOk(); item = m_wndTree->GetNextChild(m_wndTree->GetRootItem(), cookie))
-        if (m_wndTree->GetItemText(item) == text)
+    for (wxTreeItemId item = m_tree->GetFirstChild(m_tree->GetRootItem(), cookie); item.IsOk();
+         item = m_tree->GetNextChild(m_tree->GetRootItem(), cookie))
+        if (m_tree->GetItemText(item) == text)
             return item;
     return wxTreeItemId();
 }
@@ -173,7 +173,7 @@ wxTreeItemId CToolHelpWnd::FindCategory(const std::string& name) const {
 void CToolHelpWnd::ApplyMatches(const std::vector<char>& matches, const std::string& text) {
     if (matches.size() != m_items.size())
         return;
-    wxTreeItemId root = m_wndTree->GetRootItem();
+    wxTreeItemId root = m_tree->GetRootItem();
     size_t index = 0;
     for (const ReferenceCategory& category : m_catalog.SortedOrder()) {
         wxTreeItemId parent = FindCategory(category.name);
@@ -182,7 +182,7 @@ void CToolHelpWnd::ApplyMatches(const std::vector<char>& matches, const std::str
             FunctionItem& record = *m_items[index];
             if (!matches[index]) {
                 if (record.item.IsOk()) {
-                    m_wndTree->Delete(record.item);
+                    m_tree->Delete(record.item);
                     record.item = wxTreeItemId();
                 }
                 continue;
@@ -191,23 +191,21 @@ void CToolHelpWnd::ApplyMatches(const std::vector<char>& matches, const std::str
             if (record.item.IsOk())
                 continue;
             if (!parent.IsOk())
-                parent =
-                    m_wndTree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
-            record.item =
-                m_wndTree->AppendItem(parent, T(record.function->name), kFunctionImage,
-                                      kFunctionImage, new FunctionItemData(record.function));
+                parent = m_tree->AppendItem(root, T(category.name), kCategoryImage, kCategoryImage);
+            record.item = m_tree->AppendItem(parent, T(record.function->name), kFunctionImage,
+                                             kFunctionImage, new FunctionItemData(record.function));
         }
         if (!any) {
             if (parent.IsOk())
-                m_wndTree->Delete(parent);
+                m_tree->Delete(parent);
         } else if (!text.empty()) {
-            if (!m_wndTree->IsExpanded(parent))
-                m_wndTree->Expand(parent);
-        } else if (m_wndTree->IsExpanded(parent)) {
-            m_wndTree->Collapse(parent);
+            if (!m_tree->IsExpanded(parent))
+                m_tree->Expand(parent);
+        } else if (m_tree->IsExpanded(parent)) {
+            m_tree->Collapse(parent);
         }
     }
-    m_wndTree->Refresh();
+    m_tree->Refresh();
 }
 
 void CToolHelpWnd::FilterTree() {
@@ -224,8 +222,8 @@ void CToolHelpWnd::OnSearch() {
     if (m_searching)
         return;
     m_searching = true;
-    m_wndEdit->Disable();
-    m_wndButton->Disable();
+    m_edit->Disable();
+    m_button->Disable();
     // The worker reads its own copy of the functions and the text; the tree changes on the
     // user-interface thread, and not at all once the pane is gone.
     auto catalog = std::make_shared<ReferenceCatalog>(m_catalog);
@@ -237,8 +235,8 @@ void CToolHelpWnd::OnSearch() {
         std::vector<char> matches = catalog->Match(text, ReferenceCatalog::Rule::kSearch);
         PostToWindow(target, [this, matches, text] {
             ApplyMatches(matches, text);
-            m_wndButton->Enable();
-            m_wndEdit->Enable();
+            m_button->Enable();
+            m_edit->Enable();
             m_searching = false;
         });
     });
@@ -247,7 +245,7 @@ void CToolHelpWnd::OnSearch() {
 const ReferenceFunction* CToolHelpWnd::FunctionOf(const wxTreeItemId& item) const {
     if (!item.IsOk())
         return nullptr;
-    auto* data = dynamic_cast<FunctionItemData*>(m_wndTree->GetItemData(item));
+    auto* data = dynamic_cast<FunctionItemData*>(m_tree->GetItemData(item));
     return data ? data->function : nullptr;
 }
 
@@ -264,7 +262,7 @@ void CToolHelpWnd::OnTreeActivated(wxTreeEvent& event) {
 
 void CToolHelpWnd::UpdateTipAt(const wxPoint& treePoint) {
     int flags = 0;
-    wxTreeItemId item = m_wndTree->HitTest(treePoint, flags);
+    wxTreeItemId item = m_tree->HitTest(treePoint, flags);
     if (!item.IsOk() || !(flags & wxTREE_HITTEST_ONITEMLABEL))
         return;
     const ReferenceFunction* function = FunctionOf(item);
@@ -293,13 +291,13 @@ void CToolHelpWnd::OnEditCharHook(wxKeyEvent& event) {
     if (event.GetModifiers() == wxMOD_CONTROL) {
         switch (event.GetKeyCode()) {
         case 'C':
-            m_wndEdit->Copy();
+            m_edit->Copy();
             return;
         case 'X':
-            m_wndEdit->Cut();
+            m_edit->Cut();
             return;
         case 'V':
-            m_wndEdit->Paste();
+            m_edit->Paste();
             return;
         }
     }

@@ -63,9 +63,9 @@ public:
 
     void AdjustLayout();
 
-    CViewTree* GetTree() const { return m_wndTree; }
-    wxTextCtrl* GetSearchEdit() const { return m_wndEdit; }
-    wxButton* GetSearchButton() const { return m_wndButton; }
+    CViewTree* GetTree() const { return m_tree; }
+    wxTextCtrl* GetSearchEdit() const { return m_edit; }
+    wxButton* GetSearchButton() const { return m_button; }
     const ReferenceCatalog& GetCatalog() const { return m_catalog; }
     // The function shown by a tree item, or null for a category item.
     const ReferenceFunction* FunctionOf(const wxTreeItemId& item) const;
@@ -86,9 +86,9 @@ private:
     void OnTreeMotion(wxMouseEvent& event);
     void OnTreeMouse(wxMouseEvent& event);
 
-    wxTextCtrl* m_wndEdit = nullptr;
-    wxButton* m_wndButton = nullptr;
-    CViewTree* m_wndTree = nullptr;
+    wxTextCtrl* m_edit = nullptr;
+    wxButton* m_button = nullptr;
+    CViewTree* m_tree = nullptr;
     IShell& m_shell;
     ReferenceCatalog m_catalog;
     // One record per function of the catalogue's sorted order.

@@ -183,8 +183,8 @@ std::vector<CToolElement*> CToolBoxCtrl::RowElements() const {
 }
 
 void CToolBoxCtrl::AdjustLayout() {
-    m_listRect = GetClientRect();
-    m_scroll = ComputePaletteScroll(m_listRect.height, CountRows(), m_scroll.position);
+    m_rowsArea = GetClientRect();
+    m_scroll = ComputePaletteScroll(m_rowsArea.height, CountRows(), m_scroll.position);
     SetScrollbar(wxVERTICAL, m_scroll.position, m_scroll.pageRows, m_scroll.totalRows);
 
     std::vector<CToolElement*> elements = RowElements();
@@ -194,7 +194,7 @@ void CToolBoxCtrl::AdjustLayout() {
             element->IsVisible() && (!element->GetParent() || element->GetParent()->IsExpanded());
         rows.push_back(PaletteRow{element->IsGroup(), shown});
     }
-    PaletteRect list{m_listRect.x, m_listRect.y, m_listRect.width, m_listRect.height};
+    PaletteRect list{m_rowsArea.x, m_rowsArea.y, m_rowsArea.width, m_rowsArea.height};
     std::vector<PaletteRect> rects = LayoutPaletteRows(rows, list, m_scroll.position);
     for (size_t i = 0; i < elements.size(); ++i) {
         const PaletteRect& r = rects[i];
@@ -278,7 +278,7 @@ void CToolBoxCtrl::OnDrawList(wxDC& dc) {
 
 bool CToolBoxCtrl::OnDrawElement(wxDC& dc, CToolElement* element) {
     const wxRect& r = element->GetRect();
-    int listBottom = m_listRect.GetBottom() + 1;
+    int listBottom = m_rowsArea.GetBottom() + 1;
     if (!r.IsEmpty()) {
         if (r.y >= listBottom)
             return false;

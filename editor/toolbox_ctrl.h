@@ -133,7 +133,7 @@ private:
     std::function<void(CToolElement& item)> m_onClick;
     CToolElement* m_selected = nullptr;
     CToolElement* m_hover = nullptr;
-    wxRect m_listRect;
+    wxRect m_rowsArea;
     PaletteScroll m_scroll;
     wxFont m_font;
     wxFont m_fontBold;

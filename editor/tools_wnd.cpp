@@ -60,7 +60,7 @@ CToolsWnd::~CToolsWnd() {
     if (m_findWorker.joinable())
         m_findWorker.join();
     // Torn down with the main window: the lists are kept all the same.
-    if (!m_bHistorySaved)
+    if (!m_historySaved)
         SaveHistories();
 }
 
@@ -185,7 +185,7 @@ bool CToolsWnd::SaveHistories() const {
 
 void CToolsWnd::InitFromView(const std::string& documentPath, const std::string& selection) {
     // Texts used since the last load go to the file before the lists are read again.
-    if (m_bHistoryLoaded)
+    if (m_historyLoaded)
         SaveHistories();
     m_cbFind->Clear();
     m_cbReplace->Clear();
@@ -193,7 +193,7 @@ void CToolsWnd::InitFromView(const std::string& documentPath, const std::string&
     LoadFindHistories(GetCfgFile(), &histories);
     FillList(m_cbFind, histories.find);
     FillList(m_cbReplace, histories.replace);
-    m_bHistoryLoaded = true;
+    m_historyLoaded = true;
 
     if (ProjectFileFor(documentPath).empty()) {
         CentreOnParent();
@@ -210,13 +210,13 @@ void CToolsWnd::InitFromView(const std::string& documentPath, const std::string&
 void CToolsWnd::FocusFindNext() {
     m_btnFindNext->SetFocus();
     // A window that is not active yet gives the focus to its first control once it is.
-    m_bFocusFindNext = !IsActive();
+    m_focusFindNext = !IsActive();
 }
 
 void CToolsWnd::OnActivate(wxActivateEvent& event) {
     event.Skip();
-    if (event.GetActive() && m_bFocusFindNext) {
-        m_bFocusFindNext = false;
+    if (event.GetActive() && m_focusFindNext) {
+        m_focusFindNext = false;
         CallAfter([this] { m_btnFindNext->SetFocus(); });
     }
 }
@@ -368,7 +368,7 @@ bool CToolsWnd::Destroy() {
     if (IsBeingDeleted())
         return true;
     SaveHistories();
-    m_bHistorySaved = true;
+    m_historySaved = true;
     m_target->SetClosing();
     return wxDialog::Destroy();
 }

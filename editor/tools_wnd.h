@@ -107,7 +107,7 @@ private:
     std::atomic<bool> m_stopFind{false};
     std::string m_findText; // of the last find-all run, for its "nothing found" line
     IShell& m_shell;
-    bool m_bHistoryLoaded = false; // the lists hold what the settings file had, plus new texts
-    bool m_bFocusFindNext = false; // "查找下一个" takes the focus when the window is activated
-    bool m_bHistorySaved = false;  // written on Destroy; the destructor need not write again
+    bool m_historyLoaded = false; // the lists hold what the settings file had, plus new texts
+    bool m_focusFindNext = false; // "查找下一个" takes the focus when the window is activated
+    bool m_historySaved = false;  // written on Destroy; the destructor need not write again
 };

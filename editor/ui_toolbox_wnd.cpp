@@ -62,10 +62,10 @@ void SendInsertSnippet(wxView* view, const std::string& text) {
 CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell) {
     SetBackgroundColour(*wxWHITE);
-    m_wndToolBox = new CToolBoxCtrl;
-    m_wndToolBox->Create(0, wxRect(), this, IDC_UI_TOOLBOX);
+    m_toolBox = new CToolBoxCtrl;
+    m_toolBox->Create(0, wxRect(), this, IDC_UI_TOOLBOX);
     FillPalette();
-    m_wndToolBox->InitColors();
+    m_toolBox->InitColors();
     m_btnPreview = new wxButton(this, IDC_UI_PREVIEW, wxString::FromUTF8("预览"));
     if (g_fontUI.IsOk())
         m_btnPreview->SetFont(g_fontUI);
@@ -77,7 +77,7 @@ CUIToolBoxWnd::CUIToolBoxWnd(wxWindow* parent, IShell& shell, int id)
     m_shell.Symbols().GetSymbolsOfKind(elements, kSymbolUiElement);
     m_snippets = BuildSnippetMap(elements);
 
-    m_wndToolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });
+    m_toolBox->SetClickHandler([this](CToolElement& item) { OnToolBoxClick(item); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { PreviewUi(); }, IDC_UI_PREVIEW);
     Bind(wxEVT_UPDATE_UI, &CUIToolBoxWnd::OnUpdatePreview, this, IDC_UI_PREVIEW);
@@ -95,7 +95,7 @@ void CUIToolBoxWnd::FillPalette() {
     for (const PaletteItemDef& def : PaletteItems()) {
         if (!group || group->GetName() != def.group) {
             group = new CToolElement(def.group);
-            if (m_wndToolBox->AddGroup(group) < 0) {
+            if (m_toolBox->AddGroup(group) < 0) {
                 delete group;
                 group = nullptr;
                 continue;
@@ -105,15 +105,15 @@ void CUIToolBoxWnd::FillPalette() {
         if (!group->AddSubItem(item))
             delete item;
     }
-    m_wndToolBox->SelectDefaultItem();
+    m_toolBox->SelectDefaultItem();
 }
 
 void CUIToolBoxWnd::AdjustLayout() {
-    if (!m_wndToolBox || !m_btnPreview)
+    if (!m_toolBox || !m_btnPreview)
         return;
     wxRect client = GetClientRect();
     int l = client.x, t = client.y, r = client.GetRight() + 1, b = client.GetBottom() + 1;
-    m_wndToolBox->SetSize(l, t, r - l, std::max(b - t - 35, 0));
+    m_toolBox->SetSize(l, t, r - l, std::max(b - t - 35, 0));
     m_btnPreview->SetSize(l + 5, b - 30, std::max(r - l - 10, 0), 25);
 }
 

@@ -42,7 +42,7 @@ public:
 
     void AdjustLayout();
 
-    CToolBoxCtrl* GetPalette() const { return m_wndToolBox; }
+    CToolBoxCtrl* GetPalette() const { return m_toolBox; }
     wxButton* GetPreviewButton() const { return m_btnPreview; }
     const std::map<std::string, std::string>& GetSnippets() const { return m_snippets; }
 
@@ -52,7 +52,7 @@ private:
     void OnToolBoxClick(const CToolElement& item);
     void OnUpdatePreview(wxUpdateUIEvent& event);
 
-    CToolBoxCtrl* m_wndToolBox = nullptr;
+    CToolBoxCtrl* m_toolBox = nullptr;
     wxButton* m_btnPreview = nullptr;
     std::map<std::string, std::string> m_snippets;
     IShell& m_shell;

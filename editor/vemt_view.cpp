@@ -80,25 +80,25 @@ CvemtView::~CvemtView() {
 }
 
 bool CvemtView::OnCreate(wxDocument* doc, long flags) {
-    m_bIsLua = dynamic_cast<CvemtDoc*>(doc) != nullptr;
+    m_isLua = dynamic_cast<CvemtDoc*>(doc) != nullptr;
     if (!CScintillaView::OnCreate(doc, flags))
         return false;
-    m_pEdit->Bind(wxEVT_KEY_DOWN, &CvemtView::OnEditorKeyDown, this);
-    m_pEdit->Bind(wxEVT_CHAR, &CvemtView::OnEditorChar, this);
-    m_pEdit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
-    m_pEdit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
+    m_edit->Bind(wxEVT_KEY_DOWN, &CvemtView::OnEditorKeyDown, this);
+    m_edit->Bind(wxEVT_CHAR, &CvemtView::OnEditorChar, this);
+    m_edit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
+    m_edit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
     CreateCompletion();
-    if (m_bIsLua && Shell()) {
+    if (m_isLua && Shell()) {
         std::string names = LibraryKeywords(Shell()->Symbols());
         if (!names.empty())
-            m_pEdit->Send(SCI_SETKEYWORDS, 1, names);
+            m_edit->Send(SCI_SETKEYWORDS, 1, names);
     }
     return true;
 }
 
 CScintillaCtrl* CvemtView::CreateEditor(wxWindow* parent) {
-    CScintillaCtrl* editor = m_bIsLua ? static_cast<CScintillaCtrl*>(new CLuaEditCtrl)
-                                      : static_cast<CScintillaCtrl*>(new CXmlEditCtrl);
+    CScintillaCtrl* editor = m_isLua ? static_cast<CScintillaCtrl*>(new CLuaEditCtrl)
+                                     : static_cast<CScintillaCtrl*>(new CXmlEditCtrl);
     if (!editor->Create(parent, wxRect())) {
         delete editor;
         return nullptr;
@@ -107,17 +107,17 @@ CScintillaCtrl* CvemtView::CreateEditor(wxWindow* parent) {
 }
 
 void CvemtView::OnInitialUpdate() {
-    if (m_bIsLua)
+    if (m_isLua)
         LoadPluginSymbols();
 }
 
 void CvemtView::LoadPluginSymbols() {
-    if (!Shell() || !GetDocument() || !m_pEdit)
+    if (!Shell() || !GetDocument() || !m_edit)
         return;
     std::string project = Shell()->FindProjectForFile(GetDocument()->GetFilename().utf8_string());
     std::string keywords = LoadProjectPluginSymbols(project, &m_pluginSymbols);
     if (!keywords.empty())
-        m_pEdit->Send(SCI_SETKEYWORDS, 2, keywords);
+        m_edit->Send(SCI_SETKEYWORDS, 2, keywords);
 }
 
 int CvemtView::FindPluginSymbols(const std::string& prefix, std::vector<Symbol*>& list) const {
@@ -130,33 +130,33 @@ int CvemtView::FindPluginSymbols(const std::string& prefix, std::vector<Symbol*>
 // --- typing -----------------------------------------------------------------------------------
 
 void CvemtView::OnCharAdded(wxStyledTextEvent& event) {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    const int caret = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
     for (const AutoPair& pair : kAutoPairs)
         if (event.GetKey() == pair.open) {
-            m_pEdit->InsertText(caret, std::string(1, pair.close));
-            m_pEdit->SetIndicatorCurrent(kAutoCloserIndicator);
-            m_pEdit->IndicatorFillRange(caret, 1);
+            m_edit->InsertText(caret, std::string(1, pair.close));
+            m_edit->SetIndicatorCurrent(kAutoCloserIndicator);
+            m_edit->IndicatorFillRange(caret, 1);
             return;
         }
     if (event.GetKey() == '\n') {
-        int line = m_pEdit->LineFromPosition(caret);
-        int columns = line > 0 ? m_pEdit->GetLineIndentation(line - 1) : 0;
+        int line = m_edit->LineFromPosition(caret);
+        int columns = line > 0 ? m_edit->GetLineIndentation(line - 1) : 0;
         if (columns > 0)
-            m_pEdit->ReplaceSel(std::string(static_cast<size_t>(columns), ' '));
+            m_edit->ReplaceSel(std::string(static_cast<size_t>(columns), ' '));
     }
 }
 
 bool CvemtView::IsAutoCloserAt(int position, int closer) {
-    return position >= 0 && position < m_pEdit->GetLength() &&
-           m_pEdit->GetCharAt(position) == closer &&
-           m_pEdit->IndicatorValueAt(kAutoCloserIndicator, position) != 0;
+    return position >= 0 && position < m_edit->GetLength() &&
+           m_edit->GetCharAt(position) == closer &&
+           m_edit->IndicatorValueAt(kAutoCloserIndicator, position) != 0;
 }
 
 void CvemtView::OnEditorChar(wxKeyEvent& event) {
     const int typed = event.GetUnicodeKey();
-    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    const int caret = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
     const bool closer = std::any_of(std::begin(kAutoPairs), std::end(kAutoPairs),
                                     [typed](const AutoPair& pair) { return pair.close == typed; });
     if (!closer || event.ControlDown() || event.AltDown() || HasSelection() ||
@@ -166,20 +166,20 @@ void CvemtView::OnEditorChar(wxKeyEvent& event) {
     }
     // Typed over: from now on the closer is the author's own. The word at the caret ended, as
     // if the closer had been typed: the completion list follows.
-    m_pEdit->SetIndicatorCurrent(kAutoCloserIndicator);
-    m_pEdit->IndicatorClearRange(caret, 1);
-    m_bCompletionPending = 1;
-    m_pEdit->GotoPos(caret + 1);
+    m_edit->SetIndicatorCurrent(kAutoCloserIndicator);
+    m_edit->IndicatorClearRange(caret, 1);
+    m_completionPending = 1;
+    m_edit->GotoPos(caret + 1);
 }
 
 bool CvemtView::RemoveAutoPair() {
-    const int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
+    const int caret = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
     if (caret < 1 || HasSelection())
         return false;
-    const int before = m_pEdit->GetCharAt(caret - 1);
+    const int before = m_edit->GetCharAt(caret - 1);
     for (const AutoPair& pair : kAutoPairs)
         if (before == pair.open && IsAutoCloserAt(caret, pair.close)) {
-            m_pEdit->DeleteRange(caret - 1, 2);
+            m_edit->DeleteRange(caret - 1, 2);
             return true;
         }
     return false;
@@ -236,7 +236,7 @@ void CvemtView::BindCommands() {
 }
 
 bool CvemtView::HasSelection() {
-    return m_pEdit && m_pEdit->Send(SCI_GETSELECTIONSTART) < m_pEdit->Send(SCI_GETSELECTIONEND);
+    return m_edit && m_edit->Send(SCI_GETSELECTIONSTART) < m_edit->Send(SCI_GETSELECTIONEND);
 }
 
 bool CvemtView::IsCommandEnabled(int windowsId) {
@@ -246,14 +246,14 @@ bool CvemtView::IsCommandEnabled(int windowsId) {
 }
 
 void CvemtView::OnGotoLine() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    CJumpDlg dialog(m_pEdit);
-    dialog.m_nLine = -1;
+    CJumpDlg dialog(m_edit);
+    dialog.m_line = -1;
     if (Dialogs().ShowModal(dialog) != wxID_OK)
         return;
-    if (dialog.m_nLine >= 1)
-        m_pEdit->Send(SCI_GOTOLINE, dialog.m_nLine - 1);
+    if (dialog.m_line >= 1)
+        m_edit->Send(SCI_GOTOLINE, dialog.m_line - 1);
 }
 
 void CvemtView::OnFindReplace() {
@@ -262,28 +262,28 @@ void CvemtView::OnFindReplace() {
     if (!shell)
         return;
     std::string path = GetDocument() ? GetDocument()->GetFilename().utf8_string() : std::string();
-    shell->ShowFindDialog(path, m_pEdit ? m_pEdit->GetSelText() : std::string());
+    shell->ShowFindDialog(path, m_edit ? m_edit->GetSelText() : std::string());
 }
 
 void CvemtView::OnComment() {
     if (!HasSelection())
         return;
-    std::string selected = m_pEdit->GetSelText();
+    std::string selected = m_edit->GetSelText();
     // The comment stays selected, so that Ctrl+L takes it off again, byte for byte.
-    m_pEdit->ReplaceSelKeepingBytes(m_bIsLua ? CommentLuaText(selected) : WrapXmlComment(selected));
+    m_edit->ReplaceSelKeepingBytes(m_isLua ? CommentLuaText(selected) : WrapXmlComment(selected));
 }
 
 void CvemtView::OnUncomment() {
     if (!HasSelection())
         return;
-    std::string selected = m_pEdit->GetSelText();
-    if (!m_bIsLua) {
-        m_pEdit->ReplaceSelKeepingBytes(UnwrapXmlComment(selected));
+    std::string selected = m_edit->GetSelText();
+    if (!m_isLua) {
+        m_edit->ReplaceSelKeepingBytes(UnwrapXmlComment(selected));
         return;
     }
     std::string result;
     if (UncommentLuaText(selected, &result))
-        m_pEdit->ReplaceSelKeepingBytes(result);
+        m_edit->ReplaceSelKeepingBytes(result);
 }
 
 std::string CvemtView::LayoutName() const {
@@ -295,13 +295,13 @@ std::string CvemtView::LayoutName() const {
 }
 
 void CvemtView::OnFormatText() {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
-    std::string text = m_pEdit->GetAllText();
+    std::string text = m_edit->GetAllText();
     if (text.empty())
         return;
     std::string result;
-    if (m_bIsLua) {
+    if (m_isLua) {
         LuaFormatter formatter;
         result = FormatLuaSource(formatter, text);
     } else {
@@ -323,20 +323,20 @@ void CvemtView::OnFormatText() {
     }
     if (result.empty())
         return;
-    m_pEdit->Send(SCI_SELECTALL);
-    m_pEdit->ReplaceSel(result);
+    m_edit->Send(SCI_SELECTALL);
+    m_edit->ReplaceSel(result);
 }
 
 void CvemtView::InsertSnippet(const std::string& text) {
-    if (m_bIsLua || !m_pEdit)
+    if (m_isLua || !m_edit)
         return;
-    int caret = static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS));
-    int columns = m_pEdit->GetLineIndentation(m_pEdit->LineFromPosition(caret));
-    const int before = m_pEdit->GetLength();
-    m_pEdit->InsertText(caret, IndentFollowingLines(text, columns));
+    int caret = static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS));
+    int columns = m_edit->GetLineIndentation(m_edit->LineFromPosition(caret));
+    const int before = m_edit->GetLength();
+    m_edit->InsertText(caret, IndentFollowingLines(text, columns));
     // The caret after the element (its line ends as the document writes them), so that the
     // next one follows it.
-    m_pEdit->GotoPos(caret + m_pEdit->GetLength() - before);
+    m_edit->GotoPos(caret + m_edit->GetLength() - before);
 }
 
 // --- context menu -----------------------------------------------------------------------------
@@ -362,7 +362,7 @@ std::unique_ptr<wxMenu> CvemtView::CreateContextMenu() const {
 }
 
 void CvemtView::OnEditorContextMenu(wxContextMenuEvent& event) {
-    if (!m_pEdit)
+    if (!m_edit)
         return;
     std::unique_ptr<wxMenu> menu = CreateContextMenu();
     // The menu's items take their state from the view, as a frame does for its menus.
@@ -378,26 +378,26 @@ void CvemtView::OnEditorContextMenu(wxContextMenuEvent& event) {
             item->Enable(false);
     }
     wxPoint point = event.GetPosition();
-    point = point == wxDefaultPosition ? wxDefaultPosition : m_pEdit->ScreenToClient(point);
-    int chosen = m_pEdit->GetPopupMenuSelectionFromUser(*menu, point);
+    point = point == wxDefaultPosition ? wxDefaultPosition : m_edit->ScreenToClient(point);
+    int chosen = m_edit->GetPopupMenuSelectionFromUser(*menu, point);
     if (chosen == wxID_NONE)
         return;
     wxCommandEvent command(wxEVT_MENU, chosen);
-    command.SetEventObject(m_pEdit);
+    command.SetEventObject(m_edit);
     ProcessEvent(command);
 }
 
 // --- completion popup and hover tip -----------------------------------------------------------
 
 void CvemtView::CreateCompletion() {
-    m_hoverTip = std::make_unique<CHoverTip>(m_pEdit);
-    m_pEdit->Bind(wxEVT_MOTION, &CvemtView::OnEditorMouse, this);
-    m_pEdit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
-    m_pEdit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
-    m_pEdit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
+    m_hoverTip = std::make_unique<CHoverTip>(m_edit);
+    m_edit->Bind(wxEVT_MOTION, &CvemtView::OnEditorMouse, this);
+    m_edit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
+    m_edit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
+    m_edit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
     auto* popup = new CListBoxEx(Shell());
-    popup->SetEditor(m_pEdit);
-    if (!popup->Create(m_pEdit)) {
+    popup->SetEditor(m_edit);
+    if (!popup->Create(m_edit)) {
         delete popup;
         return;
     }
@@ -413,12 +413,12 @@ void CvemtView::OnEditorMouse(wxMouseEvent& event) {
 }
 
 bool CvemtView::GetWordAtPos(int position, std::string* word, int* start) {
-    if (!m_pEdit)
+    if (!m_edit)
         return false;
-    const int line = m_pEdit->LineFromPosition(position);
-    const int lineStart = static_cast<int>(m_pEdit->Send(SCI_POSITIONFROMLINE, line));
+    const int line = m_edit->LineFromPosition(position);
+    const int lineStart = static_cast<int>(m_edit->Send(SCI_POSITIONFROMLINE, line));
     int offset = 0;
-    if (!FindWordInLine(m_pEdit->GetLine(line), position - lineStart, word, &offset))
+    if (!FindWordInLine(m_edit->GetLine(line), position - lineStart, word, &offset))
         return false;
     *start = lineStart + offset;
     return true;
@@ -428,34 +428,34 @@ void CvemtView::OnModified(wxStyledTextEvent& event) {
     if (!m_completion || m_completion->IsInserting())
         return;
     if (event.GetModificationType() & (SC_MOD_INSERTTEXT | SC_MOD_BEFOREDELETE))
-        m_bCompletionPending = 1;
+        m_completionPending = 1;
 }
 
 void CvemtView::OnUpdateUI(wxStyledTextEvent&) {
-    if (!m_bCompletionPending)
+    if (!m_completionPending)
         return;
-    m_bCompletionPending = 0;
+    m_completionPending = 0;
     RefreshCompletion();
 }
 
 void CvemtView::RefreshCompletion() {
     // A view no shell made has no symbol library to complete from.
-    if (!m_pEdit || !m_completion || !Shell())
+    if (!m_edit || !m_completion || !Shell())
         return;
     CListBoxEx& popup = *m_completion;
     std::string word;
     int start = 0;
-    if (!GetWordAtPos(static_cast<int>(m_pEdit->Send(SCI_GETCURRENTPOS)), &word, &start)) {
+    if (!GetWordAtPos(static_cast<int>(m_edit->Send(SCI_GETCURRENTPOS)), &word, &start)) {
         if (popup.IsShown())
             popup.Hide();
         return;
     }
-    const int x = static_cast<int>(m_pEdit->Send(SCI_POINTXFROMPOSITION, 0, start));
-    const int y = static_cast<int>(m_pEdit->Send(SCI_POINTYFROMPOSITION, 0, start) +
-                                   m_pEdit->Send(SCI_TEXTHEIGHT, 0));
-    const wxPoint anchor = m_pEdit->ClientToScreen(wxPoint(x, y));
-    std::vector<Symbol*> results = FindCompletionSymbols(Shell()->Symbols(), m_bIsLua, word,
-                                                         m_bIsLua ? &m_pluginSymbols : nullptr);
+    const int x = static_cast<int>(m_edit->Send(SCI_POINTXFROMPOSITION, 0, start));
+    const int y = static_cast<int>(m_edit->Send(SCI_POINTYFROMPOSITION, 0, start) +
+                                   m_edit->Send(SCI_TEXTHEIGHT, 0));
+    const wxPoint anchor = m_edit->ClientToScreen(wxPoint(x, y));
+    std::vector<Symbol*> results = FindCompletionSymbols(Shell()->Symbols(), m_isLua, word,
+                                                         m_isLua ? &m_pluginSymbols : nullptr);
     CListBoxCtrl* list = popup.GetList();
     list->ResetContent();
     if (results.empty()) {
@@ -472,9 +472,9 @@ void CvemtView::RefreshCompletion() {
 }
 
 void CvemtView::TrackHover(int x, int y) {
-    if (!m_bIsLua || !m_pEdit)
+    if (!m_isLua || !m_edit)
         return;
-    const int position = static_cast<int>(m_pEdit->Send(SCI_POSITIONFROMPOINT, x, y));
+    const int position = static_cast<int>(m_edit->Send(SCI_POSITIONFROMPOINT, x, y));
     if (position < 0)
         return;
     if (HoverMoved(m_hover, x, y, position) && m_hoverTip)

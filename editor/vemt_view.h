@@ -44,7 +44,7 @@ public:
     CHoverTip* GetHoverTip() const { return m_hoverTip.get(); }
     const HoverState& GetHoverState() const { return m_hover; }
 
-    bool IsLua() const { return m_bIsLua; }
+    bool IsLua() const { return m_isLua; }
 
     // Commands.
     void OnGotoLine();
@@ -69,7 +69,7 @@ public:
 
 protected:
     CScintillaCtrl* CreateEditor(wxWindow* parent) override;
-    bool CountsLinesAsLua() const override { return m_bIsLua; }
+    bool CountsLinesAsLua() const override { return m_isLua; }
 
 private:
     void BindCommands();
@@ -85,7 +85,7 @@ private:
     // The document's file, or its title while it has none: what messages about it name.
     std::string LayoutName() const;
 
-    bool m_bIsLua = false;
+    bool m_isLua = false;
     SymbolTrie m_pluginSymbols;
 
     // Completion popup and hover tip.
@@ -97,7 +97,7 @@ private:
     HoverState m_hover;
     std::unique_ptr<CHoverTip> m_hoverTip;
     wxWeakRef<CListBoxEx> m_completion;
-    int m_bCompletionPending = 0;
+    int m_completionPending = 0;
     wxTimer m_hoverTimer;
 
     wxDECLARE_DYNAMIC_CLASS(CvemtView);

@@ -14,7 +14,7 @@ namespace bench_gui {
 // A view whose control is made here rather than in a document frame.
 class BenchView : public CScintillaView {
 public:
-    void Attach(CScintillaCtrl* editor) { m_pEdit = editor; }
+    void Attach(CScintillaCtrl* editor) { m_edit = editor; }
 };
 
 using bench_files::GbkScript;

@@ -80,6 +80,15 @@ CASES = [
     ("device/core/planted.cpp", "void C::F() { m_bIsLua = m_nWordStart > 0; }\n",
      "hungarian-member"),
     ("project/planted.cpp", "void C::F() { m_wndFileView->Show(); }\n", "hungarian-member"),
+    ("app/planted.h", "class C {\n    CFileView* m_wndFileView = nullptr;\n};\n",
+     "hungarian-member"),
+    ("editor/planted.cpp", "void C::F() { m_pEdit->Send(m_nWordStart); }\n", "hungarian-member"),
+    ("platform/core/planted.h", "struct S {\n    bool m_bUsingMetric;\n};\n", "hungarian-member"),
+    ("tests/editor/planted_test.cpp", "void F(C& c) { c.m_pEditor->Show(); }\n",
+     "hungarian-member"),
+    ("tests/fuzz/planted_fuzz.cpp", "struct S {\n    int m_nLine;\n};\n", "hungarian-member"),
+    ("bench/gui/planted_bench.cpp", "void F(C& c) { c.m_wndTree->Show(); }\n",
+     "hungarian-member"),
     # What the rules allow.
     ("tests/zip/planted_test.cpp", "void F() {\n    while (!done())\n"
                                    "        std::this_thread::sleep_for(5ms);\n"
@@ -150,6 +159,7 @@ class CheckHouseTest(unittest.TestCase):
                 if os.path.exists(target):
                     with open(target, encoding="utf-8") as f:
                         before = f.read()
+                os.makedirs(os.path.dirname(target), exist_ok=True)
                 with open(target, "w", encoding="utf-8") as f:
                     f.write(text)
                 try:
