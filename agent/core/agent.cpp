@@ -22,6 +22,7 @@
 #include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
 #include "agent/core/run_child.h"
+#include "agent/core/run_sandbox.h"
 #include "agent/core/script_process.h"
 #include "agent/core/script_sandbox.h"
 #include "agent/core/standin_requests.h"
@@ -291,6 +292,7 @@ bool Agent::Start(std::string* error) {
     m_workRoot = std::filesystem::absolute(m_workRoot, ignored).string();
     m_runProgram = m_options.runProgram.empty() ? GetExecutableFolder() + "quobin-agent-run"
                                                 : m_options.runProgram;
+    CheckSandbox();
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_context = std::make_unique<zmq::context_t>(1);
     ScriptOutput output;
@@ -606,6 +608,31 @@ std::vector<uint8_t> Agent::DictionaryTest(int command, const uint8_t* payload, 
     return ReplyWith({reply});
 }
 
+void Agent::CheckSandbox() {
+    m_bubblewrap = FindBubblewrap(m_options.bubblewrap);
+    std::string reason;
+    if (m_bubblewrap.empty()) {
+        m_sandboxProblem = NoBubblewrapLine();
+    } else if (!BuildRunFilter(&m_runFilter, &reason)) {
+        m_sandboxProblem = NoFilterLine(reason);
+    } else {
+        ScriptLaunch probe;
+        probe.program = m_runProgram;
+        probe.bubblewrap = m_bubblewrap;
+        probe.filter = m_runFilter;
+        probe.runFolder = m_workRoot + "/probe";
+        m_sandboxProblem = ProbeSandbox(probe);
+    }
+    if (!m_sandboxProblem.empty())
+        LogLine("run: no sandbox, scripts are refused: " + m_sandboxProblem);
+}
+
+void Agent::RefuseWithoutSandbox(const std::string& line) {
+    LogLine("run: refused: " + line);
+    if (m_requester)
+        m_requester->events->Offer(BuildLogMessage(0, "", line), 0, nullptr);
+}
+
 void Agent::Refuse(const std::string& name, const std::string& reason) {
     LogLine("run: refused " + name + ": " + reason);
     // The one who asked sees why nothing runs, also while another's script runs.
@@ -655,15 +682,20 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         Refuse(name, "程序包名须是以 .qb 结尾的普通文件名");
         return ReplyWith({IntField(0)});
     }
-    if (!StartRun(name, archive, size_t(archiveLength), &error)) {
-        Refuse(name, error);
+    std::string sandboxFailure = m_sandboxProblem;
+    if (!sandboxFailure.empty() ||
+        !StartRun(name, archive, size_t(archiveLength), &error, &sandboxFailure)) {
+        if (!sandboxFailure.empty())
+            RefuseWithoutSandbox(sandboxFailure);
+        else
+            Refuse(name, error);
         return ReplyWith({IntField(0)});
     }
     return ReplyWith({IntField(1)});
 }
 
 bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t length,
-                     std::string* error) {
+                     std::string* error, std::string* sandboxFailure) {
     if (m_process->Busy()) {
         *error = kScriptBusyReason;
         return false;
@@ -693,6 +725,9 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     LogLine("run: " + script.scriptEntry);
     ScriptLaunch launch;
     launch.program = m_runProgram;
+    launch.bubblewrap = m_bubblewrap;
+    launch.filter = m_runFilter;
+    launch.runFolder = folder;
     if (!m_options.confine.landlock)
         launch.flags.push_back("--no-landlock");
     if (!m_options.confine.namespaces)
@@ -703,7 +738,7 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     launch.runFolderFd = m_runFolderFd;
     launch.archiveName = name;
     launch.entry = script.scriptEntry;
-    if (!m_process->Start(launch, error)) {
+    if (!m_process->Start(launch, error, sandboxFailure)) {
         LogLine("run: " + *error);
         *error = "无法启动脚本进程";
         return false;

@@ -5,15 +5,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "agent/core/agent_events.h"
 #include "agent/core/run_channel.h"
 #include "agent/core/run_child.h"
+#include "agent/core/run_sandbox.h"
 
 namespace {
 
@@ -25,6 +31,11 @@ std::vector<std::string> RunEnvironment() {
         if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);
     return environment;
+}
+
+void Signal(int pidFd, int signal) {
+    if (pidFd >= 0)
+        syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0);
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -43,14 +54,246 @@ ScriptProcess::~ScriptProcess() {
     m_stopping.store(true);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_reaped && m_pid > 0)
+        if (!m_reaped && m_pid > 0) {
+            Signal(m_runnerPidFd, SIGKILL);
             kill(m_pid, SIGKILL);
+        }
     }
     if (m_reader.joinable())
         m_reader.join();
 }
 
-bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error) {
+namespace {
+
+// Where bwrap's process gets what it is handed; the copied-in files follow from kFirstFileFd.
+constexpr int kFilterFd = 6;
+constexpr int kInfoFd = 7;
+constexpr int kBlockFd = 8;
+constexpr int kFirstFileFd = 9;
+// Above every number the process receives them under, so that no dup2 overwrites another's
+// source.
+constexpr int kSourceFloor = 200;
+constexpr size_t kMaxCopiedFiles = 100;
+// How long bwrap may take to make the sandbox.
+constexpr int kSandboxStartMs = 10000;
+
+int Above(int fd) {
+    return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, kSourceFloor);
+}
+
+// The regular files of the run folder other than the package, to be copied into the sandbox's.
+std::vector<std::string> FilesToCopyIn(int folderFd, const std::string& archiveName) {
+    std::vector<std::string> names;
+    int listing = dup(folderFd);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            close(listing);
+        return names;
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info {};
+        if (name != archiveName &&
+            fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && names.size() < kMaxCopiedFiles)
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// A temporary file for bwrap's error output: never full, read when the sandbox fails.
+int ErrorFile() {
+    return memfd_create("quobin-bwrap-errors", MFD_CLOEXEC);
+}
+
+std::string ReadErrorFile(int fd) {
+    std::string text(4096, '\0');
+    ssize_t n = fd < 0 ? -1 : pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? size_t(n) : 0);
+    return text;
+}
+
+struct Spawned {
+    pid_t bwrap = 0;
+    int runnerPidFd = -1;
+    int sandboxFolder = -1; // the sandbox's run folder, seen from here
+    int pipe = -1;          // the runner's lines
+};
+
+void CloseAll(std::initializer_list<int> fds) {
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+}
+
+// Reads bwrap's info descriptor until it is closed or the pid came.
+int WaitForSandboxPid(int infoFd) {
+    std::string info;
+    char buffer[1024];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSandboxStartMs);
+    while (info.size() < 65536) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count());
+        pollfd ready{infoFd, POLLIN, 0};
+        if (left <= 0 || poll(&ready, 1, left) <= 0)
+            return 0;
+        ssize_t n = read(infoFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        info.append(buffer, size_t(n));
+        if (info.find('}') != std::string::npos)
+            break;
+    }
+    return ParseSandboxPid(info);
+}
+
+// The sandbox's run folder, through the root of the process inside: resolved within that root,
+// following no link the process may have made.
+int OpenSandboxFolder(int pid, const std::string& folder) {
+    std::string root = "/proc/" + std::to_string(pid) + "/root";
+    int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = int(syscall(SYS_openat2, rootFd, folder.c_str(), &how, sizeof how));
+    close(rootFd);
+    return fd;
+}
+
+// Starts bwrap with the runner and waits until the sandbox stands; false with the agent's reason
+// and, when bwrap could not make the sandbox, the line the run is refused with.
+bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& runnerArgs,
+                    Spawned* spawned, std::string* error, std::string* sandboxFailure) {
+    int lines[2] = {-1, -1}, info[2] = {-1, -1}, block[2] = {-1, -1};
+    int filter = memfd_create("quobin-run-filter", MFD_CLOEXEC);
+    int errors = ErrorFile();
+    bool ready = pipe2(lines, O_CLOEXEC) == 0 && pipe2(info, O_CLOEXEC) == 0 &&
+                 pipe2(block, O_CLOEXEC) == 0 && filter >= 0 && errors >= 0 &&
+                 write(filter, launch.filter.data(), launch.filter.size()) ==
+                     ssize_t(launch.filter.size()) &&
+                 lseek(filter, 0, SEEK_SET) == 0;
+    int archive = launch.runFolderFd < 0 || launch.archiveName.empty()
+                      ? -1
+                      : openat(launch.runFolderFd, launch.archiveName.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    std::vector<std::pair<int, int>> given; // source, number in bwrap's process
+    SandboxPlan plan;
+    plan.bubblewrap = launch.bubblewrap;
+    plan.runner = launch.program;
+    plan.workPath = launch.runFolder;
+    plan.filterFd = kFilterFd;
+    plan.infoFd = kInfoFd;
+    plan.blockFd = kBlockFd;
+    plan.environment = RunEnvironment();
+    plan.runnerArgs = runnerArgs;
+    if (ready) {
+        given = {{Above(lines[1]), kRunPipeFd},
+                 {Above(filter), kFilterFd},
+                 {Above(info[1]), kInfoFd},
+                 {Above(block[0]), kBlockFd},
+                 {Above(errors), 2}};
+        if (archive >= 0)
+            given.push_back({Above(archive), kRunArchiveFd});
+        int number = kFirstFileFd;
+        if (launch.runFolderFd >= 0)
+            for (const std::string& name : FilesToCopyIn(launch.runFolderFd, launch.archiveName)) {
+                int fd = openat(launch.runFolderFd, name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                given.push_back({Above(fd), number});
+                plan.files.push_back({number++, name});
+                close(fd);
+            }
+        for (const auto& entry : given)
+            ready &= entry.first >= 0;
+    }
+    int result = ready ? 0 : errno ? errno : EBADF;
+    pid_t pid = 0;
+    if (ready) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        for (const auto& [source, number] : given)
+            posix_spawn_file_actions_adddup2(&actions, source, number);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETPGROUP);
+        std::vector<std::string> args = SandboxArguments(plan);
+        std::vector<std::string> environment;
+        result = posix_spawn(&pid, launch.bubblewrap.c_str(), &actions, &attributes,
+                             Pointers(args).data(), Pointers(environment).data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    for (const auto& entry : given)
+        CloseAll({entry.first});
+    CloseAll({archive, filter, lines[1], info[1], block[0]});
+    if (result != 0) {
+        CloseAll({lines[0], info[0], block[1], errors});
+        *error = launch.bubblewrap + ": " + std::strerror(result);
+        return false;
+    }
+    int child = WaitForSandboxPid(info[0]);
+    close(info[0]);
+    int pidFd = child > 0 ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
+    int folder = pidFd >= 0 ? OpenSandboxFolder(child, launch.runFolder) : -1;
+    if (folder < 0) {
+        // No sandbox: bwrap said why, or it is ended here.
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::string said = ReadErrorFile(errors);
+        *error = "bwrap: " + (said.empty() ? std::string("the sandbox did not start") : said);
+        *sandboxFailure = SandboxFailureLine(said);
+        CloseAll({lines[0], block[1], errors, pidFd});
+        return false;
+    }
+    close(errors);
+    // The runner may start now.
+    (void)!write(block[1], "1", 1);
+    close(block[1]);
+    spawned->bwrap = pid;
+    spawned->runnerPidFd = pidFd;
+    spawned->sandboxFolder = folder;
+    spawned->pipe = lines[0];
+    return true;
+}
+
+} // namespace
+
+std::string ProbeSandbox(const ScriptLaunch& launch) {
+    Spawned spawned;
+    std::string error, failure;
+    if (!SpawnSandboxed(launch, {"--probe"}, &spawned, &error, &failure))
+        return failure.empty() ? SandboxFailureLine(error) : failure;
+    int status = 0;
+    while (waitpid(spawned.bwrap, &status, 0) < 0 && errno == EINTR) {
+    }
+    CloseAll({spawned.runnerPidFd, spawned.sandboxFolder, spawned.pipe});
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "";
+    return SandboxFailureLine("quobin-agent-run --probe: status " + std::to_string(status));
+}
+
+bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error,
+                          std::string* sandboxFailure) {
     {
         // A stopped run may still be handing on its last messages.
         std::unique_lock<std::mutex> hold(m_lock);
@@ -63,71 +306,25 @@ bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error) {
     }
     if (m_reader.joinable())
         m_reader.join();
-    int pipes[2];
-    if (pipe2(pipes, O_CLOEXEC) != 0) {
-        *error = std::string("pipe: ") + std::strerror(errno);
+    std::vector<std::string> args = {launch.archiveName};
+    args.insert(args.end(), launch.flags.begin(), launch.flags.end());
+    Spawned spawned;
+    if (!SpawnSandboxed(launch, args, &spawned, error, sandboxFailure))
         return false;
-    }
-    int archive =
-        openat(launch.runFolderFd, launch.archiveName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    // Above the numbers the process receives them under, so that no dup2 below overwrites
-    // another's source.
-    int given[3] = {fcntl(pipes[1], F_DUPFD_CLOEXEC, 10),
-                    fcntl(launch.runFolderFd, F_DUPFD_CLOEXEC, 10),
-                    archive < 0 ? -1 : fcntl(archive, F_DUPFD_CLOEXEC, 10)};
-    int result = archive < 0 ? errno : 0;
-    pid_t pid = 0;
-    if (result == 0 && given[0] >= 0 && given[1] >= 0 && given[2] >= 0) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, given[0], kRunPipeFd);
-        posix_spawn_file_actions_adddup2(&actions, given[1], kRunFolderFd);
-        posix_spawn_file_actions_adddup2(&actions, given[2], kRunArchiveFd);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                  POSIX_SPAWN_SETPGROUP);
-        std::vector<std::string> args = {launch.program, launch.archiveName};
-        args.insert(args.end(), launch.flags.begin(), launch.flags.end());
-        std::vector<std::string> environment = RunEnvironment();
-        result = posix_spawn(&pid, launch.program.c_str(), &actions, &attributes,
-                             Pointers(args).data(), Pointers(environment).data());
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    } else if (result == 0) {
-        result = errno;
-    }
-    for (int fd : given)
-        if (fd >= 0)
-            close(fd);
-    if (archive >= 0)
-        close(archive);
-    close(pipes[1]);
-    if (result != 0) {
-        close(pipes[0]);
-        *error = launch.program + ": " + std::strerror(result);
-        return false;
-    }
-    fcntl(pipes[0], F_SETFL, O_NONBLOCK);
+    int hostFolder = fcntl(launch.runFolderFd, F_DUPFD_CLOEXEC, 0);
+    fcntl(spawned.pipe, F_SETFL, O_NONBLOCK);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pid = pid;
+        m_pid = spawned.bwrap;
+        m_runnerPidFd = spawned.runnerPidFd;
         m_reaped = false;
         m_stopping.store(false);
         m_running.store(true);
     }
     m_dropped = 0;
     m_dropping = false;
-    m_reader = std::thread(&ScriptProcess::Read, this, pipes[0], pid, launch.entry);
+    m_reader = std::thread(&ScriptProcess::Read, this, spawned.pipe, spawned.bwrap, launch.entry,
+                           spawned.sandboxFolder, hostFolder);
     return true;
 }
 
@@ -149,14 +346,16 @@ bool ScriptProcess::Stop(int timeoutMs) {
             return false;
         m_stopping.store(true);
         if (!m_reaped)
-            kill(m_pid, SIGTERM);
+            Signal(m_runnerPidFd, SIGTERM);
     }
     auto start = std::chrono::steady_clock::now();
     if (!WaitReaped(kStopGraceMs)) {
         // Finalisers, long C calls and scripts that catch the stop do not end by themselves.
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_reaped)
+        if (!m_reaped) {
+            Signal(m_runnerPidFd, SIGKILL);
             kill(m_pid, SIGKILL);
+        }
     }
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -184,7 +383,8 @@ void ScriptProcess::Deliver(std::vector<uint8_t> message, const std::string& ent
         ++m_dropped;
 }
 
-void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry) {
+void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry, int sandboxFolder,
+                         int hostFolder) {
     RunFrameReader frames;
     std::vector<char> buffer(64 * 1024);
     bool broken = false;
@@ -221,6 +421,10 @@ void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry) {
             break;
     }
     if (broken) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            Signal(m_runnerPidFd, SIGKILL);
+        }
         kill(pid, SIGKILL);
         m_output.log("run: the script's process sent unreadable data");
     }
@@ -234,14 +438,24 @@ void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry) {
         waitpid(pid, &status, 0);
         m_reaped = true;
         m_pid = 0;
+        if (m_runnerPidFd >= 0)
+            close(m_runnerPidFd);
+        m_runnerPidFd = -1;
         m_changed.notify_all();
     }
     close(pipeFd);
+    // What the run left in its folder, before its end is told.
+    if (sandboxFolder >= 0 && hostFolder >= 0)
+        CopyRunFolderBack(sandboxFolder, hostFolder);
+    CloseAll({sandboxFolder, hostFolder});
+    // bwrap ends with the runner's status, 128 + the signal's number when a signal ended it.
+    int signal = WIFSIGNALED(status)                              ? WTERMSIG(status)
+                 : WIFEXITED(status) && WEXITSTATUS(status) > 128 ? WEXITSTATUS(status) - 128
+                                                                  : 0;
     if (broken)
         Deliver(BuildLogMessage(0, entry, "脚本进程发来无法读取的数据，已被结束"), entry);
-    else if (WIFSIGNALED(status) && !m_stopping.load())
-        Deliver(BuildLogMessage(0, entry,
-                                "脚本进程异常结束(信号 " + std::to_string(WTERMSIG(status)) + ")"),
+    else if (signal != 0 && !m_stopping.load())
+        Deliver(BuildLogMessage(0, entry, "脚本进程异常结束(信号 " + std::to_string(signal) + ")"),
                 entry);
     if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
         m_output.log("run: the script's process ended with status " + std::to_string(status));
