@@ -69,6 +69,13 @@ int RunChildMain(int argc, char** argv) {
     if (argc < 2)
         return kRunBadPackage;
     const std::string archiveName = argv[1];
+    char byte = 1;
+    bool go = write(kRunStartedFd, &byte, 1) == 1;
+    close(kRunStartedFd);
+    go = go && read(kRunGoFd, &byte, 1) == 1;
+    close(kRunGoFd);
+    if (!go)
+        _exit(kRunRefused);
     if (archiveName == kProbeFlag)
         _exit(0); // the sandbox stands and this program starts in it
     // Its error output was bwrap's; nothing of the script's goes there.

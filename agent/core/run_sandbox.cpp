@@ -221,8 +221,7 @@ std::vector<std::string> SandboxArguments(const SandboxPlan& plan) {
                     {"--setenv", variable.substr(0, equals), variable.substr(equals + 1)});
     }
     args.insert(args.end(), {"--seccomp", std::to_string(plan.filterFd), "--info-fd",
-                             std::to_string(plan.infoFd), "--block-fd",
-                             std::to_string(plan.blockFd), "--", plan.runner});
+                             std::to_string(plan.infoFd), "--", plan.runner});
     args.insert(args.end(), plan.runnerArgs.begin(), plan.runnerArgs.end());
     return args;
 }

@@ -35,7 +35,6 @@ struct SandboxPlan {
     std::string workPath;   // the run folder's path, the tmpfs's inside
     int filterFd = -1;      // the allow-list, as numbered in bwrap's process
     int infoFd = -1;        // bwrap writes the sandbox's pid here
-    int blockFd = -1;       // bwrap waits for a byte here before it starts the runner
     std::vector<std::pair<int, std::string>> files; // descriptors copied into the run folder
     std::vector<std::string> environment;           // NAME=VALUE
     std::vector<std::string> runnerArgs;            // after the runner's path

@@ -66,10 +66,9 @@ ScriptProcess::~ScriptProcess() {
 namespace {
 
 // Where bwrap's process gets what it is handed; the copied-in files follow from kFirstFileFd.
-constexpr int kFilterFd = 6;
-constexpr int kInfoFd = 7;
-constexpr int kBlockFd = 8;
-constexpr int kFirstFileFd = 9;
+constexpr int kFilterFd = 8;
+constexpr int kInfoFd = 9;
+constexpr int kFirstFileFd = 10;
 // Above every number the process receives them under, so that no dup2 overwrites another's
 // source.
 constexpr int kSourceFloor = 200;
@@ -128,28 +127,26 @@ void CloseAll(std::initializer_list<int> fds) {
             close(fd);
 }
 
-// Reads bwrap's info descriptor until it is closed or the pid came.
-int WaitForSandboxPid(int infoFd) {
+// Reads fd until it is closed, done() holds for what came, or the sandbox's start took too long.
+template <typename Done> std::string ReadUntil(int fd, Done done) {
     std::string info;
     char buffer[1024];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSandboxStartMs);
-    while (info.size() < 65536) {
+    while (info.size() < 65536 && !done(info)) {
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
                            deadline - std::chrono::steady_clock::now())
                            .count());
-        pollfd ready{infoFd, POLLIN, 0};
+        pollfd ready{fd, POLLIN, 0};
         if (left <= 0 || poll(&ready, 1, left) <= 0)
-            return 0;
-        ssize_t n = read(infoFd, buffer, sizeof buffer);
+            break;
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         info.append(buffer, size_t(n));
-        if (info.find('}') != std::string::npos)
-            break;
     }
-    return ParseSandboxPid(info);
+    return info;
 }
 
 // The sandbox's run folder, through the root of the process inside: resolved within that root,
@@ -171,11 +168,12 @@ int OpenSandboxFolder(int pid, const std::string& folder) {
 // and, when bwrap could not make the sandbox, the line the run is refused with.
 bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& runnerArgs,
                     Spawned* spawned, std::string* error, std::string* sandboxFailure) {
-    int lines[2] = {-1, -1}, info[2] = {-1, -1}, block[2] = {-1, -1};
+    int lines[2] = {-1, -1}, info[2] = {-1, -1}, started[2] = {-1, -1}, go[2] = {-1, -1};
     int filter = memfd_create("quobin-run-filter", MFD_CLOEXEC);
     int errors = ErrorFile();
     bool ready = pipe2(lines, O_CLOEXEC) == 0 && pipe2(info, O_CLOEXEC) == 0 &&
-                 pipe2(block, O_CLOEXEC) == 0 && filter >= 0 && errors >= 0 &&
+                 pipe2(started, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0 && filter >= 0 &&
+                 errors >= 0 &&
                  write(filter, launch.filter.data(), launch.filter.size()) ==
                      ssize_t(launch.filter.size()) &&
                  lseek(filter, 0, SEEK_SET) == 0;
@@ -190,15 +188,12 @@ bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& 
     plan.workPath = launch.runFolder;
     plan.filterFd = kFilterFd;
     plan.infoFd = kInfoFd;
-    plan.blockFd = kBlockFd;
     plan.environment = RunEnvironment();
     plan.runnerArgs = runnerArgs;
     if (ready) {
-        given = {{Above(lines[1]), kRunPipeFd},
-                 {Above(filter), kFilterFd},
-                 {Above(info[1]), kInfoFd},
-                 {Above(block[0]), kBlockFd},
-                 {Above(errors), 2}};
+        given = {{Above(lines[1]), kRunPipeFd}, {Above(filter), kFilterFd},
+                 {Above(info[1]), kInfoFd},     {Above(started[1]), kRunStartedFd},
+                 {Above(go[0]), kRunGoFd},      {Above(errors), 2}};
         if (archive >= 0)
             given.push_back({Above(archive), kRunArchiveFd});
         int number = kFirstFileFd;
@@ -243,15 +238,19 @@ bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& 
     }
     for (const auto& entry : given)
         CloseAll({entry.first});
-    CloseAll({archive, filter, lines[1], info[1], block[0]});
+    CloseAll({archive, filter, lines[1], info[1], started[1], go[0]});
     if (result != 0) {
-        CloseAll({lines[0], info[0], block[1], errors});
+        CloseAll({lines[0], info[0], started[0], go[1], errors});
         *error = launch.bubblewrap + ": " + std::strerror(result);
         return false;
     }
-    int child = WaitForSandboxPid(info[0]);
+    int child = ParseSandboxPid(
+        ReadUntil(info[0], [](const std::string& s) { return s.find('}') != std::string::npos; }));
     close(info[0]);
-    int pidFd = child > 0 ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
+    // The runner has started inside the finished sandbox and waits for the go.
+    bool running = !ReadUntil(started[0], [](const std::string& s) { return !s.empty(); }).empty();
+    close(started[0]);
+    int pidFd = child > 0 && running ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
     int folder = pidFd >= 0 ? OpenSandboxFolder(child, launch.runFolder) : -1;
     if (folder < 0) {
         // No sandbox: bwrap said why, or it is ended here.
@@ -262,13 +261,13 @@ bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& 
         std::string said = ReadErrorFile(errors);
         *error = "bwrap: " + (said.empty() ? std::string("the sandbox did not start") : said);
         *sandboxFailure = SandboxFailureLine(said);
-        CloseAll({lines[0], block[1], errors, pidFd});
+        CloseAll({lines[0], go[1], errors, pidFd});
         return false;
     }
     close(errors);
-    // The runner may start now.
-    (void)!write(block[1], "1", 1);
-    close(block[1]);
+    // The runner may go on now.
+    (void)!write(go[1], "1", 1);
+    close(go[1]);
     spawned->bwrap = pid;
     spawned->runnerPidFd = pidFd;
     spawned->sandboxFolder = folder;
