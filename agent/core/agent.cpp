@@ -147,10 +147,9 @@ Agent::~Agent() {
     m_process.reset(); // kills a running script's process
     if (m_runFolderFd >= 0)
         close(m_runFolderFd);
-    for (const auto& entry : m_runFolders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(entry.second, ignored);
-    }
+    for (const auto& entry : m_runFolders)
+        m_oldRunFolders.push_back(entry.second);
+    RemoveOldRunFolders();
     m_owner.reset();
     m_clients.clear();
     if (m_wakeFd >= 0)
@@ -537,16 +536,24 @@ void Agent::ServeRequest(const std::shared_ptr<Client>& client,
         while (!m_quit.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (odd && behaviour.silent)
-        return;
-    try {
-        // Routing frames as they came, then the reply in place of the request.
-        for (size_t i = 0; i + 1 < parts.size(); ++i)
-            client->commands->send(parts[i], zmq::send_flags::sndmore);
-        client->commands->send(zmq::buffer(reply), zmq::send_flags::none);
-    } catch (const zmq::error_t&) {
-        return;
+    if (!(odd && behaviour.silent)) {
+        try {
+            // Routing frames as they came, then the reply in place of the request.
+            for (size_t i = 0; i + 1 < parts.size(); ++i)
+                client->commands->send(parts[i], zmq::send_flags::sndmore);
+            client->commands->send(zmq::buffer(reply), zmq::send_flags::none);
+        } catch (const zmq::error_t&) {
+        }
     }
+    RemoveOldRunFolders();
+}
+
+void Agent::RemoveOldRunFolders() {
+    for (const std::string& folder : m_oldRunFolders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    m_oldRunFolders.clear();
 }
 
 std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
@@ -643,20 +650,19 @@ void Agent::Refuse(const std::string& name, const std::string& reason) {
 
 std::string Agent::NewRunFolder(const std::string& package, std::string* error) {
     // Each run starts in an empty folder of the agent's naming. Of the package's last run only
-    // the device API's settings go on into it; that folder goes.
+    // the device API's settings go on into it; that folder goes once the request is answered.
     std::string pattern = m_workRoot + "/run-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         *error = m_workRoot + ": " + std::strerror(errno);
         return "";
     }
-    std::error_code ignored;
     auto last = m_runFolders.find(package);
     if (last != m_runFolders.end()) {
         CarrySettings(last->second, pattern);
-        std::filesystem::remove_all(last->second, ignored);
+        m_oldRunFolders.push_back(last->second);
         m_runFolders.erase(last);
     } else if (m_runFolders.size() >= kKeptRunFolders) {
-        std::filesystem::remove_all(m_runFolders.begin()->second, ignored);
+        m_oldRunFolders.push_back(m_runFolders.begin()->second);
         m_runFolders.erase(m_runFolders.begin());
     }
     m_runFolders[package] = pattern;

@@ -120,6 +120,8 @@ private:
     void LogLine(const std::string& line);
     bool StartFront(std::string* error);
     std::string NewRunFolder(const std::string& package, std::string* error);
+    // Removes the run folders NewRunFolder gave up, once the request is answered.
+    void RemoveOldRunFolders();
 
     AgentOptions m_options;
     mutable std::mutex m_lock; // behaviour, records, last archive, log file
@@ -147,6 +149,7 @@ private:
     // Each package's last run folder: its settings go on into the package's next run, which
     // removes it.
     std::map<std::string, std::string> m_runFolders;
+    std::vector<std::string> m_oldRunFolders; // the serving thread: to be removed
     int m_runFolderFd = -1; // the running package's folder
     int m_cmdPort = 0;
     int m_eventPort = 0;

@@ -63,6 +63,17 @@ ScriptProcess::~ScriptProcess() {
         m_reader.join();
 }
 
+// A sandbox bwrap has begun: its processes and the descriptors of the runner's start.
+struct SpawnedSandbox {
+    pid_t bwrap = 0;
+    int child = 0;          // the runner, as numbered here
+    int runnerPidFd = -1;   // the runner, for signals that cannot reach another process
+    int started = -1;       // the runner's start byte
+    int go = -1;            // the agent's go
+    int errors = -1;        // bwrap's error output
+    int pipe = -1;          // the runner's lines
+};
+
 namespace {
 
 // Where bwrap's process gets what it is handed; the copied-in files follow from kFirstFileFd.
@@ -114,12 +125,6 @@ std::string ReadErrorFile(int fd) {
     return text;
 }
 
-struct Spawned {
-    pid_t bwrap = 0;
-    int runnerPidFd = -1;
-    int sandboxFolder = -1; // the sandbox's run folder, seen from here
-    int pipe = -1;          // the runner's lines
-};
 
 void CloseAll(std::initializer_list<int> fds) {
     for (int fd : fds)
@@ -164,10 +169,30 @@ int OpenSandboxFolder(int pid, const std::string& folder) {
     return fd;
 }
 
-// Starts bwrap with the runner and waits until the sandbox stands; false with the agent's reason
-// and, when bwrap could not make the sandbox, the line the run is refused with.
+int Reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Why a sandbox that bwrap began did not become a running runner, once bwrap has ended with
+// status: what bwrap (or the loader, before the runner took its error output) said, else how it
+// ended. Sets the agent's reason and the run's line.
+void DescribeFailedStart(int errors, int status, std::string* error, std::string* line) {
+    std::string said = ReadErrorFile(errors);
+    if (said.empty())
+        said = "quobin-agent-run ended before it started (status " + std::to_string(status) + ")";
+    *error = "bwrap: " + said;
+    *line = SandboxFailureLine(said);
+}
+
+// Starts bwrap with the runner and waits until bwrap has made the sandbox's process (its pid is
+// known and held by a pidfd); the sandbox's mounts and the runner's start are still to come
+// (AwaitRunner). False with the agent's reason and, when bwrap could not begin the sandbox, the
+// line the run is refused with.
 bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& runnerArgs,
-                    Spawned* spawned, std::string* error, std::string* sandboxFailure) {
+                    SpawnedSandbox* spawned, std::string* error, std::string* sandboxFailure) {
     int lines[2] = {-1, -1}, info[2] = {-1, -1}, started[2] = {-1, -1}, go[2] = {-1, -1};
     int filter = memfd_create("quobin-run-filter", MFD_CLOEXEC);
     int errors = ErrorFile();
@@ -247,45 +272,59 @@ bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& 
     int child = ParseSandboxPid(
         ReadUntil(info[0], [](const std::string& s) { return s.find('}') != std::string::npos; }));
     close(info[0]);
-    // The runner has started inside the finished sandbox and waits for the go.
-    bool running = !ReadUntil(started[0], [](const std::string& s) { return !s.empty(); }).empty();
-    close(started[0]);
-    int pidFd = child > 0 && running ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
-    int folder = pidFd >= 0 ? OpenSandboxFolder(child, launch.runFolder) : -1;
-    if (folder < 0) {
+    int pidFd = child > 0 ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
+    if (pidFd < 0) {
         // No sandbox: bwrap said why, or it is ended here.
         kill(pid, SIGKILL);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        std::string said = ReadErrorFile(errors);
-        *error = "bwrap: " + (said.empty() ? std::string("the sandbox did not start") : said);
-        *sandboxFailure = SandboxFailureLine(said);
-        CloseAll({lines[0], go[1], errors, pidFd});
+        DescribeFailedStart(errors, Reap(pid), error, sandboxFailure);
+        CloseAll({lines[0], started[0], go[1], errors});
         return false;
     }
-    close(errors);
-    // The runner may go on now.
-    (void)!write(go[1], "1", 1);
-    close(go[1]);
     spawned->bwrap = pid;
+    spawned->child = child;
     spawned->runnerPidFd = pidFd;
-    spawned->sandboxFolder = folder;
+    spawned->started = started[0];
+    spawned->go = go[1];
+    spawned->errors = errors;
     spawned->pipe = lines[0];
     return true;
+}
+
+// Waits until the runner has started inside the finished sandbox (it then waits for the go) and
+// opens the sandbox's run folder; -1 when it did not start within kSandboxStartMs.
+int AwaitRunner(const SpawnedSandbox& spawned, const std::string& runFolder) {
+    bool running =
+        !ReadUntil(spawned.started, [](const std::string& s) { return !s.empty(); }).empty();
+    return running ? OpenSandboxFolder(spawned.child, runFolder) : -1;
+}
+
+// Lets the runner go on; closes what the start needed.
+void EndStart(SpawnedSandbox* spawned, bool go) {
+    if (go)
+        (void)!write(spawned->go, "1", 1);
+    CloseAll({spawned->go, spawned->started});
+    spawned->go = spawned->started = -1;
 }
 
 } // namespace
 
 std::string ProbeSandbox(const ScriptLaunch& launch) {
-    Spawned spawned;
+    SpawnedSandbox spawned;
     std::string error, failure;
     if (!SpawnSandboxed(launch, {"--probe"}, &spawned, &error, &failure))
         return failure.empty() ? SandboxFailureLine(error) : failure;
-    int status = 0;
-    while (waitpid(spawned.bwrap, &status, 0) < 0 && errno == EINTR) {
+    int folder = AwaitRunner(spawned, launch.runFolder);
+    EndStart(&spawned, folder >= 0);
+    if (folder < 0) {
+        Signal(spawned.runnerPidFd, SIGKILL);
+        kill(spawned.bwrap, SIGKILL);
     }
-    CloseAll({spawned.runnerPidFd, spawned.sandboxFolder, spawned.pipe});
+    int status = Reap(spawned.bwrap);
+    if (folder < 0)
+        DescribeFailedStart(spawned.errors, status, &error, &failure);
+    CloseAll({spawned.runnerPidFd, folder, spawned.pipe, spawned.errors});
+    if (folder < 0)
+        return failure;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return "";
     return SandboxFailureLine("quobin-agent-run --probe: status " + std::to_string(status));
@@ -307,9 +346,10 @@ bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error,
         m_reader.join();
     std::vector<std::string> args = {launch.archiveName};
     args.insert(args.end(), launch.flags.begin(), launch.flags.end());
-    Spawned spawned;
+    SpawnedSandbox spawned;
     if (!SpawnSandboxed(launch, args, &spawned, error, sandboxFailure))
         return false;
+    // The process is there; the reader sees the sandbox finished and the runner started.
     int hostFolder = fcntl(launch.runFolderFd, F_DUPFD_CLOEXEC, 0);
     fcntl(spawned.pipe, F_SETFL, O_NONBLOCK);
     {
@@ -317,13 +357,14 @@ bool ScriptProcess::Start(const ScriptLaunch& launch, std::string* error,
         m_pid = spawned.bwrap;
         m_runnerPidFd = spawned.runnerPidFd;
         m_reaped = false;
+        m_starting = true;
         m_stopping.store(false);
         m_running.store(true);
     }
     m_dropped = 0;
     m_dropping = false;
-    m_reader = std::thread(&ScriptProcess::Read, this, spawned.pipe, spawned.bwrap, launch.entry,
-                           spawned.sandboxFolder, hostFolder);
+    m_reader = std::thread(&ScriptProcess::Read, this, spawned, launch.runFolder, launch.entry,
+                           hostFolder);
     return true;
 }
 
@@ -344,8 +385,13 @@ bool ScriptProcess::Stop(int timeoutMs) {
         if (!m_running.load())
             return false;
         m_stopping.store(true);
-        if (!m_reaped)
+        if (!m_reaped && m_starting) {
+            // No script has run yet: nothing to finish.
+            Signal(m_runnerPidFd, SIGKILL);
+            kill(m_pid, SIGKILL);
+        } else if (!m_reaped) {
             Signal(m_runnerPidFd, SIGTERM);
+        }
     }
     auto start = std::chrono::steady_clock::now();
     if (!WaitReaped(kStopGraceMs)) {
@@ -382,8 +428,23 @@ void ScriptProcess::Deliver(std::vector<uint8_t> message, const std::string& ent
         ++m_dropped;
 }
 
-void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry, int sandboxFolder,
+void ScriptProcess::Read(SpawnedSandbox spawned, std::string runFolder, std::string entry,
                          int hostFolder) {
+    const int pipeFd = spawned.pipe;
+    const pid_t pid = spawned.bwrap;
+    int sandboxFolder = AwaitRunner(spawned, runFolder);
+    bool go = false;
+    {
+        // A stop that came while the sandbox was made has killed it, or does so now.
+        std::lock_guard<std::mutex> hold(m_lock);
+        go = sandboxFolder >= 0 && !m_stopping.load();
+        m_starting = false;
+        if (!go) {
+            Signal(m_runnerPidFd, SIGKILL);
+            kill(pid, SIGKILL);
+        }
+    }
+    EndStart(&spawned, go);
     RunFrameReader frames;
     std::vector<char> buffer(64 * 1024);
     bool broken = false;
@@ -409,7 +470,7 @@ void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry, int sandboxFo
             }
         }
     };
-    for (;;) {
+    while (go) {
         pollfd ready{pipeFd, POLLIN, 0};
         poll(&ready, 1, 100);
         if (take())
@@ -443,6 +504,13 @@ void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry, int sandboxFo
         m_changed.notify_all();
     }
     close(pipeFd);
+    std::string failedStart;
+    if (!go && !m_stopping.load()) {
+        std::string why;
+        DescribeFailedStart(spawned.errors, status, &why, &failedStart);
+        m_output.log("run: " + why);
+    }
+    close(spawned.errors);
     // What the run left in its folder, before its end is told.
     if (sandboxFolder >= 0 && hostFolder >= 0)
         CopyRunFolderBack(sandboxFolder, hostFolder);
@@ -451,9 +519,11 @@ void ScriptProcess::Read(int pipeFd, pid_t pid, std::string entry, int sandboxFo
     int signal = WIFSIGNALED(status)                              ? WTERMSIG(status)
                  : WIFEXITED(status) && WEXITSTATUS(status) > 128 ? WEXITSTATUS(status) - 128
                                                                   : 0;
-    if (broken)
+    if (!failedStart.empty())
+        Deliver(BuildLogMessage(0, entry, failedStart), entry);
+    else if (broken)
         Deliver(BuildLogMessage(0, entry, "脚本进程发来无法读取的数据，已被结束"), entry);
-    else if (signal != 0 && !m_stopping.load())
+    else if (go && signal != 0 && !m_stopping.load())
         Deliver(BuildLogMessage(0, entry, "脚本进程异常结束(信号 " + std::to_string(signal) + ")"),
                 entry);
     if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))

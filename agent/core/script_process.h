@@ -3,8 +3,12 @@
 // The agent's side of one script run: the script's process ("quobin-agent-run" inside
 // bubblewrap, run_sandbox.h, and confined by the kernel), the thread that reads its lines from the
 // pipe and hands them on as device messages, and the stop that always ends it: SIGTERM, then
-// SIGKILL after a short grace. When the process has ended, the agent itself sends the "exit_script"
-// line and the end message.
+// SIGKILL after a short grace (at once while the sandbox is still being made). When the process
+// has ended, the agent itself sends the "exit_script" line and the end message.
+//
+// A run counts as started once bwrap has made the sandbox's process; the reader then waits for
+// the runner's start inside the finished sandbox. A runner that does not start is reported as
+// the run's one line saying why, before its end, as any failed run is.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +19,8 @@
 #include <sys/types.h>
 #include <thread>
 #include <vector>
+
+struct SpawnedSandbox;
 
 struct ScriptLaunch {
     std::string program;            // the runner program
@@ -52,8 +58,8 @@ public:
     ScriptProcess(const ScriptProcess&) = delete;
     ScriptProcess& operator=(const ScriptProcess&) = delete;
 
-    // Starts the process; false with a reason when one is still running or it cannot start
-    // (sandboxFailure: the line that says why the sandbox could not be made).
+    // Starts the process: true once bwrap has made it; false with a reason when one is still
+    // running or bwrap could not begin (sandboxFailure: the line that says why).
     bool Start(const ScriptLaunch& launch, std::string* error, std::string* sandboxFailure);
     // Ends a running process: SIGTERM, then SIGKILL after the grace. True when one was running
     // and has ended within timeoutMs.
@@ -66,7 +72,9 @@ public:
     bool WaitEnded(int timeoutMs);
 
 private:
-    void Read(int pipeFd, pid_t pid, std::string entry, int sandboxFolder, int hostFolder);
+    // Sees the runner started in the finished sandbox and lets it go (or reports why it did not
+    // start), then hands on its lines until it ends.
+    void Read(SpawnedSandbox spawned, std::string runFolder, std::string entry, int hostFolder);
     void Deliver(std::vector<uint8_t> message, const std::string& entry);
     bool WaitReaped(int timeoutMs);
 
@@ -76,6 +84,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     bool m_reaped = true;   // m_lock
+    bool m_starting = false; // m_lock: the runner has not had its go
     pid_t m_pid = 0;        // m_lock: bwrap
     int m_runnerPidFd = -1; // m_lock: the runner inside, signalled by a stop
     uint64_t m_dropped = 0;
