@@ -95,6 +95,15 @@ bool Add(scmp_filter_ctx filter, uint32_t action, const char* name, unsigned cou
     return seccomp_rule_add(filter, action, number, 2, a, b) == 0;
 }
 
+// Argument number `arg` equals value.
+scmp_arg_cmp Equals(unsigned arg, scmp_datum_t value) {
+    scmp_arg_cmp compare{};
+    compare.arg = arg;
+    compare.op = SCMP_CMP_EQ;
+    compare.datum_a = value;
+    return compare;
+}
+
 bool AddRules(scmp_filter_ctx filter) {
     bool ok = true;
     for (const char* name : kAllowed)
@@ -102,18 +111,18 @@ bool AddRules(scmp_filter_ctx filter) {
     for (const char* name : kKilled)
         ok &= Add(filter, SCMP_ACT_KILL_PROCESS, name);
     // Limits only of itself.
-    ok &= Add(filter, SCMP_ACT_ALLOW, "prlimit64", 1, SCMP_A0(SCMP_CMP_EQ, 0));
-    ok &= Add(filter, SCMP_ACT_ALLOW, "sched_getaffinity", 1, SCMP_A0(SCMP_CMP_EQ, 0));
+    ok &= Add(filter, SCMP_ACT_ALLOW, "prlimit64", 1, Equals(0, 0));
+    ok &= Add(filter, SCMP_ACT_ALLOW, "sched_getaffinity", 1, Equals(0, 0));
     // Signals only to itself: pid 1 of its namespace (0: its own group, which is itself).
     for (scmp_datum_t self : {0, 1}) {
-        ok &= Add(filter, SCMP_ACT_ALLOW, "kill", 1, SCMP_A0(SCMP_CMP_EQ, self));
-        ok &= Add(filter, SCMP_ACT_ALLOW, "tgkill", 1, SCMP_A0(SCMP_CMP_EQ, self));
+        ok &= Add(filter, SCMP_ACT_ALLOW, "kill", 1, Equals(0, self));
+        ok &= Add(filter, SCMP_ACT_ALLOW, "tgkill", 1, Equals(0, self));
     }
-    ok &= Add(filter, SCMP_ACT_ALLOW, "tkill", 1, SCMP_A0(SCMP_CMP_EQ, 1));
+    ok &= Add(filter, SCMP_ACT_ALLOW, "tkill", 1, Equals(0, 1));
     for (int option : kPrctlAllowed)
-        ok &= Add(filter, SCMP_ACT_ALLOW, "prctl", 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(option)));
-    ok &= Add(filter, SCMP_ACT_ALLOW, "prctl", 2, SCMP_A0(SCMP_CMP_EQ, PR_SET_PDEATHSIG),
-              SCMP_A1(SCMP_CMP_EQ, SIGKILL));
+        ok &= Add(filter, SCMP_ACT_ALLOW, "prctl", 1, Equals(0, scmp_datum_t(option)));
+    ok &= Add(filter, SCMP_ACT_ALLOW, "prctl", 2, Equals(0, PR_SET_PDEATHSIG),
+              Equals(1, SIGKILL));
     // No new threads or processes; clone3 says it does not exist, so that the C library falls
     // back to clone, refused.
     ok &= Add(filter, SCMP_ACT_ERRNO(ENOSYS), "clone3");
