@@ -78,12 +78,15 @@ int RunChildMain(int argc, char** argv) {
         _exit(kRunRefused);
     if (archiveName == kProbeFlag)
         _exit(0); // the sandbox stands and this program starts in it
-    // Its error output was bwrap's; nothing of the script's goes there.
+    // Its error output was bwrap's; nothing of the script's goes there (a sanitizer's report
+    // does: the agent passes it on).
+#ifndef QUOBIN_RUN_ASAN
     int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0 && quiet != STDERR_FILENO) {
         dup2(quiet, STDERR_FILENO);
         close(quiet);
     }
+#endif
     ConfinementOptions options;
     options.sandboxed = true;
     std::string workPath;

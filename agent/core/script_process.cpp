@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +21,14 @@
 #include "agent/core/run_channel.h"
 #include "agent/core/run_child.h"
 #include "agent/core/run_sandbox.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOBIN_AGENT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOBIN_AGENT_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -118,8 +127,8 @@ int ErrorFile() {
     return memfd_create("quobin-bwrap-errors", MFD_CLOEXEC);
 }
 
-std::string ReadErrorFile(int fd) {
-    std::string text(4096, '\0');
+std::string ReadErrorFile(int fd, size_t most = 4096) {
+    std::string text(most, '\0');
     ssize_t n = fd < 0 ? -1 : pread(fd, text.data(), text.size(), 0);
     text.resize(n > 0 ? size_t(n) : 0);
     return text;
@@ -510,6 +519,16 @@ void ScriptProcess::Read(SpawnedSandbox spawned, std::string runFolder, std::str
         DescribeFailedStart(spawned.errors, status, &why, &failedStart);
         m_output.log("run: " + why);
     }
+#ifdef QUOBIN_AGENT_ASAN
+    // The sanitized runner keeps its error output: its reports show in the agent's.
+    if (go) {
+        std::string said = ReadErrorFile(spawned.errors, 1 << 20);
+        if (!said.empty()) {
+            m_output.log("run: the script's process said: " + said);
+            std::fprintf(stderr, "%s", said.c_str());
+        }
+    }
+#endif
     close(spawned.errors);
     // What the run left in its folder, before its end is told.
     if (sandboxFolder >= 0 && hostFolder >= 0)
