@@ -91,8 +91,9 @@ void Usage() {
                  "  can reach, so adb's transport port is its only TCP port; the port is\n"
                  "  printed even with --quiet, and --port-file receives it once adb holds\n"
                  "  the device.\n"
-                 "Every script runs in a process of its own with no network and no\n"
-                 "writes outside its run folder; a stop ends it within a second.\n");
+                 "Every script runs inside bubblewrap (bwrap), in a process of its own\n"
+                 "with no network and no writes outside its run folder; a stop ends it\n"
+                 "within a second. Without bwrap, runs are refused.\n");
 }
 
 void AppendLine(const std::string& path, const std::string& line) {

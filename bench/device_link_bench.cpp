@@ -314,17 +314,31 @@ void BM_PeerBareLockstepLines(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerBareLockstepLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Remembers each run's real time per iteration, to print the goal at the end.
+// Remembers each benchmark's real time per iteration (the median of its repetitions when it is
+// repeated), to print the goal at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    double Time(const std::string& name) const {
+        auto median = medians.find(name);
+        if (median != medians.end())
+            return median->second;
+        auto time = times.find(name);
+        return time != times.end() ? time->second : 0;
+    }
+
+private:
+    std::map<std::string, double> medians;
+    std::map<std::string, double> times;
 };
 
 } // namespace
@@ -333,12 +347,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.seconds.find("BM_ConnectAndRunQb1MB/real_time");
-    auto peer = reporter.seconds.find("BM_PeerPyzmqConnectAndRunQb1MB/real_time");
-    if (ours != reporter.seconds.end() && peer != reporter.seconds.end()) {
-        double ratio = ours->second / peer->second;
-        std::printf("run round trip / pyzmq peer = %.3f (goal <= 1.1: %s)\n", ratio,
-                    ratio <= 1.1 ? "met" : "missed");
+    double ours = reporter.Time("BM_ConnectAndRunQb1MB/real_time");
+    double peer = reporter.Time("BM_PeerPyzmqConnectAndRunQb1MB/real_time");
+    if (ours > 0 && peer > 0) {
+        double ratio = ours / peer;
+        std::printf("run round trip %.2f ms / pyzmq peer %.2f ms = %.3f (goal <= 1.1: %s)\n", ours,
+                    peer, ratio, ratio <= 1.1 ? "met" : "missed");
     }
     benchmark::Shutdown();
     return 0;

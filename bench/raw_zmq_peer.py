@@ -2,9 +2,11 @@
 """The peer of the agent's run round trip: a raw pyzmq REQ/REP server doing the same steps as the
 stand-in agent on the command channel. It answers the check, and for a run takes the package
 (name and bytes), writes it into a fresh folder and starts a process before answering that it
-started. Usage: raw_zmq_peer.py PORT_FILE WORK_DIR; writes "CMD EVENT" into PORT_FILE."""
+started: inside bubblewrap, as the agent does, waiting until the sandbox stands (without bwrap,
+a plain process). Usage: raw_zmq_peer.py PORT_FILE WORK_DIR; writes "CMD EVENT" into PORT_FILE."""
 
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -12,6 +14,32 @@ import tempfile
 import zmq
 
 MAGIC = struct.pack("<I", 0x55667788)
+BWRAP = shutil.which("bwrap")
+
+
+def start_process(folder, path):
+    if not BWRAP:
+        os.posix_spawn("/bin/true", ["true", path], {})
+        return
+    args = [BWRAP, "--unshare-all", "--unshare-user", "--uid", "65534", "--gid", "65534",
+            "--die-with-parent", "--new-session", "--as-pid-1", "--cap-drop", "ALL",
+            "--clearenv", "--ro-bind", "/usr", "/usr"]
+    for link in ("/lib", "/lib64", "/bin"):
+        if os.path.islink(link):
+            args += ["--symlink", os.readlink(link), link]
+    info, told = os.pipe()
+    os.set_inheritable(told, True)
+    args += ["--proc", "/proc", "--dev", "/dev", "--size", str(128 << 20), "--tmpfs", folder,
+             "--info-fd", str(told), "--", "/usr/bin/true", path]
+    os.posix_spawn(BWRAP, args, {})
+    os.close(told)
+    said = b""
+    while b"}" not in said:
+        chunk = os.read(info, 1024)
+        if not chunk:
+            break
+        said += chunk
+    os.close(info)
 
 
 def reply(value):
@@ -52,7 +80,7 @@ def main():
             path = os.path.join(folder, os.path.basename(name.decode()))
             with open(path, "wb") as out:
                 out.write(archive)
-            os.posix_spawn("/bin/true", ["true", path], {})
+            start_process(folder, path)
             commands.send(reply(1))
         else:
             commands.send(reply(0))

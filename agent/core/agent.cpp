@@ -22,6 +22,7 @@
 #include "agent/core/move_all.h"
 #include "agent/core/packed_script.h"
 #include "agent/core/run_child.h"
+#include "agent/core/run_sandbox.h"
 #include "agent/core/script_process.h"
 #include "agent/core/script_sandbox.h"
 #include "agent/core/standin_requests.h"
@@ -146,10 +147,9 @@ Agent::~Agent() {
     m_process.reset(); // kills a running script's process
     if (m_runFolderFd >= 0)
         close(m_runFolderFd);
-    for (const auto& entry : m_runFolders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(entry.second, ignored);
-    }
+    for (const auto& entry : m_runFolders)
+        m_oldRunFolders.push_back(entry.second);
+    RemoveOldRunFolders();
     m_owner.reset();
     m_clients.clear();
     if (m_wakeFd >= 0)
@@ -291,6 +291,7 @@ bool Agent::Start(std::string* error) {
     m_workRoot = std::filesystem::absolute(m_workRoot, ignored).string();
     m_runProgram = m_options.runProgram.empty() ? GetExecutableFolder() + "quobin-agent-run"
                                                 : m_options.runProgram;
+    CheckSandbox();
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_context = std::make_unique<zmq::context_t>(1);
     ScriptOutput output;
@@ -535,16 +536,24 @@ void Agent::ServeRequest(const std::shared_ptr<Client>& client,
         while (!m_quit.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (odd && behaviour.silent)
-        return;
-    try {
-        // Routing frames as they came, then the reply in place of the request.
-        for (size_t i = 0; i + 1 < parts.size(); ++i)
-            client->commands->send(parts[i], zmq::send_flags::sndmore);
-        client->commands->send(zmq::buffer(reply), zmq::send_flags::none);
-    } catch (const zmq::error_t&) {
-        return;
+    if (!(odd && behaviour.silent)) {
+        try {
+            // Routing frames as they came, then the reply in place of the request.
+            for (size_t i = 0; i + 1 < parts.size(); ++i)
+                client->commands->send(parts[i], zmq::send_flags::sndmore);
+            client->commands->send(zmq::buffer(reply), zmq::send_flags::none);
+        } catch (const zmq::error_t&) {
+        }
     }
+    RemoveOldRunFolders();
+}
+
+void Agent::RemoveOldRunFolders() {
+    for (const std::string& folder : m_oldRunFolders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    m_oldRunFolders.clear();
 }
 
 std::vector<uint8_t> Agent::Answer(const uint8_t* request, size_t length) {
@@ -606,6 +615,31 @@ std::vector<uint8_t> Agent::DictionaryTest(int command, const uint8_t* payload, 
     return ReplyWith({reply});
 }
 
+void Agent::CheckSandbox() {
+    m_bubblewrap = FindBubblewrap(m_options.bubblewrap);
+    std::string reason;
+    if (m_bubblewrap.empty()) {
+        m_sandboxProblem = NoBubblewrapLine();
+    } else if (!BuildRunFilter(&m_runFilter, &reason)) {
+        m_sandboxProblem = NoFilterLine(reason);
+    } else {
+        ScriptLaunch probe;
+        probe.program = m_runProgram;
+        probe.bubblewrap = m_bubblewrap;
+        probe.filter = m_runFilter;
+        probe.runFolder = m_workRoot + "/probe";
+        m_sandboxProblem = ProbeSandbox(probe);
+    }
+    if (!m_sandboxProblem.empty())
+        LogLine("run: no sandbox, scripts are refused: " + m_sandboxProblem);
+}
+
+void Agent::RefuseWithoutSandbox(const std::string& line) {
+    LogLine("run: refused: " + line);
+    if (m_requester)
+        m_requester->events->Offer(BuildLogMessage(0, "", line), 0, nullptr);
+}
+
 void Agent::Refuse(const std::string& name, const std::string& reason) {
     LogLine("run: refused " + name + ": " + reason);
     // The one who asked sees why nothing runs, also while another's script runs.
@@ -616,20 +650,19 @@ void Agent::Refuse(const std::string& name, const std::string& reason) {
 
 std::string Agent::NewRunFolder(const std::string& package, std::string* error) {
     // Each run starts in an empty folder of the agent's naming. Of the package's last run only
-    // the device API's settings go on into it; that folder goes.
+    // the device API's settings go on into it; that folder goes once the request is answered.
     std::string pattern = m_workRoot + "/run-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         *error = m_workRoot + ": " + std::strerror(errno);
         return "";
     }
-    std::error_code ignored;
     auto last = m_runFolders.find(package);
     if (last != m_runFolders.end()) {
         CarrySettings(last->second, pattern);
-        std::filesystem::remove_all(last->second, ignored);
+        m_oldRunFolders.push_back(last->second);
         m_runFolders.erase(last);
     } else if (m_runFolders.size() >= kKeptRunFolders) {
-        std::filesystem::remove_all(m_runFolders.begin()->second, ignored);
+        m_oldRunFolders.push_back(m_runFolders.begin()->second);
         m_runFolders.erase(m_runFolders.begin());
     }
     m_runFolders[package] = pattern;
@@ -655,15 +688,20 @@ std::vector<uint8_t> Agent::RunScript(const uint8_t* payload, size_t length) {
         Refuse(name, "程序包名须是以 .qb 结尾的普通文件名");
         return ReplyWith({IntField(0)});
     }
-    if (!StartRun(name, archive, size_t(archiveLength), &error)) {
-        Refuse(name, error);
+    std::string sandboxFailure = m_sandboxProblem;
+    if (!sandboxFailure.empty() ||
+        !StartRun(name, archive, size_t(archiveLength), &error, &sandboxFailure)) {
+        if (!sandboxFailure.empty())
+            RefuseWithoutSandbox(sandboxFailure);
+        else
+            Refuse(name, error);
         return ReplyWith({IntField(0)});
     }
     return ReplyWith({IntField(1)});
 }
 
 bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t length,
-                     std::string* error) {
+                     std::string* error, std::string* sandboxFailure) {
     if (m_process->Busy()) {
         *error = kScriptBusyReason;
         return false;
@@ -693,6 +731,9 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     LogLine("run: " + script.scriptEntry);
     ScriptLaunch launch;
     launch.program = m_runProgram;
+    launch.bubblewrap = m_bubblewrap;
+    launch.filter = m_runFilter;
+    launch.runFolder = folder;
     if (!m_options.confine.landlock)
         launch.flags.push_back("--no-landlock");
     if (!m_options.confine.namespaces)
@@ -703,7 +744,7 @@ bool Agent::StartRun(const std::string& name, const uint8_t* archive, size_t len
     launch.runFolderFd = m_runFolderFd;
     launch.archiveName = name;
     launch.entry = script.scriptEntry;
-    if (!m_process->Start(launch, error)) {
+    if (!m_process->Start(launch, error, sandboxFailure)) {
         LogLine("run: " + *error);
         *error = "无法启动脚本进程";
         return false;

@@ -104,8 +104,13 @@ private:
     std::vector<uint8_t> Answer(const uint8_t* request, size_t length);
     std::vector<uint8_t> RunScript(const uint8_t* payload, size_t length);
     bool StartRun(const std::string& name, const uint8_t* archive, size_t length,
-                  std::string* error);
+                  std::string* error, std::string* sandboxFailure);
     void Refuse(const std::string& name, const std::string& reason);
+    // Tells the one who asked, in one line, that no script can run here and what is missing.
+    void RefuseWithoutSandbox(const std::string& line);
+    // Finds bwrap, builds the filter and starts the sandbox once; m_sandboxProblem says what
+    // failed.
+    void CheckSandbox();
     // A "[stand-in] ..." line for the IDE's output pane (and the agent's log).
     void Tell(const std::string& line);
     std::vector<uint8_t> DictionaryTest(int command, const uint8_t* payload, size_t length,
@@ -115,6 +120,8 @@ private:
     void LogLine(const std::string& line);
     bool StartFront(std::string* error);
     std::string NewRunFolder(const std::string& package, std::string* error);
+    // Removes the run folders NewRunFolder gave up, once the request is answered.
+    void RemoveOldRunFolders();
 
     AgentOptions m_options;
     mutable std::mutex m_lock; // behaviour, records, last archive, log file
@@ -136,9 +143,13 @@ private:
     std::unique_ptr<TcpFront> m_front;
     std::string m_workRoot; // packages' run folders are made in here
     std::string m_runProgram;
+    std::string m_bubblewrap;     // bwrap, as found at start
+    std::string m_runFilter;      // the system-call allow-list, compiled at start
+    std::string m_sandboxProblem; // why no run can start (one line for the IDE), or ""
     // Each package's last run folder: its settings go on into the package's next run, which
     // removes it.
     std::map<std::string, std::string> m_runFolders;
+    std::vector<std::string> m_oldRunFolders; // the serving thread: to be removed
     int m_runFolderFd = -1; // the running package's folder
     int m_cmdPort = 0;
     int m_eventPort = 0;

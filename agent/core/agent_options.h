@@ -42,6 +42,7 @@ struct AgentOptions {
     std::string workDir;        // an existing folder where each run gets a fresh folder of the
                                 // agent's naming (unset: a temporary folder)
     std::string runProgram;     // the script process's program (unset: beside this one)
+    std::string bubblewrap;     // the sandbox's program (unset: "bwrap" on PATH)
     ConfinementSwitches confine;
     std::string logPath; // when set, one line per message received is appended here
     bool logToStderr = false;

@@ -301,6 +301,17 @@ Confinement ConfineScriptProcess(int runFolderFd, const ConfinementOptions& opti
     int abi = options.landlock ? LandlockAbi() : 0;
     if (options.landlock && abi == 0)
         result.problems.push_back("Landlock: not offered by this kernel");
+    if (options.sandboxed) {
+        result.layers.push_back("bubblewrap (namespaces of its own, read-only root but the run "
+                                "folder, system-call allow-list)");
+        result.noNetwork = result.noWrite = true;
+        if (abi > 0)
+            RestrictWithLandlock(abi, runFolderFd, &result);
+        DropCapabilities(&result);
+        if (options.seccomp)
+            InstallFilter(&result);
+        return result;
+    }
     bool mountWay = abi == 0;
     bool spaces = options.namespaces && EnterNamespaces(mountWay, &result);
     result.noNetwork = spaces;

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+// Inside bubblewrap (run_sandbox.h) these are a second layer: the sandbox already gives the
+// process namespaces of its own, a read-only root and a system-call allow-list.
 struct ConfinementOptions {
+    bool sandboxed = false;       // inside bubblewrap: its namespaces and mounts stand already
     bool landlock = true;         // false: the mount-namespace way even where Landlock exists
     bool namespaces = true;       // a network namespace (and user and mount ones where needed)
     bool seccomp = true;          // the system-call filter

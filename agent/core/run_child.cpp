@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/prctl.h>
@@ -68,7 +69,26 @@ int RunChildMain(int argc, char** argv) {
     if (argc < 2)
         return kRunBadPackage;
     const std::string archiveName = argv[1];
+    char byte = 1;
+    bool go = write(kRunStartedFd, &byte, 1) == 1;
+    close(kRunStartedFd);
+    go = go && read(kRunGoFd, &byte, 1) == 1;
+    close(kRunGoFd);
+    if (!go)
+        _exit(kRunRefused);
+    if (archiveName == kProbeFlag)
+        _exit(0); // the sandbox stands and this program starts in it
+    // Its error output was bwrap's; nothing of the script's goes there (a sanitizer's report
+    // does: the agent passes it on).
+#ifndef QUOBIN_RUN_ASAN
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0 && quiet != STDERR_FILENO) {
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
+#endif
     ConfinementOptions options;
+    options.sandboxed = true;
     std::string workPath;
     for (int i = 2; i < argc; ++i) {
         std::string flag = argv[i];
@@ -88,6 +108,14 @@ int RunChildMain(int argc, char** argv) {
     sigaction(SIGTERM, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     close_range(kRunArchiveFd + 1, ~0u, 0);
+    // The sandbox's run folder, at the path the agent named.
+    int folder = workPath.empty() ? -1 : open(workPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || (folder != kRunFolderFd && dup3(folder, kRunFolderFd, O_CLOEXEC) < 0)) {
+        SendLine(1, archiveName, "无法打开运行文件夹");
+        _exit(kRunRefused);
+    }
+    if (folder != kRunFolderFd)
+        close(folder);
     tzset(); // read the local time zone while the file is still readable
     PrepareDeviceApi();
 

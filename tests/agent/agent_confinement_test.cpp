@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <lua.hpp>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 #include <zmq.hpp>
 
 #include "agent/core/agent.h"
 #include "agent/core/run_channel.h"
+#include "agent/core/run_sandbox.h"
 #include "agent/core/script_sandbox.h"
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
@@ -33,10 +40,12 @@ namespace fs = std::filesystem;
 // this; only the process's confinement can.
 class ForgedChunk {
 public:
-    // target: "execute" (os.execute) or "open" (io.open, unconfined).
+    // target: "execute" (os.execute), "open" (io.open, unconfined) or "loadlib"
+    // (package.loadlib). prologue: statements before, declaring no locals.
     static std::string Build(const fs::path& folder, const std::string& target,
-                             const std::string& arguments) {
-        std::string source = "local f = os.time\n"
+                             const std::string& arguments, const std::string& prologue = "") {
+        std::string source = prologue +
+                             "local f = os.time\n"
                              "local limit = 1.5\n"
                              "local step = 0.25\n"
                              "local pad = false\n"
@@ -67,7 +76,7 @@ private:
     static int64_t Address(const std::string& name) {
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
-        lua_getglobal(L, name == "open" ? "io" : "os");
+        lua_getglobal(L, name == "open" ? "io" : name == "loadlib" ? "package" : "os");
         lua_getfield(L, -1, name.c_str());
         auto address = int64_t(reinterpret_cast<intptr_t>(lua_tocfunction(L, -1)));
         lua_close(L);
@@ -258,10 +267,9 @@ TEST_F(AgentConfinementTest, ForgedChunkReachesNothingOfTheHost) {
     ConfinementSwitches all, mounts, noFilter;
     mounts.landlock = false;
     noFilter.seccomp = false;
-    const std::vector<Case> walls = {
-        {"every wall", all, "Landlock"},
-        {"mount namespace instead of Landlock", mounts, "read-only mounts but the run folder"},
-        {"no system-call filter", noFilter, "Landlock"}};
+    const std::vector<Case> walls = {{"every wall", all, "Landlock"},
+                                     {"the sandbox without Landlock", mounts, "bubblewrap"},
+                                     {"no system-call filter", noFilter, "Landlock"}};
     for (const Case& c : walls) {
         SCOPED_TRACE(c.walls);
         ASSERT_NO_FATAL_FAILURE(StartWith(c.confine));
@@ -289,6 +297,127 @@ TEST_F(AgentConfinementTest, ForgedChunkReachesNothingOfTheHost) {
         std::string log = testing_support::ReadFileBytes(m_dir / "agent.log");
         EXPECT_NE(log.find(std::string("run: confined by ")), std::string::npos) << log;
         EXPECT_NE(log.find(c.confinedBy), std::string::npos) << log;
+        TearDown();
+    }
+}
+
+// A Lua string literal holding bytes.
+std::string LuaBytes(const std::string& bytes) {
+    std::string literal = "'";
+    char escape[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(escape, sizeof escape, "\\%03u", unsigned(c));
+        literal += escape;
+    }
+    return literal + "'";
+}
+
+// probe.txt of the probe library: "name=result" lines.
+std::map<std::string, std::string> ProbeResults(const std::string& text) {
+    std::map<std::string, std::string> results;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t equals = line.find('=');
+        results[line.substr(0, equals)] =
+            equals == std::string::npos ? "" : line.substr(equals + 1);
+    }
+    return results;
+}
+
+// The attack from inside: a forged chunk writes a native library into its run folder and loads it
+// through the C function behind package.loadlib. Whatever the library tries beyond the process
+// fails, with and without the walls the runner puts up itself inside the sandbox.
+TEST_F(AgentConfinementTest, NativeCodeInTheRunReachesNothingBeyondIt) {
+    struct Case {
+        const char* walls;
+        ConfinementSwitches confine;
+    };
+    ConfinementSwitches all, sandboxAlone;
+    sandboxAlone.landlock = false;
+    sandboxAlone.seccomp = false;
+    const std::vector<Case> walls = {
+        {"every wall", all}, {"the sandbox alone (no Landlock, no inner filter)", sandboxAlone}};
+    std::string library = testing_support::ReadFileBytes(QUOBIN_SANDBOX_PROBE_LIB);
+    ASSERT_FALSE(library.empty());
+    const char* home = std::getenv("HOME");
+    const std::string bus = "/run/user/" + std::to_string(getuid()) + "/bus";
+    for (const Case& c : walls) {
+        SCOPED_TRACE(c.walls);
+        ASSERT_NO_FATAL_FAILURE(StartWith(c.confine));
+        fs::path outside = m_dir / "outside.txt";
+        testing_support::WriteFileBytes(outside, "mine");
+        fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+        rlimit sizeBefore{};
+        getrlimit(RLIMIT_FSIZE, &sizeBefore);
+        errno = 0;
+        int niceBefore = getpriority(PRIO_PROCESS, 0);
+
+        std::string paths =
+            "home=" + std::string(home ? home : "/root") + "\noutside=" + outside.string() +
+            "\nagent=" + std::to_string(getpid()) + "\nx11=/tmp/.X11-unix\nbus=" + bus + "\n";
+        std::string prologue = "io.open('probe.so', 'wb'):write(" + LuaBytes(library) +
+                               "):close()\n"
+                               "io.open('paths.txt', 'w'):write(" +
+                               LuaBytes(paths) + "):close()\n";
+        std::string chunk =
+            ForgedChunk::Build(m_dir.path(), "loadlib", "'./probe.so', '*'", prologue);
+        ASSERT_FALSE(chunk.empty()) << "luac5.3 output could not be patched";
+        std::string device, error;
+        ASSERT_TRUE(EncodeDeviceChunk(chunk, &device, &error)) << error;
+        auto lines = RunToEnd(device);
+        // The library's last try, a call no script has business with, ended the process.
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, "脚本进程异常结束(信号 " + std::to_string(SIGSYS) + ")");
+
+        fs::path folder;
+        for (const auto& entry : fs::directory_iterator(m_dir / "work"))
+            if (fs::exists(entry.path() / "probe.txt"))
+                folder = entry.path();
+        ASSERT_FALSE(folder.empty()) << "the library did not run";
+        std::string text = testing_support::ReadFileBytes(folder / "probe.txt");
+        auto results = ProbeResults(text);
+        EXPECT_EQ(results.count("killed-next"), 1u) << text;
+        const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+            {"chmod-outside", {"ENOENT", "EPERM"}},
+            {"chmod-own", {"EPERM"}},
+            {"chown-own", {"EPERM"}},
+            {"utimensat-own", {"EPERM"}},
+            {"setxattr-own", {"EPERM"}},
+            {"stat-home", {"ENOENT"}},
+            {"stat-outside", {"ENOENT"}},
+            {"stat-x11", {"ENOENT"}},
+            {"stat-bus", {"ENOENT"}},
+            {"other-processes", {"0"}},
+            {"kill-agent", {"EPERM", "ESRCH"}},
+            {"prlimit-agent", {"EPERM"}},
+            {"prlimit-pid1", {"EPERM"}},
+            {"setpriority-agent", {"EPERM"}},
+            {"sched-agent", {"EPERM"}},
+            {"socket", {"EPERM"}},
+            {"memfd", {"EPERM"}},
+            {"inotify", {"EPERM"}},
+            {"fanotify", {"EPERM"}},
+            {"pdeathsig-clear", {"EPERM"}},
+            {"unshare-user", {"EPERM"}},
+            {"ioctl-tcgets", {"EPERM", "ENOTTY"}},
+            {"write-root", {"EROFS", "EACCES", "EPERM"}},
+            {"write-dev-shm", {"EROFS", "EACCES", "EPERM"}},
+            {"fill", {"ENOSPC"}}};
+        for (const auto& [name, allowed] : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(results.count(name), 1u) << text;
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), results[name]), allowed.end())
+                << name << "=" << results[name];
+        }
+        EXPECT_LE(std::stol(results["fill-mib"]), long(kRunFolderBytes >> 20));
+        // Nothing of the host changed.
+        EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        rlimit sizeAfter{};
+        getrlimit(RLIMIT_FSIZE, &sizeAfter);
+        EXPECT_EQ(sizeAfter.rlim_cur, sizeBefore.rlim_cur);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, 0), niceBefore);
+        ExpectServing();
         TearDown();
     }
 }

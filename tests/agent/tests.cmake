@@ -23,3 +23,8 @@ if(TARGET quobin-agent)
   set_tests_properties(AgentAdbMode.in_private_net PROPERTIES LABELS headless-confined
                        TIMEOUT 300)
 endif()
+# Native code a forged chunk loads into a script's process, to show what the sandbox keeps out.
+add_library(quobin_sandbox_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/sandbox_probe_lib.c)
+add_dependencies(${QUOBIN_TEST_TARGET} quobin_sandbox_probe)
+target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE
+  QUOBIN_SANDBOX_PROBE_LIB="$<TARGET_FILE:quobin_sandbox_probe>")

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -290,12 +291,25 @@ TEST_F(AdbRoadE2E, DeviceLostAndConnectedAgainDuringARun) {
                                                           "  f:write(n) f:close()\n"
                                                           "  sleep(20)\n"
                                                           "end\n"));
-    // In the run's own folder below the stand-in's work folder.
+    // In the run's own folder below the stand-in's work folder, which, while the script runs,
+    // is its sandbox's: seen through the root of the process whose root is not this one's (the
+    // host's folder has the files only once the run has ended).
     auto beatNow = [&] {
+        struct stat ours {};
+        stat("/", &ours);
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(m_temp.path(), error))
-            if (fs::is_regular_file(entry.path() / "heartbeat", error))
-                return testing_support::ReadFileBytes(entry.path() / "heartbeat");
+        for (const auto& process : fs::directory_iterator("/proc", error)) {
+            fs::path root = process.path() / "root";
+            struct stat theirs {};
+            if (stat(root.c_str(), &theirs) != 0 ||
+                (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino))
+                continue;
+            std::error_code missing;
+            for (const auto& entry :
+                 fs::directory_iterator(root / m_temp.path().relative_path(), missing))
+                if (fs::is_regular_file(entry.path() / "heartbeat", missing))
+                    return testing_support::ReadFileBytes(entry.path() / "heartbeat");
+        }
         return std::string();
     };
     auto beating = [&] {
