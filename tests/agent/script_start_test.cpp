@@ -16,7 +16,7 @@
 #include "agent/core/run_sandbox.h"
 #include "agent/core/script_process.h"
 #include "device/core/dev_client.h"
-#include "device/core/frame.h"
+#include "protocol/frame.h"
 #include "tests/support/test_support.h"
 
 namespace {
