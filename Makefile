@@ -55,9 +55,11 @@ test-san: deps
 	    -DQUOBIN_WERROR=$(WERROR)
 	$(call set_werror,$(SAN_BUILD))
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -LE house
 
 # The headless libraries' tests under ThreadSanitizer: a race between threads fails the run.
+# Left out: single-threaded work that only repeats the other passes' checks ten times slower
+# (20 MB through the encoder, the APK tools, the peer archivers' processes).
 test-tsan: deps
 	[ -f $(TSAN_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) \
 	    -DCMAKE_BUILD_TYPE=Debug -DQUOBIN_GUI=OFF -DQUOBIN_BENCH=OFF -DQUOBIN_TSAN=ON \
@@ -65,7 +67,8 @@ test-tsan: deps
 	$(call set_werror,$(TSAN_BUILD))
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	    ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L headless -LE confined
+	    ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L headless -LE confined \
+	    -E '^(Deflate\.TwentyMegabytes|PublishTest\.|ZipPeerTest\.)'
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; \

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """scripts/check-house passes on the tree and finds each rule broken in a copy of it."""
 
+import concurrent.futures
 import os
+import queue
 import shutil
 import subprocess
 import sys
@@ -130,18 +132,50 @@ def run(root):
     return result.returncode, result.stdout
 
 
+def copy_tree(into):
+    os.makedirs(into)
+    for entry in os.listdir(SOURCE):
+        path = os.path.join(SOURCE, entry)
+        if entry in SKIPPED or entry.startswith("."):
+            continue
+        if os.path.isdir(path):
+            shutil.copytree(path, os.path.join(into, entry))
+        else:
+            shutil.copy(path, into)
+
+
+def run_planted(root, path, text):
+    """Plants the file in the copy at root, runs the script and puts the copy back as it was."""
+    target = os.path.join(root, path)
+    before = None
+    if os.path.exists(target):
+        with open(target, encoding="utf-8") as f:
+            before = f.read()
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "w", encoding="utf-8") as f:
+        f.write(text)
+    try:
+        return run(root)
+    finally:
+        if before is None:
+            os.remove(target)
+        else:
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(before)
+
+
 class CheckHouseTest(unittest.TestCase):
+    # The cases run side by side, each worker on a copy of the tree of its own.
+    WORKERS = max(1, min(8, os.cpu_count() or 1))
+
     @classmethod
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="check-house-")
-        for entry in os.listdir(SOURCE):
-            path = os.path.join(SOURCE, entry)
-            if entry in SKIPPED or entry.startswith("."):
-                continue
-            if os.path.isdir(path):
-                shutil.copytree(path, os.path.join(cls.temp, entry))
-            else:
-                shutil.copy(path, cls.temp)
+        cls.copies = queue.Queue()
+        for i in range(cls.WORKERS):
+            root = os.path.join(cls.temp, str(i))
+            copy_tree(root)
+            cls.copies.put(root)
 
     @classmethod
     def tearDownClass(cls):
@@ -152,24 +186,17 @@ class CheckHouseTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
     def test_planted_violations_are_found(self):
-        for path, text, rule in CASES:
+        def check(case):
+            root = self.copies.get()
+            try:
+                return run_planted(root, case[0], case[1])
+            finally:
+                self.copies.put(root)
+
+        with concurrent.futures.ThreadPoolExecutor(self.WORKERS) as pool:
+            results = list(pool.map(check, CASES))
+        for (path, text, rule), (code, out) in zip(CASES, results):
             with self.subTest(path=path, rule=rule, text=text):
-                target = os.path.join(self.temp, path)
-                before = None
-                if os.path.exists(target):
-                    with open(target, encoding="utf-8") as f:
-                        before = f.read()
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "w", encoding="utf-8") as f:
-                    f.write(text)
-                try:
-                    code, out = run(self.temp)
-                finally:
-                    if before is None:
-                        os.remove(target)
-                    else:
-                        with open(target, "w", encoding="utf-8") as f:
-                            f.write(before)
                 if rule is None:
                     self.assertEqual(code, 0, out)
                 else:
@@ -178,7 +205,7 @@ class CheckHouseTest(unittest.TestCase):
                     self.assertIn(": %s:" % rule, out)
 
     def test_a_tree_that_is_not_one_is_refused(self):
-        code, _ = run(os.path.join(self.temp, "zip"))
+        code, _ = run(os.path.join(self.temp, "0", "zip"))
         self.assertEqual(code, 2)
 
 
