@@ -15,6 +15,7 @@
 #include "app/dock_art.h"
 #include "app/donate_dlg.h"
 #include "app/frame_redraws.h"
+#include "app/lock_indicators.h"
 #include "app/main_menu.h"
 #include "app/output_wnd.h"
 #include "app/toolbar_images.h"
@@ -61,7 +62,7 @@ const char* const kPaneRight = "toolhelp";
 CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolLibrary& symbols)
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
-      m_device(device), m_symbols(symbols), m_indicatorTimer(this) {
+      m_device(device), m_symbols(symbols) {
     // Shown at once where its placement puts it (see FramePlacement::Place), not held back by
     // the class library until the window manager has told the size of its frame.
     m_deferShow = false;
@@ -97,7 +98,7 @@ bool CMainFrame::Init() {
     m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
-    m_indicatorTimer.Start(500);
+    m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
@@ -267,7 +268,6 @@ void CMainFrame::BindCommands() {
     m_wndFileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
     // As the class library does, the title follows the active document in idle time.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         UpdateFrameTitle();
@@ -299,7 +299,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     m_target->SetClosing();
     SetOutputSink(OutputSink());
     m_wndFileView->SetGeneratePluginHandler(nullptr);
-    m_indicatorTimer.Stop();
+    m_lockIndicators.reset();
     if (!app || !app->IsRestartPending()) {
         m_placement.Save(wxConfigBase::Get());
         SaveWorkspace();
@@ -748,13 +748,4 @@ void CMainFrame::UpdateFrameTitle() {
         title = view->GetDocument()->GetUserReadableName() + " - " + title;
     if (GetTitle() != title)
         SetTitle(title);
-}
-
-void CMainFrame::UpdateIndicators() {
-    wxStatusBar* status = GetStatusBar();
-    if (!status)
-        return;
-    status->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", 1);
-    status->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", 2);
-    status->SetStatusText(wxGetKeyState(WXK_SCROLL) ? "SCRL" : "", 3);
 }

@@ -8,6 +8,8 @@
 // Save: after that, from Ctrl+S until the file on disk holds the edited text.
 // Typing: keys typed one at a time into an opened 3 KB script, each timed from the key until its
 // first redraw.
+// First Ctrl+End: a script of 100,000 lines opened (and left to settle as a person reads its top),
+// then timed from Ctrl+End until the screen is quiet with its end shown.
 //
 // Every run starts the program afresh (its start is not timed) with a home of its own that is
 // kept between runs. Counters: quobin_ms, geany_ms (medians), *_spread (the quartiles' distance
@@ -34,6 +36,7 @@ constexpr int kQuietMs = 400;
 constexpr int kTypedKeys = 100;
 
 using bench_files::GbkScript;
+using bench_files::GbkScriptLines;
 
 struct Program {
     const char* name;
@@ -117,6 +120,17 @@ public:
         auto start = Clock::now();
         m_desk.Key(key);
         if (!m_desk.WaitRedraw(start, 10000, &first) || !m_desk.WaitQuiet(first, 100, 10000, &last))
+            return -1;
+        return Ms(last - start);
+    }
+
+    // The milliseconds from the key (with Control when asked) until the screen is quiet again.
+    double Press(KeySym key, bool control) {
+        auto start = Clock::now();
+        m_desk.Key(key, control);
+        Clock::time_point first, last;
+        if (!m_desk.WaitRedraw(start, 10000, &first) ||
+            !m_desk.WaitQuiet(first, kQuietMs, 30000, &last))
             return -1;
         return Ms(last - start);
     }
@@ -278,10 +292,49 @@ void BM_Typing(benchmark::State& state) {
     state.counters["load"] = load;
 }
 
+void BM_FirstCtrlEnd100kLines(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    const std::string text = GbkScriptLines(100000);
+    const double load = LoadAverage();
+    std::vector<double> ms[2], ratios;
+    auto once = [&](int side) {
+        const Program& program = side ? setup.peer : setup.ide;
+        fs::path file = setup.root / (std::string(program.name) + "lines.lua");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        Session session(desk, program);
+        double took = -1;
+        if (session.Ok() && session.Open(file) >= 0) {
+            took = session.Press(XK_End, true);
+        }
+        ms[side].push_back(took);
+    };
+    once(0);
+    once(1);
+    ms[0].clear();
+    ms[1].clear();
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            once(round % 2);
+            once(1 - round % 2);
+            ratios.push_back(ms[0].back() / ms[1].back());
+        }
+    }
+    fs::remove_all(setup.root);
+    if (!AllValid(ms[0]) || !AllValid(ms[1])) {
+        state.SkipWithError("a Ctrl+End was never drawn");
+        return;
+    }
+    Report(state, ms[0], ms[1], ratios, load);
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstCtrlEnd100kLines)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

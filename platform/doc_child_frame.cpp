@@ -1,8 +1,71 @@
 #include "platform/doc_child_frame.h"
 
+#include <wx/aui/auibook.h>
+#include <wx/wupdlock.h>
+
+namespace {
+
+// The first window inside that takes the keyboard, depth first.
+wxWindow* FirstFocusable(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel())
+            continue;
+        if (child->AcceptsFocus())
+            return child;
+        if (wxWindow* inner = FirstFocusable(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool IsInside(wxWindow* window, const wxWindow* ancestor) {
+    for (; window; window = window->GetParent())
+        if (window == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
 CDocChildFrameBase::CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                                        wxWindowID id, const wxString& title) {
     Create(doc, view, parent, id, title);
+    // A tab clicked into view hands the keyboard to its document, not to the tab strip.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            CallAfter([this] { FocusDocument(); });
+    });
+}
+
+void CDocChildFrameBase::FocusDocument() {
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    wxWindow* tabs = parent ? parent->GetClientWindow() : nullptr;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!tabs || !IsShownOnScreen() || IsInside(focus, this))
+        return;
+    // Only where the click left it: on the tab strip, or nowhere in the program.
+    if (focus && !IsInside(focus, tabs))
+        return;
+    if (wxWindow* target = FirstFocusable(this))
+        target->SetFocus();
+}
+
+void CDocChildFrameBase::SetTitle(const wxString& title) {
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    wxAuiNotebook* tabs = parent ? parent->GetClientWindow() : nullptr;
+    wxAuiTabCtrl* strip = nullptr;
+    int index = 0;
+    if (!tabs || !tabs->FindTab(this, &strip, &index) || !strip) {
+        wxDocChildFrameAny::SetTitle(title);
+        return;
+    }
+    if (tabs->GetPageText(static_cast<size_t>(tabs->GetPageIndex(this))) == title &&
+        GetTitle() == title)
+        return;
+    // Frozen, the strip's immediate repaint has nothing to draw; it is drawn with the next paint.
+    wxWindowUpdateLocker later(strip);
+    wxDocChildFrameAny::SetTitle(title);
 }
 
 void CDocChildFrameBase::GTKHandleRealized() {

@@ -15,8 +15,16 @@ public:
     CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, wxWindowID id,
                        const wxString& title);
 
+    // The tab's text changes with the next paint of the tab strip: the notebook's own change of
+    // a page's text repaints the strip at once, inside the opening of a document.
+    void SetTitle(const wxString& title) override;
+
 protected:
     void GTKHandleRealized() override;
+
+private:
+    // Gives the keyboard to the document's first window when it is on the tab strip or nowhere.
+    void FocusDocument();
 };
 
 // The frame of script documents; no behaviour of its own.

@@ -1,0 +1,37 @@
+#include "app/dock_manager.h"
+
+#include <memory>
+
+#include <wx/weakref.h>
+
+bool CDockManager::DockAgain(wxWindow* window) {
+    wxAuiPaneInfo& pane = GetPane(window);
+    if (!pane.IsOk() || !pane.IsFloating() || !pane.IsDockable())
+        return false;
+    pane.Dock();
+    Update();
+    return true;
+}
+
+wxAuiFloatingFrame* CDockManager::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) {
+    wxAuiFloatingFrame* frame = wxAuiManager::CreateFloatingFrame(parent, pane);
+    // The size it floats at, kept for its next float: not the screen's once maximised.
+    auto floatingSize = std::make_shared<wxSize>(pane.floating_size);
+    frame->Bind(wxEVT_SIZE, [frame, floatingSize](wxSizeEvent& event) {
+        event.Skip();
+        if (!frame->IsMaximized())
+            *floatingSize = frame->GetSize();
+    });
+    wxWeakRef<wxWindow> window = pane.window;
+    frame->Bind(wxEVT_MAXIMIZE, [this, window, floatingSize](wxMaximizeEvent&) {
+        // After the event: docking destroys the frame that sends it.
+        CallAfter([this, window, floatingSize] {
+            if (!window)
+                return;
+            if (floatingSize->x > 0 && floatingSize->y > 0)
+                GetPane(window).FloatingSize(*floatingSize);
+            DockAgain(window);
+        });
+    });
+    return frame;
+}
