@@ -33,6 +33,7 @@
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/disk_document.h"
+#include "platform/doc_child_frame.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/core/luac.h"
@@ -257,6 +258,7 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    FocusDocumentOnTabClicks(GetClientWindow());
     // Coming back from another program: what it changed in the open documents' files shows.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         event.Skip();

@@ -30,25 +30,33 @@ bool IsInside(wxWindow* window, const wxWindow* ancestor) {
 CDocChildFrameBase::CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                                        wxWindowID id, const wxString& title) {
     Create(doc, view, parent, id, title);
-    // A tab clicked into view hands the keyboard to its document, not to the tab strip.
-    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-        event.Skip();
-        if (event.GetActive())
-            CallAfter([this] { FocusDocument(); });
-    });
 }
 
-void CDocChildFrameBase::FocusDocument() {
-    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
-    wxWindow* tabs = parent ? parent->GetClientWindow() : nullptr;
-    wxWindow* focus = wxWindow::FindFocus();
-    if (!tabs || !IsShownOnScreen() || IsInside(focus, this))
-        return;
-    // Only where the click left it: on the tab strip, or nowhere in the program.
-    if (focus && !IsInside(focus, tabs))
-        return;
-    if (wxWindow* target = FirstFocusable(this))
-        target->SetFocus();
+void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
+    // Once the click is through: the strip may take the focus after it changed the page.
+    auto focusPage = [tabs] {
+        tabs->CallAfter([tabs] {
+            wxWindow* page = tabs->GetCurrentPage();
+            if (!page || IsInside(wxWindow::FindFocus(), page))
+                return;
+            if (wxWindow* target = FirstFocusable(page))
+                target->SetFocus();
+        });
+    };
+    // A page chosen by a click on its tab, or the strip given the focus by one.
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [tabs, focusPage](wxAuiNotebookEvent& event) {
+        event.Skip();
+        wxPoint pointer;
+        wxWindow* under = wxFindWindowAtPointer(pointer);
+        if (event.GetEventObject() == tabs && wxDynamicCast(under, wxAuiTabCtrl) &&
+            IsInside(under, tabs))
+            focusPage();
+    });
+    tabs->Bind(wxEVT_CHILD_FOCUS, [focusPage](wxChildFocusEvent& event) {
+        event.Skip();
+        if (wxDynamicCast(event.GetWindow(), wxAuiTabCtrl))
+            focusPage();
+    });
 }
 
 void CDocChildFrameBase::SetTitle(const wxString& title) {

@@ -21,10 +21,6 @@ public:
 
 protected:
     void GTKHandleRealized() override;
-
-private:
-    // Gives the keyboard to the document's first window when it is on the tab strip or nowhere.
-    void FocusDocument();
 };
 
 // The frame of script documents; no behaviour of its own.
@@ -37,3 +33,7 @@ public:
 // manager's commands (Save, Undo, ...) act on it. The frame binds its own activation handler
 // only after its tab exists, so a new tab's view never hears of its first activation.
 void ActivateDocumentView(wxView* view);
+
+// A document's tab clicked hands the keyboard to the document (its first window that takes it),
+// not to the tab strip.
+void FocusDocumentOnTabClicks(wxAuiNotebook* tabs);
