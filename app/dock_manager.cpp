@@ -16,10 +16,10 @@ bool CDockManager::DockAgain(wxWindow* window) {
 wxAuiFloatingFrame* CDockManager::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) {
     // The stock frame with the right to be maximised: without it the window manager ignores the
     // double-click on its title.
-    auto* frame = new wxAuiFloatingFrame(parent, this, pane, wxID_ANY,
-                                         wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION |
-                                             wxMAXIMIZE_BOX | wxFRAME_NO_TASKBAR |
-                                             wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN);
+    auto* frame =
+        new wxAuiFloatingFrame(parent, this, pane, wxID_ANY,
+                               wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION | wxMAXIMIZE_BOX |
+                                   wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN);
     // The size it floats at, kept for its next float: not the screen's once maximised.
     auto floatingSize = std::make_shared<wxSize>(pane.floating_size);
     frame->Bind(wxEVT_SIZE, [frame, floatingSize](wxSizeEvent& event) {

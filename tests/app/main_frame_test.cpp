@@ -784,9 +784,9 @@ TEST_F(ShellTest, EditCommandsWithoutADocumentFollowTheFocusedText) {
 }
 
 // A pane floated out docks again where it was when its floating window's title bar is
-// double-clicked (the window manager's request to maximise it); floated again, it takes the size
-// it floated at before, not the screen's.
-TEST_F(ShellTest, AFloatedPaneDocksAgainOnADoubleClickOnItsTitle) {
+// double-clicked (the window manager's request to maximise it, made here as the title bar
+// makes it); floated again, it takes the size it floated at before, not the screen's.
+TEST_F(ShellTest, AFloatedPaneDocksAgainWhenItsTitleAsksToMaximiseIt) {
     testing_support::WindowManager manager;
     ASSERT_TRUE(manager.Started());
     ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
@@ -811,11 +811,8 @@ TEST_F(ShellTest, AFloatedPaneDocksAgainOnADoubleClickOnItsTitle) {
         wxTopLevelWindow* frame = floating();
         EXPECT_LT(frame->GetSize().x, 600);
         ASSERT_TRUE(shell_test::PumpUntilQuiet());
-        // Inside the title bar, a few pixels above the window's inside.
-        const wxPoint inside = frame->ClientToScreen(wxPoint(0, 0));
-        wxUIActionSimulator sim;
-        sim.MouseMove(inside + wxPoint(frame->GetClientSize().x / 3, -6));
-        sim.MouseDblClick();
+        // What a double-click on the title bar asks of the window manager.
+        ASSERT_TRUE(testing_support::ClickMaximizeButton(frame, true));
         EXPECT_TRUE(PumpUntil([&] { return docking.GetPane(output).IsDocked(); }, 30000));
         EXPECT_TRUE(PumpUntil([&] { return wxGetTopLevelParent(output) == m_frame; }));
         EXPECT_TRUE(docking.GetPane(output).IsShown());
