@@ -129,9 +129,11 @@ public:
         auto start = Clock::now();
         m_desk.Key(key, control);
         Clock::time_point first, last;
-        if (!m_desk.WaitRedraw(start, 10000, &first) ||
-            !m_desk.WaitQuiet(first, kQuietMs, 30000, &last))
-            return -1;
+        if (!m_desk.WaitRedraw(start, 10000, &first))
+            return Trace("no redraw after the key"), -1;
+        // Quiet counted from the key, so that a single redraw is the last one.
+        if (!m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("the screen did not settle after the key"), -1;
         return Ms(last - start);
     }
 
