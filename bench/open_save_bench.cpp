@@ -24,6 +24,9 @@
 #include <memory>
 
 #include "bench/gbk_script.h"
+#include "project/core/project_create.h"
+#include "project/core/project_file.h"
+#include "project/core/recent_projects.h"
 
 namespace {
 
@@ -90,6 +93,41 @@ public:
     }
     ~Session() { Stop(m_pid); }
     bool Ok() const { return m_ok; }
+    Window Main() const { return m_main; }
+
+    // Double-clicks at the point of the main window (in its pixels) that shows the file; the
+    // milliseconds from the second release until the window names the file and the screen stays
+    // quiet; negative on failure.
+    double DoubleClickOpen(int x, int y, const fs::path& file) {
+        m_desk.Focus(m_main);
+        Clock::time_point last;
+        m_desk.WaitQuiet(Clock::now(), 300, 10000, &last);
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        const std::string name = file.filename().string();
+        auto start = m_desk.DoubleClickAt(m_main, x, y);
+        Window named = m_desk.WaitFor(m_pid, [&] {
+            return m_desk.Title(m_main).find(name) != std::string::npos ? m_main : Window(0);
+        });
+        if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("not opened by a double-click"), -1;
+        Trace("opened by a double-click");
+        return Ms(last - start);
+    }
+
+    // Opens the IDE's project in its explorer down to its scripts: the project's row selected,
+    // opened, its first group opened, by keys.
+    void ExpandExplorer() {
+        Clock::time_point last;
+        auto start = Clock::now();
+        m_desk.ClickAt(m_main, 70, 92);
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+        start = Clock::now();
+        m_desk.Key(XK_Right);
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+        start = Clock::now();
+        m_desk.ClickAt(m_main, 32, 113); // the scripts' expander
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+    }
 
     // Opens the file through the program's file dialog and types a key into it; the milliseconds
     // from Return until the document is drawn and the screen stays quiet, plus those from the key
@@ -332,8 +370,94 @@ void BM_FirstCtrlEnd100kLines(benchmark::State& state) {
     Report(state, ms[0], ms[1], ratios, load);
 }
 
+// Runs once(side) for each program, alternating which goes first round by round, after an
+// untimed run of each; medians and ratio of what once gave.
+void Alternate(benchmark::State& state, const std::function<double(int)>& once,
+               const char* failure) {
+    const double load = LoadAverage();
+    std::vector<double> ms[2], ratios;
+    once(0);
+    once(1);
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            for (int side : {round % 2, 1 - round % 2})
+                ms[side].push_back(once(side));
+            ratios.push_back(ms[0].back() / ms[1].back());
+        }
+    }
+    if (!AllValid(ms[0]) || !AllValid(ms[1])) {
+        state.SkipWithError(failure);
+        return;
+    }
+    Report(state, ms[0], ms[1], ratios, load);
+}
+
+// A project of a few 3 KB scripts below root/projects for the IDE's explorer, which lists it
+// from "hisproj.xml"; Geany's project of the scripts' folder, whose file browser (the plugin, the
+// only page of its sidebar) shows that folder. The first script's path; empty on failure.
+fs::path MakeSideProject(Setup& s) {
+    std::string file;
+    fs::create_directories(s.root / "projects");
+    if (!CreateProject((s.root / "projects").string(), "bench", &file))
+        return {};
+    ProjectFile project;
+    if (!ReadProjectFile(file, &project) || !project.Group(kScriptGroup))
+        return {};
+    // The project's entry script, first in both trees (by place in the project, by name).
+    fs::path scripts = ProjectGroupPath(ProjectFolderOf(file), kScriptGroup);
+    fs::path script = scripts / project.Group(kScriptGroup)->entry;
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+    if (!AddRecentProject((s.root / "program" / "hisproj.xml").string(), file))
+        return {};
+    fs::path profile = s.root / "geany" / "geany";
+    // Its window placed and sized as the IDE's, the sidebar as wide as the explorer.
+    std::ofstream(profile / "geany.conf", std::ios::app)
+        << "pref_main_save_winpos=true\ngeometry=160;70;1280;860;0\ntreeview_position=220\n"
+           "sidebar_symbol_visible=false\nsidebar_openfiles_visible=false\n"
+           "[plugins]\nload_plugins=true\n"
+           "active_plugins=/usr/lib/x86_64-linux-gnu/geany/filebrowser.so;\n";
+    fs::create_directories(profile / "plugins" / "filebrowser");
+    std::ofstream(profile / "plugins" / "filebrowser" / "filebrowser.conf")
+        << "[filebrowser]\nfb_set_project_base_path=true\nfb_follow_path=false\n";
+    std::ofstream(s.root / "projects" / "bench.geany")
+        << "[project]\nname=bench\nbase_path=" << scripts.string() << "/\n";
+    s.peer.argv.push_back((s.root / "projects" / "bench.geany").string());
+    return script;
+}
+
+// Where the first script shows in each program's side tree, in pixels of its main window.
+struct Point {
+    int x, y;
+};
+const Point kExplorerScript[2] = {{110, 136}, {50, 246}};
+
+void BM_ExplorerOpen3Kb(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    fs::path script = MakeSideProject(setup);
+    if (script.empty())
+        return state.SkipWithError("the project could not be made");
+    Alternate(
+        state,
+        [&](int side) {
+            Session session(desk, side ? setup.peer : setup.ide);
+            Trace("started");
+            if (side == 0)
+                session.ExpandExplorer();
+            Trace("expanded");
+            return session.Ok() ? session.DoubleClickOpen(kExplorerScript[side].x,
+                                                          kExplorerScript[side].y, script)
+                                : -1;
+        },
+        "a script was not opened from the side tree");
+    fs::remove_all(setup.root);
+}
+
 } // namespace
 
+BENCHMARK(BM_ExplorerOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

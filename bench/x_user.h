@@ -494,6 +494,25 @@ public:
         XFlush(m_display);
     }
 
+    // Double-clicks at a point given in pixels of the window's inside; the time of the second
+    // release.  The screen's top-left corner must be bare.
+    Clock::time_point DoubleClickAt(Window window, int x, int y) {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        for (int i = 0; i < 2; i++) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        auto released = Clock::now();
+        // The pointer then leaves for a corner no window covers, so that no tooltip comes.
+        XTestFakeMotionEvent(m_display, -1, 0, 0, CurrentTime);
+        XSync(m_display, False);
+        return released;
+    }
+
 private:
     // Gives the character (a Unicode code point) an empty key of its own.
     void MapSpareKey(unsigned long code) {
