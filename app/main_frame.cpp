@@ -626,12 +626,13 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
     // up again then: it may have closed).
     if (doc)
         CallAfter([this, doc] { CheckDocumentsOnDisk(std::string(), doc); });
-    if (dynamic_cast<CvemtDoc*>(doc))
-        m_rightTabs->ChangeSelection(0);
-    else if (dynamic_cast<CUIDoc*>(doc))
-        m_rightTabs->ChangeSelection(1);
-    else
+    int page = dynamic_cast<CvemtDoc*>(doc) ? 0 : dynamic_cast<CUIDoc*>(doc) ? 1 : wxNOT_FOUND;
+    if (page == wxNOT_FOUND)
         return;
+    // A notebook lays itself out and paints the whole window at once on every change, even
+    // to the page it shows.
+    if (m_rightTabs->GetSelection() != page)
+        m_rightTabs->ChangeSelection(static_cast<size_t>(page));
     // Only a hidden pane needs the layout: a relayout repaints the whole frame at once.
     wxAuiPaneInfo& pane = m_mgr.GetPane(m_rightTabs);
     if (!pane.IsShown()) {

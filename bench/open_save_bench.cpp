@@ -110,7 +110,50 @@ public:
         });
         if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
             return Trace("not opened by a double-click"), -1;
+        if (std::getenv("QUOBIN_BENCH_TRACE"))
+            for (const Redraw& d : m_desk.Log())
+                if (d.at >= start)
+                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
+                                 d.width, d.height);
         Trace("opened by a double-click");
+        return Ms(last - start);
+    }
+
+    // Opens the file by a double-click on it in the program's file dialog: Ctrl+O, its folder
+    // typed into the dialog's location entry, then the double-click at the point (in pixels of
+    // the dialog) where the folder's only file shows. The milliseconds from the second release
+    // until the window names the file and the screen stays quiet; negative on failure.
+    double ChooserDoubleClickOpen(const fs::path& file, int x, int y) {
+        m_desk.Focus(m_main);
+        const std::string mainTitle = m_desk.Title(m_main);
+        Clock::time_point last;
+        auto asked = Clock::now();
+        m_desk.Key(XK_o, true);
+        Window dialog = m_desk.WaitFor(m_pid, [&] {
+            return m_desk.FindTop(m_pid, [&](const std::string& t) { return t != mainTitle; });
+        });
+        if (!dialog || !m_desk.WaitQuiet(asked, 300, 30000, &last))
+            return Trace("no file dialog"), -1;
+        m_desk.Focus(dialog);
+        auto typed = Clock::now();
+        m_desk.Type("/");
+        m_desk.WaitQuiet(typed, 300, 30000, &last); // the entry takes the keys once it is shown
+        typed = Clock::now();
+        m_desk.Type(file.parent_path().string().substr(1) + "/");
+        m_desk.WaitQuiet(typed, 500, 30000, &last); // the folder is listed
+        Trace("folder shown");
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        const std::string name = file.filename().string();
+        auto start = m_desk.DoubleClickAt(dialog, x, y);
+        Window named = m_desk.WaitFor(m_pid, [&] {
+            return !m_desk.Viewable(dialog) &&
+                           m_desk.Title(m_main).find(name) != std::string::npos
+                       ? m_main
+                       : Window(0);
+        });
+        if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("not opened from the dialog"), -1;
+        Trace("opened from the dialog");
         return Ms(last - start);
     }
 
@@ -455,9 +498,34 @@ void BM_ExplorerOpen3Kb(benchmark::State& state) {
     fs::remove_all(setup.root);
 }
 
+// Where the only file of a folder shows in each program's file dialog, in pixels of the dialog.
+const Point kChooserFile[2] = {{300, 120}, {300, 120}};
+
+void BM_ChooserOpen3Kb(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    Alternate(
+        state,
+        [&](int side) {
+            const Program& program = side ? setup.peer : setup.ide;
+            fs::path file = setup.root / program.name / "pick" / "script.lua";
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+            Session session(desk, program);
+            return session.Ok() ? session.ChooserDoubleClickOpen(file, kChooserFile[side].x,
+                                                                 kChooserFile[side].y)
+                                : -1;
+        },
+        "a script was not opened from the file dialog");
+    fs::remove_all(setup.root);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExplorerOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooserOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -495,7 +495,7 @@ public:
     }
 
     // Double-clicks at a point given in pixels of the window's inside; the time of the second
-    // release.  The screen's top-left corner must be bare.
+    // release.
     Clock::time_point DoubleClickAt(Window window, int x, int y) {
         Window child;
         int rx = 0, ry = 0;
@@ -506,11 +506,8 @@ public:
             XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
             XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         }
-        auto released = Clock::now();
-        // The pointer then leaves for a corner no window covers, so that no tooltip comes.
-        XTestFakeMotionEvent(m_display, -1, 0, 0, CurrentTime);
         XSync(m_display, False);
-        return released;
+        return Clock::now();
     }
 
 private:

@@ -107,12 +107,19 @@ namespace {
 // What one idle slice of styling may take: short enough that a key typed meanwhile is not kept
 // waiting for it.
 constexpr double kSliceMs = 8.0;
+// A text this short is styled at once, before it is first drawn: done later, the styling would
+// draw the whole view a second time.
+constexpr int kStyleAtOnceBytes = 64 * 1024;
 
 } // namespace
 
 void CScintillaCtrl::StyleAtIdle() {
     if (m_stylingAtIdle || Send(SCI_GETLEXER) == SCLEX_CONTAINER)
         return;
+    if (GetLength() <= kStyleAtOnceBytes) {
+        Send(SCI_COLOURISE, 0, -1);
+        return;
+    }
     m_stylingAtIdle = true;
     Bind(wxEVT_IDLE, &CScintillaCtrl::OnIdleStyling, this);
 }

@@ -60,7 +60,7 @@ public:
     // Styles the text (and so folds it) up to its end in idle time, a slice of a few
     // milliseconds per idle moment, so that a jump far into a long text finds it done instead
     // of styling all that lies before on the way. Keys and paints come before each slice;
-    // an edit only moves where the styling goes on from.
+    // an edit only moves where the styling goes on from. A short text is styled at once.
     void StyleAtIdle();
     bool IsStylingAtIdle() const { return m_stylingAtIdle; }
 

@@ -37,7 +37,9 @@ void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
     auto focusPage = [tabs] {
         tabs->CallAfter([tabs] {
             wxWindow* page = tabs->GetCurrentPage();
-            if (!page || IsInside(wxWindow::FindFocus(), page))
+            wxWindow* focus = wxWindow::FindFocus();
+            // The page's frame itself may have taken the focus; its editor has not.
+            if (!page || (focus != page && IsInside(focus, page)))
                 return;
             if (wxWindow* target = FirstFocusable(page))
                 target->SetFocus();
