@@ -120,7 +120,7 @@ public:
     }
 
     // Opens the file by a double-click on it in the program's file dialog: Ctrl+O, its folder
-    // typed into the dialog's location entry, then the double-click at the point (in pixels of
+    // typed into the dialog's location entry and entered, then the double-click at the point (in pixels of
     // the dialog) where the folder's only file shows. The milliseconds from the second release
     // until the window names the file and the screen stays quiet; negative on failure.
     double ChooserDoubleClickOpen(const fs::path& file, int x, int y) {
@@ -140,7 +140,11 @@ public:
         m_desk.WaitQuiet(typed, 300, 30000, &last); // the entry takes the keys once it is shown
         typed = Clock::now();
         m_desk.Type(file.parent_path().string().substr(1) + "/");
-        m_desk.WaitQuiet(typed, 500, 30000, &last); // the folder is listed
+        m_desk.WaitQuiet(typed, 300, 30000, &last); // the dialog's completion settles
+        typed = Clock::now();
+        m_desk.Key(XK_Delete); // the file name the dialog offers, selected
+        m_desk.Key(XK_Return); // into the folder
+        m_desk.WaitQuiet(typed, 500, 30000, &last);
         Trace("folder shown");
         std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
         const std::string name = file.filename().string();
@@ -499,7 +503,7 @@ void BM_ExplorerOpen3Kb(benchmark::State& state) {
 }
 
 // Where the only file of a folder shows in each program's file dialog, in pixels of the dialog.
-const Point kChooserFile[2] = {{300, 120}, {300, 120}};
+const Point kChooserFile[2] = {{240, 84}, {240, 84}};
 
 void BM_ChooserOpen3Kb(benchmark::State& state) {
     Desk desk;
