@@ -161,6 +161,25 @@ public:
         return Ms(last - start);
     }
 
+    // Clicks at the point of the main window (in its pixels); the milliseconds from the click
+    // until the screen is quiet again, negative when nothing was drawn.
+    double ClickToQuiet(int x, int y) {
+        Clock::time_point first, last;
+        m_desk.WaitQuiet(Clock::now(), 200, 10000, &last);
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        auto start = Clock::now();
+        m_desk.ClickAt(m_main, x, y);
+        if (!m_desk.WaitRedraw(start, 10000, &first) ||
+            !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("nothing drawn after the click"), -1;
+        if (std::getenv("QUOBIN_BENCH_TRACE"))
+            for (const Redraw& d : m_desk.Log())
+                if (d.at >= start && Desk::Visible(d))
+                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
+                                 d.width, d.height);
+        return Ms(last - start);
+    }
+
     // Opens the IDE's project in its explorer down to its scripts: the project's row selected,
     // opened, its first group opened, by keys.
     void ExpandExplorer() {
@@ -439,6 +458,14 @@ void Alternate(benchmark::State& state, const std::function<double(int)>& once,
     Report(state, ms[0], ms[1], ratios, load);
 }
 
+// Geany's window placed and sized as the IDE's, its sidebar as wide as the explorer; its profile.
+fs::path PlaceGeanyAsTheIde(const Setup& s) {
+    fs::path profile = s.root / "geany" / "geany";
+    std::ofstream(profile / "geany.conf", std::ios::app)
+        << "pref_main_save_winpos=true\ngeometry=160;70;1280;860;0\ntreeview_position=220\n";
+    return profile;
+}
+
 // A project of a few 3 KB scripts below root/projects for the IDE's explorer, which lists it
 // from "hisproj.xml"; Geany's project of the scripts' folder, whose file browser (the plugin, the
 // only page of its sidebar) shows that folder. The first script's path; empty on failure.
@@ -456,11 +483,9 @@ fs::path MakeSideProject(Setup& s) {
     std::ofstream(script, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
     if (!AddRecentProject((s.root / "program" / "hisproj.xml").string(), file))
         return {};
-    fs::path profile = s.root / "geany" / "geany";
-    // Its window placed and sized as the IDE's, the sidebar as wide as the explorer.
+    fs::path profile = PlaceGeanyAsTheIde(s);
     std::ofstream(profile / "geany.conf", std::ios::app)
-        << "pref_main_save_winpos=true\ngeometry=160;70;1280;860;0\ntreeview_position=220\n"
-           "sidebar_symbol_visible=false\nsidebar_openfiles_visible=false\n"
+        << "sidebar_symbol_visible=false\nsidebar_openfiles_visible=false\n"
            "[plugins]\nload_plugins=true\n"
            "active_plugins=/usr/lib/x86_64-linux-gnu/geany/filebrowser.so;\n";
     fs::create_directories(profile / "plugins" / "filebrowser");
@@ -526,10 +551,47 @@ void BM_ChooserOpen3Kb(benchmark::State& state) {
     fs::remove_all(setup.root);
 }
 
+// Where each program shows the first two documents' tabs, in pixels of its main window.
+const Point kTabs[2][2] = {{{289, 71}, {434, 71}}, {{289, 102}, {451, 102}}};
+constexpr int kSwitches = 4;
+
+void BM_TabSwitch(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    PlaceGeanyAsTheIde(setup);
+    Alternate(
+        state,
+        [&](int side) {
+            const Program& program = side ? setup.peer : setup.ide;
+            Session session(desk, program);
+            if (!session.Ok())
+                return -1.0;
+            for (const char* name : {"taba", "tabb"}) {
+                fs::path file = setup.root / (std::string(program.name) + name + ".lua");
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+                if (session.Open(file) < 0)
+                    return -1.0;
+            }
+            Trace("two tabs");
+            std::vector<double> switches;
+            for (int i = 0; i < kSwitches; i++) {
+                const Point& tab = kTabs[side][i % 2];
+                switches.push_back(session.ClickToQuiet(tab.x, tab.y));
+            }
+            Trace("switched");
+            return AllValid(switches) ? Median(switches) : -1.0;
+        },
+        "a tab switch was never drawn");
+    fs::remove_all(setup.root);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExplorerOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChooserOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
