@@ -7,7 +7,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
-#include <wx/aui/auibook.h>
+#include <wx/wupdlock.h>
 
 #include "base/line_breaks.h"
 #include "editor/core/code_text.h"
@@ -37,13 +37,9 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     wxAuiMDIParentFrame* parent = Shell() ? Shell()->DocumentFrame() : nullptr;
     if (!parent)
         return false;
-    // The tabs paint at each step of adding one (the notebook even paints at once when thawed):
-    // frozen until the caller has put the document's text in, they paint once, with the text.
-    // Only the tabs: a frozen main window would repaint as a whole, every pane and bar.
-    if (wxAuiNotebook* tabs = parent->GetClientWindow()) {
-        tabs->Freeze();
-        tabs->CallAfter([tabs] { tabs->Thaw(); }); // dropped with the window
-    }
+    // Adding the tab would paint the whole main window at each of its steps; frozen, it is
+    // painted once, after the document's text is in.
+    wxWindowUpdateLocker noPaints(parent);
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     m_pEdit = CreateEditor(frame);
     if (!m_pEdit) {
