@@ -56,26 +56,46 @@ wxDocTemplate* CDocManager::SelectDocumentPath(wxDocTemplate** templates, int no
     std::vector<std::string> chosen;
     path.clear();
     if (!m_dialogs().ChooseOpenFiles(wxTheApp->GetTopWindow(),
-                                     wxGetTranslation("Open File").utf8_string(), filter, false,
+                                     wxGetTranslation("Open File").utf8_string(), filter, true,
                                      &chosen, GetLastDirectory().utf8_string()) ||
         chosen.empty())
         return nullptr;
-    const wxString file = wxString::FromUTF8(chosen.front());
-    SetLastDirectory(wxPathOnly(file));
-    wxDocTemplate* tmpl = FindTemplateForPath(file);
-    if (!tmpl) {
-        std::string kinds;
-        for (int i = 0; i < noTemplates; ++i)
-            if (templates[i]->IsVisible())
-                kinds += (kinds.empty() ? "" : "、") + (templates[i]->GetDescription() + "(" +
-                                                        templates[i]->GetFileFilter() + ")")
-                                                           .utf8_string();
-        m_dialogs().MessageBox("无法打开文件 " + chosen.front() + "\n只能打开" + kinds + "文件",
-                               wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
-        return nullptr;
+    SetLastDirectory(wxPathOnly(wxString::FromUTF8(chosen.front())));
+    // The first file chosen that a template takes is opened by the caller; the others after it,
+    // each in its own tab, in the order chosen.
+    wxDocTemplate* first = nullptr;
+    std::vector<wxString> others;
+    for (const std::string& file : chosen) {
+        wxDocTemplate* tmpl = FindTemplateForPath(wxString::FromUTF8(file));
+        if (!tmpl) {
+            RefuseFile(file, templates, noTemplates);
+            continue;
+        }
+        const wxString canonical = wxString::FromUTF8(CanonicalPath(file));
+        if (!first) {
+            first = tmpl;
+            path = canonical;
+        } else {
+            others.push_back(canonical);
+        }
     }
-    path = wxString::FromUTF8(CanonicalPath(chosen.front()));
-    return tmpl;
+    if (!others.empty())
+        wxTheApp->CallAfter([this, others] {
+            for (const wxString& file : others)
+                CreateDocument(file, wxDOC_SILENT);
+        });
+    return first;
+}
+
+void CDocManager::RefuseFile(const std::string& file, wxDocTemplate** templates, int noTemplates) {
+    std::string kinds;
+    for (int i = 0; i < noTemplates; ++i)
+        if (templates[i]->IsVisible())
+            kinds += (kinds.empty() ? "" : "、") +
+                     (templates[i]->GetDescription() + "(" + templates[i]->GetFileFilter() + ")")
+                         .utf8_string();
+    m_dialogs().MessageBox("无法打开文件 " + file + "\n只能打开" + kinds + "文件",
+                           wxOK | wxICON_EXCLAMATION, wxTheApp->GetTopWindow());
 }
 
 bool LoadClassLibraryTranslations() {

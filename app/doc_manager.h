@@ -4,6 +4,7 @@
 // without scrolling, and its open chooser asked of the application's dialogs.
 
 #include <functional>
+#include <string>
 
 #include <wx/docview.h>
 
@@ -19,12 +20,15 @@ public:
     wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
     wxDocTemplate* SelectDocumentType(wxDocTemplate** templates, int noTemplates,
                                       bool sort = false) override;
-    // Opening: the file chosen and its template (by its extension); none when cancelled or when
-    // no template takes the file (the user is told).
+    // Opening: the first file chosen and its template (by its extension); none when cancelled
+    // or when no template takes a file (the user is told of each). The other files chosen open
+    // after it, each in a tab of its own.
     wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int noTemplates, wxString& path,
                                       long flags, bool save = false) override;
 
 private:
+    void RefuseFile(const std::string& file, wxDocTemplate** templates, int noTemplates);
+
     std::function<IDialogs&()> m_dialogs;
 };
 

@@ -1,6 +1,8 @@
 #include "app/doc_tab_art.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
@@ -35,6 +37,45 @@ public:
         m_active = colour;
         Base::SetActiveColour(colour);
     }
+
+    // A tab's size is measured once per text and state: the strip measures every tab at every
+    // paint, each through the text layout of the font.
+    wxSize GetTabSize(wxDC& dc, wxWindow* wnd, const wxString& caption,
+                      const wxBitmapBundle& bitmap, bool active, int closeButtonState,
+                      int* xExtent) override {
+        const SizeKey key{
+            caption, active, closeButtonState, bitmap.IsOk(), this->m_fixedTabWidth, this->m_flags};
+        auto found = m_sizes.find(key);
+        if (found == m_sizes.end()) {
+            if (m_sizes.size() >= kMaxSizes)
+                m_sizes.clear();
+            int extent = 0;
+            const wxSize size =
+                Base::GetTabSize(dc, wnd, caption, bitmap, active, closeButtonState, &extent);
+            found = m_sizes.emplace(key, MeasuredTab{size, extent}).first;
+        }
+        if (xExtent)
+            *xExtent = found->second.extent;
+        return found->second.size;
+    }
+    // What a size depends on besides the tab's own text and state.
+    void SetFlags(unsigned int flags) override {
+        m_sizes.clear();
+        Base::SetFlags(flags);
+    }
+    void SetNormalFont(const wxFont& font) override {
+        m_sizes.clear();
+        Base::SetNormalFont(font);
+    }
+    void SetSelectedFont(const wxFont& font) override {
+        m_sizes.clear();
+        Base::SetSelectedFont(font);
+    }
+    void SetMeasuringFont(const wxFont& font) override {
+        m_sizes.clear();
+        Base::SetMeasuringFont(font);
+    }
+    size_t MeasuredSizes() const { return m_sizes.size(); }
 
     int ShowDropDown(wxWindow* wnd, const wxAuiNotebookPageArray& pages, int active) override {
         return ShowDocumentList(wnd, pages, active);
@@ -89,6 +130,15 @@ private:
             strip->Refresh();
         }
     }
+
+    // (text, active, close button's state, with a picture, fixed width, flags)
+    using SizeKey = std::tuple<wxString, bool, int, bool, int, unsigned int>;
+    struct MeasuredTab {
+        wxSize size;
+        int extent;
+    };
+    static constexpr size_t kMaxSizes = 256;
+    std::map<SizeKey, MeasuredTab> m_sizes;
 
     wxColour m_base;
     wxColour m_active;

@@ -17,6 +17,7 @@
 #include "app/donate_dlg.h"
 #include "app/frame_host.h"
 #include "app/frame_redraws.h"
+#include "app/lock_indicators.h"
 #include "app/main_menu.h"
 #include "app/output_wnd.h"
 #include "app/toolbar_images.h"
@@ -34,6 +35,7 @@
 #include "platform/command_ids.h"
 #include "platform/dialogs.h"
 #include "platform/disk_document.h"
+#include "platform/doc_child_frame.h"
 #include "platform/ui_helpers.h"
 #include "platform/window_message.h"
 #include "project/core/luac.h"
@@ -65,8 +67,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, ShellDevice& device, const SymbolL
     : CMainFrameBase(manager, nullptr, wxID_ANY, "Quobin", wxDefaultPosition, wxSize(1280, 860),
                      wxDEFAULT_FRAME_STYLE),
       m_device(device), m_symbols(symbols), m_host(host),
-      m_appLook(static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook))),
-      m_indicatorTimer(this) {
+      m_appLook(static_cast<int>(wxConfigBase::Get()->ReadLong(kLookKey, kDefaultAppLook))) {
     // Shown at once where its placement puts it (see FramePlacement::Place), not held back by
     // the class library until the window manager has told the size of its frame.
     m_deferShow = false;
@@ -99,7 +100,7 @@ bool CMainFrame::Init() {
     m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
-    m_indicatorTimer.Start(500);
+    m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
@@ -258,6 +259,7 @@ void CMainFrame::BindCommands() {
 
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
+    FocusDocumentOnTabClicks(GetClientWindow());
     // Coming back from another program: what it changed in the open documents' files shows.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         event.Skip();
@@ -269,7 +271,6 @@ void CMainFrame::BindCommands() {
     m_fileView->SetGeneratePluginHandler([this, weak](const std::string& path) {
         SendToWindow(weak.lock(), [this, &path] { OnGenPlugin(path); });
     });
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
     // As the class library does, the title follows the active document in idle time.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         UpdateFrameTitle();
@@ -300,7 +301,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     m_target->SetClosing();
     SetOutputSink(OutputSink());
     m_fileView->SetGeneratePluginHandler(nullptr);
-    m_indicatorTimer.Stop();
+    m_lockIndicators.reset();
     if (!m_host || !m_host->IsRestartPending()) {
         m_placement.Save(wxConfigBase::Get());
         SaveWorkspace();
@@ -625,12 +626,13 @@ void CMainFrame::OnActiveTabChanged(wxAuiNotebookEvent& event) {
     // up again then: it may have closed).
     if (doc)
         CallAfter([this, doc] { CheckDocumentsOnDisk(std::string(), doc); });
-    if (dynamic_cast<CvemtDoc*>(doc))
-        m_rightTabs->ChangeSelection(0);
-    else if (dynamic_cast<CUIDoc*>(doc))
-        m_rightTabs->ChangeSelection(1);
-    else
+    int page = dynamic_cast<CvemtDoc*>(doc) ? 0 : dynamic_cast<CUIDoc*>(doc) ? 1 : wxNOT_FOUND;
+    if (page == wxNOT_FOUND)
         return;
+    // A notebook lays itself out and paints the whole window at once on every change, even
+    // to the page it shows.
+    if (m_rightTabs->GetSelection() != page)
+        m_rightTabs->ChangeSelection(static_cast<size_t>(page));
     // Only a hidden pane needs the layout: a relayout repaints the whole frame at once.
     wxAuiPaneInfo& pane = m_mgr.GetPane(m_rightTabs);
     if (!pane.IsShown()) {
@@ -747,13 +749,4 @@ void CMainFrame::UpdateFrameTitle() {
         title = view->GetDocument()->GetUserReadableName() + " - " + title;
     if (GetTitle() != title)
         SetTitle(title);
-}
-
-void CMainFrame::UpdateIndicators() {
-    wxStatusBar* status = GetStatusBar();
-    if (!status)
-        return;
-    status->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", 1);
-    status->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", 2);
-    status->SetStatusText(wxGetKeyState(WXK_SCROLL) ? "SCRL" : "", 3);
 }

@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "app/dock_manager.h"
 #include "app/frame_placement.h"
 #include "app/properties_wnd.h"
 #include "base/script_event.h"
@@ -26,6 +27,7 @@
 class CFileView;
 class CFrameRedraws;
 class IFrameHost;
+class CLockIndicators;
 class ToolbarSet;
 class ShellDevice;
 class SymbolLibrary;
@@ -95,7 +97,7 @@ public:
     const std::shared_ptr<MessageTarget>& GetMessageTarget() const { return m_target; }
     COutputWnd* GetOutputWnd() const { return m_output; }
     CFileView* GetFileView() const { return m_fileView; }
-    wxAuiManager& GetAuiManager() { return m_mgr; }
+    CDockManager& GetAuiManager() { return m_mgr; }
     wxAuiToolBar* GetMainToolBar() const { return m_toolBar; }
     // The standard toolbar and the user toolbars.
     ToolbarSet& GetToolbars() const { return *m_toolbars; }
@@ -143,7 +145,6 @@ private:
     void OnActiveTabChanged(wxAuiNotebookEvent& event);
     void OnTogglePane(wxCommandEvent& event);
     void OnUpdateTogglePane(wxUpdateUIEvent& event);
-    void UpdateIndicators();
     // Class-library pieces: windows dialog, customisation, pane menu, prompts (frame_extras.cpp).
     void BindFrameExtras();
     void OnWindowManager(wxCommandEvent& event);
@@ -164,7 +165,7 @@ private:
     // below `folder`, or all when it is empty; only `only` when it is given.
     void CheckDocumentsOnDisk(const std::string& folder, wxDocument* only = nullptr);
 
-    wxAuiManager m_mgr;
+    CDockManager m_mgr;
     std::unique_ptr<CFrameRedraws> m_redraws; // in front of the manager
     wxAuiToolBar* m_toolBar = nullptr;
     std::unique_ptr<ToolbarSet> m_toolbars;
@@ -183,8 +184,8 @@ private:
     IFrameHost* m_host;
     std::unique_ptr<IDialogs> m_ownDialogs; // the system's, made at first use without a host
     int m_appLook;
-    std::unique_ptr<UpdateCheck> m_updateCheck; // stopped once the target is closing
-    wxTimer m_indicatorTimer;
+    std::unique_ptr<UpdateCheck> m_updateCheck;        // stopped once the target is closing
+    std::unique_ptr<CLockIndicators> m_lockIndicators; // the status bar's lock fields
     bool m_closing = false;
     FramePlacement m_placement{this};
     wxWeakRef<CToolsWnd> m_toolsWnd; // the find dialog while it exists

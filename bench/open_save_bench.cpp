@@ -8,6 +8,8 @@
 // Save: after that, from Ctrl+S until the file on disk holds the edited text.
 // Typing: keys typed one at a time into an opened 3 KB script, each timed from the key until its
 // first redraw.
+// First Ctrl+End: a script of 100,000 lines opened (and left to settle as a person reads its top),
+// then timed from Ctrl+End until the screen is quiet with its end shown.
 //
 // Every run starts the program afresh (its start is not timed) with a home of its own that is
 // kept between runs. Counters: quobin_ms, geany_ms (medians), *_spread (the quartiles' distance
@@ -22,6 +24,9 @@
 #include <memory>
 
 #include "bench/gbk_script.h"
+#include "project/core/project_create.h"
+#include "project/core/project_file.h"
+#include "project/core/recent_projects.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ constexpr int kQuietMs = 400;
 constexpr int kTypedKeys = 100;
 
 using bench_files::GbkScript;
+using bench_files::GbkScriptLines;
 
 struct Program {
     const char* name;
@@ -87,6 +93,107 @@ public:
     }
     ~Session() { Stop(m_pid); }
     bool Ok() const { return m_ok; }
+    Window Main() const { return m_main; }
+
+    // Double-clicks at the point of the main window (in its pixels) that shows the file; the
+    // milliseconds from the second release until the window names the file and the screen stays
+    // quiet; negative on failure.
+    double DoubleClickOpen(int x, int y, const fs::path& file) {
+        m_desk.Focus(m_main);
+        Clock::time_point last;
+        m_desk.WaitQuiet(Clock::now(), 300, 10000, &last);
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        const std::string name = file.filename().string();
+        auto start = m_desk.DoubleClickAt(m_main, x, y);
+        Window named = m_desk.WaitFor(m_pid, [&] {
+            return m_desk.Title(m_main).find(name) != std::string::npos ? m_main : Window(0);
+        });
+        if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("not opened by a double-click"), -1;
+        if (std::getenv("QUOBIN_BENCH_TRACE"))
+            for (const Redraw& d : m_desk.Log())
+                if (d.at >= start)
+                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
+                                 d.width, d.height);
+        Trace("opened by a double-click");
+        return Ms(last - start);
+    }
+
+    // Opens the file by a double-click on it in the program's file dialog: Ctrl+O, its folder
+    // typed into the dialog's location entry and entered, then the double-click at the point (in pixels of
+    // the dialog) where the folder's only file shows. The milliseconds from the second release
+    // until the window names the file and the screen stays quiet; negative on failure.
+    double ChooserDoubleClickOpen(const fs::path& file, int x, int y) {
+        m_desk.Focus(m_main);
+        const std::string mainTitle = m_desk.Title(m_main);
+        Clock::time_point last;
+        auto asked = Clock::now();
+        m_desk.Key(XK_o, true);
+        Window dialog = m_desk.WaitFor(m_pid, [&] {
+            return m_desk.FindTop(m_pid, [&](const std::string& t) { return t != mainTitle; });
+        });
+        if (!dialog || !m_desk.WaitQuiet(asked, 300, 30000, &last))
+            return Trace("no file dialog"), -1;
+        m_desk.Focus(dialog);
+        auto typed = Clock::now();
+        m_desk.Type("/");
+        m_desk.WaitQuiet(typed, 300, 30000, &last); // the entry takes the keys once it is shown
+        typed = Clock::now();
+        m_desk.Type(file.parent_path().string().substr(1) + "/");
+        m_desk.WaitQuiet(typed, 300, 30000, &last); // the dialog's completion settles
+        typed = Clock::now();
+        m_desk.Key(XK_Delete); // the file name the dialog offers, selected
+        m_desk.Key(XK_Return); // into the folder
+        m_desk.WaitQuiet(typed, 500, 30000, &last);
+        Trace("folder shown");
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        const std::string name = file.filename().string();
+        auto start = m_desk.DoubleClickAt(dialog, x, y);
+        Window named = m_desk.WaitFor(m_pid, [&] {
+            return !m_desk.Viewable(dialog) &&
+                           m_desk.Title(m_main).find(name) != std::string::npos
+                       ? m_main
+                       : Window(0);
+        });
+        if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("not opened from the dialog"), -1;
+        Trace("opened from the dialog");
+        return Ms(last - start);
+    }
+
+    // Clicks at the point of the main window (in its pixels); the milliseconds from the click
+    // until the screen is quiet again, negative when nothing was drawn.
+    double ClickToQuiet(int x, int y) {
+        Clock::time_point first, last;
+        m_desk.WaitQuiet(Clock::now(), 200, 10000, &last);
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        auto start = Clock::now();
+        m_desk.ClickAt(m_main, x, y);
+        if (!m_desk.WaitRedraw(start, 10000, &first) ||
+            !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("nothing drawn after the click"), -1;
+        if (std::getenv("QUOBIN_BENCH_TRACE"))
+            for (const Redraw& d : m_desk.Log())
+                if (d.at >= start && Desk::Visible(d))
+                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
+                                 d.width, d.height);
+        return Ms(last - start);
+    }
+
+    // Opens the IDE's project in its explorer down to its scripts: the project's row selected,
+    // opened, its first group opened, by keys.
+    void ExpandExplorer() {
+        Clock::time_point last;
+        auto start = Clock::now();
+        m_desk.ClickAt(m_main, 70, 92);
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+        start = Clock::now();
+        m_desk.Key(XK_Right);
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+        start = Clock::now();
+        m_desk.ClickAt(m_main, 32, 113); // the scripts' expander
+        m_desk.WaitQuiet(start, 200, 10000, &last);
+    }
 
     // Opens the file through the program's file dialog and types a key into it; the milliseconds
     // from Return until the document is drawn and the screen stays quiet, plus those from the key
@@ -118,6 +225,19 @@ public:
         m_desk.Key(key);
         if (!m_desk.WaitRedraw(start, 10000, &first) || !m_desk.WaitQuiet(first, 100, 10000, &last))
             return -1;
+        return Ms(last - start);
+    }
+
+    // The milliseconds from the key (with Control when asked) until the screen is quiet again.
+    double Press(KeySym key, bool control) {
+        auto start = Clock::now();
+        m_desk.Key(key, control);
+        Clock::time_point first, last;
+        if (!m_desk.WaitRedraw(start, 10000, &first))
+            return Trace("no redraw after the key"), -1;
+        // Quiet counted from the key, so that a single redraw is the last one.
+        if (!m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
+            return Trace("the screen did not settle after the key"), -1;
         return Ms(last - start);
     }
 
@@ -278,10 +398,203 @@ void BM_Typing(benchmark::State& state) {
     state.counters["load"] = load;
 }
 
+void BM_FirstCtrlEnd100kLines(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    const std::string text = GbkScriptLines(100000);
+    const double load = LoadAverage();
+    std::vector<double> ms[2], ratios;
+    auto once = [&](int side) {
+        const Program& program = side ? setup.peer : setup.ide;
+        fs::path file = setup.root / (std::string(program.name) + "lines.lua");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        Session session(desk, program);
+        double took = -1;
+        if (session.Ok() && session.Open(file) >= 0) {
+            took = session.Press(XK_End, true);
+        }
+        ms[side].push_back(took);
+    };
+    once(0);
+    once(1);
+    ms[0].clear();
+    ms[1].clear();
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            once(round % 2);
+            once(1 - round % 2);
+            ratios.push_back(ms[0].back() / ms[1].back());
+        }
+    }
+    fs::remove_all(setup.root);
+    if (!AllValid(ms[0]) || !AllValid(ms[1])) {
+        state.SkipWithError("a Ctrl+End was never drawn");
+        return;
+    }
+    Report(state, ms[0], ms[1], ratios, load);
+}
+
+// Runs once(side) for each program, alternating which goes first round by round, after an
+// untimed run of each; medians and ratio of what once gave.
+void Alternate(benchmark::State& state, const std::function<double(int)>& once,
+               const char* failure) {
+    const double load = LoadAverage();
+    std::vector<double> ms[2], ratios;
+    once(0);
+    once(1);
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; round++) {
+            for (int side : {round % 2, 1 - round % 2})
+                ms[side].push_back(once(side));
+            ratios.push_back(ms[0].back() / ms[1].back());
+        }
+    }
+    if (!AllValid(ms[0]) || !AllValid(ms[1])) {
+        state.SkipWithError(failure);
+        return;
+    }
+    Report(state, ms[0], ms[1], ratios, load);
+}
+
+// Geany's window placed and sized as the IDE's, its sidebar as wide as the explorer; its profile.
+fs::path PlaceGeanyAsTheIde(const Setup& s) {
+    fs::path profile = s.root / "geany" / "geany";
+    std::ofstream(profile / "geany.conf", std::ios::app)
+        << "pref_main_save_winpos=true\ngeometry=160;70;1280;860;0\ntreeview_position=220\n";
+    return profile;
+}
+
+// A project of a few 3 KB scripts below root/projects for the IDE's explorer, which lists it
+// from "hisproj.xml"; Geany's project of the scripts' folder, whose file browser (the plugin, the
+// only page of its sidebar) shows that folder. The first script's path; empty on failure.
+fs::path MakeSideProject(Setup& s) {
+    std::string file;
+    fs::create_directories(s.root / "projects");
+    if (!CreateProject((s.root / "projects").string(), "bench", &file))
+        return {};
+    ProjectFile project;
+    if (!ReadProjectFile(file, &project) || !project.Group(kScriptGroup))
+        return {};
+    // The project's entry script, first in both trees (by place in the project, by name).
+    fs::path scripts = ProjectGroupPath(ProjectFolderOf(file), kScriptGroup);
+    fs::path script = scripts / project.Group(kScriptGroup)->entry;
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+    if (!AddRecentProject((s.root / "program" / "hisproj.xml").string(), file))
+        return {};
+    fs::path profile = PlaceGeanyAsTheIde(s);
+    std::ofstream(profile / "geany.conf", std::ios::app)
+        << "sidebar_symbol_visible=false\nsidebar_openfiles_visible=false\n"
+           "[plugins]\nload_plugins=true\n"
+           "active_plugins=/usr/lib/x86_64-linux-gnu/geany/filebrowser.so;\n";
+    fs::create_directories(profile / "plugins" / "filebrowser");
+    std::ofstream(profile / "plugins" / "filebrowser" / "filebrowser.conf")
+        << "[filebrowser]\nfb_set_project_base_path=true\nfb_follow_path=false\n";
+    std::ofstream(s.root / "projects" / "bench.geany")
+        << "[project]\nname=bench\nbase_path=" << scripts.string() << "/\n";
+    s.peer.argv.push_back((s.root / "projects" / "bench.geany").string());
+    return script;
+}
+
+// Where the first script shows in each program's side tree, in pixels of its main window.
+struct Point {
+    int x, y;
+};
+const Point kExplorerScript[2] = {{110, 136}, {50, 246}};
+
+void BM_ExplorerOpen3Kb(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    fs::path script = MakeSideProject(setup);
+    if (script.empty())
+        return state.SkipWithError("the project could not be made");
+    Alternate(
+        state,
+        [&](int side) {
+            Session session(desk, side ? setup.peer : setup.ide);
+            Trace("started");
+            if (side == 0)
+                session.ExpandExplorer();
+            Trace("expanded");
+            return session.Ok() ? session.DoubleClickOpen(kExplorerScript[side].x,
+                                                          kExplorerScript[side].y, script)
+                                : -1;
+        },
+        "a script was not opened from the side tree");
+    fs::remove_all(setup.root);
+}
+
+// Where the only file of a folder shows in each program's file dialog, in pixels of the dialog.
+const Point kChooserFile[2] = {{240, 84}, {240, 84}};
+
+void BM_ChooserOpen3Kb(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    Alternate(
+        state,
+        [&](int side) {
+            const Program& program = side ? setup.peer : setup.ide;
+            fs::path file = setup.root / program.name / "pick" / "script.lua";
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+            Session session(desk, program);
+            return session.Ok() ? session.ChooserDoubleClickOpen(file, kChooserFile[side].x,
+                                                                 kChooserFile[side].y)
+                                : -1;
+        },
+        "a script was not opened from the file dialog");
+    fs::remove_all(setup.root);
+}
+
+// Where each program shows the first two documents' tabs, in pixels of its main window.
+const Point kTabs[2][2] = {{{289, 71}, {434, 71}}, {{289, 102}, {451, 102}}};
+constexpr int kSwitches = 4;
+
+void BM_TabSwitch(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    PlaceGeanyAsTheIde(setup);
+    Alternate(
+        state,
+        [&](int side) {
+            const Program& program = side ? setup.peer : setup.ide;
+            Session session(desk, program);
+            if (!session.Ok())
+                return -1.0;
+            for (const char* name : {"taba", "tabb"}) {
+                fs::path file = setup.root / (std::string(program.name) + name + ".lua");
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+                if (session.Open(file) < 0)
+                    return -1.0;
+            }
+            Trace("two tabs");
+            std::vector<double> switches;
+            for (int i = 0; i < kSwitches; i++) {
+                const Point& tab = kTabs[side][i % 2];
+                switches.push_back(session.ClickToQuiet(tab.x, tab.y));
+            }
+            Trace("switched");
+            return AllValid(switches) ? Median(switches) : -1.0;
+        },
+        "a tab switch was never drawn");
+    fs::remove_all(setup.root);
+}
+
 } // namespace
 
+BENCHMARK(BM_ExplorerOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooserOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Typing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstCtrlEnd100kLines)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

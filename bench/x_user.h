@@ -494,6 +494,22 @@ public:
         XFlush(m_display);
     }
 
+    // Double-clicks at a point given in pixels of the window's inside; the time of the second
+    // release.
+    Clock::time_point DoubleClickAt(Window window, int x, int y) {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        for (int i = 0; i < 2; i++) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+        return Clock::now();
+    }
+
 private:
     // Gives the character (a Unicode code point) an empty key of its own.
     void MapSpareKey(unsigned long code) {

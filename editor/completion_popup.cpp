@@ -18,6 +18,7 @@
 #include "platform/scroll_bars.h"
 #include "platform/shell.h"
 #include "platform/ui_font.h"
+#include "platform/ui_helpers.h"
 
 namespace {
 
@@ -252,7 +253,12 @@ void CListBoxEx::ShowAt(const wxPoint& point, int start, int end) {
 
 void CListBoxEx::Hide() {
     HideDescriptionTip();
+    const bool shown = IsShown();
+    const wxRect covered = GetScreenRect();
     wxPopupWindow::Hide();
+    // The editor's scroll-bar strip under it kept the popup's pixels: drawn again.
+    if (shown && m_editor)
+        RedrawScreenArea(m_editor, covered);
 }
 
 void CListBoxEx::InsertSelection(int index) {

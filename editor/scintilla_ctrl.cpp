@@ -1,5 +1,8 @@
 #include "editor/scintilla_ctrl.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "editor/core/code_text.h"
 #include "editor/scintilla_messages.h"
 
@@ -97,4 +100,51 @@ std::string CScintillaCtrl::GetEolText() {
     default:
         return "\r\n";
     }
+}
+
+namespace {
+
+// What one idle slice of styling may take: short enough that a key typed meanwhile is not kept
+// waiting for it.
+constexpr double kSliceMs = 8.0;
+// A text this short is styled at once, before it is first drawn: done later, the styling would
+// draw the whole view a second time.
+constexpr int kStyleAtOnceBytes = 64 * 1024;
+
+} // namespace
+
+void CScintillaCtrl::StyleAtIdle() {
+    if (m_stylingAtIdle || Send(SCI_GETLEXER) == SCLEX_CONTAINER)
+        return;
+    if (GetLength() <= kStyleAtOnceBytes) {
+        Send(SCI_COLOURISE, 0, -1);
+        return;
+    }
+    m_stylingAtIdle = true;
+    Bind(wxEVT_IDLE, &CScintillaCtrl::OnIdleStyling, this);
+}
+
+void CScintillaCtrl::OnIdleStyling(wxIdleEvent& event) {
+    event.Skip();
+    const int length = GetLength();
+    const int styled = static_cast<int>(Send(SCI_GETENDSTYLED));
+    if (styled >= length) {
+        m_stylingAtIdle = false;
+        Unbind(wxEVT_IDLE, &CScintillaCtrl::OnIdleStyling, this);
+        return;
+    }
+    const int line = LineFromPosition(styled);
+    const int lines = static_cast<int>(Send(SCI_GETLINECOUNT));
+    const int start = static_cast<int>(Send(SCI_POSITIONFROMLINE, line));
+    const int endLine = std::min(lines, line + m_sliceLines);
+    const int end =
+        endLine >= lines ? length : static_cast<int>(Send(SCI_POSITIONFROMLINE, endLine));
+    const auto began = std::chrono::steady_clock::now();
+    Send(SCI_COLOURISE, start, end);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    // The next slice as long as fits the time, within reason either way.
+    const double fitted = ms > 0.05 ? m_sliceLines * kSliceMs / ms : m_sliceLines * 4.0;
+    m_sliceLines = static_cast<int>(std::clamp(fitted, 200.0, 50000.0));
+    event.RequestMore();
 }

@@ -57,7 +57,20 @@ public:
     // Takes the line end of the text's first line as the document's (CR LF without one).
     void AdoptLineEnds();
 
+    // Styles the text (and so folds it) up to its end in idle time, a slice of a few
+    // milliseconds per idle moment, so that a jump far into a long text finds it done instead
+    // of styling all that lies before on the way. Keys and paints come before each slice;
+    // an edit only moves where the styling goes on from. A short text is styled at once.
+    void StyleAtIdle();
+    bool IsStylingAtIdle() const { return m_stylingAtIdle; }
+
 protected:
     // The set-up once the window exists; -1 fails the creation.
     virtual int OnCreate() { return 0; }
+
+private:
+    void OnIdleStyling(wxIdleEvent& event);
+
+    bool m_stylingAtIdle = false;
+    int m_sliceLines = 2000; // lines styled per idle moment, fitted to the time each took
 };

@@ -18,6 +18,7 @@ constexpr int SCI_SETSAVEPOINT = 2014;
 constexpr int SCI_CANREDO = 2016;
 constexpr int SCI_GOTOLINE = 2024;
 constexpr int SCI_GOTOPOS = 2025;
+constexpr int SCI_GETENDSTYLED = 2028;
 constexpr int SCI_GETEOLMODE = 2030;
 constexpr int SCI_SETEOLMODE = 2031;
 constexpr int SCI_SETTABWIDTH = 2036;
@@ -123,6 +124,7 @@ constexpr int SCI_SETPROPERTY = 4004;
 constexpr int SCI_SETKEYWORDS = 4005;
 
 // Values
+constexpr int SCLEX_CONTAINER = 0;
 constexpr int SCLEX_XML = 5;
 constexpr int SCLEX_LUA = 15;
 constexpr int STYLE_DEFAULT = 32;

@@ -133,6 +133,9 @@ bool CScintillaView::LoadDocumentFile(const std::string& path, std::string* erro
     editor.SetEmptySelection(0);
     editor.SetFirstVisibleLine(0);
     editor.SetXOffset(0);
+    // What is not shown is styled while the program waits for the user.
+    if (ok)
+        editor.StyleAtIdle();
     return ok;
 }
 

@@ -70,6 +70,61 @@ bool Answerable(const char* name, bool save) {
     return inFolder;
 }
 
+// A chooser that answers at once when its answer is plain, and the answer it took so.
+struct PlainAnswer {
+    wxFileDialog* dialog = nullptr;
+    std::vector<std::string> paths; // empty until it answered
+};
+
+// The files named in the focused location or name entry: its text as a path, absolute or below
+// the folder shown. The chooser's own list of files lags behind what was typed (it resolves the
+// text on its way), so the answer is read from the text itself.
+std::vector<std::string> EntryAnswer(GtkWidget* chooser, GtkWidget* entry) {
+    std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+    if (text.empty() || text[0] == '~')
+        return {};
+    if (text[0] != '/') {
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        if (!folder)
+            return {};
+        text = std::string(folder) + "/" + text;
+        g_free(folder);
+    }
+    return {text};
+}
+
+// The files chosen in the list.
+std::vector<std::string> ChosenFiles(GtkWidget* chooser) {
+    std::vector<std::string> paths;
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+    for (GSList* it = files; it; it = it->next)
+        paths.emplace_back(static_cast<const char*>(it->data));
+    g_slist_free_full(files, g_free);
+    return paths;
+}
+
+// Answers the chooser with the files when each is plain; false when one is not.
+bool AnswerIfPlain(PlainAnswer& answer, const std::vector<std::string>& paths) {
+    const bool save = answer.dialog->HasFlag(wxFD_SAVE);
+    if (paths.empty() || (save && paths.size() > 1))
+        return false;
+    for (const std::string& path : paths)
+        if (!Answerable(path.c_str(), save))
+            return false;
+    // Remembered among the recent files, as GTK's own answer does.
+    for (const std::string& path : paths)
+        if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+            gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
+            g_free(uri);
+        }
+    answer.paths = paths;
+    // What the chooser's own OK answer does in the class library.
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(answer.dialog);
+    answer.dialog->HandleWindowEvent(ok);
+    return true;
+}
+
 // Return in a file chooser whose answer is plain (files that are there to open, a new name to
 // save) answers at once. GTK would first show its button pressed for a quarter of a second, and
 // for a name typed into the location entry do that twice (half a second in all). Anything else (a
@@ -81,45 +136,63 @@ gboolean AnswerOnReturn(GtkWidget* widget, GdkEventKey* event, gpointer data) {
         return FALSE;
     if (event->state & gtk_accelerator_get_default_mod_mask())
         return FALSE;
+    auto& answer = *static_cast<PlainAnswer*>(data);
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
-    bool named = focus && GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus);
+    if (focus && GTK_IS_ENTRY(focus) && !GTK_IS_SEARCH_ENTRY(focus))
+        return AnswerIfPlain(answer, EntryAnswer(widget, focus));
     if (focus && GTK_IS_TREE_VIEW(focus)) {
         // The list answers with the row under its cursor: only when that row is among those chosen.
         GtkTreePath* cursor = nullptr;
         gtk_tree_view_get_cursor(GTK_TREE_VIEW(focus), &cursor, nullptr);
         GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(focus));
-        named = cursor && gtk_tree_selection_path_is_selected(selection, cursor);
+        const bool chosen = cursor && gtk_tree_selection_path_is_selected(selection, cursor);
         if (cursor)
             gtk_tree_path_free(cursor);
+        return chosen && AnswerIfPlain(answer, ChosenFiles(widget));
     }
-    if (!named)
-        return FALSE;
-    auto* dialog = static_cast<wxFileDialog*>(data);
-    const bool save = dialog->HasFlag(wxFD_SAVE);
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(widget));
-    bool plain = files != nullptr;
-    for (GSList* it = files; it && plain; it = it->next)
-        plain = Answerable(static_cast<const char*>(it->data), save);
-    if (plain) // remembered among the recent files, as GTK's own answer does
-        for (GSList* it = files; it; it = it->next)
-            if (gchar* uri = g_filename_to_uri(static_cast<const char*>(it->data), nullptr, nullptr)) {
-                gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
-                g_free(uri);
-            }
-    g_slist_free_full(files, g_free);
-    if (!plain)
-        return FALSE;
-    // What the chooser's own OK answer does in the class library: the paths are read from the
-    // chooser afterwards.
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(dialog);
-    dialog->HandleWindowEvent(ok);
-    return TRUE;
+    return FALSE;
 }
 
-// A wx file dialog that answers Return at once when it can.
-void AnswerPlainReturn(wxFileDialog& dialog) {
-    g_signal_connect(dialog.GetHandle(), "key-press-event", G_CALLBACK(AnswerOnReturn), &dialog);
+// A double-click on a file in the list: the chooser's own answer presses its button first, as
+// Return does. A plain answer is taken at once; otherwise the button is pressed as before.
+void AnswerOnActivation(GtkWidget*, gpointer data) {
+    auto& answer = *static_cast<PlainAnswer*>(data);
+    GtkWidget* chooser = answer.dialog->GetHandle();
+    if (AnswerIfPlain(answer, ChosenFiles(chooser)))
+        return;
+    if (GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(chooser)))
+        gtk_widget_activate(button);
+}
+
+// The chooser widget inside the dialog.
+GtkWidget* FindChooserWidget(GtkWidget* widget) {
+    if (GTK_IS_FILE_CHOOSER_WIDGET(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* it = children; it && !found; it = it->next)
+            found = FindChooserWidget(GTK_WIDGET(it->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// A wx file dialog that answers Return and a double-click at once when it can.
+void AnswerPlainly(wxFileDialog& dialog, PlainAnswer& answer) {
+    answer.dialog = &dialog;
+    GtkWidget* chooser = dialog.GetHandle();
+    g_signal_connect(chooser, "key-press-event", G_CALLBACK(AnswerOnReturn), &answer);
+    GtkWidget* inner = FindChooserWidget(chooser);
+    if (!inner)
+        return;
+    // The dialog's own handling of an activated file (it presses the default button) is held
+    // back; AnswerOnActivation does it when the answer is not plain.
+    const guint activated = g_signal_lookup("file-activated", GTK_TYPE_FILE_CHOOSER);
+    if (g_signal_handlers_block_matched(
+            inner, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+            activated, 0, nullptr, nullptr, chooser) > 0)
+        g_signal_connect(inner, "file-activated", G_CALLBACK(AnswerOnActivation), &answer);
 }
 
 class CSystemDialogs : public IDialogs {
@@ -150,12 +223,17 @@ public:
                          bool multiple, std::vector<std::string>* paths,
                          const std::string& folder) override {
         long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0);
-        wxFileDialog dialog(parent, Title(title, "打开"), T(folder), wxEmptyString,
-                            Filter(filter), style);
-        AnswerPlainReturn(dialog);
+        wxFileDialog dialog(parent, Title(title, "打开"), T(folder), wxEmptyString, Filter(filter),
+                            style);
+        PlainAnswer answer;
+        AnswerPlainly(dialog, answer);
         paths->clear();
         if (dialog.ShowModal() != wxID_OK)
             return false;
+        if (!answer.paths.empty()) {
+            *paths = answer.paths;
+            return true;
+        }
         wxArrayString chosen;
         dialog.GetPaths(chosen);
         for (const wxString& path : chosen)
@@ -168,10 +246,11 @@ public:
                         const std::string& folder) override {
         wxFileDialog dialog(parent, Title(title, "另存为"), T(folder), T(defaultName),
                             Filter(filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        AnswerPlainReturn(dialog);
+        PlainAnswer answer;
+        AnswerPlainly(dialog, answer);
         if (dialog.ShowModal() != wxID_OK)
             return false;
-        *path = dialog.GetPath().utf8_string();
+        *path = answer.paths.empty() ? dialog.GetPath().utf8_string() : answer.paths.front();
         return true;
     }
 

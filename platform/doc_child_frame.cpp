@@ -1,8 +1,81 @@
 #include "platform/doc_child_frame.h"
 
+#include <wx/aui/auibook.h>
+#include <wx/wupdlock.h>
+
+namespace {
+
+// The first window inside that takes the keyboard, depth first.
+wxWindow* FirstFocusable(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel())
+            continue;
+        if (child->AcceptsFocus())
+            return child;
+        if (wxWindow* inner = FirstFocusable(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool IsInside(wxWindow* window, const wxWindow* ancestor) {
+    for (; window; window = window->GetParent())
+        if (window == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
 CDocChildFrameBase::CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                                        wxWindowID id, const wxString& title) {
     Create(doc, view, parent, id, title);
+}
+
+void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
+    // Once the click is through: the strip may take the focus after it changed the page.
+    auto focusPage = [tabs] {
+        tabs->CallAfter([tabs] {
+            wxWindow* page = tabs->GetCurrentPage();
+            wxWindow* focus = wxWindow::FindFocus();
+            // The page's frame itself may have taken the focus; its editor has not.
+            if (!page || (focus != page && IsInside(focus, page)))
+                return;
+            if (wxWindow* target = FirstFocusable(page))
+                target->SetFocus();
+        });
+    };
+    // A page chosen by a click on its tab, or the strip given the focus by one.
+    tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [tabs, focusPage](wxAuiNotebookEvent& event) {
+        event.Skip();
+        wxPoint pointer;
+        wxWindow* under = wxFindWindowAtPointer(pointer);
+        if (event.GetEventObject() == tabs && wxDynamicCast(under, wxAuiTabCtrl) &&
+            IsInside(under, tabs))
+            focusPage();
+    });
+    tabs->Bind(wxEVT_CHILD_FOCUS, [focusPage](wxChildFocusEvent& event) {
+        event.Skip();
+        if (wxDynamicCast(event.GetWindow(), wxAuiTabCtrl))
+            focusPage();
+    });
+}
+
+void CDocChildFrameBase::SetTitle(const wxString& title) {
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    wxAuiNotebook* tabs = parent ? parent->GetClientWindow() : nullptr;
+    wxAuiTabCtrl* strip = nullptr;
+    int index = 0;
+    if (!tabs || !tabs->FindTab(this, &strip, &index) || !strip) {
+        wxDocChildFrameAny::SetTitle(title);
+        return;
+    }
+    if (tabs->GetPageText(static_cast<size_t>(tabs->GetPageIndex(this))) == title &&
+        GetTitle() == title)
+        return;
+    // Frozen, the strip's immediate repaint has nothing to draw; it is drawn with the next paint.
+    wxWindowUpdateLocker later(strip);
+    wxDocChildFrameAny::SetTitle(title);
 }
 
 void CDocChildFrameBase::GTKHandleRealized() {

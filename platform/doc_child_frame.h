@@ -15,6 +15,10 @@ public:
     CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, wxWindowID id,
                        const wxString& title);
 
+    // The tab's text changes with the next paint of the tab strip: the notebook's own change of
+    // a page's text repaints the strip at once, inside the opening of a document.
+    void SetTitle(const wxString& title) override;
+
 protected:
     void GTKHandleRealized() override;
 };
@@ -29,3 +33,7 @@ public:
 // manager's commands (Save, Undo, ...) act on it. The frame binds its own activation handler
 // only after its tab exists, so a new tab's view never hears of its first activation.
 void ActivateDocumentView(wxView* view);
+
+// A document's tab clicked hands the keyboard to the document (its first window that takes it),
+// not to the tab strip.
+void FocusDocumentOnTabClicks(wxAuiNotebook* tabs);

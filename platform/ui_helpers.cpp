@@ -133,3 +133,15 @@ void SetFormAndButtons(wxTopLevelWindow* dialog, wxSizer* form, const wxString& 
     top->Add(MakeOkCancelRow(dialog, okLabel), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     dialog->SetSizerAndFit(top);
 }
+
+void RedrawScreenArea(wxWindow* window, const wxRect& screenRect) {
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    GdkWindow* drawn = top && top->GetHandle() ? gtk_widget_get_window(top->GetHandle()) : nullptr;
+    if (!drawn || screenRect.IsEmpty())
+        return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(drawn, &x, &y);
+    const GdkRectangle area{screenRect.x - x, screenRect.y - y, screenRect.width,
+                            screenRect.height};
+    gdk_window_invalidate_rect(drawn, &area, TRUE);
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 class wxSizer;
@@ -17,6 +18,10 @@ class wxTopLevelWindow;
 bool SetClipboardText(const std::string& text);
 // The same; the owner window is kept for the callers' sake (the clipboard has no owner here).
 bool CopyTextToClipboard(wxWindow* owner, const std::string& text);
+
+// Redraws whatever of the window's top-level window lies in the screen rectangle, the parts that
+// draw outside the class library's reach (a control's scroll bars) included: where a popup was.
+void RedrawScreenArea(wxWindow* window, const wxRect& screenRect);
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();
 // A count that changes whenever the clipboard may hold something else: this program put text on

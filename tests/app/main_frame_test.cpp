@@ -21,10 +21,10 @@
 #include "editor/scintilla_view.h"
 #include "editor/vemt_doc.h"
 #include "editor/vemt_view.h"
-#include "project/file_view.h"
-#include "platform/view_tree.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
+#include "platform/view_tree.h"
+#include "project/file_view.h"
 #include "services/shell_util.h"
 #include "shell_fixture.h"
 #include "tests/support/modal_script.h"
@@ -639,44 +639,59 @@ TEST_F(ShellTest, NewDocumentChooserGoesThroughTheDialogs) {
     m_dialogs.SetOneChooser(nullptr);
 }
 
-// Ctrl+O's chooser is asked through the application's dialogs, with the templates' filters: the
-// file chosen opens with the template of its extension, the next chooser starts in its folder, a
-// file no template takes is refused with a message, and a cancelled chooser opens nothing.
+// Ctrl+O's chooser is asked through the application's dialogs, with the templates' filters: each
+// file chosen opens with the template of its extension, in the order chosen, the next chooser
+// starts in the folder of the first, a file no template takes is refused with a message (the
+// others still open), and a cancelled chooser opens nothing.
 TEST_F(ShellTest, OpenChooserGoesThroughTheDialogs) {
     const std::string folder = (m_temp / "scripts").string();
     wxFileName::Mkdir(wxString::FromUTF8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const std::string script = folder + "/主.lua", notes = folder + "/notes.txt";
+    const std::string script = folder + "/主.lua", notes = folder + "/notes.txt",
+                      other = folder + "/second.lua", layout = folder + "/form.ui";
     std::ofstream(script) << "print(1)\n";
     std::ofstream(notes) << "text\n";
+    std::ofstream(other) << "print(2)\n";
+    std::ofstream(layout) << "<UI/>\n";
+    const std::string refused =
+        "无法打开文件 " + notes + "\n只能打开脚本(*.lua)、界面(*.ui)、资源(*.rc)文件";
     struct Case {
-        const char* chosen; // null: cancelled
-        const char* opened; // the template's description, or null for no document
+        const char* name;
+        bool answered;
+        std::vector<std::string> chosen;
+        std::vector<std::pair<std::string, std::string>> opened; // (description, file)
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"cancelled", false, {}, {}, {}},
+        {"one script", true, {script}, {{"脚本", script}}, {}},
+        {"a file no template takes", true, {notes}, {}, {refused}},
+        {"several",
+         true,
+         {script, notes, other, layout},
+         {{"脚本", script}, {"脚本", other}, {"界面", layout}},
+         {refused}},
     };
     wxDocManager* manager = wxDocManager::GetDocumentManager();
-    for (const Case& c : {Case{nullptr, nullptr}, Case{script.c_str(), "脚本"},
-                          Case{notes.c_str(), nullptr}}) {
-        SCOPED_TRACE(c.chosen ? c.chosen : "cancelled");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         m_dialogs.ClearBoxes();
         m_dialogs.SetOpenChooser([&](const std::string&, std::vector<std::string>* paths) {
-            if (c.chosen)
-                paths->push_back(c.chosen);
-            return c.chosen != nullptr;
+            *paths = c.chosen;
+            return c.answered;
         });
         manager->CreateDocument(wxString(), 0);
         EXPECT_EQ(m_dialogs.LastFilter(), "脚本 (*.lua)|*.lua|界面 (*.ui)|*.ui|资源 (*.rc)|*.rc");
-        ASSERT_EQ(manager->GetDocumentsVector().size(), c.opened ? 1u : 0u);
-        if (c.opened) {
-            wxDocument* doc = manager->GetDocumentsVector()[0];
-            EXPECT_EQ(doc->GetDocumentTemplate()->GetDescription().utf8_string(), c.opened);
-            EXPECT_EQ(doc->GetFilename().utf8_string(), script);
+        EXPECT_TRUE(
+            PumpUntil([&] { return manager->GetDocumentsVector().size() >= c.opened.size(); }));
+        EXPECT_TRUE(shell_test::PumpUntilQuiet());
+        std::vector<std::pair<std::string, std::string>> opened;
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            opened.emplace_back(doc->GetDocumentTemplate()->GetDescription().utf8_string(),
+                                doc->GetFilename().utf8_string());
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(m_dialogs.Boxes(), c.boxes);
+        for (wxDocument* doc : manager->GetDocumentsVector())
             doc->DeleteAllViews();
-        }
-        if (c.chosen && !c.opened)
-            EXPECT_EQ(m_dialogs.Boxes(),
-                      std::vector<std::string>{"无法打开文件 " + notes +
-                                               "\n只能打开脚本(*.lua)、界面(*.ui)、资源(*.rc)文件"});
-        else
-            EXPECT_TRUE(m_dialogs.Boxes().empty());
     }
     EXPECT_EQ(m_dialogs.LastFolder(), folder);
     m_dialogs.SetOpenChooser(nullptr);
@@ -765,4 +780,41 @@ TEST_F(ShellTest, EditCommandsWithoutADocumentFollowTheFocusedText) {
     EXPECT_FALSE(enabled(ID_EDIT_CUT));
     EXPECT_FALSE(enabled(ID_EDIT_COPY));
     EXPECT_TRUE(enabled(ID_EDIT_PASTE));
+}
+
+// A pane floated out docks again where it was when its floating window's title bar is
+// double-clicked (the window manager's request to maximise it, made here as the title bar
+// makes it); floated again, it takes the size it floated at before, not the screen's.
+TEST_F(ShellTest, AFloatedPaneDocksAgainWhenItsTitleAsksToMaximiseIt) {
+    testing_support::WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+    wxAuiManager& docking = m_frame->GetAuiManager();
+    wxWindow* output = m_frame->GetOutputWnd();
+    auto floating = [&]() -> wxTopLevelWindow* {
+        auto* frame = wxDynamicCast(wxGetTopLevelParent(output), wxTopLevelWindow);
+        return frame && frame != m_frame ? frame : nullptr;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "floated again" : "floated first");
+        wxAuiPaneInfo& pane = docking.GetPane(output).Float();
+        if (round == 0)
+            pane.FloatingSize(400, 220);
+        docking.Update();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return floating() && floating()->IsShownOnScreen() &&
+                       testing_support::IsManaged(floating());
+            },
+            30000));
+        wxTopLevelWindow* frame = floating();
+        EXPECT_LT(frame->GetSize().x, 600);
+        ASSERT_TRUE(shell_test::PumpUntilQuiet());
+        // What a double-click on the title bar asks of the window manager.
+        ASSERT_TRUE(testing_support::ClickMaximizeButton(frame, true));
+        EXPECT_TRUE(PumpUntil([&] { return docking.GetPane(output).IsDocked(); }, 30000));
+        EXPECT_TRUE(PumpUntil([&] { return wxGetTopLevelParent(output) == m_frame; }));
+        EXPECT_TRUE(docking.GetPane(output).IsShown());
+        EXPECT_EQ(docking.GetPane(output).dock_direction, wxAUI_DOCK_BOTTOM);
+    }
 }

@@ -205,13 +205,13 @@ TEST(FileChooser, WithoutATitleGetsTheUsualChineseOne) {
     std::vector<std::string> paths;
     std::string path;
     EXPECT_EQ(ChooserTitle([&] {
-                  EXPECT_FALSE(MakeSystemDialogs()->ChooseOpenFiles(nullptr, "", "图片 (*.png)|*.png",
-                                                               false, &paths));
+                  EXPECT_FALSE(MakeSystemDialogs()->ChooseOpenFiles(
+                      nullptr, "", "图片 (*.png)|*.png", false, &paths));
               }),
               "打开");
     EXPECT_EQ(ChooserTitle([&] {
-                  EXPECT_FALSE(MakeSystemDialogs()->ChooseSaveFile(nullptr, "", "字库文件 (*.txt)|*.txt",
-                                                              "", &path));
+                  EXPECT_FALSE(MakeSystemDialogs()->ChooseSaveFile(
+                      nullptr, "", "字库文件 (*.txt)|*.txt", "", &path));
               }),
               "另存为");
     EXPECT_EQ(ChooserTitle([&] {
@@ -237,9 +237,9 @@ GtkWidget* ActiveChooser() {
 
 // What became of a name typed into a chooser and Return pressed there.
 struct Typed {
-    bool answered = false;  // the chooser answered with it
-    int pressedButton = 0;  // times GTK pressed its default button on the way
-    std::string stayedIn;   // else: the folder the chooser showed afterwards
+    bool answered = false; // the chooser answered with it
+    int pressedButton = 0; // times GTK pressed its default button on the way
+    std::string stayedIn;  // else: the folder the chooser showed afterwards
 };
 
 // Types `name` into the next chooser shown (its location entry) as a person does, waits until the
@@ -308,8 +308,12 @@ TEST(FileChooser, ReturnOnAPlainAnswerTakesItAtOnce) {
     auto dialogs = MakeSystemDialogs();
     std::vector<std::string> paths;
     std::string saved;
-    auto open = [&] { return dialogs->ChooseOpenFiles(nullptr, "", "脚本 (*.lua)|*.lua", false, &paths); };
-    auto save = [&] { return dialogs->ChooseSaveFile(nullptr, "", "脚本 (*.lua)|*.lua", "", &saved); };
+    auto open = [&] {
+        return dialogs->ChooseOpenFiles(nullptr, "", "脚本 (*.lua)|*.lua", false, &paths);
+    };
+    auto save = [&] {
+        return dialogs->ChooseSaveFile(nullptr, "", "脚本 (*.lua)|*.lua", "", &saved);
+    };
 
     Typed opened = TypeAndReturn(root + "/old.lua", "", open);
     EXPECT_TRUE(opened.answered);
@@ -324,5 +328,102 @@ TEST(FileChooser, ReturnOnAPlainAnswerTakesItAtOnce) {
     EXPECT_TRUE(savedNew.answered);
     EXPECT_EQ(savedNew.pressedButton, 0);
     EXPECT_EQ(saved, root + "/new.lua");
+    std::system(("rm -rf " + root).c_str());
+}
+
+namespace {
+
+// The chooser's list of files, once it shows a chosen row.
+GtkTreeView* FileList(GtkWidget* widget) {
+    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_mapped(widget) &&
+        gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(widget))) >
+            0)
+        return GTK_TREE_VIEW(widget);
+    GtkTreeView* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* it = children; it && !found; it = it->next)
+            found = FileList(GTK_WIDGET(it->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+} // namespace
+
+// A double-click on a file in the list answers with it at once, without GTK's pressed-button
+// pause; on a folder it still goes into the folder.
+TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
+    testing_support::WindowManager manager;
+    ASSERT_TRUE(manager.Started());
+    ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+    const std::string root = "/tmp/qbclick" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/sub").c_str()), 0);
+    std::ofstream(root + "/old.lua") << "print(1)\n";
+    struct Case {
+        std::string clicked;
+        bool answered;
+    };
+    for (const Case& c : {Case{root + "/old.lua", true}, Case{root + "/sub", false}}) {
+        SCOPED_TRACE(c.clicked);
+        int pressedButton = 0;
+        int step = 0;
+        bool wentIn = false;
+        wxUIActionSimulator sim;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GtkWidget* dialog = ActiveChooser();
+            if (!dialog)
+                return;
+            if (step == 0) {
+                g_signal_connect_swapped(gtk_window_get_default_widget(GTK_WINDOW(dialog)),
+                                         "activate", G_CALLBACK(+[](int* count) { ++*count; }),
+                                         &pressedButton);
+                gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), c.clicked.c_str());
+                step = 1;
+            } else if (step == 1) {
+                GtkTreeView* list = FileList(dialog);
+                GtkTreePath* cursor = nullptr;
+                if (list)
+                    gtk_tree_view_get_cursor(list, &cursor, nullptr);
+                if (!cursor)
+                    return;
+                GdkRectangle cell{};
+                gtk_tree_view_get_cell_area(list, cursor, nullptr, &cell);
+                gtk_tree_path_free(cursor);
+                if (cell.height <= 0)
+                    return;
+                int x = 0, y = 0;
+                gtk_tree_view_convert_bin_window_to_widget_coords(list, cell.x + 30,
+                                                                  cell.y + cell.height / 2, &x, &y);
+                int ox = 0, oy = 0;
+                gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(list)), &ox, &oy);
+                GtkAllocation at;
+                gtk_widget_get_allocation(GTK_WIDGET(list), &at);
+                sim.MouseMove(ox + at.x + x, oy + at.y + y);
+                sim.MouseDblClick();
+                step = 2;
+            } else if (step == 2) {
+                gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+                if (shown && shown == c.clicked) {
+                    wentIn = true;
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                }
+                g_free(shown);
+            }
+        });
+        timer.Start(20);
+        std::vector<std::string> paths;
+        const bool answered = MakeSystemDialogs()->ChooseOpenFiles(
+            nullptr, "", "脚本 (*.lua)|*.lua", false, &paths, root);
+        timer.Stop();
+        EXPECT_EQ(answered, c.answered);
+        if (c.answered) {
+            EXPECT_EQ(pressedButton, 0);
+            EXPECT_EQ(paths, std::vector<std::string>{c.clicked});
+        } else {
+            EXPECT_TRUE(wentIn);
+        }
+    }
     std::system(("rm -rf " + root).c_str());
 }

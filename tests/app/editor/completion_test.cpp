@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -365,7 +366,8 @@ TEST_F(CompletionTest, LayoutViewsListUiElements) {
     Settle();
     m_sim.MouseDblClick();
     Settle();
-    EXPECT_EQ(TextOf(e), "a " + ConvertLineEnds(Builtin(m_frame->Symbols(), "多选框")->data, "\r\n"));
+    EXPECT_EQ(TextOf(e),
+              "a " + ConvertLineEnds(Builtin(m_frame->Symbols(), "多选框")->data, "\r\n"));
     EXPECT_FALSE(popup->IsShown());
 
     // Functions are not offered in layouts.
@@ -575,4 +577,41 @@ TEST_F(CompletionTest, EverythingInsertedTakesTheFilesLineEnds) {
         lua->GetDocument()->Modify(false);
         layout->GetDocument()->Modify(false);
     }
+}
+
+// The popup over the editor's scroll-bar strip leaves nothing of itself there once it is gone:
+// the strip shows again what it showed before.
+TEST_F(CompletionTest, AHiddenPopupLeavesNoPixelsOnTheScrollBarStrip) {
+    CvemtView* lua = Fresh("strip.lua");
+    ASSERT_NE(lua, nullptr);
+    CScintillaCtrl* e = lua->GetEditor();
+    CListBoxEx* popup = lua->GetCompletionPopup();
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "x = " + std::to_string(i) + "\n";
+    Retype(lua, lines, "");
+    ASSERT_TRUE(PumpUntil([&] { return e->IsShownOnScreen(); }));
+    const wxRect editor = e->GetScreenRect();
+    const wxRect strip(editor.GetRight() - 24, editor.y + 40, 24, 120);
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    };
+    // What the strip shows once the screen has settled: two reads alike.
+    wxImage before;
+    ASSERT_TRUE(PumpUntil([&] {
+        wxImage now = screen_shot::Grab(strip);
+        const bool settled = same(now, before);
+        before = now;
+        return settled;
+    }));
+    Type("ta");
+    ASSERT_TRUE(popup->IsShown());
+    popup->Move(strip.GetRight() - popup->GetSize().x / 2, strip.y);
+    ASSERT_TRUE(PumpUntil([&] { return !same(screen_shot::Grab(strip), before); }))
+        << "the popup never covered the strip";
+    Key(WXK_ESCAPE);
+    ASSERT_FALSE(popup->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return same(screen_shot::Grab(strip), before); }, 5000));
+    lua->GetDocument()->Modify(false);
 }

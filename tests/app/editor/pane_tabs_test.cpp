@@ -10,6 +10,7 @@
 #include "editor/tool_help_wnd.h"
 #include "editor_fixture.h"
 #include "platform/view_tree.h"
+#include "project/file_view.h"
 
 using editor_test::EditorTest;
 using editor_test::PumpUntil;
@@ -91,4 +92,51 @@ TEST_F(EditorTest, PagesChosenInThePanesLeaveTheActiveDocument) {
             [&] { return click.notebook->GetSelection() == static_cast<int>(click.page); }));
         EXPECT_EQ(GetActiveView(), script);
     }
+}
+
+// A document's tab clicked hands the keyboard to that document's editor, wherever it was (in a
+// pane, or in the other document's editor): a key typed next goes into the clicked document.
+TEST_F(EditorTest, ClickingADocumentTabGivesItsEditorTheKeyboard) {
+    CvemtView* first = OpenBytes("first.lua", "");
+    CvemtView* second = OpenBytes("second.lua", "");
+    CvemtView* layout = OpenBytes("third.ui", "");
+    ASSERT_TRUE(first && second && layout);
+    wxAuiNotebook* documents = m_frame->GetClientWindow();
+    wxWindow* explorer = m_frame->GetFileView();
+    struct Click {
+        const char* name;
+        wxWindow* focusedBefore; // null: the editor focused last
+        CvemtView* view;
+        const char* typed;
+    };
+    const Click clicks[] = {
+        {"the explorer, then the first tab", explorer, first, "a"},
+        {"the second tab", nullptr, second, "b"},
+        {"the layout's tab", nullptr, layout, "c"},
+        {"the output pane, then the second tab", m_frame->GetOutputWnd(), second, "d"},
+        {"the first tab", nullptr, first, "e"},
+    };
+    m_frame->Raise();
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
+        if (click.focusedBefore) {
+            click.focusedBefore->SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }));
+        }
+        const size_t page = static_cast<size_t>(documents->GetPageIndex(click.view->GetFrame()));
+        wxPoint centre;
+        ASSERT_TRUE(PumpUntil([&] { return TabCentre(documents, page, &centre); }));
+        m_sim.MouseMove(centre);
+        m_sim.MouseClick();
+        CScintillaCtrl* editor = click.view->GetEditor();
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }))
+            << "focus on "
+            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
+                                      : L"nothing");
+        Type(click.typed);
+        EXPECT_TRUE(
+            PumpUntil([&] { return editor->GetAllText().find(click.typed) != std::string::npos; }));
+    }
+    for (CvemtView* view : {first, second, layout})
+        view->GetDocument()->Modify(false);
 }
