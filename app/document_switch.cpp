@@ -5,6 +5,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/aui/tabmdi.h>
 
+#include "platform/doc_child_frame.h"
+
 namespace {
 
 bool IsInside(const wxWindow* window, const wxWindow* ancestor) {
@@ -12,25 +14,6 @@ bool IsInside(const wxWindow* window, const wxWindow* ancestor) {
         if (window == ancestor)
             return true;
     return false;
-}
-
-// The first window inside the page that takes the keyboard (the editor, not its frame); the
-// page itself when none does.
-wxWindow* FirstFocusable(wxWindow* window) {
-    if (!window->IsShown() || !window->IsEnabled())
-        return nullptr;
-    for (wxWindow* child : window->GetChildren())
-        if (wxWindow* found = FirstFocusable(child))
-            return found;
-    return window->AcceptsFocus() ? window : nullptr;
-}
-
-void FocusPage(wxAuiNotebook* tabs) {
-    wxWindow* page = tabs->GetCurrentPage();
-    if (!page || IsInside(wxWindow::FindFocus(), page))
-        return;
-    if (wxWindow* target = FirstFocusable(page))
-        target->SetFocus();
 }
 
 void Step(wxAuiMDIParentFrame* frame, int step) {
@@ -43,7 +26,7 @@ void Step(wxAuiMDIParentFrame* frame, int step) {
     if (next != current)
         tabs->SetSelection(static_cast<size_t>(next));
     // After the notebook has done with the focus for the page change.
-    tabs->CallAfter([tabs] { FocusPage(tabs); });
+    tabs->CallAfter([tabs] { FocusCurrentPage(tabs); });
 }
 
 } // namespace
@@ -72,7 +55,7 @@ void FocusActiveDocument(wxAuiMDIParentFrame* frame) {
     wxWindow* focus = wxWindow::FindFocus();
     if (!tabs || (focus && !(wxDynamicCast(focus, wxAuiTabCtrl) && IsInside(focus, tabs))))
         return;
-    FocusPage(tabs);
+    FocusCurrentPage(tabs);
 }
 
 void BindDocumentKeys(wxAuiMDIParentFrame* frame) {

@@ -32,19 +32,19 @@ CDocChildFrameBase::CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIPa
     Create(doc, view, parent, id, title);
 }
 
+void FocusCurrentPage(wxAuiNotebook* tabs) {
+    wxWindow* page = tabs->GetCurrentPage();
+    wxWindow* focus = wxWindow::FindFocus();
+    // The page's frame itself may have taken the focus; its editor has not.
+    if (!page || (focus != page && IsInside(focus, page)))
+        return;
+    if (wxWindow* target = FirstFocusable(page))
+        target->SetFocus();
+}
+
 void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
     // Once the click is through: the strip may take the focus after it changed the page.
-    auto focusPage = [tabs] {
-        tabs->CallAfter([tabs] {
-            wxWindow* page = tabs->GetCurrentPage();
-            wxWindow* focus = wxWindow::FindFocus();
-            // The page's frame itself may have taken the focus; its editor has not.
-            if (!page || (focus != page && IsInside(focus, page)))
-                return;
-            if (wxWindow* target = FirstFocusable(page))
-                target->SetFocus();
-        });
-    };
+    auto focusPage = [tabs] { tabs->CallAfter([tabs] { FocusCurrentPage(tabs); }); };
     // A page chosen by a click on its tab, or the strip given the focus by one.
     tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [tabs, focusPage](wxAuiNotebookEvent& event) {
         event.Skip();

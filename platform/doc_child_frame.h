@@ -37,3 +37,7 @@ void ActivateDocumentView(wxView* view);
 // A document's tab clicked hands the keyboard to the document (its first window that takes it),
 // not to the tab strip.
 void FocusDocumentOnTabClicks(wxAuiNotebook* tabs);
+
+// Gives the keyboard to the current page's first window that takes it, unless a window inside
+// the page other than the page's frame has it already.
+void FocusCurrentPage(wxAuiNotebook* tabs);
