@@ -80,11 +80,19 @@ TEST_F(SnapTest, ThePaneFitsTheHeightOfItsWindow) {
         const int row = list->HeightForRows(1) - list->HeightForRows(0);
         return (list->GetSize().y - list->HeightForRows(0)) / row;
     };
+    // What lies below the pane in the frame keeps its height whatever the frame's.
+    auto GapBelowPane = [&] {
+        return m_frame->GetClientSize().y - m_frame->ScreenToClient(m_pane->GetScreenPosition()).y -
+               m_pane->GetSize().y;
+    };
+    const int gapBelow = GapBelowPane();
     int rowsBefore = 0;
     for (int height : {400, 738 - 30, 1000 - 60}) {
         SCOPED_TRACE(height);
         m_frame->SetClientSize(original.x, height);
         ASSERT_TRUE(WaitFor([&] { return m_frame->GetClientSize().y == height; }));
+        // The pane is laid out to the frame's new height some events after the frame has it.
+        ASSERT_TRUE(WaitFor([&] { return GapBelowPane() == gapBelow; })) << GapBelowPane();
         Pump();
         const int paneHeight = m_pane->GetClientSize().y;
         const bool scrolls = height < 700;
@@ -100,9 +108,15 @@ TEST_F(SnapTest, ThePaneFitsTheHeightOfItsWindow) {
         rowsBefore = rowsShown();
         for (auto [page, control] : lastControls) {
             m_pane->Pages()->SetSelection(page);
-            if (scrolls)
-                m_pane->Scroll(0, m_pane->GetVirtualSize().y);
-            ASSERT_TRUE(WaitFor([&] { return control->IsShownOnScreen(); }));
+            // Scrolled to the end until the control is whole: the scroll range follows the new
+            // size some events after the pane has it.
+            WaitFor([&] {
+                if (scrolls)
+                    m_pane->Scroll(0, m_pane->GetVirtualSize().y);
+                return control->IsShownOnScreen() &&
+                       InPane(m_pane, control).GetBottom() <= m_pane->GetClientSize().y;
+            });
+            ASSERT_TRUE(control->IsShownOnScreen());
             Pump();
             const wxRect at = InPane(m_pane, control);
             EXPECT_GE(at.y, 0) << page;
