@@ -245,6 +245,18 @@ struct Typed {
 // Types `name` into the next chooser shown (its location entry) as a person does, waits until the
 // entry shows it, presses Return. Should the chooser stay open, once it shows `folder` it is
 // cancelled.
+// Whether a popup window of this program is on the screen: the location entry's completion list
+// takes a Return while it is shown (and presses the button itself).
+bool PopupShown() {
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* it = windows; it; it = it->next)
+        shown |= gtk_window_get_window_type(GTK_WINDOW(it->data)) == GTK_WINDOW_POPUP &&
+                 gtk_widget_get_mapped(GTK_WIDGET(it->data));
+    g_list_free(windows);
+    return shown;
+}
+
 Typed TypeAndReturn(const std::string& name, const std::string& folder,
                     const std::function<bool()>& choose) {
     using Clock = std::chrono::steady_clock;
@@ -274,7 +286,7 @@ Typed TypeAndReturn(const std::string& name, const std::string& folder,
             sim.Text(name.substr(1).c_str());
             step = 2;
         } else if (step == 2 && focus && GTK_IS_ENTRY(focus) &&
-                   gtk_entry_get_text(GTK_ENTRY(focus)) == name) {
+                   gtk_entry_get_text(GTK_ENTRY(focus)) == name && !PopupShown()) {
             sim.Char(WXK_RETURN);
             step = 3;
         } else if (step == 3) {
