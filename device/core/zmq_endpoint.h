@@ -43,9 +43,11 @@ public:
     Failure lastFailure = Failure::kNone;
 
     // Any thread: how long the connection has been down, zero while it is up. It is down from a
-    // disconnection until the next completed handshake (a peer that accepts the connection and
-    // closes it again keeps it down). Reads what the socket reported meanwhile unless an exchange
-    // is under way, which reads it itself.
+    // disconnection until the next completed handshake: a peer that accepts the connection and
+    // closes it again, or holds it without a word, keeps it down. That is what adb's forward
+    // does once its device has gone (when it is not removed at once), so the one rule serves the
+    // direct road and the adb road alike, with nothing asked of the device or of adb. Reads what
+    // the socket reported meanwhile unless an exchange is under way, which reads it itself.
     std::chrono::milliseconds LinkDownFor();
 
     // Makes every blocking call on the socket fail at once; safe from any thread, any time.

@@ -140,7 +140,7 @@ protected:
     }
 
     // Starts the stand-in in adb-device mode; returns its serial once adb has it.
-    std::string StartStandin() {
+    std::string StartStandin(const std::vector<std::string>& more = {}) {
         std::string program = QUOBIN_AGENT_PROGRAM;
         fs::path portFile = m_temp / ("adbport" + std::to_string(++m_starts));
         std::vector<std::string> args = {program,  "--adb-device", "--adb",
@@ -148,6 +148,7 @@ protected:
                                          portFile, "--log",        (m_temp / "standin.log")};
         // Run folders where a test can look into them.
         args.insert(args.end(), {"--work-dir", m_temp.path().string()});
+        args.insert(args.end(), more.begin(), more.end());
         m_pid = testing_support::SpawnProgram(args);
         EXPECT_NE(m_pid, 0);
         int port = 0;
@@ -353,6 +354,37 @@ TEST_F(AdbRoadE2E, DeviceLostAndConnectedAgainDuringARun) {
         },
         3000));
     ASSERT_TRUE(PumpUntil([&] { return Boxes().size() == boxes + 1; }, kWaitMs));
+}
+
+// The user's first run: the stand-in started as the program's launcher starts it, found and
+// connected once, a script that never ends, and the stand-in killed. Within three seconds, with
+// nothing pressed, the device is shown disconnected, once.
+TEST_F(AdbRoadE2E, AKilledStandinIsShownDisconnectedWithinThreeSeconds) {
+    std::string serial = StartStandin({"--board", "quobin-standin"});
+    ASSERT_FALSE(serial.empty());
+    {
+        SearchAndConnect user;
+        Send(ID_CONNECT_DEVICE);
+        ASSERT_EQ(user.failure, "") << LogText();
+        ASSERT_TRUE(user.connected) << testing_support::ReadFileBytes(m_temp / "standin.log");
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        OpenProjectWithScript("spin", "print('spin') while true do sleep(100) end\n"));
+    Send(ID_RUN_SCRIPT);
+    ASSERT_TRUE(PumpUntil([&] { return LogHas(" spin"); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return ToolEnabled(ID_STOP_SCRIPT); }));
+
+    StopStandin(SIGKILL);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return !DeviceConnected() && !ToolEnabled(ID_STOP_SCRIPT) &&
+                   !ToolEnabled(ID_RUN_SCRIPT) && !Boxes().empty();
+        },
+        3000))
+        << Adb({"devices"}) << Adb({"forward", "--list"});
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, kWaitMs));
+    ASSERT_TRUE(shell_test::PumpUntilQuiet());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"设备断开连接，请重新连接"});
 }
 
 #endif

@@ -7,9 +7,14 @@
 #include "tests/device/core/dev_listener.h"
 #include "tests/device/core/fake_device.h"
 #include "tests/support/test_support.h"
+#include <arpa/inet.h>
 #include <functional>
 #include <future>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,60 @@ FakeDevice::Handler Accepting(FakeDevice::Handler answer = nullptr) {
         return answer ? answer(request) : std::optional<Bytes>(IntReply(1));
     };
 }
+
+// A plain TCP listener on a loopback port that takes each connection and either closes it at
+// once or holds it, never saying a word.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int port) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = m_fd >= 0 &&
+                      bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      listen(m_fd, 16) == 0;
+    }
+    ~LoopbackListener() {
+        m_quit.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_held)
+            close(fd);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Listening() const { return m_listening; }
+    int Accepted() const { return m_accepted.load(); }
+    void Serve(bool hold) {
+        m_thread = std::thread([this, hold] {
+            while (!m_quit.load()) {
+                pollfd waiting{m_fd, POLLIN, 0};
+                if (poll(&waiting, 1, 20) <= 0)
+                    continue;
+                int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                ++m_accepted;
+                if (hold)
+                    m_held.push_back(fd);
+                else
+                    close(fd);
+            }
+        });
+    }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
+    std::atomic<bool> m_quit{false};
+    std::atomic<int> m_accepted{0};
+    std::vector<int> m_held; // the serving thread's until it is joined
+    std::thread m_thread;
+};
 
 class DevClientTest : public ::testing::Test {
 protected:
@@ -329,6 +388,43 @@ TEST_F(DevClientTest, AConnectionThatStaysBrokenDropsTheLinkWithoutARequest) {
         c.breakLink(device);
         EXPECT_TRUE(m_listener.WaitFor([](auto& l) { return l.disconnects > 0; }, 20000));
         EXPECT_FALSE(m_client->IsConnected());
+        m_client->DrainEvents();
+        EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
+        m_client->Disconnect();
+    }
+}
+
+// What stays on a gone device's ports when it was reached through adb's forward: nothing (the
+// forward is removed), a forward that takes each connection and closes it again (the device is
+// offline), or one that takes it and says nothing. The connections zmq makes again there never
+// finish a handshake, so the link stays down and is dropped, once.
+TEST_F(DevClientTest, ADeviceGoneBehindAForwardThatOutlivesItIsDropped) {
+    enum class Left { kNothing, kClosingEach, kHoldingEach };
+    const std::pair<const char*, Left> cases[] = {{"nothing listens", Left::kNothing},
+                                                  {"each connection closed", Left::kClosingEach},
+                                                  {"each connection held", Left::kHoldingEach}};
+    for (const auto& [name, left] : cases) {
+        SCOPED_TRACE(name);
+        m_listener.Read([](auto& l) { return l.disconnects = 0; });
+        auto device = std::make_unique<FakeDevice>(Accepting());
+        const int ports[] = {device->CommandPort(), device->EventPort()};
+        ASSERT_TRUE(ConnectTo(*device));
+        ASSERT_TRUE(device->SendEvent({7}));
+        device.reset();
+        std::vector<std::unique_ptr<LoopbackListener>> forwards;
+        if (left != Left::kNothing) {
+            for (int port : ports) {
+                forwards.push_back(std::make_unique<LoopbackListener>(port));
+                ASSERT_TRUE(forwards.back()->Listening()) << port;
+                forwards.back()->Serve(left == Left::kHoldingEach);
+            }
+        }
+        EXPECT_TRUE(m_listener.WaitFor([](auto& l) { return l.disconnects > 0; }, 20000));
+        EXPECT_FALSE(m_client->IsConnected());
+        if (left != Left::kNothing) {
+            // The forward was reached again after the loss, so what it does was what was seen.
+            EXPECT_GT(forwards[0]->Accepted() + forwards[1]->Accepted(), 0);
+        }
         m_client->DrainEvents();
         EXPECT_EQ(m_listener.Read([](auto& l) { return l.disconnects; }), 1);
         m_client->Disconnect();
