@@ -49,6 +49,10 @@ protected:
         CScintillaCtrl* editor = ActiveEditor();
         if (!editor)
             return ::testing::AssertionFailure() << "no document is active";
+        // The window manager gives the frame the keyboard back after the dialog has gone; an
+        // author's next key comes after that.
+        if (!PumpUntil([this] { return m_frame->IsActive(); }))
+            return ::testing::AssertionFailure() << "the frame never became active again";
         const std::string before = editor_test::TextOf(editor);
         if (!m_keyboard.TypeInto(editor, keys)) {
             wxWindow* focus = wxWindow::FindFocus();
