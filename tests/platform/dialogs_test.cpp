@@ -18,6 +18,7 @@
 #include <wx/uiaction.h>
 
 #include "tests/support/event_pump.h"
+#include "tests/support/gtk_chooser.h"
 #include "tests/support/window_manager.h"
 
 namespace {
@@ -223,17 +224,7 @@ TEST(FileChooser, WithoutATitleGetsTheUsualChineseOne) {
 
 namespace {
 
-// The file chooser GTK shows, once mapped and holding the keyboard; null before.
-GtkWidget* ActiveChooser() {
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it; it = it->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data)) &&
-            gtk_window_is_active(GTK_WINDOW(it->data)))
-            found = GTK_WIDGET(it->data);
-    g_list_free(windows);
-    return found;
-}
+using testing_support::ActiveChooser;
 
 // What became of a name typed into a chooser and Return pressed there.
 struct Typed {

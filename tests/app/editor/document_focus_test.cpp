@@ -16,6 +16,7 @@
 #include "project/core/project_file.h"
 #include "project/file_view.h"
 #include "tests/app/editor/plugin_project.h"
+#include "tests/support/gtk_chooser.h"
 #include "tests/support/keyboard.h"
 #include "tests/support/window_manager.h"
 
@@ -70,17 +71,7 @@ protected:
     Keyboard m_keyboard;
 };
 
-// The file chooser GTK shows, once it holds the keyboard; null before.
-GtkWidget* ActiveChooser() {
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it; it = it->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data)) &&
-            gtk_window_is_active(GTK_WINDOW(it->data)))
-            found = GTK_WIDGET(it->data);
-    g_list_free(windows);
-    return found;
-}
+using testing_support::ActiveChooser;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The find-and-replace dialog in the running program: opened with Ctrl+F from a code view,
 // driven with the mouse and keys.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,9 @@ protected:
         EXPECT_TRUE(PumpUntil([this] { return Dialog()->GetButton(IDC_FIND_ALL)->IsEnabled(); }));
         EXPECT_TRUE(PumpUntilQuiet());
     }
-    // The log's lines from the file tag on, with the project folder cut out.
-    Lines LogRecords() {
+    // The log's lines, each as `take` makes it (an empty text leaves the line out), with the
+    // project folder cut out.
+    Lines LogLinesAs(const std::function<std::string(const std::string&)>& take) {
         Lines lines;
         std::string log = LogText();
         for (size_t start = 0; start < log.size();) {
@@ -117,10 +119,9 @@ protected:
             start = end == std::string::npos ? log.size() : end + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            size_t tag = line.find(" [文件:");
-            if (tag == std::string::npos)
+            line = take(line);
+            if (line.empty())
                 continue;
-            line = line.substr(tag + 1);
             size_t folder = line.find(m_folder);
             if (folder != std::string::npos)
                 line.erase(folder, m_folder.size());
@@ -128,27 +129,21 @@ protected:
         }
         return lines;
     }
-
-    // Every line of the log without its time stamp, the project folder cut out of file tags.
+    // The log's lines from the file tag on.
+    Lines LogRecords() {
+        return LogLinesAs([](const std::string& line) {
+            size_t tag = line.find(" [文件:");
+            return tag == std::string::npos ? std::string() : line.substr(tag + 1);
+        });
+    }
+    // Every line of the log without its time stamp.
     Lines LogLines() {
-        Lines lines;
-        std::string log = LogText();
-        for (size_t start = 0; start < log.size();) {
-            size_t end = log.find('\n', start);
-            std::string line = log.substr(start, end - start);
-            start = end == std::string::npos ? log.size() : end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        return LogLinesAs([](const std::string& line) {
             size_t stamp = line.find("] ");
             if (line.empty() || line[0] != '[' || stamp == std::string::npos)
-                continue;
-            line = line.substr(stamp + 2);
-            size_t folder = line.find(m_folder);
-            if (folder != std::string::npos)
-                line.erase(folder, m_folder.size());
-            lines.push_back(line);
-        }
-        return lines;
+                return std::string();
+            return line.substr(stamp + 2);
+        });
     }
     void Activate(CvemtView* view) {
         if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
