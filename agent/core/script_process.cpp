@@ -178,6 +178,18 @@ int OpenSandboxFolder(int pid, const std::string& folder) {
     return fd;
 }
 
+// Once bwrap has ended, the runner (the first process of the sandbox's namespace) may still be
+// on its way out, and with it every process it left: killed again (through its pidfd, which never
+// names another process) and waited for, so that an ended run has nothing left running.
+void EndRunner(int pidFd) {
+    if (pidFd < 0)
+        return;
+    Signal(pidFd, SIGKILL);
+    pollfd gone{pidFd, POLLIN, 0};
+    while (poll(&gone, 1, kSandboxStartMs) < 0 && errno == EINTR) {
+    }
+}
+
 int Reap(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -282,7 +294,10 @@ bool SpawnSandboxed(const ScriptLaunch& launch, const std::vector<std::string>& 
         ReadUntil(info[0], [](const std::string& s) { return s.find('}') != std::string::npos; }));
     close(info[0]);
     int pidFd = child > 0 ? int(syscall(SYS_pidfd_open, child, 0)) : -1;
-    if (pidFd < 0) {
+    // A sandbox's process that has ended already (bwrap has reaped it) was made all the same:
+    // its failed start is the reader's to report, as when it ends a moment later.
+    bool ended = child > 0 && pidFd < 0 && errno == ESRCH;
+    if (pidFd < 0 && !ended) {
         // No sandbox: bwrap said why, or it is ended here.
         kill(pid, SIGKILL);
         DescribeFailedStart(errors, Reap(pid), error, sandboxFailure);
@@ -329,6 +344,7 @@ std::string ProbeSandbox(const ScriptLaunch& launch) {
         kill(spawned.bwrap, SIGKILL);
     }
     int status = Reap(spawned.bwrap);
+    EndRunner(spawned.runnerPidFd);
     if (folder < 0)
         DescribeFailedStart(spawned.errors, status, &error, &failure);
     CloseAll({spawned.runnerPidFd, folder, spawned.pipe, spawned.errors});
@@ -500,6 +516,7 @@ void ScriptProcess::Read(SpawnedSandbox spawned, std::string runFolder, std::str
     siginfo_t info{};
     while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+    EndRunner(spawned.runnerPidFd); // the same descriptor as m_runnerPidFd, closed below
     int status = 0;
     {
         // Reaped under the lock, so that Stop never signals a number used again.

@@ -2,6 +2,7 @@
 
 #include "agent/core/unix_socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -296,12 +297,37 @@ void TcpFront::AcceptLoop() {
                 close(fd);
                 continue;
             }
+            // Asked of the kernel without the lock: the relays' ends wait for it.
+            guard.unlock();
+            std::string client = TcpPeerClient(fd);
+            guard.lock();
+            if (m_stopping) {
+                close(fd);
+                return;
+            }
+            size_t held = size_t(std::count_if(
+                m_connections.begin(), m_connections.end(),
+                [&](const auto& c) { return !c->done && c->client == client; }));
+            auto said = std::find(m_saidClientFull.begin(), m_saidClientFull.end(), client);
+            if (held >= kMaxClientConnections) {
+                // Once per client and run of refusals, for a bounded number of clients.
+                if (said == m_saidClientFull.end() && m_saidClientFull.size() < kMaxConnections) {
+                    Log("channel: too many connections of " + client + " (" +
+                        std::to_string(kMaxClientConnections) + "), new ones refused");
+                    m_saidClientFull.push_back(client);
+                }
+                close(fd);
+                continue;
+            }
+            if (said != m_saidClientFull.end())
+                m_saidClientFull.erase(said);
             m_saidFull = false;
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto connection = std::make_unique<Connection>();
             connection->fd = fd;
             connection->event = i == 1;
+            connection->client = client;
             connection->since = std::chrono::steady_clock::now();
             Connection* c = connection.get();
             m_connections.push_back(std::move(connection));
@@ -325,7 +351,6 @@ void TcpFront::Relay(Connection* c) {
     char probe;
     if (ready <= 0 || recv(c->fd, &probe, 1, MSG_PEEK) <= 0)
         return finish();
-    c->client = TcpPeerClient(c->fd);
     std::string path = m_options.open ? m_options.open(c->event, c->client) : "";
     int agent = path.empty() ? -1 : ConnectUnixSocket(path);
     if (agent < 0) {

@@ -4,7 +4,9 @@
 // a Unix socket of its client's own channel, so that the agent knows whose command it answers and
 // whose the event stream is. A client is the account that owns the peer's socket when the peer is
 // on this machine, else the peer's address. Connections are capped (each holds two descriptors
-// and a thread), and one that sends nothing for a while is closed.
+// and a thread), and one that sends nothing for a while is closed. One client takes at most a
+// quarter of them, so that another's flood leaves room for the connections of an IDE (its event
+// stream may still be on its way when the flood comes, and a broken link connects again).
 
 #include <chrono>
 #include <functional>
@@ -29,6 +31,7 @@ struct TcpFrontOptions {
 class TcpFront {
 public:
     static constexpr size_t kMaxConnections = 64;
+    static constexpr size_t kMaxClientConnections = 16;
 
     explicit TcpFront(TcpFrontOptions options);
     ~TcpFront();
@@ -56,6 +59,7 @@ private:
     std::mutex m_lock;
     bool m_stopping = false;
     bool m_saidFull = false;
+    std::vector<std::string> m_saidClientFull; // clients refused since their last connection
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
 

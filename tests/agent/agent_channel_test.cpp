@@ -156,7 +156,8 @@ TEST(AgentWorkFolder, MissingWorkFolderEndsTheAgentAtStart) {
 }
 
 // Another user's idle connections, more than the agent has descriptors: it takes a bounded
-// number, and the owner's client, there before them, still runs its scripts.
+// number, and the owner's client, there before them, still runs its scripts (its event stream may
+// reach the agent only after the flood has begun).
 TEST(AgentPlainMode, IdleConnectionsBeyondTheDescriptorsLeaveTheOwnerServed) {
     constexpr int kFlood = 1100;
     rlimit limit{};
@@ -208,19 +209,22 @@ TEST(AgentPlainMode, IdleConnectionsBeyondTheDescriptorsLeaveTheOwnerServed) {
     testing_support::WriteFileBytes(
         dir / "demo.qb",
         BuildQb({{"entry.json", EntryJson("main.lua")}, {"脚本/main.lua", "print('served')"}}));
-    EXPECT_EQ(client.SendFile(DEV_CMD_RUN_SCRIPT, "demo.qb", (dir / "demo.qb").c_str()), 1);
-    EXPECT_TRUE(listener.WaitFor([](auto& l) { return l.ends == 1; }, 20000));
+    auto agentLog = [&] { return testing_support::ReadFileBytes(dir / "agent.log"); };
+    EXPECT_EQ(client.SendFile(DEV_CMD_RUN_SCRIPT, "demo.qb", (dir / "demo.qb").c_str()), 1)
+        << agentLog();
+    EXPECT_TRUE(listener.WaitFor([](auto& l) { return l.ends == 1; }, 20000)) << agentLog();
     EXPECT_EQ(listener.Read([](auto& l) { return l.lines.empty() ? "" : l.lines[0].text; }),
               "served");
-    // Each connection taken holds its socket, the agent's side and zmq's.
+    // Each connection taken holds its socket, the agent's side and zmq's; the flood's client
+    // gets its share of them only.
     int descriptors = 0;
     for ([[maybe_unused]] const auto& entry :
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
         ++descriptors;
-    EXPECT_LT(descriptors, 3 * int(TcpFront::kMaxConnections) + 64);
-    EXPECT_NE(testing_support::ReadFileBytes(dir / "agent.log")
-                  .find("channel: too many connections (64), new ones refused"),
-              std::string::npos);
+    EXPECT_LT(descriptors, 3 * int(TcpFront::kMaxClientConnections) + 64);
+    EXPECT_NE(agentLog().find("channel: too many connections of user 65534 (16), new ones refused"),
+              std::string::npos)
+        << agentLog();
     close(toChild[1]);
     close(toParent[0]);
     waitpid(flooder, nullptr, 0);
@@ -283,6 +287,72 @@ TEST(TcpFront, SilentConnectionsAreClosedAndClientsAreTheirUsers) {
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// Idle connections of several users: each takes its share and no more, and together they meet
+// the front's own bound. A flood of one user leaves room for another's connection.
+TEST(TcpFront, EachClientTakesItsShareOfTheConnections) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as other users";
+    std::mutex lock;
+    std::vector<std::string> opened, logged;
+    TcpFrontOptions options;
+    options.open = [&](bool event, const std::string& client) {
+        std::lock_guard<std::mutex> hold(lock);
+        opened.push_back((event ? "event " : "command ") + client);
+        return std::string();
+    };
+    options.log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        logged.push_back(line);
+    };
+    TcpFront front(options);
+    std::string error;
+    ASSERT_TRUE(front.Start(&error)) << error;
+    auto saw = [&](const std::vector<std::string>& in, const std::string& line) {
+        return testing_support::WaitFor(
+            [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                return std::find(in.begin(), in.end(), line) != in.end();
+            },
+            20000);
+    };
+    // A user's process that holds count idle connections until the test ends.
+    int endAll[2];
+    ASSERT_EQ(pipe(endAll), 0);
+    std::vector<pid_t> floods;
+    auto flood = [&](uid_t uid, int count) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(endAll[1]);
+            if (setresuid(uid, uid, uid) != 0)
+                _exit(2);
+            for (int i = 0; i < count; ++i)
+                if (ConnectTo(i % 2 ? front.CommandPort() : front.EventPort()) < 0)
+                    _exit(3);
+            char end;
+            (void)!read(endAll[0], &end, 1);
+            _exit(0);
+        }
+        floods.push_back(child);
+    };
+    flood(65534, 40);
+    EXPECT_TRUE(saw(logged, "channel: too many connections of user 65534 (16), new ones refused"));
+    int own = ConnectTo(front.CommandPort());
+    ASSERT_GE(own, 0);
+    send(own, "x", 1, MSG_NOSIGNAL);
+    EXPECT_TRUE(saw(opened, "command user " + std::to_string(geteuid())));
+    close(own);
+    for (uid_t uid : {65533, 65532, 65531, 65530})
+        flood(uid, 17);
+    EXPECT_TRUE(saw(logged, "channel: too many connections (64), new ones refused"));
+    close(endAll[1]);
+    close(endAll[0]);
+    for (pid_t child : floods) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,8 +148,11 @@ TEST_F(ScriptStartTest, ARunnerThatDoesNotStartEndsTheRunWithOneLineSayingWhy) {
 }
 
 TEST_F(ScriptStartTest, AStopBeforeTheRunnerHasStartedEndsTheSandbox) {
-    // Never writes its start byte; its sleep is found by its length.
-    const std::string sleep = "sleep " + std::to_string(600 + getpid() % 1000) + ".25";
+    // Never writes its start byte; its sleep is found by its length, which no other test's
+    // process (of this build or another one run at the same time) shares.
+    const std::string sleep =
+        "sleep 600." + std::to_string(getpid()) +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     m_launch.program = Runner("hangs", "exec " + sleep);
     Recorder recorder;
     ScriptProcess process(recorder.Output());
