@@ -297,17 +297,33 @@ Typed TypeAndReturn(const std::string& name, const std::string& folder,
 
 } // namespace
 
+// A folder of its own for a chooser under a window manager, holding old.lua and sub/; removed
+// with it.
+struct ChooserFolder {
+    ~ChooserFolder() {
+        if (!root.empty())
+            std::system(("rm -rf " + root).c_str());
+    }
+    // Lower-case letters and digits: typed key by key.
+    void Make(const std::string& name) {
+        ASSERT_TRUE(manager.Started());
+        ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
+        root = "/tmp/" + name + std::to_string(getpid());
+        ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/sub").c_str()), 0);
+        std::ofstream(root + "/old.lua") << "print(1)\n";
+    }
+
+    testing_support::WindowManager manager;
+    std::string root;
+};
+
 // Return on a plain answer (a file that is there to open, a new name in an existing folder to
 // save) answers at once, without GTK's pressed-button pause; a folder is still gone into.
 TEST(FileChooser, ReturnOnAPlainAnswerTakesItAtOnce) {
-    testing_support::WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
-    // Lower-case letters and digits: typed key by key.
-    const std::string root = "/tmp/qbchooser" + std::to_string(getpid());
+    ChooserFolder folder;
+    ASSERT_NO_FATAL_FAILURE(folder.Make("qbchooser"));
+    const std::string& root = folder.root;
     const std::string sub = root + "/sub";
-    ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + sub).c_str()), 0);
-    std::ofstream(root + "/old.lua") << "print(1)\n";
     auto dialogs = MakeSystemDialogs();
     std::vector<std::string> paths;
     std::string saved;
@@ -331,7 +347,6 @@ TEST(FileChooser, ReturnOnAPlainAnswerTakesItAtOnce) {
     EXPECT_TRUE(savedNew.answered);
     EXPECT_EQ(savedNew.pressedButton, 0);
     EXPECT_EQ(saved, root + "/new.lua");
-    std::system(("rm -rf " + root).c_str());
 }
 
 namespace {
@@ -357,12 +372,9 @@ GtkTreeView* FileList(GtkWidget* widget) {
 // A double-click on a file in the list answers with it at once, without GTK's pressed-button
 // pause; on a folder it still goes into the folder.
 TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
-    testing_support::WindowManager manager;
-    ASSERT_TRUE(manager.Started());
-    ASSERT_TRUE(PumpUntil(&testing_support::WindowManager::Running, 30000));
-    const std::string root = "/tmp/qbclick" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/sub").c_str()), 0);
-    std::ofstream(root + "/old.lua") << "print(1)\n";
+    ChooserFolder folder;
+    ASSERT_NO_FATAL_FAILURE(folder.Make("qbclick"));
+    const std::string& root = folder.root;
     struct Case {
         std::string clicked;
         bool answered;
@@ -428,5 +440,4 @@ TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
             EXPECT_TRUE(wentIn);
         }
     }
-    std::system(("rm -rf " + root).c_str());
 }
