@@ -9,13 +9,6 @@
 
 namespace {
 
-bool IsInside(const wxWindow* window, const wxWindow* ancestor) {
-    for (; window; window = window->GetParent())
-        if (window == ancestor)
-            return true;
-    return false;
-}
-
 void Step(wxAuiMDIParentFrame* frame, int step) {
     wxAuiNotebook* tabs = frame->GetClientWindow();
     const int count = tabs ? static_cast<int>(tabs->GetPageCount()) : 0;
@@ -53,7 +46,7 @@ int DocumentStepOfKey(int keyCode, int modifiers) {
 void FocusActiveDocument(wxAuiMDIParentFrame* frame) {
     wxAuiNotebook* tabs = frame->GetClientWindow();
     wxWindow* focus = wxWindow::FindFocus();
-    if (!tabs || (focus && !(wxDynamicCast(focus, wxAuiTabCtrl) && IsInside(focus, tabs))))
+    if (!tabs || (focus && !(wxDynamicCast(focus, wxAuiTabCtrl) && tabs->IsDescendant(focus))))
         return;
     FocusCurrentPage(tabs);
 }

@@ -18,13 +18,6 @@ wxWindow* FirstFocusable(wxWindow* window) {
     return nullptr;
 }
 
-bool IsInside(wxWindow* window, const wxWindow* ancestor) {
-    for (; window; window = window->GetParent())
-        if (window == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 CDocChildFrameBase::CDocChildFrameBase(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
@@ -36,7 +29,7 @@ void FocusCurrentPage(wxAuiNotebook* tabs) {
     wxWindow* page = tabs->GetCurrentPage();
     wxWindow* focus = wxWindow::FindFocus();
     // The page's frame itself may have taken the focus; its editor has not.
-    if (!page || (focus != page && IsInside(focus, page)))
+    if (!page || (focus != page && page->IsDescendant(focus)))
         return;
     if (wxWindow* target = FirstFocusable(page))
         target->SetFocus();
@@ -51,7 +44,7 @@ void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
         wxPoint pointer;
         wxWindow* under = wxFindWindowAtPointer(pointer);
         if (event.GetEventObject() == tabs && wxDynamicCast(under, wxAuiTabCtrl) &&
-            IsInside(under, tabs))
+            tabs->IsDescendant(under))
             focusPage();
     });
     tabs->Bind(wxEVT_CHILD_FOCUS, [focusPage](wxChildFocusEvent& event) {
