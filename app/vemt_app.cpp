@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include "base/gbk.h"
 #include "base/output_log.h"
 #include "services/thread_pool.h"
 #include "services/app_environment.h"
@@ -153,6 +154,8 @@ bool CvemtApp::InitInstance() {
     m_symbols.LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     if (!m_threadPool)
         m_threadPool = std::make_unique<CThreadPoolEx>();
+    // Off the window thread: the first script opened would build them.
+    m_threadPool->AddTask([](void*) { PrepareGbkTables(); }, nullptr);
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
     m_device.SetServices(nullptr);

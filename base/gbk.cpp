@@ -251,6 +251,10 @@ const GbkTables& Tables() {
 
 } // namespace
 
+void PrepareGbkTables() {
+    Tables();
+}
+
 namespace {
 
 // The lossless conversions write through a pointer into a block on the stack and append it to

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Builds the conversion tables, which the first conversion would otherwise build (a few
+// milliseconds); safe from any thread.
+void PrepareGbkTables();
+
 // Characters that have no form in the target become "?", as Windows does; never a silent stop.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);

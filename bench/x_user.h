@@ -598,6 +598,8 @@ private:
 
 // With QUOBIN_BENCH_STRACE set to a folder, the system calls of every thread of a program go to a
 // numbered file there instead.
+// With QUOBIN_BENCH_GDB set to a gdb command file, gdb runs it attached to the program (breakpoints
+// whose commands log and continue; it is given 8 s to attach).
 // With QUOBIN_BENCH_PERF set to a folder, the window thread of a program (its first thread) is
 // sampled with perf for the life of this object, into numbered files there.
 class Profile {
@@ -612,6 +614,12 @@ public:
                             std::string(dir) + "/" + std::to_string(n++) + ".txt"},
                            env);
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // attached
+            return;
+        }
+        if (const char* gdb = std::getenv("QUOBIN_BENCH_GDB")) {
+            m_perf = Spawn({"/usr/bin/gdb", "-q", "-batch", "-p", std::to_string(pid), "-x", gdb},
+                           env);
+            std::this_thread::sleep_for(std::chrono::milliseconds(8000)); // attached
             return;
         }
         const char* dir = std::getenv("QUOBIN_BENCH_PERF");

@@ -37,9 +37,10 @@ bool CScintillaView::OnCreate(wxDocument* doc, long flags) {
     wxAuiMDIParentFrame* parent = Shell() ? Shell()->DocumentFrame() : nullptr;
     if (!parent)
         return false;
-    // Adding the tab would paint the whole main window at each of its steps; frozen, it is
-    // painted once, after the document's text is in.
-    wxWindowUpdateLocker noPaints(parent);
+    // Adding the tab would paint the document tabs at each of its steps; frozen, they are
+    // painted once, after the document's text is in. Only the tabs: thawing a window repaints
+    // all of it, and the rest of the main window has nothing new to show.
+    wxWindowUpdateLocker noPaints(parent->GetClientWindow());
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     m_edit = CreateEditor(frame);
     if (!m_edit) {
@@ -317,34 +318,23 @@ bool CScintillaView::CommandTargetsEditor() const {
     return !(dynamic_cast<wxStyledTextCtrl*>(focus) || dynamic_cast<wxTextEntry*>(focus));
 }
 
-// Asking GTK's clipboard what it holds runs a nested event loop until the owner answers; the
-// menus' and toolbar's next update inside that loop would ask again, which the clipboard code
-// cannot take: meanwhile the last answer stands. The menus and toolbar update at every idle
-// moment (a device's log brings thousands): the clipboard is asked again only once it changed.
 bool CScintillaView::CanPaste() {
-    const bool readOnly = m_edit->GetReadOnly();
-    const unsigned clipboard = ClipboardChangeCount();
-    if (m_askingClipboard ||
-        (m_pasteKnown && clipboard == m_pasteClipboard && readOnly == m_pasteReadOnly))
-        return m_canPaste;
-    m_askingClipboard = true;
-    m_pasteKnown = true;
-    m_pasteClipboard = clipboard;
-    m_pasteReadOnly = readOnly;
-    m_canPaste = m_edit->Send(SCI_CANPASTE) != 0;
-    m_askingClipboard = false;
-    return m_canPaste;
+    // The menus and toolbar ask at every idle moment; the clipboard's owner answers another
+    // program's request only later, so the last answer stands meanwhile.
+    return !m_edit->GetReadOnly() && ClipboardHoldsText();
 }
 
 void CScintillaView::OnEditCommand(int windowsId) {
     switch (windowsId) {
     case ID_EDIT_CUT:
+        if (m_edit->Send(SCI_GETSELECTIONSTART) != m_edit->Send(SCI_GETSELECTIONEND))
+            NoteClipboardHoldsText(); // before GTK tells of the new owner
         m_edit->Send(SCI_CUT);
-        m_pasteKnown = false; // before GTK tells of the new owner
         break;
     case ID_EDIT_COPY:
+        if (m_edit->Send(SCI_GETSELECTIONSTART) != m_edit->Send(SCI_GETSELECTIONEND))
+            NoteClipboardHoldsText();
         m_edit->Send(SCI_COPY);
-        m_pasteKnown = false;
         break;
     case ID_EDIT_PASTE:
         PasteWithIndentation();

@@ -125,13 +125,4 @@ private:
     void OnEditCommand(int windowsId);
     bool IsEditCommandEnabled(int windowsId);
     bool CanPaste();
-
-    // Whether the clipboard holds text, as last asked (CanPaste); asked again only once the
-    // clipboard changed (ClipboardChangeCount), the editor copied or cut, or the text's
-    // read-only state changed.
-    bool m_canPaste = false;
-    bool m_askingClipboard = false;
-    bool m_pasteKnown = false;
-    unsigned m_pasteClipboard = 0;
-    bool m_pasteReadOnly = false;
 };

@@ -87,7 +87,7 @@ bool CvemtView::OnCreate(wxDocument* doc, long flags) {
     m_edit->Bind(wxEVT_CHAR, &CvemtView::OnEditorChar, this);
     m_edit->IndicatorSetStyle(kAutoCloserIndicator, wxSTC_INDIC_HIDDEN);
     m_edit->Bind(wxEVT_CONTEXT_MENU, &CvemtView::OnEditorContextMenu, this);
-    CreateCompletion();
+    BindEditorMouse();
     if (m_isLua && Shell()) {
         std::string names = LibraryKeywords(Shell()->Symbols());
         if (!names.empty())
@@ -389,24 +389,36 @@ void CvemtView::OnEditorContextMenu(wxContextMenuEvent& event) {
 
 // --- completion popup and hover tip -----------------------------------------------------------
 
-void CvemtView::CreateCompletion() {
-    m_hoverTip = std::make_unique<CHoverTip>(m_edit);
+void CvemtView::BindEditorMouse() {
     m_edit->Bind(wxEVT_MOTION, &CvemtView::OnEditorMouse, this);
     m_edit->Bind(wxEVT_LEFT_DOWN, &CvemtView::OnEditorMouse, this);
     m_edit->Bind(wxEVT_LEFT_UP, &CvemtView::OnEditorMouse, this);
     m_edit->Bind(wxEVT_LEAVE_WINDOW, &CvemtView::OnEditorMouse, this);
+}
+
+CListBoxEx* CvemtView::GetCompletionPopup() {
+    if (m_completion || !m_edit || m_completionFailed)
+        return m_completion.get();
     auto* popup = new CListBoxEx(Shell());
     popup->SetEditor(m_edit);
     if (!popup->Create(m_edit)) {
         delete popup;
-        return;
+        m_completionFailed = true;
+        return nullptr;
     }
     m_completion = popup;
+    return popup;
+}
+
+CHoverTip* CvemtView::GetHoverTip() {
+    if (!m_hoverTip && m_edit)
+        m_hoverTip = std::make_unique<CHoverTip>(m_edit);
+    return m_hoverTip.get();
 }
 
 void CvemtView::OnEditorMouse(wxMouseEvent& event) {
-    if (m_hoverTip)
-        m_hoverTip->RelayEvent(event);
+    if (CHoverTip* tip = GetHoverTip())
+        tip->RelayEvent(event);
     if (event.GetEventType() == wxEVT_MOTION)
         TrackHover(event.GetX(), event.GetY());
     event.Skip();
@@ -425,7 +437,7 @@ bool CvemtView::GetWordAtPos(int position, std::string* word, int* start) {
 }
 
 void CvemtView::OnModified(wxStyledTextEvent& event) {
-    if (!m_completion || m_completion->IsInserting())
+    if (m_completionFailed || (m_completion && m_completion->IsInserting()))
         return;
     if (event.GetModificationType() & (SC_MOD_INSERTTEXT | SC_MOD_BEFOREDELETE))
         m_completionPending = 1;
@@ -440,7 +452,7 @@ void CvemtView::OnUpdateUI(wxStyledTextEvent&) {
 
 void CvemtView::RefreshCompletion() {
     // A view no shell made has no symbol library to complete from.
-    if (!m_edit || !m_completion || !Shell())
+    if (!m_edit || !Shell() || !GetCompletionPopup())
         return;
     CListBoxEx& popup = *m_completion;
     std::string word;

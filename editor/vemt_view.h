@@ -40,8 +40,9 @@ public:
     bool GetWordAtPos(int position, std::string* word, int* start);
     // A mouse movement over the editor at a client point: restarts the hover timer.
     void TrackHover(int x, int y);
-    CListBoxEx* GetCompletionPopup() const { return m_completion.get(); }
-    CHoverTip* GetHoverTip() const { return m_hoverTip.get(); }
+    // Made at their first use: the popup and the tip cost an open that never needs them.
+    CListBoxEx* GetCompletionPopup();
+    CHoverTip* GetHoverTip();
     const HoverState& GetHoverState() const { return m_hover; }
 
     bool IsLua() const { return m_isLua; }
@@ -89,7 +90,7 @@ private:
     SymbolTrie m_pluginSymbols;
 
     // Completion popup and hover tip.
-    void CreateCompletion();
+    void BindEditorMouse();
     void RefreshCompletion();
     void OnHoverTimer(wxTimerEvent& event);
     void OnEditorMouse(wxMouseEvent& event);
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<CHoverTip> m_hoverTip;
     wxWeakRef<CListBoxEx> m_completion;
     int m_completionPending = 0;
+    bool m_completionFailed = false;
     wxTimer m_hoverTimer;
 
     wxDECLARE_DYNAMIC_CLASS(CvemtView);

@@ -42,10 +42,46 @@ unsigned& ClipboardChanges() {
     return changes;
 }
 
+// Whether the clipboard holds text, as GTK last answered, and at which change it was asked.
+struct ClipboardText {
+    bool holds = false;
+    bool asking = false;
+    unsigned askedAt = ~0u;
+};
+
+ClipboardText& ClipboardTextState() {
+    static ClipboardText state;
+    return state;
+}
+
+void OnClipboardTargets(GtkClipboard*, GdkAtom* targets, gint count, gpointer) {
+    ClipboardText& state = ClipboardTextState();
+    state.asking = false;
+    const bool holds = targets && gtk_targets_include_text(targets, count);
+    if (holds == state.holds)
+        return;
+    state.holds = holds;
+    wxWakeUpIdle(); // the menus and toolbar update to the answer
+}
+
 } // namespace
 
-unsigned ClipboardChangeCount() {
-    return ClipboardChanges();
+bool ClipboardHoldsText() {
+    ClipboardText& state = ClipboardTextState();
+    const unsigned changes = ClipboardChanges();
+    if (changes != state.askedAt && !state.asking) {
+        state.asking = true;
+        state.askedAt = changes;
+        gtk_clipboard_request_targets(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                      OnClipboardTargets, nullptr);
+    }
+    return state.holds;
+}
+
+void NoteClipboardHoldsText() {
+    ClipboardText& state = ClipboardTextState();
+    state.holds = true;
+    state.askedAt = ++ClipboardChanges(); // GTK's word of the new owner asks again
 }
 
 bool SetClipboardText(const std::string& text) {
@@ -57,8 +93,10 @@ bool SetClipboardText(const std::string& text) {
     wxClipboardLocker locker;
     if (!locker)
         return false;
-    ++ClipboardChanges(); // before GTK tells of the new owner
-    return wxTheClipboard->SetData(new wxTextDataObject(value));
+    if (!wxTheClipboard->SetData(new wxTextDataObject(value)))
+        return false;
+    NoteClipboardHoldsText(); // before GTK tells of the new owner
+    return true;
 }
 
 bool CopyTextToClipboard(wxWindow*, const std::string& text) {

@@ -24,9 +24,11 @@ bool CopyTextToClipboard(wxWindow* owner, const std::string& text);
 void RedrawScreenArea(wxWindow* window, const wxRect& screenRect);
 // The clipboard's text as UTF-8, empty when it holds none.
 std::string GetClipboardText();
-// A count that changes whenever the clipboard may hold something else: this program put text on
-// it, or GTK told of a new owner. What was learnt of the clipboard holds while it stays the same.
-unsigned ClipboardChangeCount();
+// Whether the clipboard holds text. Answered at once from what GTK last said; a clipboard changed
+// since is asked again without waiting, and the menus and toolbar update when the answer differs.
+bool ClipboardHoldsText();
+// This program just put text on the clipboard.
+void NoteClipboardHoldsText();
 
 // A dialog's foot: the OK button with the label given and 取消 (Cancel), at the right.
 wxSizer* MakeOkCancelRow(wxWindow* dialog, const wxString& okLabel);

@@ -415,9 +415,10 @@ TEST_F(CompletionTest, ClicksElsewhereAndDeactivationHide) {
     const size_t hooks = m_app->HookCount();
     CvemtView* lua = Fresh("c.lua");
     ASSERT_NE(lua, nullptr);
-    EXPECT_EQ(m_app->HookCount(), hooks + 1); // the popup registered itself
+    EXPECT_EQ(m_app->HookCount(), hooks); // made at its first use
     CScintillaCtrl* e = lua->GetEditor();
     CListBoxEx* popup = lua->GetCompletionPopup();
+    EXPECT_EQ(m_app->HookCount(), hooks + 1); // the popup registered itself
 
     // A click on an item selects it and shows its tip; the popup stays.
     Type("ta");

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <wx/clipbrd.h>
+
 #include "base/gbk.h"
 #include "editor/scintilla_messages.h"
 #include "editor/vemt_doc.h"
@@ -193,13 +195,14 @@ TEST_F(EditorTest, MissingFileDoesNotOpen) {
 }
 
 TEST_F(EditorTest, OpeningLeavesTheMainWindowPainting) {
-    // The tab is added with the main window frozen; opened or not, the window paints again.
+    // The tab is added with the document tabs frozen; opened or not, they paint again.
     std::string present = (m_temp / "present.lua").string();
     WriteFileBytes(present, "x = 1\r\n");
     for (const std::string& path : {present, (m_temp / "absent.lua").string()}) {
         SCOPED_TRACE(path);
         Open(path);
-        EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsFrozen(); }));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return !m_frame->IsFrozen() && !m_frame->GetClientWindow()->IsFrozen(); }));
     }
 }
 
@@ -228,6 +231,42 @@ TEST_F(EditorTest, EditCommandStatesFollowTheSelection) {
     EXPECT_EQ(GetClipboardText(), "ab");
     EXPECT_TRUE(enabled(ID_EDIT_UNDO));
     view->GetDocument()->Modify(false);
+}
+
+TEST_F(EditorTest, PasteIsOfferedWhileTheClipboardHoldsText) {
+    CvemtView* view = OpenBytes("p.lua", "abc");
+    ASSERT_NE(view, nullptr);
+    CScintillaCtrl* editor = view->GetEditor();
+    Focus(editor);
+    auto pasteEnabled = [&] {
+        wxUpdateUIEvent update(WxId(ID_EDIT_PASTE));
+        view->ProcessEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
+    };
+    auto holdPictureOnly = [] {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        ASSERT_TRUE(wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(4, 4))));
+    };
+    // Answered at once from the last word of the clipboard's owner; a new owner is asked without
+    // waiting, and the answer comes with the events.
+    holdPictureOnly();
+    EXPECT_TRUE(PumpUntil([&] { return !pasteEnabled(); }));
+    ASSERT_TRUE(SetClipboardText("x"));
+    EXPECT_TRUE(pasteEnabled());
+    editor->SetReadOnly(true);
+    EXPECT_FALSE(pasteEnabled());
+    editor->SetReadOnly(false);
+    holdPictureOnly();
+    EXPECT_TRUE(PumpUntil([&] { return !pasteEnabled(); }));
+    // Text copied in the editor can be pasted straight away.
+    editor->SetSelection(0, 2);
+    wxCommandEvent copy(wxEVT_MENU, WxId(ID_EDIT_COPY));
+    m_frame->GetEventHandler()->ProcessEvent(copy);
+    EXPECT_TRUE(pasteEnabled());
+    Settle();
+    EXPECT_TRUE(pasteEnabled());
+    EXPECT_EQ(GetClipboardText(), "ab");
 }
 
 TEST_F(EditorTest, SearchHelpersFindAndMatchChineseText) {
