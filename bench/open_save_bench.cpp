@@ -119,11 +119,9 @@ public:
         return Ms(last - start);
     }
 
-    // Opens the file by a double-click on it in the program's file dialog: Ctrl+O, its folder
-    // typed into the dialog's location entry and entered, then the double-click at the point (in pixels of
-    // the dialog) where the folder's only file shows. The milliseconds from the second release
-    // until the window names the file and the screen stays quiet; negative on failure.
-    double ChooserDoubleClickOpen(const fs::path& file, int x, int y) {
+    // The program's file dialog showing the file's folder: Ctrl+O, the folder typed into the
+    // dialog's location entry and entered. None on failure.
+    Window ChooserInFolder(const fs::path& file) {
         m_desk.Focus(m_main);
         const std::string mainTitle = m_desk.Title(m_main);
         Clock::time_point last;
@@ -133,7 +131,7 @@ public:
             return m_desk.FindTop(m_pid, [&](const std::string& t) { return t != mainTitle; });
         });
         if (!dialog || !m_desk.WaitQuiet(asked, 300, 30000, &last))
-            return Trace("no file dialog"), -1;
+            return Trace("no file dialog"), Window(0);
         m_desk.Focus(dialog);
         auto typed = Clock::now();
         m_desk.Type("/");
@@ -146,19 +144,56 @@ public:
         m_desk.Key(XK_Return); // into the folder
         m_desk.WaitQuiet(typed, 500, 30000, &last);
         Trace("folder shown");
-        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        return dialog;
+    }
+
+    // The milliseconds from the start until the dialog is gone, the window names the file and
+    // the screen stays quiet; negative on failure.
+    double OpenedFromChooser(Window dialog, const fs::path& file, Clock::time_point start) {
         const std::string name = file.filename().string();
-        auto start = m_desk.DoubleClickAt(dialog, x, y);
+        Clock::time_point last;
         Window named = m_desk.WaitFor(m_pid, [&] {
-            return !m_desk.Viewable(dialog) &&
-                           m_desk.Title(m_main).find(name) != std::string::npos
+            return !m_desk.Viewable(dialog) && m_desk.Title(m_main).find(name) != std::string::npos
                        ? m_main
                        : Window(0);
         });
         if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
             return Trace("not opened from the dialog"), -1;
+        if (std::getenv("QUOBIN_BENCH_TRACE"))
+            for (const Redraw& d : m_desk.Log())
+                if (d.at >= start)
+                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
+                                 d.width, d.height);
         Trace("opened from the dialog");
         return Ms(last - start);
+    }
+
+    // Opens the file by a double-click at the point (in pixels of the dialog) where its folder's
+    // only file shows in the program's file dialog, timed from the second release.
+    double ChooserDoubleClickOpen(const fs::path& file, int x, int y) {
+        Window dialog = ChooserInFolder(file);
+        if (!dialog)
+            return -1;
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        return OpenedFromChooser(dialog, file, m_desk.DoubleClickAt(dialog, x, y));
+    }
+
+    // Opens the file by clicking it (at a point in pixels of the dialog) in the program's file
+    // dialog and then the dialog's Open button, at a point given from the dialog's lower right
+    // corner; timed from the button's release.
+    double ChooserButtonOpen(const fs::path& file, int x, int y, int fromRight, int fromBottom) {
+        Window dialog = ChooserInFolder(file);
+        if (!dialog)
+            return -1;
+        Clock::time_point last;
+        m_desk.WaitQuiet(m_desk.ClickAt(dialog, x, y), 300, 10000, &last);
+        Trace("file chosen");
+        XWindowAttributes inside;
+        if (!XGetWindowAttributes(m_desk.GetDisplay(), dialog, &inside))
+            return -1;
+        std::unique_ptr<Profile> profile = std::make_unique<Profile>(m_pid);
+        auto start = m_desk.ClickAt(dialog, inside.width - fromRight, inside.height - fromBottom);
+        return OpenedFromChooser(dialog, file, start);
     }
 
     // Clicks at the point of the main window (in its pixels); the milliseconds from the click
@@ -551,6 +586,32 @@ void BM_ChooserOpen3Kb(benchmark::State& state) {
     fs::remove_all(setup.root);
 }
 
+// Where each program's file dialog shows its Open button, from the dialog's lower right corner.
+const Point kChooserOpenButton[2] = {{50, 25}, {50, 25}};
+
+void BM_ChooserOpenButton3Kb(benchmark::State& state) {
+    Desk desk;
+    if (!Ready(desk, state))
+        return;
+    Setup setup = MakeSetup();
+    Alternate(
+        state,
+        [&](int side) {
+            const Program& program = side ? setup.peer : setup.ide;
+            fs::path file = setup.root / program.name / "pick" / "script.lua";
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
+            Session session(desk, program);
+            return session.Ok()
+                       ? session.ChooserButtonOpen(file, kChooserFile[side].x, kChooserFile[side].y,
+                                                   kChooserOpenButton[side].x,
+                                                   kChooserOpenButton[side].y)
+                       : -1;
+        },
+        "a script was not opened by the file dialog's Open button");
+    fs::remove_all(setup.root);
+}
+
 // Where each program shows the first two documents' tabs, in pixels of its main window.
 const Point kTabs[2][2] = {{{289, 71}, {434, 71}}, {{289, 102}, {451, 102}}};
 constexpr int kSwitches = 4;
@@ -591,6 +652,7 @@ void BM_TabSwitch(benchmark::State& state) {
 
 BENCHMARK(BM_ExplorerOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChooserOpen3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooserOpenButton3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenScript3Kb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveGbk10Mb)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

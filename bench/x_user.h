@@ -398,7 +398,8 @@ public:
                 MapSpareKey(code);
         }
         if (!m_spareKeys.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the program reads the map
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(100)); // the program reads the map
         for (unsigned long code : codes) {
             if (code < 0x80) {
                 Key(code);
@@ -482,8 +483,8 @@ public:
         XFlush(m_display);
     }
 
-    // Clicks at a point given in pixels of the window's inside.
-    void ClickAt(Window window, int x, int y) {
+    // Clicks at a point given in pixels of the window's inside; the time of the release.
+    Clock::time_point ClickAt(Window window, int x, int y) {
         Window child;
         int rx = 0, ry = 0;
         XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
@@ -491,7 +492,8 @@ public:
         XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
+        XSync(m_display, False);
+        return Clock::now();
     }
 
     // Double-clicks at a point given in pixels of the window's inside; the time of the second

@@ -164,25 +164,62 @@ void AnswerOnActivation(GtkWidget*, gpointer data) {
         gtk_widget_activate(button);
 }
 
-// The chooser widget inside the dialog.
-GtkWidget* FindChooserWidget(GtkWidget* widget) {
-    if (GTK_IS_FILE_CHOOSER_WIDGET(widget))
+// The first widget inside (the widget itself included) that `wanted` accepts, depth first.
+GtkWidget* FindWidget(GtkWidget* widget, bool (*wanted)(GtkWidget*)) {
+    if (wanted(widget))
         return widget;
     GtkWidget* found = nullptr;
     if (GTK_IS_CONTAINER(widget)) {
         GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
         for (GList* it = children; it && !found; it = it->next)
-            found = FindChooserWidget(GTK_WIDGET(it->data));
+            found = FindWidget(GTK_WIDGET(it->data), wanted);
         g_list_free(children);
     }
     return found;
 }
 
-// A wx file dialog that answers Return and a double-click at once when it can.
+// The chooser widget inside the dialog.
+GtkWidget* FindChooserWidget(GtkWidget* widget) {
+    return FindWidget(widget, [](GtkWidget* w) -> bool { return GTK_IS_FILE_CHOOSER_WIDGET(w); });
+}
+
+// The location or name entry on screen with a text in it; null while there is none (the path
+// bar shows instead, or nothing was typed).
+GtkWidget* FindTypedEntry(GtkWidget* chooser) {
+    return FindWidget(chooser, [](GtkWidget* w) -> bool {
+        return GTK_IS_ENTRY(w) && !GTK_IS_SEARCH_ENTRY(w) && gtk_widget_get_mapped(w) &&
+               gtk_entry_get_text_length(GTK_ENTRY(w)) > 0;
+    });
+}
+
+// A click on the chooser's Open (or Save) button. GTK would first look the typed name up on
+// its way (one more round through the main loop and the file system before it answers). A plain
+// answer is taken at once, from the typed name when there is one, as GTK takes it, else from the
+// files chosen in the list; otherwise the dialog answers as the button would have made it.
+void AnswerOnButton(GtkWidget*, gpointer data) {
+    auto& answer = *static_cast<PlainAnswer*>(data);
+    GtkWidget* chooser = answer.dialog->GetHandle();
+    GtkWidget* entry = FindTypedEntry(chooser);
+    if (AnswerIfPlain(answer, entry ? EntryAnswer(chooser, entry) : ChosenFiles(chooser)))
+        return;
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+}
+
+// A wx file dialog that answers Return, a double-click and its Open button at once when it can.
 void AnswerPlainly(wxFileDialog& dialog, PlainAnswer& answer) {
     answer.dialog = &dialog;
     GtkWidget* chooser = dialog.GetHandle();
     g_signal_connect(chooser, "key-press-event", G_CALLBACK(AnswerOnReturn), &answer);
+    // The dialog's own handling of its button's click (it answers with the button's response) is
+    // held back; AnswerOnButton gives that answer when its own is not plain.
+    if (GtkWidget* button =
+            gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)) {
+        const guint clicked = g_signal_lookup("clicked", GTK_TYPE_BUTTON);
+        if (g_signal_handlers_block_matched(
+                button, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                clicked, 0, nullptr, nullptr, chooser) > 0)
+            g_signal_connect(button, "clicked", G_CALLBACK(AnswerOnButton), &answer);
+    }
     GtkWidget* inner = FindChooserWidget(chooser);
     if (!inner)
         return;

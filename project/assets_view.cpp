@@ -87,6 +87,10 @@ bool CAssetsView::OnCreate(wxDocument* doc, long) {
 
 void CAssetsView::CreateControls(wxWindow* parent) {
     m_window = new wxPanel(parent, wxID_ANY);
+    // On GTK a panel without a colour of its own paints nothing: between the bar's buttons the
+    // document area's white, or what the page before left there, would show. Its usual colour,
+    // made its own, is painted under the bar and the list (and not passed on to the buttons).
+    m_window->SetBackgroundColour(m_window->GetBackgroundColour());
     m_toolBar = new CResToolBar(m_window, m_window);
     m_list = new wxListCtrl(m_window, IDC_RES_LIST, wxDefaultPosition, wxDefaultSize,
                             wxLC_ICON | wxBORDER_SIMPLE);

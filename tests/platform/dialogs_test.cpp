@@ -441,3 +441,93 @@ TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
         }
     }
 }
+
+namespace {
+
+// The middle of a widget of a mapped window, on the screen.
+wxPoint ScreenMiddle(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, top, at.width / 2, at.height / 2, &x, &y);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return wxPoint(ox + x, oy + y);
+}
+
+} // namespace
+
+// A click on the Open button answers a plain choice (a file chosen in the list, or its name
+// typed) at once, without GTK's own round of answering; a folder chosen is still gone into.
+TEST(FileChooser, OpenButtonTakesAPlainAnswerAtOnce) {
+    ChooserFolder folder;
+    ASSERT_NO_FATAL_FAILURE(folder.Make("qbbutton"));
+    const std::string& root = folder.root;
+    struct Case {
+        std::string typed;  // into the location entry
+        std::string chosen; // in the list
+        bool answered;
+    };
+    for (const Case& c : {Case{"", root + "/old.lua", true}, Case{root + "/old.lua", "", true},
+                          Case{"", root + "/sub", false}}) {
+        SCOPED_TRACE(c.typed + c.chosen);
+        int responses = 0;
+        int step = 0;
+        bool wentIn = false;
+        wxUIActionSimulator sim;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GtkWidget* dialog = ActiveChooser();
+            if (!dialog)
+                return;
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+            GtkWidget* button =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            if (step == 0) {
+                g_signal_connect_swapped(dialog, "response",
+                                         G_CALLBACK(+[](int* count) { ++*count; }), &responses);
+                if (c.typed.empty())
+                    gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), c.chosen.c_str());
+                else
+                    sim.Text("/"); // brings the location entry up
+                step = 1;
+            } else if (step == 1 && !c.typed.empty() && focus && GTK_IS_ENTRY(focus) &&
+                       gtk_entry_get_text(GTK_ENTRY(focus)) == std::string("/")) {
+                sim.Text(c.typed.substr(1).c_str());
+                step = 2;
+            } else if (step == 1 && c.typed.empty()) {
+                gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                if (chosen && chosen == c.chosen && FileList(dialog))
+                    step = 3;
+                g_free(chosen);
+            } else if (step == 2 && focus && GTK_IS_ENTRY(focus) &&
+                       gtk_entry_get_text(GTK_ENTRY(focus)) == c.typed && !PopupShown()) {
+                step = 3;
+            } else if (step == 3 && button && gtk_widget_get_mapped(button)) {
+                sim.MouseMove(ScreenMiddle(button));
+                sim.MouseClick();
+                step = 4;
+            } else if (step == 4) {
+                gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+                if (shown && shown == c.chosen) {
+                    wentIn = true;
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                }
+                g_free(shown);
+            }
+        });
+        timer.Start(20);
+        std::vector<std::string> paths;
+        const bool answered = MakeSystemDialogs()->ChooseOpenFiles(
+            nullptr, "", "脚本 (*.lua)|*.lua", false, &paths, root);
+        timer.Stop();
+        EXPECT_EQ(answered, c.answered);
+        if (c.answered) {
+            EXPECT_EQ(responses, 0);
+            EXPECT_EQ(paths, std::vector<std::string>{root + "/old.lua"});
+        } else {
+            EXPECT_TRUE(wentIn);
+        }
+    }
+}

@@ -5,16 +5,19 @@
 
 #include <map>
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 #include "base/gbk.h"
 #include "project/assets_doc.h"
 #include "project/assets_file_icon.h"
 #include "project/assets_toolbar.h"
 #include "project/core/project_create.h"
+#include "tests/app/editor/screen_shot.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/project/core/archive_entries.h"
 #include "zip/zip.h"
@@ -368,6 +371,86 @@ TEST_F(AssetsViewTest, SavingWritesNothing) {
     EXPECT_FALSE(doc->OnSaveDocument(""));
     EXPECT_TRUE(doc->Close());
     EXPECT_EQ(ReadFileBytes(m_package), before);
+}
+
+namespace {
+
+// Where the bar shows no button: the gaps between its buttons and the room after the last, in
+// screen coordinates.
+std::vector<wxRect> GapsOfBar(CResToolBar* bar) {
+    std::vector<wxRect> gaps;
+    const std::vector<wxButton*>& buttons = bar->GetButtons();
+    for (size_t i = 0; i < buttons.size(); i++) {
+        const wxRect button = buttons[i]->GetScreenRect();
+        const int end = i + 1 < buttons.size() ? buttons[i + 1]->GetScreenRect().GetLeft()
+                                               : bar->GetScreenRect().GetRight() + 1;
+        if (end > button.GetRight() + 1)
+            gaps.emplace_back(button.GetRight() + 1, button.y, end - button.GetRight() - 1,
+                              button.height);
+    }
+    return gaps;
+}
+
+// Every pixel of every rectangle on the screen has the colour; else `other` tells where one
+// differs.
+bool ScreenShows(const std::vector<wxRect>& rects, const wxColour& colour, std::string* other) {
+    for (const wxRect& rect : rects) {
+        const wxImage shown = screen_shot::Grab(rect);
+        if (!shown.IsOk())
+            return false;
+        for (int y = 0; y < shown.GetHeight(); y++)
+            for (int x = 0; x < shown.GetWidth(); x++)
+                if (shown.GetRed(x, y) != colour.Red() || shown.GetGreen(x, y) != colour.Green() ||
+                    shown.GetBlue(x, y) != colour.Blue()) {
+                    *other = wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y))
+                                 .GetAsString(wxC2S_HTML_SYNTAX)
+                                 .utf8_string() +
+                             " at " + std::to_string(rect.x + x) + "," + std::to_string(rect.y + y);
+                    return false;
+                }
+    }
+    return true;
+}
+
+} // namespace
+
+// The package's tab coming forward after a script's shows the bar's own background between its
+// buttons, not what the script's editor left there.
+TEST_F(AssetsViewTest, BarShowsItsBackgroundBetweenButtonsAfterATabSwitch) {
+    std::string script = DiskFile("full.lua", "");
+    std::string line = "-- " + std::string(300, 'W') + "\n";
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += line;
+    WriteFileBytes(script, text);
+    CAssetsView* view = OpenDemo();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(m_frame->OpenDocumentAtLine(script, 0, kDocScript), 1);
+    ASSERT_TRUE(PumpUntil([] {
+        wxView* active = GetActiveView();
+        return active && active->GetDocument()->GetFilename().EndsWith("full.lua");
+    }));
+    wxAuiNotebook* documents = m_frame->GetClientWindow();
+    wxAuiTabCtrl* strip = nullptr;
+    int index = -1;
+    ASSERT_TRUE(documents->FindTab(view->GetFrame(), &strip, &index));
+    m_frame->Raise();
+    ASSERT_TRUE(PumpUntilQuiet());
+    const wxRect tab = strip->GetPage(static_cast<size_t>(index)).rect;
+    wxUIActionSimulator sim;
+    sim.MouseMove(strip->ClientToScreen(tab.GetPosition() + wxSize(tab.width / 3, tab.height / 2)));
+    ASSERT_TRUE(PumpUntilQuiet());
+    sim.MouseClick();
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetActiveView() == view && view->GetWindow()->IsShownOnScreen(); }));
+    ASSERT_TRUE(PumpUntilQuiet());
+    CResToolBar* bar = view->GetToolBar();
+    const std::vector<wxRect> gaps = GapsOfBar(bar);
+    ASSERT_EQ(gaps.size(), bar->GetButtons().size());
+    const wxColour background = bar->GetBackgroundColour();
+    std::string other;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenShows(gaps, background, &other); }, 5000))
+        << background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << " expected, " << other;
 }
 
 TEST(AssetsFileIconTest, DesktopIconsComeInBothSizes) {
