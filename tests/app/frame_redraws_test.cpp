@@ -1,8 +1,11 @@
 // The main frame's own redraws stay off the hot path: opening a document does not lay the docking
-// frame out and repaint it, a changed status text waits for the next paint, and the docking
-// captions are drawn from a background made once per size and colours.
+// frame out and repaint it, nor repaint the panes beside the documents, a changed status text
+// waits for the next paint, and the docking captions are drawn from a background made once per
+// size and colours.
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include <wx/aui/framemanager.h>
 #include <wx/dcclient.h>
@@ -11,6 +14,7 @@
 #include <wx/statusbr.h>
 
 #include "app/dock_art.h"
+#include "project/file_view.h"
 #include "shell_fixture.h"
 
 using shell_test::PumpUntilQuiet;
@@ -62,6 +66,17 @@ TEST_F(ShellTest, OpeningDocumentsNeitherLaysOutNorRepaintsTheDockingFrame) {
     const std::string other = (m_temp / "b.lua").string();
     std::ofstream(other) << "print('b')\n";
     FrameWatch watch(m_frame);
+    // The explorer beside the documents shows nothing new: none of its windows paints.
+    auto explorerPaints = std::make_shared<int>(0);
+    std::function<void(wxWindow*)> count = [&](wxWindow* window) {
+        window->Bind(wxEVT_PAINT, [explorerPaints](wxPaintEvent& event) {
+            ++*explorerPaints;
+            event.Skip();
+        });
+        for (wxWindow* child : window->GetChildren())
+            count(child);
+    };
+    count(m_frame->GetFileView());
     for (const std::string& path : {script, other}) {
         ASSERT_EQ(m_frame->OpenDocumentAtLine(path, 0, kDocScript), 1) << path;
         ASSERT_TRUE(PumpUntil([&] {
@@ -71,6 +86,7 @@ TEST_F(ShellTest, OpeningDocumentsNeitherLaysOutNorRepaintsTheDockingFrame) {
         ASSERT_TRUE(PumpUntilQuiet());
     }
     EXPECT_EQ(watch.immediateRenders, 0);
+    EXPECT_EQ(*explorerPaints, 0);
 }
 
 TEST_F(ShellTest, StatusTextShowsWithTheNextPaintNotAtOnce) {
