@@ -106,6 +106,16 @@ bool CMainFrame::Init() {
     return true;
 }
 
+bool CMainFrame::Show(bool show) {
+    if (show && !IsShown() && m_output && m_toolbars) {
+        m_output->GetLogView()->Flush();
+        for (const ToolbarDef& def : m_toolbars->Defs())
+            if (wxAuiToolBar* toolbar = m_toolbars->ToolBar(def.id))
+                toolbar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    }
+    return CMainFrameBase::Show(show);
+}
+
 void CMainFrame::CreateBars() {
     SetWindowMenu(nullptr);
     SetMenuBar(CreateMainMenuBar());

@@ -73,6 +73,10 @@ public:
 
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();
+    // Shown the first time, the frame paints once: the log's waiting lines and the toolbars'
+    // command states are in before it is mapped, instead of repainting their panes at the
+    // first idle moment after.
+    bool Show(bool show = true) override;
 
     // Events of the panes' notebooks pass the document tabs by (see main_frame.cpp).
     bool ProcessEvent(wxEvent& event) override;

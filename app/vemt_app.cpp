@@ -179,6 +179,10 @@ bool CvemtApp::InitInstance() {
         if (event.GetEventObject() == m_mainFrame)
             OnMainFrameDestroyed();
     });
+    // Before the window is shown, which paints them with it.
+    if (!environment.message.empty())
+        PrintToLog("%s", environment.message.c_str());
+    PrintToLog("欢迎使用Quobin");
     m_mainFrame->Show(true);
 
     m_hook = std::make_unique<HookFilter>(this);
@@ -195,9 +199,6 @@ bool CvemtApp::InitInstance() {
         });
     });
 
-    if (!environment.message.empty())
-        PrintToLog("%s", environment.message.c_str());
-    PrintToLog("欢迎使用Quobin");
     // Project files on the command line open; other file names open nothing.
     OpenProjectFiles(projects);
     return true;

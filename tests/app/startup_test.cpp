@@ -1,10 +1,47 @@
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
 
 #include "app/app_looks.h"
+#include "app/output_wnd.h"
 #include "platform/command_ids.h"
 #include "shell_fixture.h"
 
+using shell_test::PumpUntilQuiet;
 using shell_test::ShellTest;
+
+namespace {
+
+// What the start's first paints show: the log's text at its first paint, and how often the
+// toolbars paint.
+class PaintWatch : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() != wxEVT_PAINT)
+            return Event_Skip;
+        auto* log = dynamic_cast<CLogView*>(event.GetEventObject());
+        if (log && !logPainted) {
+            logPainted = true;
+            firstLogText = log->GetText().utf8_string();
+        }
+        toolbarPaints += dynamic_cast<wxAuiToolBar*>(event.GetEventObject()) != nullptr;
+        return Event_Skip;
+    }
+    bool logPainted = false;
+    std::string firstLogText;
+    int toolbarPaints = 0;
+};
+
+class FirstPaintTest : public ShellTest {
+protected:
+    void BeforeStart() override { wxEvtHandler::AddFilter(&m_paints); }
+    void TearDown() override {
+        wxEvtHandler::RemoveFilter(&m_paints);
+        ShellTest::TearDown();
+    }
+    PaintWatch m_paints;
+};
+
+} // namespace
 
 TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_programDir) / "cfg.xml"));
@@ -29,6 +66,18 @@ TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_NE(log.find("] 欢迎使用Quobin\n"), std::string::npos) << log;
     EXPECT_EQ(log[0], '[');
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The welcome line and the toolbar's command states are in before the window is shown: the
+// first paint shows them, and neither pane paints again for them at the first idle moment.
+TEST_F(FirstPaintTest, TheFirstPaintShowsTheWelcomeLineAndTheToolbarsStates) {
+    ASSERT_TRUE(m_frame->IsShownOnScreen());
+    ASSERT_TRUE(PumpUntilQuiet());
+    ASSERT_TRUE(m_paints.logPainted);
+    EXPECT_NE(m_paints.firstLogText.find("] 欢迎使用Quobin\n"), std::string::npos)
+        << m_paints.firstLogText;
+    EXPECT_EQ(m_paints.toolbarPaints, 1);
+    EXPECT_FALSE(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_EDIT_CUT)));
 }
 
 TEST_F(ShellTest, DeviceAndProjectCommandsShowAndBindNoKeys) {
