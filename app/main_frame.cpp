@@ -94,13 +94,16 @@ bool CMainFrame::Init() {
         return false;
     m_mgr.AddPane(GetClientWindow(),
                   wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    // The look's art before the first layout: the frame is laid out once, in its look.
+    ApplyAppLookArt(GetAppLook(), m_mgr, GetClientWindow());
     RestoreWorkspace();
     m_placement.Restore(wxConfigBase::Get());
-    OnApplicationLook(GetAppLook());
     m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
     m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
+    // The reference pane lies behind the palette's tab: made once the window is up.
+    m_redraws->AfterFirstPaint([this] { m_toolHelp->Build(); });
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;

@@ -25,6 +25,7 @@
 #include "snaptools/snap_main_frame.h"
 
 class CFileView;
+class CToolHelpWnd;
 class CFrameRedraws;
 class IFrameHost;
 class CLockIndicators;
@@ -178,7 +179,7 @@ private:
     bool m_checkingDisk = false;     // CheckDocumentsOnDisk is running
     COutputWnd* m_output = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;
-    wxWindow* m_toolHelp = nullptr;  // the function-reference pane
+    CToolHelpWnd* m_toolHelp = nullptr; // the function-reference pane
     wxWindow* m_uiToolBox = nullptr; // the UI palette
     CPropertiesWnd m_properties;     // kept but never shown
     wxAuiNotebook* m_tabMenuNotebook = nullptr;

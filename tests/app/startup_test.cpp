@@ -3,9 +3,11 @@
 
 #include "app/app_looks.h"
 #include "app/output_wnd.h"
+#include "editor/tool_help_wnd.h"
 #include "platform/command_ids.h"
 #include "shell_fixture.h"
 
+using shell_test::PumpUntil;
 using shell_test::PumpUntilQuiet;
 using shell_test::ShellTest;
 
@@ -78,6 +80,14 @@ TEST_F(FirstPaintTest, TheFirstPaintShowsTheWelcomeLineAndTheToolbarsStates) {
         << m_paints.firstLogText;
     EXPECT_EQ(m_paints.toolbarPaints, 1);
     EXPECT_FALSE(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_EDIT_CUT)));
+}
+
+// The reference pane behind the palette's tab is made once the window has painted, without
+// being asked.
+TEST_F(ShellTest, TheReferencePaneIsMadeAfterTheFirstPaint) {
+    wxWindow* reference = m_frame->GetRightTabs()->GetPage(0);
+    ASSERT_TRUE(PumpUntil([&] { return reference->FindWindow(IDC_HELP_TREE) != nullptr; }));
+    EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
 }
 
 TEST_F(ShellTest, DeviceAndProjectCommandsShowAndBindNoKeys) {
