@@ -103,7 +103,7 @@ bool CMainFrame::Init() {
     InstallOutputSink();
     m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
     // The reference pane lies behind the palette's tab: made once the window is up.
-    m_redraws->AfterFirstPaint([this] { m_toolHelp->Build(); });
+    AfterFirstPaint([this] { m_toolHelp->Build(); });
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
@@ -117,6 +117,10 @@ bool CMainFrame::Show(bool show) {
                 toolbar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
     }
     return CMainFrameBase::Show(show);
+}
+
+void CMainFrame::AfterFirstPaint(std::function<void()> work) {
+    m_redraws->AfterFirstPaint(std::move(work));
 }
 
 void CMainFrame::CreateBars() {

@@ -4,6 +4,7 @@
 // commands of the environment, and the receiver of the private messages through which workers
 // reach the user interface.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,8 @@ public:
     // command states are in before it is mapped, instead of repainting their panes at the
     // first idle moment after.
     bool Show(bool show = true) override;
+    // Work that need not delay the window's first paint (see CFrameRedraws).
+    void AfterFirstPaint(std::function<void()> work);
 
     // Events of the panes' notebooks pass the document tabs by (see main_frame.cpp).
     bool ProcessEvent(wxEvent& event) override;

@@ -133,7 +133,6 @@ bool CvemtApp::InitInstance() {
         for (int i = 1; i < argc; ++i)
             m_args.push_back(argv[i].utf8_string());
     wxInitAllImageHandlers();
-    LoadClassLibraryTranslations();
     InitProfile();
 
     // One program per user: a second start asks the first to come forward, hands it the projects
@@ -173,6 +172,8 @@ bool CvemtApp::InitInstance() {
         m_mainFrame = nullptr;
         return false;
     }
+    // The class library's texts show in its dialogs, none of which the start shows.
+    m_mainFrame->AfterFirstPaint([] { LoadClassLibraryTranslations(); });
     SetTopWindow(m_mainFrame);
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         event.Skip();

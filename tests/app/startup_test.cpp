@@ -1,5 +1,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/menu.h>
+#include <wx/stockitem.h>
 
 #include "app/app_looks.h"
 #include "app/output_wnd.h"
@@ -88,6 +89,11 @@ TEST_F(ShellTest, TheReferencePaneIsMadeAfterTheFirstPaint) {
     wxWindow* reference = m_frame->GetRightTabs()->GetPage(0);
     ASSERT_TRUE(PumpUntil([&] { return reference->FindWindow(IDC_HELP_TREE) != nullptr; }));
     EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
+}
+
+// The class library's own texts (its stock buttons) are Chinese once the window is up.
+TEST_F(ShellTest, TheClassLibrarysTextsAreChineseOnceTheWindowIsUp) {
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS).utf8_string(), "取消");
 }
 
 TEST_F(ShellTest, DeviceAndProjectCommandsShowAndBindNoKeys) {
