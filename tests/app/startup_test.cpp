@@ -91,6 +91,15 @@ TEST_F(ShellTest, TheReferencePaneIsMadeAfterTheFirstPaint) {
     EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
 }
 
+// The libraries of the device link and of the update check are loaded at their first use: at
+// start they would cost every start their loading and binding.
+TEST_F(ShellTest, StartUpLoadsNeitherTheMessagingNorTheTransferLibrary) {
+    const std::string maps = testing_support::ReadFileBytes("/proc/self/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* library : {"libzmq.so", "libcurl.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 // The class library's own texts (its stock buttons) are Chinese once the window is up.
 TEST_F(ShellTest, TheClassLibrarysTextsAreChineseOnceTheWindowIsUp) {
     EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS).utf8_string(), "取消");
