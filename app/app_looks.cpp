@@ -130,18 +130,24 @@ void ApplyAppLookToToolBar(int look, wxAuiToolBar* toolbar) {
     toolbar->Refresh();
 }
 
-void ApplyAppLook(int look, wxAuiManager& manager, wxAuiNotebook* documents) {
+void ApplyAppLookArt(int look, wxAuiManager& manager, wxAuiNotebook* documents) {
     const LookScheme& scheme = SchemeOf(look);
     ApplyDockArt(scheme, manager.GetArtProvider());
     wxAuiPaneInfoArray& panes = manager.GetAllPanes();
     for (size_t i = 0; i < panes.GetCount(); ++i) {
-        wxWindow* window = panes.Item(i).window;
-        if (auto* toolbar = dynamic_cast<wxAuiToolBar*>(window))
-            ApplyAppLookToToolBar(look, toolbar);
-        else if (auto* notebook = dynamic_cast<wxAuiNotebook*>(window))
-            ApplyTabArt(scheme, notebook, notebook == documents);
+        auto* notebook = dynamic_cast<wxAuiNotebook*>(panes.Item(i).window);
+        if (notebook && notebook != documents)
+            ApplyTabArt(scheme, notebook, false);
     }
     if (documents)
         ApplyTabArt(scheme, documents, true);
+}
+
+void ApplyAppLook(int look, wxAuiManager& manager, wxAuiNotebook* documents) {
+    ApplyAppLookArt(look, manager, documents);
+    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (auto* toolbar = dynamic_cast<wxAuiToolBar*>(panes.Item(i).window))
+            ApplyAppLookToToolBar(look, toolbar);
     manager.Update();
 }

@@ -24,6 +24,13 @@ void CFrameRedraws::LaidOut() {
     m_laidOut = m_window->GetClientSize();
 }
 
+void CFrameRedraws::AfterFirstPaint(std::function<void()> work) {
+    if (m_painted)
+        m_window->CallAfter(std::move(work));
+    else
+        m_afterFirstPaint.push_back(std::move(work));
+}
+
 void CFrameRedraws::OnSize(wxSizeEvent& event) {
     if (event.GetEventObject() != m_window) {
         event.Skip();
@@ -46,6 +53,13 @@ void CFrameRedraws::OnPaint(wxPaintEvent& event) {
     if (event.GetEventObject() != m_window) {
         event.Skip();
         return;
+    }
+    if (!m_painted) {
+        m_painted = true;
+        // After this paint, which the queued calls wait for.
+        for (std::function<void()>& work : m_afterFirstPaint)
+            m_window->CallAfter(std::move(work));
+        m_afterFirstPaint.clear();
     }
     wxRegion exposed = m_window->GetUpdateRegion();
     for (wxWindow* child : m_window->GetChildren())

@@ -15,6 +15,9 @@
 // once: the stock bar's immediate repaint also drew every pane waiting for its paint, such as the
 // output pane during a flood of device lines, each time a menu item was highlighted.
 
+#include <functional>
+#include <vector>
+
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/statusbr.h>
@@ -28,6 +31,9 @@ public:
     void RemoveFrom(wxWindow* window);
     // The manager has laid the frame out at its present size.
     void LaidOut();
+    // Work that need not delay the window's first paint: it runs once that paint is done (at
+    // once when it is), in the order given.
+    void AfterFirstPaint(std::function<void()> work);
 
 private:
     void OnSize(wxSizeEvent& event);
@@ -35,6 +41,8 @@ private:
 
     wxWindow* m_window;
     wxSize m_laidOut = wxDefaultSize;
+    bool m_painted = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
 };
 
 class CQuietStatusBar : public wxStatusBar {

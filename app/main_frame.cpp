@@ -94,16 +94,33 @@ bool CMainFrame::Init() {
         return false;
     m_mgr.AddPane(GetClientWindow(),
                   wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    // The look's art before the first layout: the frame is laid out once, in its look.
+    ApplyAppLookArt(GetAppLook(), m_mgr, GetClientWindow());
     RestoreWorkspace();
     m_placement.Restore(wxConfigBase::Get());
-    OnApplicationLook(GetAppLook());
     m_redraws->LaidOut();
     BindCommands();
     InstallOutputSink();
     m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
+    // The reference pane lies behind the palette's tab: made once the window is up.
+    AfterFirstPaint([this] { m_toolHelp->Build(); });
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
+}
+
+bool CMainFrame::Show(bool show) {
+    if (show && !IsShown() && m_output && m_toolbars) {
+        m_output->GetLogView()->Flush();
+        for (const ToolbarDef& def : m_toolbars->Defs())
+            if (wxAuiToolBar* toolbar = m_toolbars->ToolBar(def.id))
+                toolbar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    }
+    return CMainFrameBase::Show(show);
+}
+
+void CMainFrame::AfterFirstPaint(std::function<void()> work) {
+    m_redraws->AfterFirstPaint(std::move(work));
 }
 
 void CMainFrame::CreateBars() {

@@ -4,6 +4,7 @@
 // commands of the environment, and the receiver of the private messages through which workers
 // reach the user interface.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "snaptools/snap_main_frame.h"
 
 class CFileView;
+class CToolHelpWnd;
 class CFrameRedraws;
 class IFrameHost;
 class CLockIndicators;
@@ -73,6 +75,12 @@ public:
 
     // Builds bars and panes; false when the frame cannot be made.
     bool Init();
+    // Shown the first time, the frame paints once: the log's waiting lines and the toolbars'
+    // command states are in before it is mapped, instead of repainting their panes at the
+    // first idle moment after.
+    bool Show(bool show = true) override;
+    // Work that need not delay the window's first paint (see CFrameRedraws).
+    void AfterFirstPaint(std::function<void()> work);
 
     // Events of the panes' notebooks pass the document tabs by (see main_frame.cpp).
     bool ProcessEvent(wxEvent& event) override;
@@ -174,7 +182,7 @@ private:
     bool m_checkingDisk = false;     // CheckDocumentsOnDisk is running
     COutputWnd* m_output = nullptr;
     wxAuiNotebook* m_rightTabs = nullptr;
-    wxWindow* m_toolHelp = nullptr;  // the function-reference pane
+    CToolHelpWnd* m_toolHelp = nullptr; // the function-reference pane
     wxWindow* m_uiToolBox = nullptr; // the UI palette
     CPropertiesWnd m_properties;     // kept but never shown
     wxAuiNotebook* m_tabMenuNotebook = nullptr;

@@ -134,7 +134,6 @@ bool CvemtApp::InitInstance() {
         for (int i = 1; i < argc; ++i)
             m_args.push_back(argv[i].utf8_string());
     wxInitAllImageHandlers();
-    LoadClassLibraryTranslations();
     InitProfile();
 
     // One program per user: a second start asks the first to come forward, hands it the projects
@@ -176,12 +175,18 @@ bool CvemtApp::InitInstance() {
         m_mainFrame = nullptr;
         return false;
     }
+    // The class library's texts show in its dialogs, none of which the start shows.
+    m_mainFrame->AfterFirstPaint([] { LoadClassLibraryTranslations(); });
     SetTopWindow(m_mainFrame);
     m_mainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetEventObject() == m_mainFrame)
             OnMainFrameDestroyed();
     });
+    // Before the window is shown, which paints them with it.
+    if (!environment.message.empty())
+        PrintToLog("%s", environment.message.c_str());
+    PrintToLog("欢迎使用Quobin");
     m_mainFrame->Show(true);
 
     m_hook = std::make_unique<HookFilter>(this);
@@ -198,9 +203,6 @@ bool CvemtApp::InitInstance() {
         });
     });
 
-    if (!environment.message.empty())
-        PrintToLog("%s", environment.message.c_str());
-    PrintToLog("欢迎使用Quobin");
     // Project files on the command line open; other file names open nothing.
     OpenProjectFiles(projects);
     return true;

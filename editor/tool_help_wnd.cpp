@@ -61,6 +61,26 @@ struct FunctionItemData : wxTreeItemData {
 CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     : wxPanel(parent, id), m_shell(shell) {
     m_target = MessageTarget::Create(this);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+            Build();
+        event.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        AdjustLayout();
+        event.Skip();
+    });
+}
+
+CToolHelpWnd& CToolHelpWnd::Built() const {
+    auto* self = const_cast<CToolHelpWnd*>(this);
+    self->Build();
+    return *self;
+}
+
+void CToolHelpWnd::Build() {
+    if (m_tree)
+        return;
     // Multi-line, as the pane has always had it: Enter goes into the search text.
     m_edit = new wxTextCtrl(this, IDC_HELP_SEARCH_EDIT, wxString(), wxDefaultPosition,
                             wxDefaultSize, wxTE_MULTILINE | wxTE_NO_VSCROLL | wxBORDER_SIMPLE);
@@ -98,10 +118,6 @@ CToolHelpWnd::CToolHelpWnd(wxWindow* parent, IShell& shell, int id)
     m_tree->Bind(wxEVT_LEFT_DOWN, &CToolHelpWnd::OnTreeMouse, this);
     m_tree->Bind(wxEVT_LEFT_UP, &CToolHelpWnd::OnTreeMouse, this);
     m_tree->Bind(wxEVT_LEAVE_WINDOW, &CToolHelpWnd::OnTreeMouse, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        AdjustLayout();
-        event.Skip();
-    });
     AdjustLayout();
 }
 
@@ -209,11 +225,13 @@ void CToolHelpWnd::ApplyMatches(const std::vector<char>& matches, const std::str
 }
 
 void CToolHelpWnd::FilterTree() {
+    Build();
     std::string text = SearchText();
     ApplyMatches(m_catalog.Match(text, ReferenceCatalog::Rule::kTyped), text);
 }
 
 void CToolHelpWnd::SearchTree() {
+    Build();
     std::string text = SearchText();
     ApplyMatches(m_catalog.Match(text, ReferenceCatalog::Rule::kSearch), text);
 }
@@ -221,6 +239,7 @@ void CToolHelpWnd::SearchTree() {
 void CToolHelpWnd::OnSearch() {
     if (m_searching)
         return;
+    Build();
     m_searching = true;
     m_edit->Disable();
     m_button->Disable();
@@ -243,7 +262,7 @@ void CToolHelpWnd::OnSearch() {
 }
 
 const ReferenceFunction* CToolHelpWnd::FunctionOf(const wxTreeItemId& item) const {
-    if (!item.IsOk())
+    if (!item.IsOk() || !m_tree)
         return nullptr;
     auto* data = dynamic_cast<FunctionItemData*>(m_tree->GetItemData(item));
     return data ? data->function : nullptr;
@@ -261,6 +280,7 @@ void CToolHelpWnd::OnTreeActivated(wxTreeEvent& event) {
 }
 
 void CToolHelpWnd::UpdateTipAt(const wxPoint& treePoint) {
+    Build();
     int flags = 0;
     wxTreeItemId item = m_tree->HitTest(treePoint, flags);
     if (!item.IsOk() || !(flags & wxTREE_HITTEST_ONITEMLABEL))

@@ -34,10 +34,15 @@ inline const int IDC_HELP_TREE = ReserveWxIds(1);
 // The pane's id in the main frame.
 inline const int kToolHelpPaneId = ReserveWxIds(1);
 
+// The pane's children and its tree are made when it is first shown or asked about, or when
+// Build is called (the main frame does so once the window has first painted): a pane behind
+// another tab costs the start nothing.
 class CToolHelpWnd : public wxPanel {
 public:
     // The shell's output pane shows a function's help.
     CToolHelpWnd(wxWindow* parent, IShell& shell, int id = kToolHelpPaneId);
+    // Makes the children and fills the tree, once.
+    void Build();
     ~CToolHelpWnd() override;
 
     // Refilters by the search text, names only (what typing does).
@@ -58,20 +63,22 @@ public:
     void UpdateTipAt(const wxPoint& treePoint);
     const std::string& GetTipText() const { return m_tipText; }
     // The tree's tooltip: it shows the tip once the mouse rests on the tree.
-    CHoverTip* GetTreeTip() const { return m_treeTip.get(); }
+    CHoverTip* GetTreeTip() const { return Built().m_treeTip.get(); }
     static constexpr int kTipInitialMs = 500;
 
     void AdjustLayout();
 
-    CViewTree* GetTree() const { return m_tree; }
-    wxTextCtrl* GetSearchEdit() const { return m_edit; }
-    wxButton* GetSearchButton() const { return m_button; }
-    const ReferenceCatalog& GetCatalog() const { return m_catalog; }
+    CViewTree* GetTree() const { return Built().m_tree; }
+    wxTextCtrl* GetSearchEdit() const { return Built().m_edit; }
+    wxButton* GetSearchButton() const { return Built().m_button; }
+    const ReferenceCatalog& GetCatalog() const { return Built().m_catalog; }
     // The function shown by a tree item, or null for a category item.
     const ReferenceFunction* FunctionOf(const wxTreeItemId& item) const;
 
 private:
     struct FunctionItem;
+    // The pane, built.
+    CToolHelpWnd& Built() const;
 
     void FillTree();
     void BuildImages();

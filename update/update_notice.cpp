@@ -2,6 +2,8 @@
 
 #include "update/update_notice.h"
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -45,8 +47,62 @@ constexpr char kStoredKey[] =
     "HwN3d3d3d1A=";
 constexpr unsigned char kStoredKeyMask = 0x5A;
 
+// libcrypto, loaded when a notice is first read (on the update check's worker): linked to the
+// program, it was loaded and bound before every start (2 ms). Its headers only at build time.
+struct Crypto {
+    BIO* (*bioNewMemBuf)(const void*, int);
+    BIO* (*bioNew)(const BIO_METHOD*);
+    const BIO_METHOD* (*bioBase64)();
+    int (*bioFree)(BIO*);
+    void (*bioFreeAll)(BIO*);
+    void (*bioSetFlags)(BIO*, int);
+    BIO* (*bioPush)(BIO*, BIO*);
+    int (*bioRead)(BIO*, void*, int);
+    void (*errClearError)();
+    EVP_PKEY* (*readPublicKey)(BIO*, EVP_PKEY**, pem_password_cb*, void*);
+    int (*keyIsA)(const EVP_PKEY*, const char*);
+    void (*keyFree)(EVP_PKEY*);
+    int (*keySize)(const EVP_PKEY*);
+    EVP_PKEY_CTX* (*contextNew)(EVP_PKEY*, ENGINE*);
+    void (*contextFree)(EVP_PKEY_CTX*);
+    int (*verifyRecoverInit)(EVP_PKEY_CTX*);
+    int (*setRsaPadding)(EVP_PKEY_CTX*, int);
+    int (*verifyRecover)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
+};
+
+template <typename F> bool Find(void* library, const char* name, F* function) {
+    *function = reinterpret_cast<F>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+// Null when libcrypto cannot be loaded: no notice is then read.
+const Crypto* LoadCrypto() {
+    static const Crypto* const loaded = []() -> const Crypto* {
+        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        static Crypto c;
+        if (!library || !Find(library, "BIO_new_mem_buf", &c.bioNewMemBuf) ||
+            !Find(library, "BIO_new", &c.bioNew) || !Find(library, "BIO_f_base64", &c.bioBase64) ||
+            !Find(library, "BIO_free", &c.bioFree) || !Find(library, "BIO_free_all", &c.bioFreeAll) ||
+            !Find(library, "BIO_set_flags", &c.bioSetFlags) ||
+            !Find(library, "BIO_push", &c.bioPush) || !Find(library, "BIO_read", &c.bioRead) ||
+            !Find(library, "ERR_clear_error", &c.errClearError) ||
+            !Find(library, "PEM_read_bio_PUBKEY", &c.readPublicKey) ||
+            !Find(library, "EVP_PKEY_is_a", &c.keyIsA) ||
+            !Find(library, "EVP_PKEY_free", &c.keyFree) ||
+            !Find(library, "EVP_PKEY_get_size", &c.keySize) ||
+            !Find(library, "EVP_PKEY_CTX_new", &c.contextNew) ||
+            !Find(library, "EVP_PKEY_CTX_free", &c.contextFree) ||
+            !Find(library, "EVP_PKEY_verify_recover_init", &c.verifyRecoverInit) ||
+            !Find(library, "EVP_PKEY_CTX_set_rsa_padding", &c.setRsaPadding) ||
+            !Find(library, "EVP_PKEY_verify_recover", &c.verifyRecover))
+            return nullptr;
+        return &c;
+    }();
+    return loaded;
+}
+
 struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
+    void operator()(BIO* bio) const { LoadCrypto()->bioFreeAll(bio); }
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
@@ -69,28 +125,29 @@ std::optional<int> ReadFlag(const Json::Value& value) {
 } // namespace
 
 std::string Base64Decode(const char* text, size_t length, bool noLineBreaks) {
-    if (!text || length == 0 || length > INT_MAX)
+    const Crypto* c = LoadCrypto();
+    if (!c || !text || length == 0 || length > INT_MAX)
         return {};
-    BIO* source = BIO_new_mem_buf(text, static_cast<int>(length));
-    BIO* filter = BIO_new(BIO_f_base64());
+    BIO* source = c->bioNewMemBuf(text, static_cast<int>(length));
+    BIO* filter = c->bioNew(c->bioBase64());
     if (!source || !filter) {
-        BIO_free(source);
-        BIO_free(filter);
+        c->bioFree(source);
+        c->bioFree(filter);
         return {};
     }
     if (noLineBreaks)
-        BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
-    BioPtr chain(BIO_push(filter, source));
+        c->bioSetFlags(filter, BIO_FLAGS_BASE64_NO_NL);
+    BioPtr chain(c->bioPush(filter, source));
     std::string out(length, '\0');
     size_t got = 0;
     while (got < length) {
-        int n = BIO_read(chain.get(), &out[got], static_cast<int>(length - got));
+        int n = c->bioRead(chain.get(), &out[got], static_cast<int>(length - got));
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
     }
     out.resize(got);
-    ERR_clear_error();
+    c->errClearError();
     return out;
 }
 
@@ -99,30 +156,32 @@ struct RsaPublicKey::Key {
 };
 
 RsaPublicKey::RsaPublicKey(std::string_view pem) {
-    if (pem.empty() || pem.size() > INT_MAX)
+    const Crypto* c = LoadCrypto();
+    if (!c || pem.empty() || pem.size() > INT_MAX)
         return;
-    BioPtr source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    BioPtr source(c->bioNewMemBuf(pem.data(), static_cast<int>(pem.size())));
     if (!source)
         return;
-    EVP_PKEY* pkey = PEM_read_bio_PUBKEY(source.get(), nullptr, nullptr, nullptr);
-    ERR_clear_error();
+    EVP_PKEY* pkey = c->readPublicKey(source.get(), nullptr, nullptr, nullptr);
+    c->errClearError();
     if (!pkey)
         return;
-    if (!EVP_PKEY_is_a(pkey, "RSA")) {
-        EVP_PKEY_free(pkey);
+    if (!c->keyIsA(pkey, "RSA")) {
+        c->keyFree(pkey);
         return;
     }
     m_key = new Key{pkey};
 }
 
 RsaPublicKey::~RsaPublicKey() {
+    // A key was made only with the library loaded.
     if (m_key)
-        EVP_PKEY_free(m_key->pkey);
+        LoadCrypto()->keyFree(m_key->pkey);
     delete m_key;
 }
 
 size_t RsaPublicKey::Size() const {
-    return m_key ? static_cast<size_t>(EVP_PKEY_get_size(m_key->pkey)) : 0;
+    return m_key ? static_cast<size_t>(LoadCrypto()->keySize(m_key->pkey)) : 0;
 }
 
 std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
@@ -130,16 +189,17 @@ std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
     // A block of any other length cannot be a whole RSA block.
     if (size == 0 || block.size() != size)
         return std::nullopt;
+    const Crypto* c = LoadCrypto();
     std::string out(size + 1, '\0');
     size_t outLength = out.size();
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(m_key->pkey, nullptr);
-    bool ok = ctx && EVP_PKEY_verify_recover_init(ctx) > 0 &&
-              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
-              EVP_PKEY_verify_recover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,
-                                      reinterpret_cast<const unsigned char*>(block.data()),
-                                      block.size()) > 0;
-    EVP_PKEY_CTX_free(ctx);
-    ERR_clear_error();
+    EVP_PKEY_CTX* ctx = c->contextNew(m_key->pkey, nullptr);
+    bool ok = ctx && c->verifyRecoverInit(ctx) > 0 &&
+              c->setRsaPadding(ctx, RSA_PKCS1_PADDING) > 0 &&
+              c->verifyRecover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,
+                               reinterpret_cast<const unsigned char*>(block.data()),
+                               block.size()) > 0;
+    c->contextFree(ctx);
+    c->errClearError();
     if (!ok || outLength > size)
         return std::nullopt;
     out.resize(outLength);

@@ -1,10 +1,50 @@
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
+#include <wx/stockitem.h>
 
 #include "app/app_looks.h"
+#include "app/output_wnd.h"
+#include "editor/tool_help_wnd.h"
 #include "platform/command_ids.h"
 #include "shell_fixture.h"
 
+using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using shell_test::ShellTest;
+
+namespace {
+
+// What the start's first paints show: the log's text at its first paint, and how often the
+// toolbars paint.
+class PaintWatch : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() != wxEVT_PAINT)
+            return Event_Skip;
+        auto* log = dynamic_cast<CLogView*>(event.GetEventObject());
+        if (log && !logPainted) {
+            logPainted = true;
+            firstLogText = log->GetText().utf8_string();
+        }
+        toolbarPaints += dynamic_cast<wxAuiToolBar*>(event.GetEventObject()) != nullptr;
+        return Event_Skip;
+    }
+    bool logPainted = false;
+    std::string firstLogText;
+    int toolbarPaints = 0;
+};
+
+class FirstPaintTest : public ShellTest {
+protected:
+    void BeforeStart() override { wxEvtHandler::AddFilter(&m_paints); }
+    void TearDown() override {
+        wxEvtHandler::RemoveFilter(&m_paints);
+        ShellTest::TearDown();
+    }
+    PaintWatch m_paints;
+};
+
+} // namespace
 
 TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_programDir) / "cfg.xml"));
@@ -29,6 +69,40 @@ TEST_F(ShellTest, StartUpCreatesSettingsFoldersAndWelcomeLine) {
     EXPECT_NE(log.find("] 欢迎使用Quobin\n"), std::string::npos) << log;
     EXPECT_EQ(log[0], '[');
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The welcome line and the toolbar's command states are in before the window is shown: the
+// first paint shows them, and neither pane paints again for them at the first idle moment.
+TEST_F(FirstPaintTest, TheFirstPaintShowsTheWelcomeLineAndTheToolbarsStates) {
+    ASSERT_TRUE(m_frame->IsShownOnScreen());
+    ASSERT_TRUE(PumpUntilQuiet());
+    ASSERT_TRUE(m_paints.logPainted);
+    EXPECT_NE(m_paints.firstLogText.find("] 欢迎使用Quobin\n"), std::string::npos)
+        << m_paints.firstLogText;
+    EXPECT_EQ(m_paints.toolbarPaints, 1);
+    EXPECT_FALSE(m_frame->GetMainToolBar()->GetToolEnabled(WxId(ID_EDIT_CUT)));
+}
+
+// The reference pane behind the palette's tab is made once the window has painted, without
+// being asked.
+TEST_F(ShellTest, TheReferencePaneIsMadeAfterTheFirstPaint) {
+    wxWindow* reference = m_frame->GetRightTabs()->GetPage(0);
+    ASSERT_TRUE(PumpUntil([&] { return reference->FindWindow(IDC_HELP_TREE) != nullptr; }));
+    EXPECT_EQ(m_frame->GetRightTabs()->GetSelection(), 1);
+}
+
+// The libraries of the device link and of the update check are loaded at their first use: at
+// start they would cost every start their loading and binding.
+TEST_F(ShellTest, StartUpLoadsNeitherTheMessagingNorTheTransferLibrary) {
+    const std::string maps = testing_support::ReadFileBytes("/proc/self/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* library : {"libzmq.so", "libcurl.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
+// The class library's own texts (its stock buttons) are Chinese once the window is up.
+TEST_F(ShellTest, TheClassLibrarysTextsAreChineseOnceTheWindowIsUp) {
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS).utf8_string(), "取消");
 }
 
 TEST_F(ShellTest, DeviceAndProjectCommandsShowAndBindNoKeys) {

@@ -394,4 +394,30 @@ TEST_F(ToolHelpWndTest, ChoosingAFunctionShowsItsDescriptionAndExample) {
     }
 }
 
+// Behind another tab the pane is an empty panel; brought forward, it has its search text, its
+// button and the library's tree before it paints.
+TEST(ToolHelpWndBehindATab, IsMadeWhenItsTabComesForward) {
+    FakeShell shell;
+    shell.symbols = &BuiltinSymbols();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxDefaultPosition, wxSize(600, 500));
+    auto* tabs = new wxAuiNotebook(frame, wxID_ANY);
+    auto* pane = new CToolHelpWnd(tabs, shell);
+    tabs->AddPage(new wxPanel(tabs), "front", true);
+    tabs->AddPage(pane, "reference", false);
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    ASSERT_TRUE(PumpUntilQuiet());
+    EXPECT_TRUE(pane->GetChildren().empty());
+
+    tabs->SetSelection(1);
+    auto* tree = dynamic_cast<CViewTree*>(pane->FindWindow(IDC_HELP_TREE));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(pane->FindWindow(IDC_HELP_SEARCH_EDIT), nullptr);
+    EXPECT_NE(pane->FindWindow(IDC_HELP_SEARCH), nullptr);
+    EXPECT_GT(tree->GetChildrenCount(tree->GetRootItem(), false), 0u);
+    EXPECT_GT(tree->GetSize().GetHeight(), 0);
+    frame->Destroy();
+    PumpUntilQuiet();
+}
+
 } // namespace

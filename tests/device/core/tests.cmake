@@ -12,5 +12,6 @@ target_compile_definitions(${QUOBIN_TEST_TARGET} PRIVATE
 # adb: a stand-in adb program written by the tests.
 target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adb_fake.cpp)
 
-# Command channel: a scripted device on loopback.
+# Command channel: a scripted device on loopback, speaking through libzmq itself.
 target_sources(${QUOBIN_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fake_device.cpp)
+target_link_libraries(${QUOBIN_TEST_TARGET} PRIVATE Quobin::zmq)
