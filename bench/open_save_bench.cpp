@@ -565,31 +565,12 @@ void BM_ExplorerOpen3Kb(benchmark::State& state) {
 // Where the only file of a folder shows in each program's file dialog, in pixels of the dialog.
 const Point kChooserFile[2] = {{240, 84}, {240, 84}};
 
-void BM_ChooserOpen3Kb(benchmark::State& state) {
-    Desk desk;
-    if (!Ready(desk, state))
-        return;
-    Setup setup = MakeSetup();
-    Alternate(
-        state,
-        [&](int side) {
-            const Program& program = side ? setup.peer : setup.ide;
-            fs::path file = setup.root / program.name / "pick" / "script.lua";
-            fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
-            Session session(desk, program);
-            return session.Ok() ? session.ChooserDoubleClickOpen(file, kChooserFile[side].x,
-                                                                 kChooserFile[side].y)
-                                : -1;
-        },
-        "a script was not opened from the file dialog");
-    fs::remove_all(setup.root);
-}
-
 // Where each program's file dialog shows its Open button, from the dialog's lower right corner.
 const Point kChooserOpenButton[2] = {{50, 25}, {50, 25}};
 
-void BM_ChooserOpenButton3Kb(benchmark::State& state) {
+// Opens a 3 KB script from each program's file dialog: by a double-click on the file, or by a
+// click on it and one on the Open button.
+void RunChooserOpen(benchmark::State& state, bool button) {
     Desk desk;
     if (!Ready(desk, state))
         return;
@@ -602,14 +583,24 @@ void BM_ChooserOpenButton3Kb(benchmark::State& state) {
             fs::create_directories(file.parent_path());
             std::ofstream(file, std::ios::binary | std::ios::trunc) << GbkScript(3 * 1024);
             Session session(desk, program);
-            return session.Ok()
-                       ? session.ChooserButtonOpen(file, kChooserFile[side].x, kChooserFile[side].y,
-                                                   kChooserOpenButton[side].x,
-                                                   kChooserOpenButton[side].y)
-                       : -1;
+            if (!session.Ok())
+                return -1.0;
+            const Point& at = kChooserFile[side];
+            return button ? session.ChooserButtonOpen(file, at.x, at.y, kChooserOpenButton[side].x,
+                                                      kChooserOpenButton[side].y)
+                          : session.ChooserDoubleClickOpen(file, at.x, at.y);
         },
-        "a script was not opened by the file dialog's Open button");
+        button ? "a script was not opened by the file dialog's Open button"
+               : "a script was not opened from the file dialog");
     fs::remove_all(setup.root);
+}
+
+void BM_ChooserOpen3Kb(benchmark::State& state) {
+    RunChooserOpen(state, false);
+}
+
+void BM_ChooserOpenButton3Kb(benchmark::State& state) {
+    RunChooserOpen(state, true);
 }
 
 // Where each program shows the first two documents' tabs, in pixels of its main window.

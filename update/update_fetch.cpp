@@ -2,7 +2,6 @@
 
 #include "update/update_fetch.h"
 
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "base/gbk.h"
+#include "base/loaded_library.h"
 #include "base/text_util.h"
 #include "update/update_notice.h"
 
@@ -51,22 +51,17 @@ struct Curl {
     void (*easyCleanup)(CURL*);
 };
 
-template <typename F> bool Find(void* library, const char* name, F* function) {
-    *function = reinterpret_cast<F>(dlsym(library, name));
-    return *function != nullptr;
-}
-
 // Null when libcurl cannot be loaded: no page then.
 const Curl* LoadCurl() {
     static const Curl* const loaded = []() -> const Curl* {
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         static Curl curl;
-        if (!library || !Find(library, "curl_global_init", &curl.globalInit) ||
-            !Find(library, "curl_easy_init", &curl.easyInit) ||
-            !Find(library, "curl_easy_setopt", &curl.easySetopt) ||
-            !Find(library, "curl_easy_perform", &curl.easyPerform) ||
-            !Find(library, "curl_easy_getinfo", &curl.easyGetinfo) ||
-            !Find(library, "curl_easy_cleanup", &curl.easyCleanup))
+        if (!library || !FindLibraryFunction(library, "curl_global_init", &curl.globalInit) ||
+            !FindLibraryFunction(library, "curl_easy_init", &curl.easyInit) ||
+            !FindLibraryFunction(library, "curl_easy_setopt", &curl.easySetopt) ||
+            !FindLibraryFunction(library, "curl_easy_perform", &curl.easyPerform) ||
+            !FindLibraryFunction(library, "curl_easy_getinfo", &curl.easyGetinfo) ||
+            !FindLibraryFunction(library, "curl_easy_cleanup", &curl.easyCleanup))
             return nullptr;
         curl.globalInit(CURL_GLOBAL_DEFAULT);
         return &curl;
@@ -75,7 +70,6 @@ const Curl* LoadCurl() {
 }
 
 } // namespace
-
 
 std::string UpdatePageUrl() {
     if (const char* url = std::getenv("QUOBIN_UPDATE_URL")) {

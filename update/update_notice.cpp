@@ -2,8 +2,6 @@
 
 #include "update/update_notice.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -15,6 +13,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+
+#include "base/loaded_library.h"
 
 namespace {
 
@@ -70,31 +70,29 @@ struct Crypto {
     int (*verifyRecover)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
 };
 
-template <typename F> bool Find(void* library, const char* name, F* function) {
-    *function = reinterpret_cast<F>(dlsym(library, name));
-    return *function != nullptr;
-}
-
 // Null when libcrypto cannot be loaded: no notice is then read.
 const Crypto* LoadCrypto() {
     static const Crypto* const loaded = []() -> const Crypto* {
         void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
         static Crypto c;
-        if (!library || !Find(library, "BIO_new_mem_buf", &c.bioNewMemBuf) ||
-            !Find(library, "BIO_new", &c.bioNew) || !Find(library, "BIO_f_base64", &c.bioBase64) ||
-            !Find(library, "BIO_free", &c.bioFree) || !Find(library, "BIO_free_all", &c.bioFreeAll) ||
-            !Find(library, "BIO_set_flags", &c.bioSetFlags) ||
-            !Find(library, "BIO_push", &c.bioPush) || !Find(library, "BIO_read", &c.bioRead) ||
-            !Find(library, "ERR_clear_error", &c.errClearError) ||
-            !Find(library, "PEM_read_bio_PUBKEY", &c.readPublicKey) ||
-            !Find(library, "EVP_PKEY_is_a", &c.keyIsA) ||
-            !Find(library, "EVP_PKEY_free", &c.keyFree) ||
-            !Find(library, "EVP_PKEY_get_size", &c.keySize) ||
-            !Find(library, "EVP_PKEY_CTX_new", &c.contextNew) ||
-            !Find(library, "EVP_PKEY_CTX_free", &c.contextFree) ||
-            !Find(library, "EVP_PKEY_verify_recover_init", &c.verifyRecoverInit) ||
-            !Find(library, "EVP_PKEY_CTX_set_rsa_padding", &c.setRsaPadding) ||
-            !Find(library, "EVP_PKEY_verify_recover", &c.verifyRecover))
+        if (!library || !FindLibraryFunction(library, "BIO_new_mem_buf", &c.bioNewMemBuf) ||
+            !FindLibraryFunction(library, "BIO_new", &c.bioNew) ||
+            !FindLibraryFunction(library, "BIO_f_base64", &c.bioBase64) ||
+            !FindLibraryFunction(library, "BIO_free", &c.bioFree) ||
+            !FindLibraryFunction(library, "BIO_free_all", &c.bioFreeAll) ||
+            !FindLibraryFunction(library, "BIO_set_flags", &c.bioSetFlags) ||
+            !FindLibraryFunction(library, "BIO_push", &c.bioPush) ||
+            !FindLibraryFunction(library, "BIO_read", &c.bioRead) ||
+            !FindLibraryFunction(library, "ERR_clear_error", &c.errClearError) ||
+            !FindLibraryFunction(library, "PEM_read_bio_PUBKEY", &c.readPublicKey) ||
+            !FindLibraryFunction(library, "EVP_PKEY_is_a", &c.keyIsA) ||
+            !FindLibraryFunction(library, "EVP_PKEY_free", &c.keyFree) ||
+            !FindLibraryFunction(library, "EVP_PKEY_get_size", &c.keySize) ||
+            !FindLibraryFunction(library, "EVP_PKEY_CTX_new", &c.contextNew) ||
+            !FindLibraryFunction(library, "EVP_PKEY_CTX_free", &c.contextFree) ||
+            !FindLibraryFunction(library, "EVP_PKEY_verify_recover_init", &c.verifyRecoverInit) ||
+            !FindLibraryFunction(library, "EVP_PKEY_CTX_set_rsa_padding", &c.setRsaPadding) ||
+            !FindLibraryFunction(library, "EVP_PKEY_verify_recover", &c.verifyRecover))
             return nullptr;
         return &c;
     }();
@@ -193,11 +191,10 @@ std::optional<std::string> RsaPublicKey::Decrypt(std::string_view block) const {
     std::string out(size + 1, '\0');
     size_t outLength = out.size();
     EVP_PKEY_CTX* ctx = c->contextNew(m_key->pkey, nullptr);
-    bool ok = ctx && c->verifyRecoverInit(ctx) > 0 &&
-              c->setRsaPadding(ctx, RSA_PKCS1_PADDING) > 0 &&
-              c->verifyRecover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,
-                               reinterpret_cast<const unsigned char*>(block.data()),
-                               block.size()) > 0;
+    bool ok =
+        ctx && c->verifyRecoverInit(ctx) > 0 && c->setRsaPadding(ctx, RSA_PKCS1_PADDING) > 0 &&
+        c->verifyRecover(ctx, reinterpret_cast<unsigned char*>(&out[0]), &outLength,
+                         reinterpret_cast<const unsigned char*>(block.data()), block.size()) > 0;
     c->contextFree(ctx);
     c->errClearError();
     if (!ok || outLength > size)

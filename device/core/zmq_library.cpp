@@ -4,11 +4,11 @@
 // here and call the library's own, found once. Where the library cannot be loaded they fail as
 // libzmq's do, with ENOTSUP, so that the link reports an error instead of the program ending.
 
-#include <dlfcn.h>
-
 #include <cerrno>
 
 #include <zmq.h>
+
+#include "base/loaded_library.h"
 
 namespace {
 
@@ -37,36 +37,33 @@ struct Zmq {
     int (*poll)(zmq_pollitem_t*, int, long);
 };
 
-template <typename F> bool Find(void* library, const char* name, F* function) {
-    *function = reinterpret_cast<F>(dlsym(library, name));
-    return *function != nullptr;
-}
-
 // Null when libzmq cannot be loaded, or lacks one of the functions.
 const Zmq* Library() {
     static const Zmq* const loaded = []() -> const Zmq* {
         void* library = dlopen("libzmq.so.5", RTLD_NOW | RTLD_LOCAL);
         static Zmq zmq;
-        if (!library || !Find(library, "zmq_errno", &zmq.errnoOf) ||
-            !Find(library, "zmq_strerror", &zmq.strerror) ||
-            !Find(library, "zmq_ctx_new", &zmq.ctxNew) ||
-            !Find(library, "zmq_ctx_term", &zmq.ctxTerm) ||
-            !Find(library, "zmq_ctx_shutdown", &zmq.ctxShutdown) ||
-            !Find(library, "zmq_ctx_set", &zmq.ctxSet) ||
-            !Find(library, "zmq_msg_init", &zmq.msgInit) ||
-            !Find(library, "zmq_msg_init_size", &zmq.msgInitSize) ||
-            !Find(library, "zmq_msg_send", &zmq.msgSend) ||
-            !Find(library, "zmq_msg_recv", &zmq.msgRecv) ||
-            !Find(library, "zmq_msg_close", &zmq.msgClose) ||
-            !Find(library, "zmq_msg_data", &zmq.msgData) ||
-            !Find(library, "zmq_msg_size", &zmq.msgSize) ||
-            !Find(library, "zmq_msg_more", &zmq.msgMore) ||
-            !Find(library, "zmq_msg_gets", &zmq.msgGets) ||
-            !Find(library, "zmq_socket", &zmq.socket) || !Find(library, "zmq_close", &zmq.close) ||
-            !Find(library, "zmq_setsockopt", &zmq.setsockopt) ||
-            !Find(library, "zmq_connect", &zmq.connect) || !Find(library, "zmq_send", &zmq.send) ||
-            !Find(library, "zmq_socket_monitor", &zmq.socketMonitor) ||
-            !Find(library, "zmq_poll", &zmq.poll))
+        if (!library || !FindLibraryFunction(library, "zmq_errno", &zmq.errnoOf) ||
+            !FindLibraryFunction(library, "zmq_strerror", &zmq.strerror) ||
+            !FindLibraryFunction(library, "zmq_ctx_new", &zmq.ctxNew) ||
+            !FindLibraryFunction(library, "zmq_ctx_term", &zmq.ctxTerm) ||
+            !FindLibraryFunction(library, "zmq_ctx_shutdown", &zmq.ctxShutdown) ||
+            !FindLibraryFunction(library, "zmq_ctx_set", &zmq.ctxSet) ||
+            !FindLibraryFunction(library, "zmq_msg_init", &zmq.msgInit) ||
+            !FindLibraryFunction(library, "zmq_msg_init_size", &zmq.msgInitSize) ||
+            !FindLibraryFunction(library, "zmq_msg_send", &zmq.msgSend) ||
+            !FindLibraryFunction(library, "zmq_msg_recv", &zmq.msgRecv) ||
+            !FindLibraryFunction(library, "zmq_msg_close", &zmq.msgClose) ||
+            !FindLibraryFunction(library, "zmq_msg_data", &zmq.msgData) ||
+            !FindLibraryFunction(library, "zmq_msg_size", &zmq.msgSize) ||
+            !FindLibraryFunction(library, "zmq_msg_more", &zmq.msgMore) ||
+            !FindLibraryFunction(library, "zmq_msg_gets", &zmq.msgGets) ||
+            !FindLibraryFunction(library, "zmq_socket", &zmq.socket) ||
+            !FindLibraryFunction(library, "zmq_close", &zmq.close) ||
+            !FindLibraryFunction(library, "zmq_setsockopt", &zmq.setsockopt) ||
+            !FindLibraryFunction(library, "zmq_connect", &zmq.connect) ||
+            !FindLibraryFunction(library, "zmq_send", &zmq.send) ||
+            !FindLibraryFunction(library, "zmq_socket_monitor", &zmq.socketMonitor) ||
+            !FindLibraryFunction(library, "zmq_poll", &zmq.poll))
             return nullptr;
         return &zmq;
     }();

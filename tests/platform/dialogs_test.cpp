@@ -367,6 +367,42 @@ GtkTreeView* FileList(GtkWidget* widget) {
     return found;
 }
 
+struct ChooserRun {
+    bool answered = false;
+    std::vector<std::string> paths;
+    bool wentIn = false; // into `folder`, where the run was cancelled
+};
+
+// Runs the open-files chooser in `root`, with `drive` called every 20 ms while it is up until it
+// says its input is all given; from then on, a chooser that shows `folder` went into it and is
+// cancelled.
+ChooserRun RunChooser(const std::string& root, const std::string& folder,
+                      const std::function<bool(GtkWidget*)>& drive) {
+    ChooserRun run;
+    bool given = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GtkWidget* dialog = ActiveChooser();
+        if (!dialog)
+            return;
+        if (!given) {
+            given = drive(dialog);
+            return;
+        }
+        gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+        if (shown && shown == folder) {
+            run.wentIn = true;
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        }
+        g_free(shown);
+    });
+    timer.Start(20);
+    run.answered = MakeSystemDialogs()->ChooseOpenFiles(nullptr, "", "脚本 (*.lua)|*.lua", false,
+                                                        &run.paths, root);
+    timer.Stop();
+    return run;
+}
+
 } // namespace
 
 // A double-click on a file in the list answers with it at once, without GTK's pressed-button
@@ -382,62 +418,45 @@ TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
     for (const Case& c : {Case{root + "/old.lua", true}, Case{root + "/sub", false}}) {
         SCOPED_TRACE(c.clicked);
         int pressedButton = 0;
-        int step = 0;
-        bool wentIn = false;
+        bool chosen = false;
         wxUIActionSimulator sim;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            GtkWidget* dialog = ActiveChooser();
-            if (!dialog)
-                return;
-            if (step == 0) {
+        ChooserRun run = RunChooser(root, c.clicked, [&](GtkWidget* dialog) {
+            if (!chosen) {
                 g_signal_connect_swapped(gtk_window_get_default_widget(GTK_WINDOW(dialog)),
                                          "activate", G_CALLBACK(+[](int* count) { ++*count; }),
                                          &pressedButton);
                 gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), c.clicked.c_str());
-                step = 1;
-            } else if (step == 1) {
-                GtkTreeView* list = FileList(dialog);
-                GtkTreePath* cursor = nullptr;
-                if (list)
-                    gtk_tree_view_get_cursor(list, &cursor, nullptr);
-                if (!cursor)
-                    return;
-                GdkRectangle cell{};
-                gtk_tree_view_get_cell_area(list, cursor, nullptr, &cell);
-                gtk_tree_path_free(cursor);
-                if (cell.height <= 0)
-                    return;
-                int x = 0, y = 0;
-                gtk_tree_view_convert_bin_window_to_widget_coords(list, cell.x + 30,
-                                                                  cell.y + cell.height / 2, &x, &y);
-                int ox = 0, oy = 0;
-                gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(list)), &ox, &oy);
-                GtkAllocation at;
-                gtk_widget_get_allocation(GTK_WIDGET(list), &at);
-                sim.MouseMove(ox + at.x + x, oy + at.y + y);
-                sim.MouseDblClick();
-                step = 2;
-            } else if (step == 2) {
-                gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
-                if (shown && shown == c.clicked) {
-                    wentIn = true;
-                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-                }
-                g_free(shown);
+                chosen = true;
+                return false;
             }
+            GtkTreeView* list = FileList(dialog);
+            GtkTreePath* cursor = nullptr;
+            if (list)
+                gtk_tree_view_get_cursor(list, &cursor, nullptr);
+            if (!cursor)
+                return false;
+            GdkRectangle cell{};
+            gtk_tree_view_get_cell_area(list, cursor, nullptr, &cell);
+            gtk_tree_path_free(cursor);
+            if (cell.height <= 0)
+                return false;
+            int x = 0, y = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(list, cell.x + 30,
+                                                              cell.y + cell.height / 2, &x, &y);
+            int ox = 0, oy = 0;
+            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(list)), &ox, &oy);
+            GtkAllocation at;
+            gtk_widget_get_allocation(GTK_WIDGET(list), &at);
+            sim.MouseMove(ox + at.x + x, oy + at.y + y);
+            sim.MouseDblClick();
+            return true;
         });
-        timer.Start(20);
-        std::vector<std::string> paths;
-        const bool answered = MakeSystemDialogs()->ChooseOpenFiles(
-            nullptr, "", "脚本 (*.lua)|*.lua", false, &paths, root);
-        timer.Stop();
-        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(run.answered, c.answered);
         if (c.answered) {
             EXPECT_EQ(pressedButton, 0);
-            EXPECT_EQ(paths, std::vector<std::string>{c.clicked});
+            EXPECT_EQ(run.paths, std::vector<std::string>{c.clicked});
         } else {
-            EXPECT_TRUE(wentIn);
+            EXPECT_TRUE(run.wentIn);
         }
     }
 }
@@ -474,13 +493,8 @@ TEST(FileChooser, OpenButtonTakesAPlainAnswerAtOnce) {
         SCOPED_TRACE(c.typed + c.chosen);
         int responses = 0;
         int step = 0;
-        bool wentIn = false;
         wxUIActionSimulator sim;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            GtkWidget* dialog = ActiveChooser();
-            if (!dialog)
-                return;
+        ChooserRun run = RunChooser(root, c.chosen, [&](GtkWidget* dialog) {
             GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
             GtkWidget* button =
                 gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -507,27 +521,16 @@ TEST(FileChooser, OpenButtonTakesAPlainAnswerAtOnce) {
             } else if (step == 3 && button && gtk_widget_get_mapped(button)) {
                 sim.MouseMove(ScreenMiddle(button));
                 sim.MouseClick();
-                step = 4;
-            } else if (step == 4) {
-                gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
-                if (shown && shown == c.chosen) {
-                    wentIn = true;
-                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-                }
-                g_free(shown);
+                return true;
             }
+            return false;
         });
-        timer.Start(20);
-        std::vector<std::string> paths;
-        const bool answered = MakeSystemDialogs()->ChooseOpenFiles(
-            nullptr, "", "脚本 (*.lua)|*.lua", false, &paths, root);
-        timer.Stop();
-        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(run.answered, c.answered);
         if (c.answered) {
             EXPECT_EQ(responses, 0);
-            EXPECT_EQ(paths, std::vector<std::string>{root + "/old.lua"});
+            EXPECT_EQ(run.paths, std::vector<std::string>{root + "/old.lua"});
         } else {
-            EXPECT_TRUE(wentIn);
+            EXPECT_TRUE(run.wentIn);
         }
     }
 }
