@@ -1,6 +1,11 @@
 #include "app/frame_redraws.h"
 
+#include <memory>
+#include <vector>
+
+#include <wx/aui/auibook.h>
 #include <wx/region.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 #include <wx/wupdlock.h>
 
@@ -61,4 +66,36 @@ void CQuietStatusBar::DoUpdateStatusText(int field) {
     wxRect rect;
     if (GetFieldRect(field, rect))
         RefreshRect(rect);
+}
+
+void PaintPageChangesOnce(wxAuiNotebook* notebook) {
+    // Frozen, a strip's forced repaint has nothing to draw; thawed, it is drawn with the page.
+    auto frozen = std::make_shared<std::vector<wxWeakRef<wxWindow>>>();
+    auto thaw = [frozen] {
+        for (wxWeakRef<wxWindow>& strip : *frozen)
+            if (strip) {
+                strip->Thaw();
+                strip->Refresh(false);
+            }
+        frozen->clear();
+    };
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING,
+                   [notebook, frozen, thaw](wxAuiNotebookEvent& event) {
+                       event.Skip();
+                       // The strip's own event, on its way to the notebook, comes first.
+                       if (event.GetEventObject() != notebook || !frozen->empty())
+                           return;
+                       for (wxWindow* child : notebook->GetChildren())
+                           if (wxDynamicCast(child, wxAuiTabCtrl)) {
+                               child->Freeze();
+                               frozen->emplace_back(child);
+                           }
+                       // A change refused never tells its end.
+                       notebook->CallAfter(thaw);
+                   });
+    notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [notebook, thaw](wxAuiNotebookEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == notebook)
+            thaw();
+    });
 }
