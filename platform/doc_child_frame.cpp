@@ -45,8 +45,11 @@ void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
         event.Skip();
         wxWindow* holder = wxWindow::GetCapture();
         if (event.GetEventObject() == tabs && wxDynamicCast(holder, wxAuiTabCtrl) &&
-            tabs->IsDescendant(holder))
+            tabs->IsDescendant(holder)) {
+            // Now too, so that the caret is drawn with the page, not in a frame of its own.
+            FocusCurrentPage(tabs);
             focusPage();
+        }
     });
     tabs->Bind(wxEVT_CHILD_FOCUS, [focusPage](wxChildFocusEvent& event) {
         event.Skip();
