@@ -22,7 +22,12 @@
 #include <wx/gdicmn.h>
 #include <wx/statusbr.h>
 
+class wxAuiNotebook;
 class wxWindow;
+
+// A page change of the notebook paints its tab strips with the page, in one paint: the notebook
+// repaints its strip at once when it changes the page and again with the page it shows next.
+void PaintPageChangesOnce(wxAuiNotebook* notebook);
 
 class CFrameRedraws : public wxEvtHandler {
 public:

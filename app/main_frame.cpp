@@ -277,6 +277,7 @@ void CMainFrame::BindCommands() {
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnActiveTabChanged, this);
     FocusDocumentOnTabClicks(GetClientWindow());
+    PaintPageChangesOnce(GetClientWindow());
     // Coming back from another program: what it changed in the open documents' files shows.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         event.Skip();

@@ -38,14 +38,18 @@ void FocusCurrentPage(wxAuiNotebook* tabs) {
 void FocusDocumentOnTabClicks(wxAuiNotebook* tabs) {
     // Once the click is through: the strip may take the focus after it changed the page.
     auto focusPage = [tabs] { tabs->CallAfter([tabs] { FocusCurrentPage(tabs); }); };
-    // A page chosen by a click on its tab, or the strip given the focus by one.
+    // A page chosen by a click on its tab, or the strip given the focus by one. A strip holds
+    // the mouse while it handles a press on it (the window under the pointer would be found
+    // through the X server, a round trip for every window).
     tabs->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [tabs, focusPage](wxAuiNotebookEvent& event) {
         event.Skip();
-        wxPoint pointer;
-        wxWindow* under = wxFindWindowAtPointer(pointer);
-        if (event.GetEventObject() == tabs && wxDynamicCast(under, wxAuiTabCtrl) &&
-            tabs->IsDescendant(under))
+        wxWindow* holder = wxWindow::GetCapture();
+        if (event.GetEventObject() == tabs && wxDynamicCast(holder, wxAuiTabCtrl) &&
+            tabs->IsDescendant(holder)) {
+            // Now too, so that the caret is drawn with the page, not in a frame of its own.
+            FocusCurrentPage(tabs);
             focusPage();
+        }
     });
     tabs->Bind(wxEVT_CHILD_FOCUS, [focusPage](wxChildFocusEvent& event) {
         event.Skip();

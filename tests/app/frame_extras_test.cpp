@@ -20,12 +20,13 @@
 #include "editor/vemt_view.h"
 #include "platform/command_ids.h"
 #include "platform/ui_helpers.h"
+#include "project/file_view.h"
 #include "shell_fixture.h"
 #include "tests/support/modal_script.h"
 #include "tests/support/mouse_click.h"
 
-using shell_test::PumpUntilQuiet;
 using shell_test::PumpUntil;
+using shell_test::PumpUntilQuiet;
 using shell_test::ShellTest;
 
 namespace {
@@ -219,6 +220,81 @@ TEST_F(FrameExtrasTest, TheActiveTabIsAlwaysShownWhole) {
     ASSERT_GT(tabs->GetTabOffset(), 0u) << "the strip never filled";
     m_frame->GetClientWindow()->SetSelection(0);
     EXPECT_TRUE(PumpUntil(wholeActive));
+}
+
+namespace {
+
+// A point on the active tab's close button, in the strip's pixels; none while it is not drawn.
+bool CloseButtonPoint(wxAuiTabCtrl* tabs, wxPoint* point) {
+    const int active = tabs->GetActivePage();
+    if (active < 0)
+        return false;
+    const wxRect tab = tabs->GetPage(static_cast<size_t>(active)).rect;
+    for (int x = tab.GetRight(); x > tab.x; --x) {
+        wxAuiTabContainerButton* button = nullptr;
+        if (tabs->ButtonHitTest(x, tab.y + tab.height / 2, &button) &&
+            button->id == wxAUI_BUTTON_CLOSE) {
+            *point = wxPoint(x - 3, tab.y + tab.height / 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The strip marks the button under the pointer when the pointer moves; a press there acts on
+// the button. A click that comes with the pointer, as fast as the events can follow each other,
+// still closes the tab's document, wherever the pointer came from, even with the events handed
+// to the strip one right after the other.
+TEST_F(FrameExtrasTest, CloseButtonClickedAsThePointerArrivesClosesTheDocument) {
+    struct Case {
+        const char* name;
+        bool fromOtherTab; // else from the explorer, outside the strip
+        bool backToBack;   // the move, press and release handed to the strip in one go
+    };
+    const Case cases[] = {{"from outside the strip", false, false},
+                          {"from the other tab", true, false},
+                          {"back to back", false, true}};
+    m_frame->Raise();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string keep = std::string("keep ") + c.name + ".lua";
+        Open(keep);
+        Open("close.lua");
+        ASSERT_EQ(ActiveName(), "close.lua");
+        wxAuiNotebook* documents = m_frame->GetClientWindow();
+        const size_t count = documents->GetPageCount();
+        wxAuiTabCtrl* tabs = nullptr;
+        wxPoint button;
+        ASSERT_TRUE(PumpUntil([&] {
+            tabs = DocumentTabs(m_frame);
+            return tabs && tabs->IsShownOnScreen() && CloseButtonPoint(tabs, &button);
+        }));
+        wxUIActionSimulator sim;
+        wxPoint start = m_frame->GetFileView()->GetScreenRect().GetTopLeft() + wxPoint(20, 20);
+        if (c.fromOtherTab) {
+            const wxRect other = tabs->GetPage(static_cast<size_t>(tabs->GetActivePage() - 1)).rect;
+            start = tabs->ClientToScreen(other.GetPosition() + other.GetSize() / 2);
+        }
+        sim.MouseMove(start);
+        EXPECT_TRUE(PumpUntilQuiet());
+        if (c.backToBack) {
+            for (wxEventType type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                wxMouseEvent event(type);
+                event.SetPosition(button);
+                event.SetEventObject(tabs);
+                event.m_leftDown = type == wxEVT_LEFT_DOWN;
+                tabs->GetEventHandler()->ProcessEvent(event);
+            }
+        } else {
+            sim.MouseMove(tabs->ClientToScreen(button));
+            sim.MouseClick();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return documents->GetPageCount() == count - 1; }))
+            << documents->GetPageCount() << " tabs, active " << ActiveName();
+        EXPECT_EQ(ActiveName(), keep);
+    }
 }
 
 TEST_F(FrameExtrasTest, WindowsDialogClosesSelectedDocumentsAskingForTheModifiedOne) {
