@@ -253,11 +253,14 @@ void CListBoxEx::ShowAt(const wxPoint& point, int start, int end) {
 
 void CListBoxEx::Hide() {
     HideDescriptionTip();
-    const bool shown = IsShown();
+    if (!IsShown()) {
+        wxPopupWindow::Hide();
+        return; // a hidden window has no place on the screen to ask for
+    }
     const wxRect covered = GetScreenRect();
     wxPopupWindow::Hide();
     // The editor's scroll-bar strip under it kept the popup's pixels: drawn again.
-    if (shown && m_editor)
+    if (m_editor)
         RedrawScreenArea(m_editor, covered);
 }
 

@@ -24,6 +24,8 @@
 #include "device/core/dev_client.h"
 #include "device/core/script_mgr.h"
 #include "device/dev_scan_dlg.h"
+#include "editor/scintilla_ctrl.h"
+#include "editor/vemt_view.h"
 #include "platform/command_ids.h"
 #include "project/core/project_create.h"
 #include "project/file_view.h"
@@ -241,6 +243,18 @@ TEST_F(QuietProgramE2E, NormalUsePrintsNothingToTheTerminal) {
     testing_support::WriteFileBytes(script, "print(1)\nx = = 2\n");
     ASSERT_EQ(m_frame->GetFileView()->OpenProject(projectFile, false), OpenProjectResult::kOpened);
     ASSERT_EQ(m_frame->OpenDocumentAtLine(script, 0, kDocScript), 1);
+    // Typed into after its error: words the library completes and words it does not, the
+    // completion popup coming and going.
+    auto* code = dynamic_cast<CvemtView*>(GetActiveView());
+    ASSERT_NE(code, nullptr);
+    CScintillaCtrl* editor = code->GetEditor();
+    editor->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == editor; }));
+    editor->DocumentEnd();
+    {
+        testing_support::Keyboard keyboard;
+        ASSERT_TRUE(keyboard.TypeInto(editor, "\nxq = ta\b\bmSl\n"));
+    }
     StartAgentAndConnect();
     Send(ID_RUN_SCRIPT);
     ASSERT_TRUE(PumpUntil(
