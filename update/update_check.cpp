@@ -40,7 +40,8 @@ UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNo
         if (stop.WaitFor(source.poll))
             return UpdateCheckResult::kStopped;
     }
-    std::optional<UpdateNotice> notice = ReadUpdateNotice(page.text, source.keyPem);
+    std::optional<UpdateNotice> notice = ReadUpdateNotice(
+        page.text, source.keyPem.empty() ? BuiltinUpdateKeyPem() : source.keyPem);
     if (!notice)
         return UpdateCheckResult::kNothing;
     if (stop.IsStopped())
@@ -50,7 +51,7 @@ UpdateCheckResult RunUpdateCheck(const UpdateCheckSource& source, const UpdateNo
 }
 
 bool UpdateCheck::Start(UpdateNoticeHandler showOnUiThread) {
-    return Start(std::move(showOnUiThread), BuiltinUpdateKeyPem());
+    return Start(std::move(showOnUiThread), std::string());
 }
 
 bool UpdateCheck::Start(UpdateNoticeHandler showOnUiThread, std::string keyPem) {

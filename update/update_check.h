@@ -24,7 +24,9 @@ constexpr std::chrono::milliseconds kUpdatePollInterval{5000};
 // program's own; tests give their server, their key and their certificate.
 struct UpdateCheckSource {
     std::string url;
-    std::string keyPem; // the public key every block of the notice must be signed with
+    // The public key every block of the notice must be signed with; empty: the program's own,
+    // read by the worker when a notice comes (reading it loads the crypto library).
+    std::string keyPem;
     std::chrono::milliseconds poll = kUpdatePollInterval;
     std::string caFile; // certificates trusted instead of the system's; empty: the system's
 };
