@@ -25,6 +25,7 @@
 #include "platform/core/single_instance.h"
 #include "platform/dialogs.h"
 #include "platform/ui_font.h"
+#include "platform/ui_helpers.h"
 #include "platform/web_view_life.h"
 #include "platform/window_message.h"
 #include "project/core/packer.h"
@@ -110,6 +111,8 @@ IDialogs& CvemtApp::Dialogs() const {
 CvemtApp::~CvemtApp() {
     if (m_hook)
         wxEvtHandler::RemoveFilter(m_hook.get());
+    if (m_warmUp.joinable()) // a start that failed after it began
+        m_warmUp.join();
 }
 
 void CvemtApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func,
@@ -153,8 +156,13 @@ bool CvemtApp::InitInstance() {
     m_symbols.LoadBuiltinSymbols(); // the last step of the environment: the library's prefix tree
     if (!m_threadPool)
         m_threadPool = std::make_unique<CThreadPoolEx>();
-    // Off the window thread: the first script opened would build them.
-    m_threadPool->AddTask([](void*) { PrepareGbkTables(); }, nullptr);
+    // Beside the window thread, while it builds the main window: the first paint of a tree would
+    // load the SVG library for the expanders, the first script opened would build the tables.
+    if (!m_warmUp.joinable())
+        m_warmUp = std::thread([] {
+            PrepareSymbolicIconLoader();
+            PrepareGbkTables();
+        });
     InitUiFont();
     // After the environment: the adb driver finds adb beside the program.
     m_device.SetServices(nullptr);
@@ -241,6 +249,8 @@ int CvemtApp::ExitInstance() {
     m_device.SetServices(nullptr);
     m_devices.reset();
     m_threadPool.reset();
+    if (m_warmUp.joinable())
+        m_warmUp.join();
     if (m_hook) {
         wxEvtHandler::RemoveFilter(m_hook.get());
         m_hook.reset();

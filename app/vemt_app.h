@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -102,6 +103,7 @@ private:
     ShellDevice m_device;    // handed to the main frame
     SymbolLibrary m_symbols; // loaded at start-up, handed to the main frame
     std::unique_ptr<CThreadPoolEx> m_threadPool; // joined at exit
+    std::thread m_warmUp; // what the first paint and the first open need, made beside the start
     std::unique_ptr<HookFilter> m_hook;
     mutable std::recursive_mutex m_appLock; // guards the hook registry
     std::map<void*, HookCallback> m_hooks;

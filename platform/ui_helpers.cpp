@@ -183,3 +183,15 @@ void RedrawScreenArea(wxWindow* window, const wxRect& screenRect) {
                             screenRect.height};
     gdk_window_invalidate_rect(drawn, &area, TRUE);
 }
+
+void PrepareSymbolicIconLoader() {
+    static const char kPicture[] =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'><path d='M0 0h1v1z'/></svg>";
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (!loader)
+        return; // no SVG loader: GTK draws its own fallback
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kPicture), sizeof kPicture - 1,
+                            nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+}

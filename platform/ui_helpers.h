@@ -48,3 +48,8 @@ void EnableKeepingFocus(wxWindow* control, bool enable);
 wxImage LoadPngResource(int id);
 // The same by its name below resources/embed/.
 wxImage LoadPngResource(const char* name);
+
+// Loads the picture loader behind GTK's symbolic icons (SVG: the tree expanders' arrows) and runs
+// it once on a tiny picture. Safe off the window thread, where the start runs it: the first paint
+// of a tree would otherwise open and bind the SVG library first.
+void PrepareSymbolicIconLoader();
