@@ -110,11 +110,7 @@ public:
         });
         if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
             return Trace("not opened by a double-click"), -1;
-        if (std::getenv("QUOBIN_BENCH_TRACE"))
-            for (const Redraw& d : m_desk.Log())
-                if (d.at >= start)
-                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
-                                 d.width, d.height);
+        TraceRedraws(start, false);
         Trace("opened by a double-click");
         return Ms(last - start);
     }
@@ -159,11 +155,7 @@ public:
         });
         if (!named || !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
             return Trace("not opened from the dialog"), -1;
-        if (std::getenv("QUOBIN_BENCH_TRACE"))
-            for (const Redraw& d : m_desk.Log())
-                if (d.at >= start)
-                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
-                                 d.width, d.height);
+        TraceRedraws(start, false);
         Trace("opened from the dialog");
         return Ms(last - start);
     }
@@ -207,11 +199,7 @@ public:
         if (!m_desk.WaitRedraw(start, 10000, &first) ||
             !m_desk.WaitQuiet(start, kQuietMs, 30000, &last))
             return Trace("nothing drawn after the click"), -1;
-        if (std::getenv("QUOBIN_BENCH_TRACE"))
-            for (const Redraw& d : m_desk.Log())
-                if (d.at >= start && Desk::Visible(d))
-                    std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y,
-                                 d.width, d.height);
+        TraceRedraws(start, true);
         return Ms(last - start);
     }
 
@@ -313,6 +301,17 @@ public:
     }
 
 private:
+    // With QUOBIN_BENCH_TRACE set, the redraws since `start` on standard error (only those on
+    // screen when `visibleOnly`).
+    void TraceRedraws(Clock::time_point start, bool visibleOnly) {
+        if (!std::getenv("QUOBIN_BENCH_TRACE"))
+            return;
+        for (const Redraw& d : m_desk.Log())
+            if (d.at >= start && (!visibleOnly || Desk::Visible(d)))
+                std::fprintf(stderr, "+%.1f ms %d,%d %dx%d\n", Ms(d.at - start), d.x, d.y, d.width,
+                             d.height);
+    }
+
     Desk& m_desk;
     pid_t m_pid = -1;
     Window m_main = 0, m_window = 0;

@@ -362,12 +362,8 @@ public:
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(m_display, window, &attributes))
             return;
-        Window child;
-        int x = 0, y = 0;
-        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display),
-                              static_cast<int>(attributes.width * fx),
-                              static_cast<int>(attributes.height * fy), &x, &y, &child);
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        PointAt(window, static_cast<int>(attributes.width * fx),
+                static_cast<int>(attributes.height * fy));
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XFlush(m_display);
@@ -485,11 +481,7 @@ public:
 
     // Clicks at a point given in pixels of the window's inside; the time of the release.
     Clock::time_point ClickAt(Window window, int x, int y) {
-        Window child;
-        int rx = 0, ry = 0;
-        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
-                              &child);
-        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        PointAt(window, x, y);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
@@ -499,11 +491,7 @@ public:
     // Double-clicks at a point given in pixels of the window's inside; the time of the second
     // release.
     Clock::time_point DoubleClickAt(Window window, int x, int y) {
-        Window child;
-        int rx = 0, ry = 0;
-        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
-                              &child);
-        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        PointAt(window, x, y);
         for (int i = 0; i < 2; i++) {
             XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
             XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
@@ -513,6 +501,15 @@ public:
     }
 
 private:
+    // Moves the pointer to a point given in pixels of the window's inside.
+    void PointAt(Window window, int x, int y) {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+    }
+
     // Gives the character (a Unicode code point) an empty key of its own.
     void MapSpareKey(unsigned long code) {
         int low = 0, high = 0, per = 0;
@@ -619,8 +616,8 @@ public:
             return;
         }
         if (const char* gdb = std::getenv("QUOBIN_BENCH_GDB")) {
-            m_perf = Spawn({"/usr/bin/gdb", "-q", "-batch", "-p", std::to_string(pid), "-x", gdb},
-                           env);
+            m_perf =
+                Spawn({"/usr/bin/gdb", "-q", "-batch", "-p", std::to_string(pid), "-x", gdb}, env);
             std::this_thread::sleep_for(std::chrono::milliseconds(8000)); // attached
             return;
         }
