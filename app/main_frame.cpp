@@ -104,6 +104,9 @@ bool CMainFrame::Init() {
     m_lockIndicators = std::make_unique<CLockIndicators>(GetStatusBar());
     // The reference pane lies behind the palette's tab: made once the window is up.
     AfterFirstPaint([this] { m_toolHelp->Build(); });
+    // The paste command asks whether the clipboard holds text as soon as a document is open; the
+    // first question makes GTK's clipboard and its hidden window, which is done here instead.
+    AfterFirstPaint([] { ClipboardHoldsText(); });
     m_updateCheck = std::make_unique<UpdateCheck>();
     m_updateCheck->Start(MakeUpdateNoticeHandler(this, m_target, Desktop(), Dialogs()));
     return true;
