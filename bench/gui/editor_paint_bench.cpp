@@ -62,7 +62,7 @@ void PaintPages(benchmark::State& state, wxWindow* control) {
         state.SkipWithError("a paint did not happen");
 }
 
-void BM_EditorPagePaint(benchmark::State& state) {
+void BM_MicroEditorPagePaint(benchmark::State& state) {
     auto* editor = new CLuaEditCtrl;
     editor->Create(TheFrame(), wxRect(0, 0, 400, 300));
     bench_gui::BenchView view;
@@ -74,7 +74,7 @@ void BM_EditorPagePaint(benchmark::State& state) {
     editor->Destroy();
 }
 
-void BM_PeerPagePaint(benchmark::State& state) {
+void BM_MicroPeerPagePaint(benchmark::State& state) {
     auto* ctrl = new wxStyledTextCtrl(TheFrame(), wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     ctrl->SetLexer(wxSTC_LEX_LUA);
     ctrl->SetTextRaw(GbkToUtf8(bench_gui::GbkScript(kScriptBytes)).c_str());
@@ -85,8 +85,8 @@ void BM_PeerPagePaint(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_EditorPagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_PeerPagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_MicroEditorPagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_MicroPeerPagePaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv) {
     return bench_gui::RunBenchmarksUnderWx(argc, argv, new wxApp, [] { TheFrame()->Destroy(); });
