@@ -40,6 +40,7 @@ struct PackItem {
 
 const char kOutsideProject[] = "文件不在项目文件夹内,不予打包:";
 const char kEntryMissing[] = "入口文件不存在:";
+const char kNoProject[] = "无法打包:当前文件不属于已打开的项目,请先打开它所在的项目";
 const char kPackageUnreadable[] = "资源包无法读取,不予打包:";
 const char kPluginUnreadable[] = "插件文件无法读取,不是有效的插件:";
 
@@ -168,6 +169,11 @@ private:
 };
 
 int Packer::Run(const std::string& projectFile, std::string* outPath) {
+    if (projectFile.empty()) {
+        // A script run or published that no open project holds: there is no project to read.
+        Complain(kNoProject);
+        return kPackProjectUnreadable;
+    }
     ProjectFile project;
     std::string problem;
     switch (ReadProjectFileChecked(projectFile, &project, &problem)) {

@@ -530,6 +530,21 @@ TEST(PackerTest, OversizedProjectFileIsRefusedUnread) {
                                         "打包脚本失败,错误码:1"}));
 }
 
+// A script that belongs to no open project is run with no project file: the log says so, not
+// that a file with no name is missing.
+TEST(PackerTest, NoProjectFileSaysTheScriptBelongsToNoOpenProject) {
+    TempDir dir;
+    OutputCapture output;
+    std::string out = "kept";
+    EXPECT_EQ(PackProjectIn((dir / "dbg").string(), nullptr, "", 0, &out), kPackProjectUnreadable);
+    EXPECT_EQ(out, "kept");
+    EXPECT_EQ(output.lines,
+              (std::vector<std::string>{
+                  "开始打包脚本,请稍等...",
+                  "无法打包:当前文件不属于已打开的项目,请先打开它所在的项目",
+                  "打包脚本失败,错误码:1"}));
+}
+
 TEST(PackerTest, UncreatableArchiveFailsWithCodeFour) {
     TempDir dir;
     WriteFileBytes(dir / "x.kdproj", "<kdproj projname=\"x\"><lua/><rc/><ui/></kdproj>");
