@@ -403,6 +403,23 @@ ChooserRun RunChooser(const std::string& root, const std::string& folder,
     return run;
 }
 
+// A point of a widget of a mapped window (in the widget's own pixels), on the screen.
+wxPoint OnScreen(GtkWidget* widget, int x, int y) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int tx = 0, ty = 0;
+    gtk_widget_translate_coordinates(widget, top, x, y, &tx, &ty);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return wxPoint(ox + tx, oy + ty);
+}
+
+// The middle of a widget of a mapped window, on the screen.
+wxPoint ScreenMiddle(GtkWidget* widget) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(widget, &at);
+    return OnScreen(widget, at.width / 2, at.height / 2);
+}
+
 } // namespace
 
 // A double-click on a file in the list answers with it at once, without GTK's pressed-button
@@ -443,11 +460,7 @@ TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
             int x = 0, y = 0;
             gtk_tree_view_convert_bin_window_to_widget_coords(list, cell.x + 30,
                                                               cell.y + cell.height / 2, &x, &y);
-            int ox = 0, oy = 0;
-            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(list)), &ox, &oy);
-            GtkAllocation at;
-            gtk_widget_get_allocation(GTK_WIDGET(list), &at);
-            sim.MouseMove(ox + at.x + x, oy + at.y + y);
+            sim.MouseMove(OnScreen(GTK_WIDGET(list), x, y));
             sim.MouseDblClick();
             return true;
         });
@@ -460,22 +473,6 @@ TEST(FileChooser, DoubleClickOnAFileTakesItAtOnce) {
         }
     }
 }
-
-namespace {
-
-// The middle of a widget of a mapped window, on the screen.
-wxPoint ScreenMiddle(GtkWidget* widget) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    GtkAllocation at;
-    gtk_widget_get_allocation(widget, &at);
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(widget, top, at.width / 2, at.height / 2, &x, &y);
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    return wxPoint(ox + x, oy + y);
-}
-
-} // namespace
 
 // A click on the Open button answers a plain choice (a file chosen in the list, or its name
 // typed) at once, without GTK's own round of answering; a folder chosen is still gone into.
